@@ -1,0 +1,38 @@
+# Helpers shared by every folder's CMakeLists.
+
+function(orvane_folder_enabled folder out)
+  if(ORVANE_ONLY STREQUAL "")
+    set(${out} TRUE PARENT_SCOPE)
+  elseif(folder IN_LIST ORVANE_ONLY)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# orvane_library(NAME sources... [DEPS libs...])
+# One static library per subsystem folder; the repository root is the include
+# root, so headers are included as "core/object.h".
+function(orvane_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# orvane_test(NAME sources... [DEPS libs...])
+# One GoogleTest executable per test folder; cases are listed when ctest runs,
+# so a build never has to run test binaries.
+function(orvane_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES ENVIRONMENT "ORVANE_DISPLAY=headless;ORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORVANE_BIN_DIR=${ORVANE_BIN_DIR}")
+endfunction()
