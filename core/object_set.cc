@@ -1,0 +1,242 @@
+#include <cstddef>
+#include <cstdlib>
+
+#include "core/object.h"
+
+namespace orvane {
+
+// A block: link, object count, then the objects back to back. Header and
+// object sizes are rounded up so that every object is suitably aligned.
+struct block {
+  block* next;
+  int32_t n;
+};
+
+namespace {
+
+constexpr size_t kAlign = alignof(std::max_align_t);
+constexpr size_t round_up(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
+constexpr size_t kBlockHeader = round_up(sizeof(block));
+
+size_t slot_size(const set* s) { return round_up(static_cast<size_t>(s->object_size)); }
+
+object* object_at(block* b, size_t i, size_t size) {
+  return reinterpret_cast<object*>(reinterpret_cast<char*>(b) + kBlockHeader + i * size);
+}
+
+// Unlinks o from the live list; answers whether it was there.
+bool unlink_live(set* s, object* o) {
+  for (object** p = &s->live; *p; p = &(*p)->next) {
+    if (*p == o) {
+      *p = o->next;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+set* create_set(int object_size, int objects_per_block, int first_block, object_class* cls) {
+  auto* s = static_cast<set*>(std::calloc(1, sizeof(set)));
+  if (!s) return nullptr;
+  s->cls = cls;
+  s->object_size = object_size < static_cast<int>(sizeof(object)) ? static_cast<int>(sizeof(object))
+                                                                    : object_size;
+  s->objects_per_block = objects_per_block > 0 ? objects_per_block : 1;
+  if (cls) {
+    s->next_set = cls->sets;
+    cls->sets = s;
+  }
+  if (first_block > 0) create_block(s, first_block);
+  return s;
+}
+
+block* create_block(set* s, int n) {
+  if (!s || n <= 0) return nullptr;
+  const size_t size = slot_size(s);
+  auto* b = static_cast<block*>(std::calloc(1, kBlockHeader + size * static_cast<size_t>(n)));
+  if (!b) {
+    std::fprintf(stderr, "create_block: couldn't allocate \n");
+    return nullptr;
+  }
+  b->n = n;
+  for (int i = 0; i < n; ++i) {
+    object* o = object_at(b, static_cast<size_t>(i), size);
+    o->refs = 0;
+    o->next = i + 1 < n ? object_at(b, static_cast<size_t>(i) + 1, size) : nullptr;
+  }
+  object* last = object_at(b, static_cast<size_t>(n) - 1, size);
+  if (s->blocks) {
+    block* tail = s->blocks;
+    while (tail->next) tail = tail->next;
+    tail->next = b;
+    last->next = s->free_list;
+  }
+  if (!s->blocks) s->blocks = b;
+  s->free_list = object_at(b, 0, size);
+  return b;
+}
+
+object* create_object(set* s) {
+  if (!s) {
+    if (!Object_Class) Object_Class = create_object_class();
+    if (!Object_Set) Object_Set = create_set(sizeof(object), 10, 10, Object_Class);
+    s = Object_Set;
+    if (!s) return nullptr;
+  }
+  if (!s->free_list && !create_block(s, s->objects_per_block)) return nullptr;
+  object* o = s->free_list;
+  s->free_list = o->next;
+  init_object(o);
+  o->next = s->live;
+  s->live = o;
+  s->count++;
+  o->owner = s;
+  o->cls = s->cls;
+  return o;
+}
+
+void init_object(object* o) {
+  o->refs = 1;
+  o->flags = 0;
+}
+
+int delete_object(object* o, void*, void*, void*) {
+  if (!o) {
+    std::fprintf(stderr, "delete_object: attempting to delete NULL object, fool!\n");
+    return 0;
+  }
+  if (o->flags & kFlagDeleted) return 0;
+  if (o->refs == 0) {
+    std::fprintf(stderr,
+                 "Warning:  delete_object -- object %lx of class %s is trying to be deleted too "
+                 "many times, not deleted\n",
+                 reinterpret_cast<unsigned long>(o), o->cls ? o->cls->name : "");
+    return 0;
+  }
+  o->flags |= kFlagDeleted;
+  o->refs--;
+  if (o->refs > 0) {
+    std::fprintf(stderr,
+                 "Warning: delete_object cannot delete object %lx of class %s because its ref "
+                 "count is %d\n",
+                 reinterpret_cast<unsigned long>(o), o->cls ? o->cls->name : "", o->refs);
+    return 0;
+  }
+  set* s = o->owner;
+  if (!s) return 0;
+  if (s->cursor == o) s->cursor = o->next;
+  if (unlink_live(s, o)) s->count--;
+  o->next = s->free_list;
+  s->free_list = o;
+  return 0;
+}
+
+object* get_first_object(set* s) {
+  if (!s) return nullptr;
+  object* o = s->live;
+  s->cursor = o ? o->next : nullptr;
+  return o;
+}
+
+object* get_next_object(set* s) {
+  if (!s) return nullptr;
+  object* o = s->cursor;
+  if (o) s->cursor = o->next;
+  return o;
+}
+
+int num_objects_set(set* s) {
+  if (!s) return 0;
+  int n = 0;
+  for (object* o = get_first_object(s); o; o = get_next_object(s)) ++n;
+  return n;
+}
+
+int get_number_object(object* o) {
+  set* s = o ? o->owner : nullptr;
+  if (!s) return 0;
+  int c = 0, p = -1;
+  for (object* it = get_first_object(s); it; it = get_next_object(s)) {
+    if (it == o) p = c;
+    ++c;
+  }
+  return p < 0 ? 0 : c - p;
+}
+
+void make_first_object(object* o) {
+  set* s = o ? o->owner : nullptr;
+  if (!s || !s->live || s->live == o) return;
+  if (unlink_live(s, o)) {
+    o->next = s->live;
+    s->live = o;
+  }
+}
+
+void make_last_object(object* o) {
+  set* s = o ? o->owner : nullptr;
+  if (!s || !s->live) return;
+  if (!o->next) return;  // already the tail
+  if (!unlink_live(s, o)) return;
+  object** tail = &s->live;
+  while (*tail) tail = &(*tail)->next;
+  *tail = o;
+  o->next = nullptr;
+}
+
+void tag_objects_in_set(set* s) {
+  int16_t n = 0;
+  for (object* o = get_first_object(s); o; o = get_next_object(s)) o->refs = n++;
+}
+
+void untag_objects_in_set(set* s) {
+  for (object* o = get_first_object(s); o; o = get_next_object(s)) o->refs = 1;
+}
+
+object* get_tagged_object(set* s, int tag) {
+  if (!s) return nullptr;
+  for (object* o = get_first_object(s); o; o = get_next_object(s))
+    if (o->refs == static_cast<int16_t>(tag)) return o;
+  return nullptr;
+}
+
+void clear_refs(set* s) {
+  if (!s) return;
+  for (object* o = s->live; o; o = o->next) o->refs = 0;
+}
+
+int16_t inq_flag_set(set* s, uint16_t mask) {
+  for (object* o = get_first_object(s); o; o = get_next_object(s))
+    if (o->flags & mask) return 255;
+  return 0;
+}
+
+void delete_set(set* s) {
+  if (!s) return;
+  if (s->cls) {
+    for (set** p = &s->cls->sets; *p; p = &(*p)->next_set) {
+      if (*p == s) {
+        *p = s->next_set;
+        break;
+      }
+    }
+  }
+  while (object* o = s->live) {
+    send_message(o, 1);
+    // A destroy that leaves its object live (a refused delete) would repeat
+    // for ever: take the object off the list; its block goes below anyway.
+    if (s->live == o) {
+      s->live = o->next;
+      s->count--;
+    }
+  }
+  for (block* b = s->blocks; b;) {
+    block* next = b->next;
+    std::free(b);
+    b = next;
+  }
+  std::free(s);
+}
+
+}  // namespace orvane
