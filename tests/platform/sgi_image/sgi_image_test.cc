@@ -1,0 +1,176 @@
+#include "platform/sgi_image/sgi_image.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sgi_image::Image;
+
+std::vector<uint16_t> Decode(const std::vector<uint8_t>& coded, int bpc, size_t n, long* got) {
+  std::vector<uint16_t> out(n, 0xdead);
+  *got = sgi_image::rle_decode(coded.data(), coded.size(), bpc, false, out.data(), n);
+  return out;
+}
+
+TEST(SgiRle, RoundTripsRowsOfEveryShape) {
+  std::vector<std::vector<uint16_t>> rows = {
+      {7},
+      {1, 2},
+      {5, 5},
+      {5, 5, 5},
+      {1, 2, 3, 3, 3, 3, 4, 5, 5, 6},
+      std::vector<uint16_t>(300, 9),  // runs longer than one packet
+  };
+  std::vector<uint16_t> ramp(300);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = uint16_t(i % 251);
+  rows.push_back(ramp);  // literals longer than one packet
+  for (int bpc : {1, 2}) {
+    for (const auto& row : rows) {
+      std::vector<uint8_t> coded(sgi_image::rle_max_bytes(row.size(), bpc));
+      for (bool reversed : {false, true}) {
+        size_t bytes = sgi_image::rle_encode(row.data(), row.size(), bpc, reversed, coded.data());
+        ASSERT_LE(bytes, coded.size());
+        std::vector<uint16_t> out(row.size());
+        long got = sgi_image::rle_decode(coded.data(), bytes, bpc, reversed, out.data(), out.size());
+        EXPECT_EQ(got, long(row.size()));
+        EXPECT_EQ(out, row);
+      }
+    }
+  }
+}
+
+TEST(SgiRle, RunsAreCodedAsRepeatsAndEndWithZero) {
+  std::vector<uint16_t> row = {4, 4, 4, 4, 1};
+  std::vector<uint8_t> coded(sgi_image::rle_max_bytes(row.size(), 1));
+  size_t bytes = sgi_image::rle_encode(row.data(), row.size(), 1, false, coded.data());
+  coded.resize(bytes);
+  EXPECT_EQ(coded, (std::vector<uint8_t>{4, 4, 0x81, 1, 0}));
+}
+
+TEST(SgiRle, MalformedDataIsRefused) {
+  long got;
+  Decode({0x85, 1, 2}, 1, 5, &got);  // literal runs past the input
+  EXPECT_EQ(got, -1);
+  Decode({10, 1, 0}, 1, 5, &got);  // repeat overruns the row
+  EXPECT_EQ(got, -1);
+  Decode({2, 1}, 1, 5, &got);  // no end marker and row not full
+  EXPECT_EQ(got, -1);
+  Decode({2, 1, 0}, 1, 5, &got);  // ends early: caller sees the short count
+  EXPECT_EQ(got, 2);
+}
+
+class SgiFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/sgi_image_testXXXXXX";
+    int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    path_ = tmpl;
+  }
+  void TearDown() override { unlink(path_.c_str()); }
+
+  Image Open(uint16_t type, uint16_t x, uint16_t y, uint16_t z, int flags) {
+    Image image;
+    image.imagic = sgi_image::kMagic;
+    image.type = type;
+    image.dim = 3;
+    image.xsize = x;
+    image.ysize = y;
+    image.zsize = z;
+    image.min = 10000000;
+    image.max = 0;
+    image.flags = int16_t(flags);
+    image.file = open(path_.c_str(), flags == sgi_image::kWrite ? O_RDWR : O_RDONLY);
+    if (sgi_image::is_rle(type)) {
+      image.rowstart.assign(size_t(y) * z, 0);
+      image.rowsize.assign(size_t(y) * z, -1);
+      image.rleend = 512 + 2 * 4 * y * z;
+    }
+    sgi_image::ibufalloc(image);
+    return image;
+  }
+  std::string path_;
+};
+
+TEST_F(SgiFile, WrittenRowsReadBackAndCloseKeepsMinMaxAndTables) {
+  for (uint16_t type : {uint16_t(0x0101), uint16_t(0x0001), uint16_t(0x0102)}) {
+    Image w = Open(type, 5, 3, 2, sgi_image::kWrite);
+    sgi_image::isetname(w, "rows");
+    for (unsigned z = 0; z < 2; ++z)
+      for (unsigned y = 0; y < 3; ++y) {
+        std::vector<uint16_t> row = {uint16_t(y), uint16_t(z + 3), 9, 9, 9};
+        ASSERT_EQ(sgi_image::putrow(w, row.data(), y, z), 5);
+      }
+    ASSERT_EQ(sgi_image::iclose(w), 0);
+
+    Image r = Open(type, 5, 3, 2, sgi_image::kRead);
+    uint8_t head[108];
+    ASSERT_EQ(pread(r.file, head, sizeof head, 0), ssize_t(sizeof head));
+    Image h;
+    sgi_image::header_from_bytes(head, h);
+    EXPECT_EQ(h.min, 0u);
+    EXPECT_EQ(h.max, 9u);
+    EXPECT_STREQ(h.name, "rows");
+    if (sgi_image::is_rle(type)) {
+      std::vector<uint8_t> tables(2 * 4 * 6);
+      ASSERT_EQ(pread(r.file, tables.data(), tables.size(), 512), ssize_t(tables.size()));
+      for (size_t i = 0; i < 6; ++i) {
+        r.rowstart[i] = uint32_t(tables[4 * i] << 24 | tables[4 * i + 1] << 16 |
+                                 tables[4 * i + 2] << 8 | tables[4 * i + 3]);
+        size_t s = 24 + 4 * i;
+        r.rowsize[i] = int32_t(tables[s] << 24 | tables[s + 1] << 16 | tables[s + 2] << 8 | tables[s + 3]);
+        EXPECT_GT(r.rowsize[i], 0);
+      }
+    }
+    for (unsigned z = 0; z < 2; ++z)
+      for (unsigned y = 0; y < 3; ++y) {
+        std::vector<uint16_t> row(5);
+        ASSERT_EQ(sgi_image::getrow(r, row.data(), y, z), 5);
+        EXPECT_EQ(row, (std::vector<uint16_t>{uint16_t(y), uint16_t(z + 3), 9, 9, 9}));
+      }
+    std::vector<uint16_t> row(5);
+    EXPECT_EQ(sgi_image::getrow(r, row.data(), 3, 0), -1);  // outside the image
+    EXPECT_EQ(sgi_image::iclose(r), 0);
+  }
+}
+
+TEST_F(SgiFile, TruncatedAndBadRowsFail) {
+  Image w = Open(0x0001, 4, 2, 1, sgi_image::kWrite);
+  std::vector<uint16_t> row = {1, 2, 3, 4};
+  ASSERT_EQ(sgi_image::putrow(w, row.data(), 0, 0), 4);
+  ASSERT_EQ(sgi_image::iclose(w), 0);
+  Image r = Open(0x0001, 4, 2, 1, sgi_image::kRead);
+  EXPECT_EQ(sgi_image::getrow(r, row.data(), 1, 0), -1);  // never written: past the end
+  sgi_image::iclose(r);
+
+  Image rle = Open(0x0101, 4, 2, 1, sgi_image::kRead);
+  rle.rowstart = {1u << 30, 600};
+  rle.rowsize = {8, -1};
+  EXPECT_EQ(sgi_image::getrow(rle, row.data(), 0, 0), -1);  // start past the end
+  EXPECT_EQ(sgi_image::getrow(rle, row.data(), 1, 0), -1);  // no size
+  sgi_image::iclose(rle);
+}
+
+TEST(SgiHeader, SwapsToReadByteReversedFiles) {
+  Image image;
+  image.imagic = 474;
+  image.xsize = 0x0102;
+  image.min = 0x01020304;
+  sgi_image::cvtimage(image);
+  EXPECT_EQ(image.imagic, 0xDA01);
+  EXPECT_EQ(image.xsize, 0x0201);
+  EXPECT_EQ(image.min, 0x04030201u);
+  uint32_t words[2] = {0x11223344, 0xAABBCCDD};
+  sgi_image::cvtlongs(words, 8);
+  EXPECT_EQ(words[0], 0x44332211u);
+  EXPECT_EQ(words[1], 0xDDCCBBAAu);
+}
+
+}  // namespace
