@@ -13,6 +13,8 @@ packages=(
   fonts-urw-base35
   # video frames in OMF files
   libjpeg-dev
+  # converter tests: an outside reader of the OBJ files
+  assimp-utils
   # image file format tests read and write through the common image tools
   imagemagick netpbm libtiff-tools openimageio-tools
 )
