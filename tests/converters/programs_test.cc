@@ -70,6 +70,11 @@ TEST(ConverterPrograms, FileErrorsEndWithStatus255) {
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.errors, "ERROR: Unable to open " + (dir / "no/such/out") + " for writing.\n");
 
+    r = run_program(p.name, {dir.path, dir / "out"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.errors, "ERROR: Unable to read the input.\n");
+    EXPECT_FALSE(file_exists(dir / "out"));
+
     // A full disk is a failure, not a success with a short file.
     r = run_program(p.name, {"/dev/full"}, data_path("two_letters.stream"));
     EXPECT_EQ(r.status, 255);
