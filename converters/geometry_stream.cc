@@ -36,10 +36,8 @@ bool parse_float(const char** cursor, float* value) {
   return true;
 }
 
-// The fields start after the record letter.
-const char* fields_of(const std::string& line) {
-  return line.empty() ? line.c_str() : line.c_str() + 1;
-}
+// The fields start after the record letter; callers have checked that there is one.
+const char* fields_of(const std::string& line) { return line.c_str() + 1; }
 
 }  // namespace
 

@@ -8,7 +8,6 @@
 // the input is rejected instead of overflowing a narrow slot. The converters
 // decide what to do with a record; the checks shared by both live here.
 
-#include <cstdint>
 #include <iosfwd>
 #include <string>
 

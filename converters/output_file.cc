@@ -38,17 +38,20 @@ bool open_output_file(output_file& f, const std::string& name) {
     return f.stream.is_open();
   }
   if (exists) {
+    // The rename would get past a file that may not be written to.
+    if (access(name.c_str(), W_OK) != 0) return false;
     // Rename over the file a link points to, keeping the link.
     if (char* real = realpath(name.c_str(), nullptr)) {
       f.destination = real;
       std::free(real);
     }
   }
+  // The temporary lives in the target's folder so that the rename is atomic.
   size_t slash = f.destination.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : f.destination.substr(0, slash + 1);
-  if (dir.empty()) dir = "/";
-  std::string base = slash == std::string::npos ? f.destination : f.destination.substr(slash + 1);
-  std::string pattern = dir + (dir.back() == '/' ? "" : "/") + "." + base + ".XXXXXX";
+  std::string pattern = slash == std::string::npos
+                            ? "." + f.destination
+                            : f.destination.substr(0, slash + 1) + "." + f.destination.substr(slash + 1);
+  pattern += ".XXXXXX";
   std::vector<char> path(pattern.begin(), pattern.end());
   path.push_back('\0');
   int fd = mkstemp(path.data());
