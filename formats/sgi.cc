@@ -1,0 +1,313 @@
+// SGI image files. The header layout and the row coding are described in
+// platform/sgi_image/sgi_image.h; this file opens files the way the program
+// wants (messages instead of aborts) and converts rows to RGBA.
+#include "formats/sgi.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using sgi_image::Image;
+
+constexpr int kMapSize = 4096;
+
+bool read_exact(int fd, uint8_t* p, size_t n) {
+  while (n > 0) {
+    ssize_t got = read(fd, p, n);
+    if (got <= 0) return false;
+    p += got;
+    n -= size_t(got);
+  }
+  return true;
+}
+
+uint32_t get32(const uint8_t* p, bool reversed) {
+  if (reversed) return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+Image* vorn_imgopen(const char* path, int fd, const char* mode, unsigned type, unsigned dimension,
+                    unsigned xsize, unsigned ysize, unsigned zsize) {
+  if (!mode || (mode[0] != 'r' && mode[0] != 'w')) return nullptr;
+  auto image = std::make_unique<Image>();
+  if (mode[1] == '+') {
+    std::fprintf(stderr, "iopen: read/write mode not supported\n");
+    return nullptr;
+  }
+  const bool writing = mode[0] == 'w';
+  if (writing) {
+    if (fd < 0) fd = open(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) {
+      std::fprintf(stderr, "iopen: can't open output file %s\n", path ? path : "");
+      return nullptr;
+    }
+    image->file = fd;
+    image->imagic = sgi_image::kMagic;
+    image->type = uint16_t(type);
+    image->xsize = uint16_t(xsize);
+    image->ysize = dimension > 1 ? uint16_t(ysize) : 1;
+    image->zsize = dimension > 2 ? uint16_t(zsize) : 1;
+    image->dim = (image->ysize == 1 && image->zsize == 1) ? 1 : image->zsize == 1 ? 2 : 3;
+    image->min = 10000000;
+    image->max = 0;
+    sgi_image::isetname(*image, "no name");
+    uint8_t record[sgi_image::kRecordSize] = {};
+    sgi_image::header_to_bytes(*image, record);
+    if (pwrite(fd, record, sizeof record, 0) != ssize_t(sizeof record)) {
+      std::fprintf(stderr, "iopen: error on write of image header\n");
+      close(fd);
+      return nullptr;
+    }
+    image->flags = sgi_image::kWrite;
+  } else {
+    if (fd < 0) fd = open(path, O_RDONLY);
+    if (fd < 0) return nullptr;
+    image->file = fd;
+    uint8_t record[sgi_image::kRecordSize];
+    if (!read_exact(fd, record, sizeof record)) {
+      std::fprintf(stderr, "iopen: error on read of image header\n");
+      close(fd);
+      return nullptr;
+    }
+    sgi_image::header_from_bytes(record, *image);
+    if (image->imagic == 0xDA01) {
+      image->dorev = 1;
+      sgi_image::cvtimage(*image);
+    }
+    if (image->imagic != sgi_image::kMagic) {
+      std::fprintf(stderr, "iopen: bad magic in image file %x\n", image->imagic);
+      close(fd);
+      return nullptr;
+    }
+    image->flags = sgi_image::kRead;
+  }
+  if (sgi_image::is_rle(image->type)) {
+    const size_t count = size_t(image->ysize) * image->zsize;
+    const uint64_t table_bytes = uint64_t(count) * 4;
+    if (!writing) {
+      // Tables that cannot be in the file are not allocated at all.
+      struct stat st;
+      if (fstat(fd, &st) != 0 || uint64_t(st.st_size) < sgi_image::kHeaderSize + table_bytes) {
+        std::fprintf(stderr, "iopen: error on read of rowstart\n");
+        close(fd);
+        return nullptr;
+      }
+      if (uint64_t(st.st_size) < sgi_image::kHeaderSize + 2 * table_bytes) {
+        std::fprintf(stderr, "iopen: error on read of rowsize\n");
+        close(fd);
+        return nullptr;
+      }
+    }
+    try {
+      image->rowstart.assign(count, 0);
+      image->rowsize.assign(count, writing ? -1 : 0);
+    } catch (...) {
+      std::fprintf(stderr, "iopen: error on table alloc\n");
+      close(fd);
+      return nullptr;
+    }
+    image->rleend = uint32_t(sgi_image::kHeaderSize + 2 * table_bytes);
+    if (!writing) {
+      std::vector<uint8_t> table(static_cast<size_t>(table_bytes));
+      if (pread(fd, table.data(), table.size(), sgi_image::kHeaderSize) != ssize_t(table.size())) {
+        std::fprintf(stderr, "iopen: error on read of rowstart\n");
+        close(fd);
+        return nullptr;
+      }
+      for (size_t i = 0; i < count; ++i) image->rowstart[i] = get32(&table[4 * i], image->dorev);
+      if (pread(fd, table.data(), table.size(), off_t(sgi_image::kHeaderSize + table_bytes)) !=
+          ssize_t(table.size())) {
+        std::fprintf(stderr, "iopen: error on read of rowsize\n");
+        close(fd);
+        return nullptr;
+      }
+      for (size_t i = 0; i < count; ++i) image->rowsize[i] = int32_t(get32(&table[4 * i], image->dorev));
+    }
+  }
+  image->cnt = 0;
+  if (!sgi_image::ibufalloc(*image)) {
+    std::fprintf(stderr, "iopen: error on tmpbuf alloc %d\n", image->xsize);
+    close(fd);
+    return nullptr;
+  }
+  image->x = image->y = image->z = 0;
+  image->offset = sgi_image::kHeaderSize;
+  lseek(fd, sgi_image::kHeaderSize, SEEK_SET);
+  return image.release();
+}
+
+// Colour map of a one- or two-channel file: one entry per row of a four-wide
+// map file (index, red, green, blue).
+void read_sgi_color_map(Image& map, std::vector<uint16_t> tables[3]) {
+  if (map.xsize != 4) {
+    std::fprintf(stderr, "readmap: wierd map file!! \n");
+    return;
+  }
+  uint16_t entry[4];
+  for (unsigned y = 0; y < map.ysize; ++y) {
+    if (sgi_image::getrow(map, entry, y, 0) < 0) break;
+    if (entry[0] >= kMapSize) {
+      std::fprintf(stderr, "readmap: index %d way out there!\n", entry[0]);
+      break;
+    }
+    for (int c = 0; c < 3; ++c) tables[c][entry[0]] = entry[1 + c];
+  }
+}
+
+}  // namespace
+
+void SgiRecordCloser::operator()(Image* image) const {
+  if (!image) return;
+  sgi_image::iclose(*image);
+  delete image;
+}
+
+Image* vorn_iopen(const char* path, const char* mode, unsigned type, unsigned dimension,
+                  unsigned xsize, unsigned ysize, unsigned zsize) {
+  if (!path) return nullptr;
+  return vorn_imgopen(path, -1, mode, type, dimension, xsize, ysize, zsize);
+}
+
+Image* vorn_fiopen(int fd, const char* mode, unsigned type, unsigned dimension, unsigned xsize,
+                   unsigned ysize, unsigned zsize) {
+  if (fd < 0) return nullptr;
+  return vorn_imgopen(nullptr, fd, mode, type, dimension, xsize, ysize, zsize);
+}
+
+bool vorn_ibufalloc(Image* image) { return image && sgi_image::ibufalloc(*image); }
+
+uint32_t vorn_reverse(uint32_t word) {
+  return (word >> 24) | ((word >> 8) & 0xff00) | ((word << 8) & 0xff0000) | (word << 24);
+}
+
+void vorn_cvtshorts(uint16_t* buffer, long bytes) {
+  if (!buffer) return;
+  for (long i = 0; i < bytes / 2; ++i) buffer[i] = uint16_t((buffer[i] >> 8) | (buffer[i] << 8));
+}
+
+void vorn_cvtlongs(uint32_t* buffer, long bytes) { sgi_image::cvtlongs(buffer, bytes); }
+
+void vorn_cvtimage(Image* image) {
+  if (image) sgi_image::cvtimage(*image);
+}
+
+int queryIsSGIImage(const char* path) {
+  if (!path) return 0;
+  int fd = open(path, O_RDONLY);
+  if (fd < 0) return 0;
+  uint8_t record[sgi_image::kRecordSize];
+  bool ok = read_exact(fd, record, sizeof record);
+  close(fd);
+  if (!ok) return 0;
+  return ((record[0] << 8) | record[1]) == sgi_image::kMagic ? 1 : -1;
+}
+
+int sgi_read_rows(Image& file, const char* path, RowSink& sink) {
+  const int width = file.xsize, height = file.ysize, depth = file.zsize;
+  std::vector<uint16_t> samples;
+  try {
+    samples.assign(size_t(width) * (depth > 2 ? std::min(depth, 4) : 1), 0);
+  } catch (...) {
+    return 0;
+  }
+  std::vector<uint16_t> tables[3];
+  if (depth < 3) {
+    try {
+      for (auto& t : tables) t.assign(kMapSize, 0);
+    } catch (...) {
+      std::fprintf(stderr, "readimg error: no core for color map\n");
+      return 0;
+    }
+    std::string map_path = std::string(path) + ".M";
+    SgiRecord map(vorn_iopen(map_path.c_str(), "r", 0, 0, 0, 0, 0));
+    if (!map) {
+      std::fprintf(stderr, "WARNING: Cant read color map file '%s'!\n", map_path.c_str());
+      std::fprintf(stderr, "         Using linear black and white color map instead...\n");
+      for (auto& t : tables)
+        for (int i = 0; i < kMapSize; ++i) t[size_t(i)] = uint16_t(i);
+    } else {
+      read_sgi_color_map(*map, tables);
+    }
+  }
+  const int channels = depth >= 4 ? 4 : depth == 3 ? 3 : 1;
+  for (int y = 0; y < height; ++y) {
+    for (int z = 0; z < channels; ++z) {
+      if (sgi_image::getrow(file, samples.data() + size_t(z) * width, unsigned(y), unsigned(z)) < 0) {
+        std::fprintf(stderr, "ERROR: Unable to read row %d of '%s'\n", y, path);
+        return 0;
+      }
+    }
+    uint8_t* row = sink.row(y);
+    if (!row) return 0;
+    const uint16_t* c0 = samples.data();
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = row + 4 * x;
+      if (channels == 1) {
+        // Samples past the 4096-entry map use its last entry.
+        size_t v = std::min<size_t>(c0[x], kMapSize - 1);
+        p[kA] = 255;
+        p[kB] = uint8_t(tables[2][v]);
+        p[kG] = uint8_t(tables[1][v]);
+        p[kR] = uint8_t(tables[0][v]);
+      } else {
+        p[kR] = uint8_t(c0[x]);
+        p[kG] = uint8_t(c0[width + x]);
+        p[kB] = uint8_t(c0[2 * width + x]);
+        p[kA] = channels == 4 ? uint8_t(c0[3 * width + x]) : 255;
+      }
+    }
+    if (!sink.put(y, row)) return 0;
+  }
+  return 1;
+}
+
+int sgi_write_rows(const char* path, int width, int height, RowSource& source) {
+  if (width < 1 || height < 1 || width > 32767 || height > 32767) return 0;
+  SgiRecord file(vorn_iopen(path, "w", 0x0101, 3, unsigned(width), unsigned(height), 4));
+  if (!file) {
+    std::fprintf(stderr, "ERROR: Can't open output file '%s'\n", path);
+    return 0;
+  }
+  std::vector<uint16_t> rows;
+  try {
+    rows.assign(size_t(width) * 4, 0);
+  } catch (...) {
+    return 0;
+  }
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = source.get(y);
+    if (!row) {
+      std::fprintf(stderr, "ERROR: Couldn't get image data in writeSgiImage.\n");
+      return 0;
+    }
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = row + 4 * x;
+      rows[size_t(x)] = p[kR];
+      rows[size_t(width + x)] = p[kG];
+      rows[size_t(2 * width + x)] = p[kB];
+      rows[size_t(3 * width + x)] = p[kA];
+    }
+    for (int z = 0; z < 4; ++z)
+      sgi_image::putrow(*file, rows.data() + size_t(z) * width, unsigned(y), unsigned(z));
+  }
+  // A short write anywhere (rows, tables or header) fails the whole file.
+  Image* raw = file.release();
+  int closed = sgi_image::iclose(*raw);
+  delete raw;
+  if (closed != 0) {
+    std::fprintf(stderr, "ERROR: Couldn't write '%s'\n", path);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace orvane
