@@ -17,6 +17,8 @@ packages=(
   assimp-utils
   # image file format tests read and write through the common image tools
   imagemagick netpbm libtiff-tools openimageio-tools
+  # renderer tests and benchmark: an outside anti-aliasing reference
+  libcairo2-dev
 )
 
 missing=()
