@@ -6,25 +6,12 @@ namespace orvane {
 
 namespace {
 
-// Single-precision components, double square root.
-float length_of(const vector& v) {
-  return static_cast<float>(std::sqrt(static_cast<double>(v.x * v.x + v.y * v.y + v.z * v.z)));
-}
-
-// A zero vector is left as it is.
 vector normalized(vector v) {
-  float len = length_of(v);
-  if (len != 0.0f) {
-    v.x /= len;
-    v.y /= len;
-    v.z /= len;
-  }
+  vector_normalize(&v);  // a zero vector is left as it is
   return v;
 }
 
 vector scaled(const vector& v, float f) { return {v.x * f, v.y * f, v.z * f}; }
-
-float dot(const vector& a, const vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 vector from_light(const light_parameters* p, const vector* point) {
   return normalized({point->x - p->position.x, point->y - p->position.y,
@@ -50,7 +37,7 @@ int get_intensity(light_parameters* p, vector* point, vector* normal, vector* re
     case kSpotLight: {
       vector l = from_light(p, point);
       *light_out = l;
-      float f = dot(*normal, l);
+      float f = vector_dot(normal, &l);
       if (f <= 0.0f) {
         *colour_out = black;
         return 0;
@@ -86,7 +73,7 @@ int get_intensity(light_parameters* p, vector* point, vector* normal, vector* re
 
 float getIntensityDistance(const light_parameters* p, const vector* point) {
   vector d = {p->position.x - point->x, p->position.y - point->y, p->position.z - point->z};
-  float dist = length_of(d);
+  float dist = vector_length(&d);
   if (dist >= p->falloff_distance || p->falloff_distance <= 1e-5) return 1.0f;
   float t = static_cast<float>(dist / p->falloff_distance);
   // A distance just short of the fall-off distance can round to t = 1, where a
@@ -116,7 +103,7 @@ float g_int(double x) {
 }
 
 float getDirectedIntensity(const light_parameters* p, const vector* light) {
-  float c = dot(*light, p->direction);
+  float c = vector_dot(light, &p->direction);
   if (c < 0.0f) return 0.0f;
   // A unit light vector along the axis can give a cosine just above 1.
   double clamped = c > 1.0f ? 1.0 : static_cast<double>(c);

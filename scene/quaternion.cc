@@ -15,32 +15,11 @@ double clamped_acos(double c) {
   return std::acos(c);
 }
 
-float vdot(const vector& a, const vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-vector vcross(const vector& a, const vector& b) {
-  return {a.y * b.z - b.y * a.z, a.z * b.x - b.z * a.x, a.x * b.y - b.x * a.y};
-}
-
-void vnormalize(vector* v) {
-  float len = static_cast<float>(std::sqrt(static_cast<double>(v->x * v->x + v->y * v->y + v->z * v->z)));
-  if (len == 0.0f) return;
-  v->x /= len;
-  v->y /= len;
-  v->z /= len;
-}
-
-void vscale(vector* v, double factor) {
-  float f = static_cast<float>(factor);
-  v->x *= f;
-  v->y *= f;
-  v->z *= f;
-}
-
 // The turn by (axis, w): axis normalised, then scaled to sqrt(1 - w^2).
 quaternion axis_turn(vector axis, double w) {
   double s = std::sqrt(1.0 - w * w);
-  vnormalize(&axis);
-  vscale(&axis, s);
+  vector_normalize(&axis);
+  vector_scale(&axis, &axis, s);
   return {axis.x, axis.y, axis.z, static_cast<float>(w)};
 }
 
@@ -123,23 +102,25 @@ void q_print(const quaternion* q) {
 void q_fwd_up_to_q(const vector* forward, const vector* up, quaternion* out) {
   vector f = *forward;
   vector u = *up;
-  vnormalize(&f);
-  vnormalize(&u);
+  vector_normalize(&f);
+  vector_normalize(&u);
 
   const vector z = {0.0f, 0.0f, 1.0f};
   const vector y = {0.0f, 1.0f, 0.0f};
-  float c1 = vdot(f, z);
+  float c1 = vector_dot(&f, &z);
   double w1 = std::cos(clamped_acos(c1) / 2.0);
-  vector axis1 = std::fabs(c1 + 1.0) < 1e-15 ? y : vcross(z, f);
+  vector axis1 = y;
+  if (!(std::fabs(c1 + 1.0) < 1e-15)) vector_cross(&z, &f, &axis1);
   quaternion q1 = axis_turn(axis1, w1);
 
   vector yt = y;
   q_rot_v(&q1, &yt);
-  vnormalize(&yt);
+  vector_normalize(&yt);
 
-  float c2 = vdot(yt, u);
+  float c2 = vector_dot(&yt, &u);
   double w2 = std::cos(clamped_acos(c2) / 2.0);
-  vector axis2 = std::fabs(c2 + 1.0) < 1e-15 ? f : vcross(yt, u);
+  vector axis2 = f;
+  if (!(std::fabs(c2 + 1.0) < 1e-15)) vector_cross(&yt, &u, &axis2);
   quaternion q2 = axis_turn(axis2, w2);
 
   q_mult(&q2, &q1, out);
@@ -223,8 +204,10 @@ void q_bezier(const quaternion* q0, const quaternion* q1, const quaternion* q2,
 }
 
 void q_v1_v2_q(const vector* from, const vector* to, quaternion* out) {
-  double w = std::cos(clamped_acos(vdot(*from, *to)) / 2.0);
-  *out = axis_turn(vcross(*from, *to), w);
+  double w = std::cos(clamped_acos(vector_dot(from, to)) / 2.0);
+  vector axis;
+  vector_cross(from, to, &axis);
+  *out = axis_turn(axis, w);
 }
 
 void q_to_mtx(const quaternion* q, matrix out) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/plane_geometry.h"
 #include "scene/quaternion.h"
 
 namespace orvane {
@@ -29,11 +30,6 @@ vector difference(const vector& a, const vector& b) {
   vector out;
   vector_subtract(&a, &b, &out);
   return out;
-}
-
-// TEMP until the geometry tests land.
-bool points_equal(const vector* a, const vector* b) {
-  return a->x == b->x && a->y == b->y && a->z == b->z;
 }
 
 float length(const vector& v) { return vector_length(&v); }
