@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace orvane {
 namespace {
@@ -335,6 +336,44 @@ TEST_F(Object3dTest, TranslateAndSelection) {
   vector sc;
   send(o, kMsgGetScale, &sc);
   expect_vector(sc, {1, 1, 1}, 0);
+}
+
+// A subclass whose setters log their order and orient the object first, as
+// the camera's do.
+std::string g_calls;
+int logged_set_scale(object* self, void* sender, void* argument, void* extra) {
+  g_calls += "scale ";
+  self->flags |= kFlagOriented;
+  return object3d_set_scale(self, sender, argument, extra);
+}
+int logged_set_orientation(object* self, void* sender, void* argument, void* extra) {
+  g_calls += "orientation ";
+  return object3d_set_orientation(self, sender, argument, extra);
+}
+int logged_set_position(object* self, void* sender, void* argument, void* extra) {
+  g_calls += "position ";
+  return object3d_set_position(self, sender, argument, extra);
+}
+
+TEST(Object3dSubclass, ConstructorSendsScaleOrientationPositionThroughTheClass) {
+  object_class* cls = create_object3d_class();
+  cls->slots[kMsgSetScale] = logged_set_scale;
+  cls->slots[kMsgSetOrientation] = logged_set_orientation;
+  cls->slots[kMsgSetPosition] = logged_set_position;
+  set* s = create_set(sizeof(object3d), 2, 2, cls);
+  g_calls.clear();
+  vector p = {1, 2, 3}, sc = {2, 2, 2};
+  orientation r = {{1, 0, 0}, {0, 1, 0}};
+  object3d* o = create_object3d(s, nullptr, &p, &r, &sc, nullptr);
+  // The orientation's own position send comes between.
+  EXPECT_EQ(g_calls, "scale orientation position position ");
+  // The orientation includes the scale: +z scaled by 2, turned onto +x, moved.
+  matrix m;
+  send_message(&o->header, kMsgGetWorldTransform, nullptr, m);
+  vector out, z = {0, 0, 1};
+  matrix_multiply_vector(m, &z, &out);
+  expect_vector(out, {3, 2, 3});
+  delete_set(s);
 }
 
 TEST_F(Object3dTest, GeometryResetKeepsLinks) {
