@@ -229,8 +229,17 @@ void z_out_y_up_orig_pos_matrix(const vector* direction, const vector* up, const
   vector_vector_matrix(&plus_z, direction, m);
   vector y;
   matrix_multiply_vector(m, &up_vector, &y);
+  // The turn about the direction runs by the whole angle between y and its
+  // target, so the target must lie across the direction: the part of up
+  // perpendicular to it. Otherwise a slanted up would roll the frame past it.
+  vector d = *direction;
+  vector_normalize(&d);
+  vector along, across;
+  vector_scale(&d, &along, vector_dot(up, &d));
+  vector_subtract(up, &along, &across);
+  const vector* target = (vector_length(&across) > 1e-6 * vector_length(up)) ? &across : up;
   matrix r;
-  vector_vector_matrix_axis(&y, up, r, direction);
+  vector_vector_matrix_axis(&y, target, r, direction);
   matrix_mult(m, r, m);
   concat_translate(position, m);
 }

@@ -359,12 +359,35 @@ TEST(Matrix, FrameFromDirectionUpAndPosition) {
     EXPECT_EQ(m[14], position.z);
   }
 
-  // An up that is not perpendicular still gives a proper frame along z.
+  // Up along the direction: still a proper frame along z.
+  const vector direction = {0, 0.6f, 0.8f}, origin = {0, 0, 0};
+  matrix m;
+  z_out_y_up_orig_pos_matrix(&direction, &direction, &origin, m);
+  expect_rotation(m, 1e-5);
+  expect_vec_near(apply(m, {0, 0, 1}), direction, 1e-6);
+}
+
+// Regression: an up vector slanted against the direction turned y by the whole
+// angle between y and up, past the nearest position, rolling the frame.
+TEST(Matrix, FrameWithSlantedUpDoesNotRoll) {
   const vector direction = {0, 0.6f, 0.8f}, up = {0, 1, 0}, origin = {0, 0, 0};
   matrix m;
   z_out_y_up_orig_pos_matrix(&direction, &up, &origin, m);
-  expect_rotation(m, 1e-5);
-  expect_vec_near(apply(m, {0, 0, 1}), direction, 1e-6);
+  expect_vec_near(apply(m, {1, 0, 0}), {1, 0, 0}, 1e-6);
+  expect_vec_near(apply(m, {0, 1, 0}), {0, 0.8f, -0.6f}, 1e-6);
+
+  const std::vector<vector> dirs = random_unit_vectors(25, 61);
+  const std::vector<vector> ups = random_unit_vectors(25, 62);
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    const Eigen::Vector3d d = to_eigen(dirs[i]);
+    const Eigen::Vector3d u = (to_eigen(ups[i]) - to_eigen(ups[i]).dot(d) * d).normalized();
+    z_out_y_up_orig_pos_matrix(&dirs[i], &ups[i], &origin, m);
+    Eigen::Matrix3d expect;
+    expect.row(0) = u.cross(d);
+    expect.row(1) = u;
+    expect.row(2) = d;
+    EXPECT_TRUE(block3(m).isApprox(expect, 1e-4)) << i << "\n" << block3(m) << "\n" << expect;
+  }
 }
 
 TEST(Matrix, ConcatAppendsOnTheRight) {
