@@ -209,8 +209,13 @@ void concat_minus_z_out(const vector* direction, matrix m) {
 void concat_best_up_y(const vector* direction, vector* up, matrix m) {
   vector d = *direction;
   vector_normalize(&d);
+  // y is a direction: carried through m without m's translation, which would
+  // otherwise tilt it toward the translation.
+  matrix turn;
+  copy_matrix(m, turn);
+  turn[12] = turn[13] = turn[14] = 0.0f;
   vector y;
-  matrix_multiply_vector(m, &up_vector, &y);
+  matrix_multiply_vector(turn, &up_vector, &y);
   vector_normalize(&y);
   const float c = vector_dot(&d, &y);
   vector n;

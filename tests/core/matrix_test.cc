@@ -440,6 +440,23 @@ TEST(Matrix, ConcatBestUpYTurnsYTowardTheDirection) {
   expect_vec_near(apply(m, up_vector), direction, 1e-6);
 }
 
+// Regression: the y direction was carried through the matrix with its
+// translation, so a translated matrix turned by a wrong angle.
+TEST(Matrix, ConcatBestUpYIgnoresTheTranslation) {
+  const vector direction = {1, 0, 0};
+  vector up = {0, 0, 1};
+  matrix m;
+  translate_matrix(m, 5, 6, 7);
+  concat_best_up_y(&direction, &up, m);
+  expect_rotation(m, 1e-5);
+  const vector origin = apply(m, {0, 0, 0});
+  vector y = apply(m, up_vector);
+  vector_subtract(&y, &origin, &y);
+  expect_vec_near(y, direction, 1e-6);
+  // The translation is turned with the rest, since the turn comes after it.
+  expect_vec_near(origin, {6, -5, 7}, 1e-5);
+}
+
 // Inverse checks over random, affine and edge-case matrices.
 struct InverseCase {
   const char* name;
