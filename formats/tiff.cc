@@ -251,8 +251,11 @@ int tiff_read_strips(FILE* f, const TiffInfo& info, const char* path, RowSink& s
   const size_t rbytes = row_bytes(info);
   const uint64_t strip_rows = uint64_t(std::min(info.rows_per_strip, info.height));
   // Each strip is read up to its byte count, and never past its rows or the file.
+  // Without any byte counts each strip is taken to hold its rows.
+  bool have_counts = false;
+  for (int s = 0; s < kTiffMaxStrips; ++s) have_counts = have_counts || info.counts[s] != 0;
   auto strip_bytes = [&](int s) -> uint64_t {
-    uint64_t want = info.counts[s] > 0 ? uint64_t(uint32_t(info.counts[s])) : strip_rows * rbytes;
+    uint64_t want = have_counts ? uint64_t(uint32_t(info.counts[s])) : strip_rows * rbytes;
     return std::min(want, strip_rows * rbytes);
   };
   uint64_t largest = 0;

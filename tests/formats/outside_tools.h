@@ -154,11 +154,17 @@ inline Picture FromProgramRows(int width, int height, const uint8_t* rows) {
 }
 
 // ImageMagick's view of a file: top row first RGBA bytes, or empty.
-inline std::vector<uint8_t> MagickRgba(const std::string& file, const ScratchDir& dir) {
+// Targa files need auto_orient: ImageMagick keeps their rows in file order
+// and records the orientation beside them.
+inline std::vector<uint8_t> MagickRgba(const std::string& file, const ScratchDir& dir,
+                                       bool auto_orient = false) {
   std::string convert = FindTool("convert");
   if (convert.empty()) return {};
   std::string out = dir / "magick.rgba";
-  if (RunTool({convert, file, "-depth", "8", "rgba:" + out}) != 0) return {};
+  std::vector<std::string> args = {convert, file};
+  if (auto_orient) args.push_back("-auto-orient");
+  args.insert(args.end(), {"-depth", "8", "rgba:" + out});
+  if (RunTool(args) != 0) return {};
   return ReadBytes(out);
 }
 
@@ -167,7 +173,8 @@ inline std::vector<uint8_t> OiioRgba(const std::string& file, const ScratchDir& 
   std::string oiio = FindTool("oiiotool");
   if (oiio.empty()) return {};
   std::string out = dir / "oiio.txt";
-  if (RunTool({oiio, "--dumpdata", file}, out) != 0) return {};
+  // Pixels as stored: OpenImageIO premultiplies alpha unless told not to.
+  if (RunTool({oiio, "--iconfig", "oiio:UnassociatedAlpha", "1", "--dumpdata", file}, out) != 0) return {};
   std::ifstream in(out);
   std::string line;
   std::vector<uint8_t> bytes;

@@ -1,0 +1,339 @@
+#include "formats/tiff.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "formats/dispatch.h"
+#include "outside_tools.h"
+
+namespace orvane {
+namespace {
+
+using testtools::FindTool;
+using testtools::Picture;
+using testtools::RunTool;
+using testtools::ScratchDir;
+
+bool ReadTiff(const std::string& path, Picture* out, TiffInfo* info_out = nullptr) {
+  auto info = std::make_unique<TiffInfo>();
+  FILE* f = tiff_open(path.c_str(), *info);
+  if (!f) return false;
+  PixelFrame frame(info->width, info->height);
+  int ok = tiff_read_strips(f, *info, path.c_str(), frame);
+  std::fclose(f);
+  if (!ok) return false;
+  *out = testtools::FromProgramRows(frame.width(), frame.height(), frame.pixels().data());
+  if (info_out) *info_out = *info;
+  return true;
+}
+
+int WriteTiff(const std::string& path, const Picture& p) {
+  PixelFrame frame(p.width, p.height);
+  frame.pixels() = testtools::ToProgramRows(p);
+  return tiff_write(path.c_str(), p.width, p.height, frame);
+}
+
+Picture Opaque(Picture p) {
+  for (size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
+  return p;
+}
+
+uint32_t Be32(const std::vector<uint8_t>& b, size_t off) {
+  return uint32_t(b[off] << 24 | b[off + 1] << 16 | b[off + 2] << 8 | b[off + 3]);
+}
+
+// The value field of the directory entry with this tag in a written file.
+uint32_t EntryValue(const std::vector<uint8_t>& b, int tag, uint32_t* count = nullptr) {
+  for (size_t i = 0; i < 15; ++i) {
+    size_t e = 10 + 12 * i;
+    if (((b[e] << 8) | b[e + 1]) == tag) {
+      if (count) *count = Be32(b, e + 4);
+      return Be32(b, e + 8);
+    }
+  }
+  return 0xffffffff;
+}
+
+TEST(TiffFiles, WrittenFilesReadBackAndByOutsideTools) {
+  ScratchDir dir;
+  // 40 x 40 fits one strip; 720 x 20 needs several.
+  for (auto [w, h] : {std::pair{6, 5}, std::pair{40, 40}, std::pair{720, 20}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    Picture p = Opaque(testtools::TestPicture(w, h));
+    std::string path = dir / "out.tif";
+    ASSERT_EQ(WriteTiff(path, p), 255);
+    EXPECT_EQ(queryIsTIFFImage(path.c_str()), 1);
+    Picture back;
+    ASSERT_TRUE(ReadTiff(path, &back));
+    EXPECT_EQ(back.rgba, p.rgba);
+    if (!FindTool("convert").empty()) {
+      EXPECT_EQ(testtools::MagickRgba(path, dir), p.rgba);
+    }
+    if (!FindTool("oiiotool").empty()) {
+      EXPECT_EQ(testtools::OiioRgba(path, dir), p.rgba);
+    }
+    std::string tiffinfo = FindTool("tiffinfo"), tiff2rgba = FindTool("tiff2rgba");
+    if (!tiffinfo.empty()) {
+      EXPECT_EQ(RunTool({tiffinfo, "-D", path}), 0);
+    }
+    if (!tiff2rgba.empty() && !FindTool("convert").empty()) {
+      // libtiff's own decoder: its RGBA output must carry the same pixels.
+      ASSERT_EQ(RunTool({tiff2rgba, "-c", "none", path, dir / "rgba.tif"}), 0);
+      EXPECT_EQ(testtools::MagickRgba(dir / "rgba.tif", dir), p.rgba);
+    }
+  }
+  if (FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick not installed";
+}
+
+TEST(TiffFiles, WrittenLayoutMatchesTheStripPlan) {
+  ScratchDir dir;
+  std::string path = dir / "plan.tif";
+  ASSERT_EQ(WriteTiff(path, testtools::TestPicture(40, 40)), 255);
+  auto b = testtools::ReadBytes(path);
+  ASSERT_EQ(b.size(), 216u + 40 * 40 * 3 + 8);
+  EXPECT_EQ(b[0], 'M');
+  EXPECT_EQ(EntryValue(b, 273), 216u);
+  EXPECT_EQ(EntryValue(b, 279), 40u * 40 * 3);
+
+  ASSERT_EQ(WriteTiff(path, testtools::TestPicture(720, 486)), 255);
+  b = testtools::ReadBytes(path);
+  uint32_t strips = 0;
+  EntryValue(b, 273, &strips);
+  EXPECT_EQ(strips, 162u);
+  EXPECT_EQ(EntryValue(b, 278), 3u);
+
+  ASSERT_EQ(WriteTiff(path, testtools::TestPicture(3000, 2000)), 255);
+  b = testtools::ReadBytes(path);
+  EntryValue(b, 273, &strips);
+  EXPECT_EQ(strips, 1024u);
+  EXPECT_EQ(EntryValue(b, 278), 2u);
+  uint32_t counts = EntryValue(b, 279);
+  EXPECT_EQ(Be32(b, counts + 4 * 999), 3000u * 3 * 2);
+  EXPECT_EQ(Be32(b, counts + 4 * 1000), 0u);  // the last 24 strips are empty
+  Picture back;
+  ASSERT_TRUE(ReadTiff(path, &back));
+  EXPECT_EQ(back.rgba, Opaque(testtools::TestPicture(3000, 2000)).rgba);
+}
+
+TEST(TiffFiles, FixturesFromOutsideToolsReadPixelExactly) {
+  ScratchDir dir;
+  std::string convert = FindTool("convert"), tiffcp = FindTool("tiffcp");
+  if (convert.empty()) GTEST_SKIP() << "ImageMagick not installed";
+  Picture p = Opaque(testtools::TestPicture(9, 7));
+  testtools::WritePam(dir / "in.pam", p, false);
+  ASSERT_EQ(RunTool({convert, dir / "in.pam", "-compress", "none", "-depth", "8", dir / "base.tif"}), 0);
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+  };
+  std::vector<Case> cases = {
+      {"magick-msb.tif", {convert, dir / "in.pam", "-compress", "none", "-endian", "MSB", dir / "magick-msb.tif"}},
+      {"magick-lsb.tif", {convert, dir / "in.pam", "-compress", "none", "-endian", "LSB", dir / "magick-lsb.tif"}},
+      {"magick-strips.tif",
+       {convert, dir / "in.pam", "-compress", "none", "-define", "tiff:rows-per-strip=2", dir / "magick-strips.tif"}},
+  };
+  if (!tiffcp.empty()) {
+    cases.push_back({"tiffcp-big.tif", {tiffcp, "-B", "-c", "none", "-p", "contig", dir / "base.tif", dir / "tiffcp-big.tif"}});
+    cases.push_back({"tiffcp-little.tif", {tiffcp, "-L", "-c", "none", "-p", "contig", dir / "base.tif", dir / "tiffcp-little.tif"}});
+    cases.push_back({"tiffcp-rows1.tif", {tiffcp, "-L", "-c", "none", "-r", "1", dir / "base.tif", dir / "tiffcp-rows1.tif"}});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(RunTool(c.args), 0);
+    EXPECT_EQ(queryIsTIFFImage((dir / c.name).c_str()), 1);
+    Picture back;
+    ASSERT_TRUE(ReadTiff(dir / c.name, &back));
+    EXPECT_EQ(back.rgba, p.rgba);
+  }
+}
+
+TEST(TiffFiles, GreyAndBilevelFixturesRead) {
+  ScratchDir dir;
+  std::string convert = FindTool("convert");
+  if (convert.empty()) GTEST_SKIP() << "ImageMagick not installed";
+  Picture p = Opaque(testtools::TestPicture(11, 6));
+  testtools::WritePam(dir / "in.pam", p, false);
+  ASSERT_EQ(RunTool({convert, dir / "in.pam", "-colorspace", "Gray", "-depth", "8", "gray:" + (dir / "grey.raw")}), 0);
+  auto grey = testtools::ReadBytes(dir / "grey.raw");
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::function<uint8_t(uint8_t)> expect;  // from the 8-bit grey value
+  };
+  std::vector<Case> cases = {
+      {"grey8.tif", {"-colorspace", "Gray", "-depth", "8"}, [](uint8_t v) { return v; }},
+      {"grey8-miniswhite.tif", {"-colorspace", "Gray", "-depth", "8", "-define", "tiff:photometric=min-is-white"},
+       [](uint8_t v) { return v; }},
+      {"grey4.tif", {"-colorspace", "Gray", "-depth", "4"}, nullptr},
+      {"bilevel.tif", {"-colorspace", "Gray", "-threshold", "50%", "-type", "Bilevel"},
+       [](uint8_t v) { return uint8_t(v > 127 ? 255 : 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {convert, dir / "in.pam"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"-compress", "none", dir / c.name});
+    ASSERT_EQ(RunTool(args), 0);
+    // ImageMagick's own reading of the fixture is the reference.
+    ASSERT_EQ(RunTool({convert, dir / c.name, "-depth", "8", "gray:" + (dir / "ref.raw")}), 0);
+    auto ref = testtools::ReadBytes(dir / "ref.raw");
+    Picture back;
+    ASSERT_TRUE(ReadTiff(dir / c.name, &back));
+    ASSERT_EQ(back.rgba.size(), ref.size() * 4);
+    for (size_t i = 0; i < ref.size(); ++i) {
+      ASSERT_EQ(back.rgba[4 * i], ref[i]) << i;
+      ASSERT_EQ(back.rgba[4 * i + 1], ref[i]);
+      ASSERT_EQ(back.rgba[4 * i + 3], 255);
+      if (c.expect) {
+        ASSERT_EQ(ref[i], c.expect(grey[i])) << i;
+      }
+    }
+  }
+}
+
+// A little hand-made big-endian file: one strip, 8-bit grey or bilevel.
+std::vector<uint8_t> SmallTiff(int width, int height, int photometric, int bits, int orientation,
+                               const std::vector<uint8_t>& pixels, int order = 'M') {
+  std::vector<uint8_t> b;
+  auto u16 = [&](int v) {
+    if (order == 'I') b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)});
+    else b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)});
+  };
+  auto u32 = [&](uint32_t v) {
+    if (order == 'I') b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    else b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+  };
+  b.push_back(uint8_t(order));
+  b.push_back(uint8_t(order));
+  u16(42);
+  u32(8);
+  const int entries = 7;
+  const uint32_t data = 8 + 2 + 12 * entries + 4;
+  u16(entries);
+  auto entry = [&](int tag, int type, uint32_t value) {
+    u16(tag);
+    u16(type);
+    u32(1);
+    if (type == 3) {
+      u16(int(value));
+      u16(0);
+    } else {
+      u32(value);
+    }
+  };
+  entry(256, 3, uint32_t(width));
+  entry(257, 3, uint32_t(height));
+  entry(258, 3, uint32_t(bits));
+  entry(262, 3, uint32_t(photometric));
+  entry(273, 4, data);
+  entry(274, 3, uint32_t(orientation));
+  entry(279, 4, uint32_t(pixels.size()));
+  u32(0);
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
+TEST(TiffFiles, BilevelGreyAndOrientationRules) {
+  ScratchDir dir;
+  std::string path = dir / "small.tif";
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> red;  // expected red of each pixel, top row first
+  };
+  std::vector<Case> cases = {
+      {"bilevel black is zero", SmallTiff(9, 1, 1, 1, 1, {0xA5, 0x80}), {255, 0, 255, 0, 0, 255, 0, 255, 255}},
+      {"bilevel white is zero", SmallTiff(9, 1, 0, 1, 1, {0xA5, 0x80}), {0, 255, 0, 255, 255, 0, 255, 0, 0}},
+      {"grey4", SmallTiff(3, 1, 1, 4, 1, {0xF1, 0x20}), {255, 17, 34}},
+      {"grey4 white is zero", SmallTiff(3, 1, 0, 4, 1, {0xF1, 0x20}), {0, 238, 221}},
+      {"orientation 1 puts the first row on top", SmallTiff(1, 2, 1, 8, 1, {10, 20}), {10, 20}},
+      {"orientation 4 is not flipped", SmallTiff(1, 2, 1, 8, 4, {10, 20}), {20, 10}},
+      {"little endian", SmallTiff(2, 1, 1, 8, 1, {7, 9}, 'I'), {7, 9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testtools::WriteBytes(path, c.file);
+    Picture back;
+    ASSERT_TRUE(ReadTiff(path, &back));
+    ASSERT_EQ(back.rgba.size(), c.red.size() * 4);
+    for (size_t i = 0; i < c.red.size(); ++i) EXPECT_EQ(back.rgba[4 * i], c.red[i]) << i;
+  }
+}
+
+TEST(TiffFiles, RefusedAndHostileFilesFailWithMessages) {
+  ScratchDir dir;
+  std::string path = dir / "bad.tif";
+  auto good = SmallTiff(4, 2, 1, 8, 1, {1, 2, 3, 4, 5, 6, 7, 8});
+  // Offsets of the value fields of the entries in SmallTiff: 10 + 12 i + 8.
+  auto with = [&](size_t entry, uint32_t value, bool is_short) {
+    auto b = good;
+    size_t off = 10 + 12 * entry + 8;
+    if (is_short) {
+      b[off] = uint8_t(value >> 8);
+      b[off + 1] = uint8_t(value);
+    } else {
+      for (int i = 0; i < 4; ++i) b[off + size_t(i)] = uint8_t(value >> (24 - 8 * i));
+    }
+    return b;
+  };
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> file;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {"not tiff", {'P', '6', 0, 0, 0, 0, 0, 0}, "'" + path + "' is not a valid TIFF file.\n"},
+      {"directory past the end", [&] { auto b = good; b[7] = 0xf0; b[6] = 0xff; return b; }(),
+       "Error parsing TIFF file '" + path + "'.\n"},
+      {"directory cut", std::vector<uint8_t>(good.begin(), good.begin() + 40), "Error parsing TIFF file '" + path + "'.\n"},
+      {"palette", with(3, 3, true), "Sorry, palette color images not supported.\n"},
+      {"zero width", with(0, 0, true), "Error: Bad image size (x,y) == (0,2).\n"},
+      {"width over 32767 reads negative", with(0, 40000, true), "Error: Bad image size (x,y) == (-25536,2).\n"},
+      {"strip past the end", with(4, 1u << 30, false), "Error parsing TIFF file '" + path + "'.\n"},
+      {"pixels cut", std::vector<uint8_t>(good.begin(), good.end() - 3), "Error parsing TIFF file '" + path + "'.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testtools::WriteBytes(path, c.file);
+    testing::internal::CaptureStderr();
+    Picture back;
+    EXPECT_FALSE(ReadTiff(path, &back));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+  }
+  testtools::WriteBytes(path, {'P', '6', 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(queryIsTIFFImage(path.c_str()), -1);
+  EXPECT_EQ(queryIsTIFFImage((dir / "missing.tif").c_str()), 0);
+}
+
+TEST(TiffFiles, StripByteCountsBoundTheRead) {
+  ScratchDir dir;
+  std::string path = dir / "counts.tif";
+  // A byte count far past the end of the file: only the strip's rows are read.
+  auto big = SmallTiff(4, 2, 1, 8, 1, {1, 2, 3, 4, 5, 6, 7, 8});
+  big[10 + 12 * 6 + 8] = 0x40;
+  testtools::WriteBytes(path, big);
+  Picture back;
+  ASSERT_TRUE(ReadTiff(path, &back));
+  EXPECT_EQ(back.rgba[0], 1);
+  EXPECT_EQ(back.rgba[4 * 7], 8);
+}
+
+TEST(TiffFiles, ShortStripsConvertOnlyTheirWholeRows) {
+  ScratchDir dir;
+  std::string path = dir / "short.tif";
+  // Byte count 5 for a 4 x 2 grey strip: the second row is not in the strip.
+  auto b = SmallTiff(4, 2, 1, 8, 1, {1, 2, 3, 4, 5, 6, 7, 8});
+  b[10 + 12 * 6 + 11] = 5;
+  testtools::WriteBytes(path, b);
+  Picture back;
+  ASSERT_TRUE(ReadTiff(path, &back));
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(back.rgba[size_t(4 * x)], x + 1);
+    EXPECT_EQ(back.rgba[size_t(16 + 4 * x)], 0);
+  }
+}
+
+}  // namespace
+}  // namespace orvane
