@@ -120,8 +120,8 @@ bool read_point_array(std::FILE* f, int16_t count, font_point** out) {
   return true;
 }
 
-// True when every operation finds the points it uses: no line or curve before
-// the first move, and no more points used than the character has.
+}  // namespace
+
 bool character_ops_valid(const character* c) {
   int cursor = 0;
   bool moved = false;
@@ -149,6 +149,8 @@ bool character_ops_valid(const character* c) {
   }
   return true;
 }
+
+namespace {
 
 void fail_read(qel_font* font, bool allocated) {
 

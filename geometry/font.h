@@ -153,6 +153,10 @@ void print_qel_font(const qel_font* font);
 qel_font* copy_qel_font(const qel_font* font);
 void destroy_qel_font(qel_font* font);
 
+// True when every operation finds the points it uses (no line or curve before
+// the first move, no more points used than there are).
+bool character_ops_valid(const character* c);
+
 // Frees everything a character owns and clears its fields (not the record).
 void free_character_arrays(character* c);
 

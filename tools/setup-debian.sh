@@ -8,9 +8,13 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
+  # outline checks against the GLU tessellator (tests and benchmarks)
+  libglu1-mesa-dev
   # platform layer: window backend, screenshots, UI fonts
   libsdl2-dev libpng-dev libfreetype-dev libfontconfig-dev fontconfig
   fonts-urw-base35
+  # outside check of the window backend: a virtual X server
+  xvfb imagemagick
   # video frames in OMF files
   libjpeg-dev
   # converter tests: an outside reader of the OBJ files

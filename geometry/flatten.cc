@@ -1,0 +1,520 @@
+#include "geometry/flatten.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "geometry/repair.h"
+#include "geometry/tmesh.h"
+
+namespace orvane {
+
+namespace {
+
+// Splits beyond this depth would only chase float rounding: at coordinates of
+// a few thousand units the midpoint deviation cannot fall below the smallest
+// tolerances.
+constexpr int max_curve_depth = 24;
+
+const flatten_warp_services* warp_services = nullptr;
+const bez_draw_services* draw_services = nullptr;
+
+// The flattener's working state, reset for every character.
+struct flatten_state {
+  std::vector<vector> vertices;
+  std::vector<int32_t> loops;  // counts kept wide; checked on hand-over
+  int count_slot = -1;
+  vector first{};
+  bool loop_open = false;
+  bool overflow = false;
+  // The warped form's transform.
+  const float* to_clip = nullptr;
+  const float* back = nullptr;
+  const extent* rect = nullptr;
+  font_warp_function warp = nullptr;
+};
+
+flatten_state fs;
+
+void reset_state(size_t capacity) {
+  fs.vertices.clear();
+  fs.vertices.reserve(capacity);
+  fs.loops.clear();
+  fs.loops.reserve(capacity);
+  fs.count_slot = -1;
+  fs.loop_open = false;
+  fs.overflow = false;
+}
+
+bool same_xy(const vector& a, const vector& b) { return a.x == b.x && a.y == b.y; }
+
+// Appends unless it repeats the last vertex; true when appended.
+bool append_vertex(float x, float y) {
+  vector v{x, y, 0.0f};
+  if (!fs.vertices.empty() && same_xy(fs.vertices.back(), v)) return false;
+  if (int(fs.vertices.size()) >= flatten_vertex_cap) {
+    fs.overflow = true;
+    return false;
+  }
+  fs.vertices.push_back(v);
+  if (fs.count_slot >= 0) ++fs.loops[fs.count_slot];
+  return true;
+}
+
+int current_count() { return fs.count_slot >= 0 ? fs.loops[fs.count_slot] : 0; }
+
+// A loop never repeats its first vertex at its end.
+void drop_closing_vertex() {
+  if (fs.count_slot < 0 || fs.vertices.empty()) return;
+  if (same_xy(fs.vertices.back(), fs.first)) {
+    fs.vertices.pop_back();
+    --fs.loops[fs.count_slot];
+  }
+}
+
+void begin_loop(float x, float y) {
+  if (fs.loop_open) fs.loops.push_back(loop_end);  // an unclosed path is closed here
+  fs.loops.push_back(loop_begin);
+  fs.loops.push_back(0);
+  fs.count_slot = int(fs.loops.size()) - 1;
+  fs.first = {x, y, 0.0f};
+  if (int(fs.vertices.size()) >= flatten_vertex_cap) {
+    fs.overflow = true;
+  } else {
+    fs.vertices.push_back(fs.first);
+    fs.loops[fs.count_slot] = 1;
+  }
+  fs.loop_open = true;
+}
+
+void end_loop() {
+  if (!fs.loop_open) return;
+  fs.loops.push_back(loop_end);
+  fs.loop_open = false;
+}
+
+float clamp_tolerance(double tolerance) {
+  return float(tolerance < minimum_flatten_tolerance ? minimum_flatten_tolerance : tolerance);
+}
+
+void flatten_cubic(const float p[8], float t2, int depth) {
+  if (fs.overflow) return;
+  float mx = (p[0] + 3 * p[2] + 3 * p[4] + p[6]) / 8;
+  float my = (p[1] + 3 * p[3] + 3 * p[5] + p[7]) / 8;
+  float cx = (p[0] + p[6]) / 2;
+  float cy = (p[1] + p[7]) / 2;
+  float dx = mx - cx, dy = my - cy;
+  if (dx * dx + dy * dy < t2 || depth >= max_curve_depth) {
+    append_vertex(p[6], p[7]);
+    return;
+  }
+  float left[8] = {p[0], p[1], (p[0] + p[2]) / 2, (p[1] + p[3]) / 2,
+                   (p[0] + 2 * p[2] + p[4]) / 4, (p[1] + 2 * p[3] + p[5]) / 4, mx, my};
+  float right[8] = {mx, my, (p[2] + 2 * p[4] + p[6]) / 4, (p[3] + 2 * p[5] + p[7]) / 4,
+                    (p[4] + p[6]) / 2, (p[5] + p[7]) / 2, p[6], p[7]};
+  flatten_cubic(left, t2, depth + 1);
+  flatten_cubic(right, t2, depth + 1);
+}
+
+void warp_point(float x, float y, float out[2]) {
+  vector v{x, y, 0.0f};
+  if (fs.to_clip) matrix_multiply_vector(fs.to_clip, &v, &v);
+  if (fs.warp && fs.rect) {
+    float u = (v.x - fs.rect->min_x) / (fs.rect->max_x - fs.rect->min_x);
+    float w = (v.y - fs.rect->min_y) / (fs.rect->max_y - fs.rect->min_y);
+    fs.warp(u, w, &v);
+  }
+  if (fs.back) matrix_multiply_vector(fs.back, &v, &v);
+  out[0] = v.x;
+  out[1] = v.y;
+}
+
+// The flatness test looks at the warped control points; splits and vertices
+// stay on the unwarped curve.
+void flatten_warped_cubic(const float p[8], float t2, int depth) {
+  if (fs.overflow) return;
+  float w[8];
+  for (int i = 0; i < 4; ++i) warp_point(p[2 * i], p[2 * i + 1], &w[2 * i]);
+  float wmx = (w[0] + 3 * w[2] + 3 * w[4] + w[6]) / 8, wmy = (w[1] + 3 * w[3] + 3 * w[5] + w[7]) / 8;
+  float dx = wmx - (w[0] + w[6]) / 2, dy = wmy - (w[1] + w[7]) / 2;
+  if (dx * dx + dy * dy < t2 || depth >= max_curve_depth) {
+    append_vertex(p[6], p[7]);
+    return;
+  }
+  float mx = (p[0] + 3 * p[2] + 3 * p[4] + p[6]) / 8;
+  float my = (p[1] + 3 * p[3] + 3 * p[5] + p[7]) / 8;
+  float left[8] = {p[0], p[1], (p[0] + p[2]) / 2, (p[1] + p[3]) / 2,
+                   (p[0] + 2 * p[2] + p[4]) / 4, (p[1] + 2 * p[3] + p[5]) / 4, mx, my};
+  float right[8] = {mx, my, (p[2] + 2 * p[4] + p[6]) / 4, (p[3] + 2 * p[5] + p[7]) / 4,
+                    (p[4] + p[6]) / 2, (p[5] + p[7]) / 2, p[6], p[7]};
+  flatten_warped_cubic(left, t2, depth + 1);
+  flatten_warped_cubic(right, t2, depth + 1);
+}
+
+// A curve that ends on the loop's first vertex does not repeat it.
+template <typename F>
+void curve_step(F flatten) {
+  int before = current_count();
+  flatten();
+  if (current_count() > before) drop_closing_vertex();
+}
+
+void warped_edge(float x0, float y0, float x1, float y1, float t2) {
+  float dx = (x1 - x0) / 3, dy = (y1 - y0) / 3;
+  float p[8] = {x0, y0, x0 + dx, y0 + dy, x0 + 2 * dx, y0 + 2 * dy, x1, y1};
+  curve_step([&] { flatten_warped_cubic(p, t2, 0); });
+}
+
+// Hands the working arrays to the character; false (character unchanged)
+// when they do not fit its 16-bit counts.
+bool hand_over(character* c) {
+  end_loop();
+  fs.loops.push_back(loops_done);
+  if (fs.overflow || fs.vertices.size() > size_t(flatten_vertex_cap) || fs.loops.size() > 32767) {
+    std::fprintf(stderr, "flatten error [more than %d vertices]\n", flatten_vertex_cap);
+    return false;
+  }
+  std::free(c->vertices);
+  std::free(c->loops);
+  std::free(c->tmesh);
+  c->tmesh = nullptr;
+  c->tmesh_length = 0;
+  c->vertex_count = int16_t(fs.vertices.size());
+  c->vertices = static_cast<vector*>(std::malloc(sizeof(vector) * (fs.vertices.empty() ? 1 : fs.vertices.size())));
+  if (!fs.vertices.empty()) std::memcpy(c->vertices, fs.vertices.data(), sizeof(vector) * fs.vertices.size());
+  c->loop_length = int16_t(fs.loops.size());
+  c->loops = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * fs.loops.size()));
+  for (size_t i = 0; i < fs.loops.size(); ++i) c->loops[i] = int16_t(fs.loops[i]);
+  // The triangle cache borrows the vertex array: keep it pointing at the live one.
+  if (c->triangles) c->triangles->vertices = c->vertices;
+
+  c->extent = {1.7e38f, 1.7e38f, 0.0f, -2.9e37f, -2.9e37f, 0.0f};
+  for (const vector& v : fs.vertices) {
+    if (v.x < c->extent.min_x) c->extent.min_x = v.x;
+    if (v.y < c->extent.min_y) c->extent.min_y = v.y;
+    if (v.x > c->extent.max_x) c->extent.max_x = v.x;
+    if (v.y > c->extent.max_y) c->extent.max_y = v.y;
+  }
+  return true;
+}
+
+bool usable(const character* c, double tolerance) {
+  if (!c || !std::isfinite(tolerance)) return false;
+  if (!character_ops_valid(c)) {
+    std::fprintf(stderr, "flatten error [operations use missing points]\n");
+    return false;
+  }
+  return true;
+}
+
+int flatten(character* c, double tolerance, bool warped, const float* to_clip, const float* back,
+            const extent* rect) {
+  if (!c) return -1;
+  if (!c->points || !c->ops) return 0;
+  if (!usable(c, tolerance)) return -1;
+  float t = clamp_tolerance(tolerance);
+  float t2 = t * t;
+  reset_state(warped ? 1024 : 256);
+  fs.to_clip = to_clip;
+  fs.back = back;
+  fs.rect = rect;
+  fs.warp = (warped && warp_services && warp_services->get_font_warp_function)
+                ? warp_services->get_font_warp_function()
+                : nullptr;
+  const font_point* pts = c->points;
+  int cursor = 0;
+  bool done = false;
+  for (int i = 0; i < c->op_count && !done; ++i) {
+    switch (c->ops[i]) {
+      case op_move_to:
+        begin_loop(pts[cursor].x, pts[cursor].y);
+        ++cursor;
+        break;
+      case op_line_to:
+        if (warped) {
+          warped_edge(pts[cursor - 1].x, pts[cursor - 1].y, pts[cursor].x, pts[cursor].y, t2);
+        } else if (append_vertex(pts[cursor].x, pts[cursor].y)) {
+          drop_closing_vertex();
+        }
+        ++cursor;
+        break;
+      case op_curve_to: {
+        float p[8] = {float(pts[cursor - 1].x), float(pts[cursor - 1].y), float(pts[cursor].x),
+                      float(pts[cursor].y),     float(pts[cursor + 1].x), float(pts[cursor + 1].y),
+                      float(pts[cursor + 2].x), float(pts[cursor + 2].y)};
+        if (warped)
+          curve_step([&] { flatten_warped_cubic(p, t2, 0); });
+        else
+          curve_step([&] { flatten_cubic(p, t2, 0); });
+        cursor += 3;
+        break;
+      }
+      case op_close_path:
+      case op_close_path_and_character:
+        if (warped && fs.loop_open && cursor > 0)
+          warped_edge(pts[cursor - 1].x, pts[cursor - 1].y, fs.first.x, fs.first.y, t2);
+        end_loop();
+        done = c->ops[i] == op_close_path_and_character;
+        break;
+      case op_close_character:
+        done = true;
+        break;
+      default:
+        break;
+    }
+  }
+  fs.warp = nullptr;
+  fs.to_clip = fs.back = nullptr;
+  fs.rect = nullptr;
+  return hand_over(c) ? 0 : -1;
+}
+
+void warp_vertices(character* c, const float* to_clip, const float* back, const extent* rect,
+                   font_warp_function warp) {
+  fs.to_clip = to_clip;
+  fs.back = back;
+  fs.rect = rect;
+  fs.warp = warp;
+  for (int i = 0; i < c->vertex_count; ++i) {
+    float out[2];
+    warp_point(c->vertices[i].x, c->vertices[i].y, out);
+    c->vertices[i] = {out[0], out[1], 0.0f};
+  }
+  fs.warp = nullptr;
+  fs.to_clip = fs.back = nullptr;
+  fs.rect = nullptr;
+}
+
+void triangles_only() {
+  set_triangulate_function(append_triangle);
+  set_tmesh_function(nullptr);
+}
+
+void tmesh_only() {
+  set_tmesh_function(append_tmesh_command);
+  set_triangulate_function(nullptr);
+}
+
+int adapt(character* c, float tolerance, const float* to_clip, const float* back, const extent* rect,
+          bool standalone, bool clip) {
+  if (!c || !std::isfinite(tolerance)) return -1;
+  float t = clamp_tolerance(tolerance);
+  if (c->triangles && c->triangles->tolerance <= t) return 0;
+  font_warp_function warp = (standalone && warp_services && warp_services->get_font_warp_function)
+                                ? warp_services->get_font_warp_function()
+                                : nullptr;
+  int result = warp ? vectorize_warped_character(c, t, to_clip, back, rect) : vectorize_character(c, t);
+  if (result != 0) return -1;
+  std::vector<vector> unwarped;
+  if (warp) {
+    if (clip && warp_services->clip_warped_character) warp_services->clip_warped_character(c, to_clip, back, rect);
+    unwarped.assign(c->vertices, c->vertices + c->vertex_count);
+    warp_vertices(c, to_clip, back, rect, warp);
+  }
+  int16_t flag = c->self_intersecting;
+  const vector* before_repair = c->vertices;
+  self_intersect_character(c, 1);
+  c->self_intersecting = flag;
+  triangles_only();
+  if (triangulate_character(c) < 0) result = -1;
+  if (warp) {
+    // The triangles refer to the unwarped positions; a repair that rebuilt the
+    // loops leaves vertices that have no unwarped twin, so they stay warped.
+    if (c->vertices == before_repair && size_t(c->vertex_count) == unwarped.size()) {
+      std::copy(unwarped.begin(), unwarped.end(), c->vertices);
+    } else {
+      std::fprintf(stderr, "flatten error [repaired warped outline kept warped]\n");
+    }
+  }
+  if (c->triangles) c->triangles->tolerance = t;
+  return result < 0 ? -1 : 1;
+}
+
+void unadapt(character* c, double tolerance) {
+  vectorize_character(c, tolerance);
+  self_intersect_character(c, 0);
+  tmesh_only();
+  triangulate_character(c);
+}
+
+}  // namespace
+
+void set_flatten_warp_services(const flatten_warp_services* services) { warp_services = services; }
+void set_bez_draw_services(const bez_draw_services* services) { draw_services = services; }
+
+int vectorize_character(character* c, double tolerance) {
+  return flatten(c, tolerance, false, nullptr, nullptr, nullptr);
+}
+
+int vectorize_warped_character(character* c, double tolerance, const float* to_clip, const float* back,
+                               const extent* rect) {
+  return flatten(c, tolerance, true, to_clip, back, rect);
+}
+
+void new_curve_points(const font_point* p0, const font_point* p1, const font_point* p2,
+                      const font_point* p3, double tolerance) {
+  if (!std::isfinite(tolerance)) return;
+  float t = clamp_tolerance(tolerance);
+  float p[8] = {float(p0->x), float(p0->y), float(p1->x), float(p1->y),
+                float(p2->x), float(p2->y), float(p3->x), float(p3->y)};
+  flatten_cubic(p, t * t, 0);
+}
+
+void new_warped_curve_points(const vector2d* p0, const vector2d* p1, const vector2d* p2, const vector2d* p3,
+                             double tolerance, const float* to_clip, const float* back, const extent* rect) {
+  if (!std::isfinite(tolerance)) return;
+  float t = clamp_tolerance(tolerance);
+  fs.to_clip = to_clip;
+  fs.back = back;
+  fs.rect = rect;
+  fs.warp = (warp_services && warp_services->get_font_warp_function) ? warp_services->get_font_warp_function()
+                                                                      : nullptr;
+  float p[8] = {p0->x, p0->y, p1->x, p1->y, p2->x, p2->y, p3->x, p3->y};
+  flatten_warped_cubic(p, t * t, 0);
+  fs.warp = nullptr;
+  fs.to_clip = fs.back = nullptr;
+  fs.rect = nullptr;
+}
+
+void vectorize_font(qel_font* font, double tolerance) {
+  if (!font || !std::isfinite(tolerance) || float(tolerance) < 1e-4f) return;
+  font->extent = {1.7e38f, 1.7e38f, 0.0f, -2.9e37f, -2.9e37f, 0.0f};
+  for (int i = 0; font->chars && i < font->char_count; ++i) {
+    character* c = &font->chars[i];
+    vectorize_character(c, tolerance);
+    if (c->vertices && c->vertex_count > 0) {
+      if (c->extent.min_x < font->extent.min_x) font->extent.min_x = c->extent.min_x;
+      if (c->extent.min_y < font->extent.min_y) font->extent.min_y = c->extent.min_y;
+      if (c->extent.max_x > font->extent.max_x) font->extent.max_x = c->extent.max_x;
+      if (c->extent.max_y > font->extent.max_y) font->extent.max_y = c->extent.max_y;
+    }
+  }
+}
+
+qel_font* load_vorn_font(const char* path, qel_font* font) {
+  qel_font* loaded = read_vorn_font(path, font);
+  if (!loaded) return nullptr;
+  vectorize_font(loaded, display_tolerance);
+  self_intersect_font(loaded, 1);
+  retmesh_font(loaded);
+  return loaded;
+}
+
+int adapt_character(qel_font* font, int code, float tolerance) {
+  if (!font || !font->chars || code < font->first_code || code > font->last_code) return 0;
+  return adapt(&font->chars[code - font->first_code], tolerance, nullptr, nullptr, nullptr, false, false);
+}
+
+int unadapt_character(qel_font* font, int code, double tolerance) {
+  if (!font || !font->chars || code < font->first_code || code > font->last_code) return 0;
+  character* c = &font->chars[code - font->first_code];
+  if (!c->triangles) return 0;
+  unadapt(c, tolerance);
+  return 1;
+}
+
+int adapt_unloaded_character(character* c, float tolerance, const float* to_clip, const float* back,
+                             const extent* rect) {
+  return adapt(c, tolerance, to_clip, back, rect, true, true);
+}
+
+int adapt_outline_unloaded_character(character* c, float tolerance, const float* to_clip, const float* back,
+                                     const extent* rect) {
+  return adapt(c, tolerance, to_clip, back, rect, true, false);
+}
+
+void unadapt_unloaded_character(character* c, float tolerance) {
+  if (!c || !c->triangles) return;
+  unadapt(c, tolerance);
+}
+
+void tmesh_unloaded_character(character* c) {
+  if (!c) return;
+  tmesh_only();
+  triangulate_character(c);
+}
+
+float get_tangent_bez2d(const float p[8], float t, float out[2]) {
+  float x = 3 * (p[2] - p[0]) + 6 * t * (p[4] - 2 * p[2] + p[0]) + 3 * t * t * (p[6] - 3 * p[4] + 3 * p[2] - p[0]);
+  float y = 3 * (p[3] - p[1]) + 6 * t * (p[5] - 2 * p[3] + p[1]) + 3 * t * t * (p[7] - 3 * p[5] + 3 * p[3] - p[1]);
+  float length = float(std::sqrt(double(x * x + y * y)));
+  if (length > 0) {
+    x /= length;
+    y /= length;
+  }
+  out[0] = x;
+  out[1] = y;
+  return length;
+}
+
+float get_normal_bez2d(const float p[8], float t, float out[2]) {
+  float tangent[2];
+  float length = get_tangent_bez2d(p, t, tangent);
+  out[0] = -tangent[1];
+  out[1] = tangent[0];
+  return length;
+}
+
+namespace {
+
+// The subdivision of the flattener over float pairs, calling `piece` with the
+// end point of every flat piece in order.
+template <typename F>
+void subdivide2d(const float p[8], float t2, int depth, bool force_split, F& piece) {
+  float mx = (p[0] + 3 * p[2] + 3 * p[4] + p[6]) / 8;
+  float my = (p[1] + 3 * p[3] + 3 * p[5] + p[7]) / 8;
+  float dx = mx - (p[0] + p[6]) / 2, dy = my - (p[1] + p[7]) / 2;
+  if (!force_split && (dx * dx + dy * dy < t2 || depth >= max_curve_depth)) {
+    piece(p[6], p[7]);
+    return;
+  }
+  float left[8] = {p[0], p[1], (p[0] + p[2]) / 2, (p[1] + p[3]) / 2,
+                   (p[0] + 2 * p[2] + p[4]) / 4, (p[1] + 2 * p[3] + p[5]) / 4, mx, my};
+  float right[8] = {mx, my, (p[2] + 2 * p[4] + p[6]) / 4, (p[3] + 2 * p[5] + p[7]) / 4,
+                    (p[4] + p[6]) / 2, (p[5] + p[7]) / 2, p[6], p[7]};
+  subdivide2d(left, t2, depth + 1, false, piece);
+  subdivide2d(right, t2, depth + 1, false, piece);
+}
+
+}  // namespace
+
+int bez_count2d(const vector2d* p0, const vector2d* p1, const vector2d* p2, const vector2d* p3,
+                float tolerance) {
+  if (!std::isfinite(tolerance)) return 2;
+  float t = clamp_tolerance(tolerance);
+  float p[8] = {p0->x, p0->y, p1->x, p1->y, p2->x, p2->y, p3->x, p3->y};
+  int counter = 2;  // the first call always splits
+  auto piece = [&](float, float) { ++counter; };
+  subdivide2d(p, t * t, 0, true, piece);
+  return counter;
+}
+
+void bez_draw2d(const vector2d* p0, const vector2d* p1, const vector2d* p2, const vector2d* p3,
+                const float* tolerance, int n) {
+  if (!draw_services) return;
+  draw_services->move_2d(p0);
+  if (tolerance) {
+    if (!std::isfinite(*tolerance)) return;
+    float t = clamp_tolerance(*tolerance);
+    float p[8] = {p0->x, p0->y, p1->x, p1->y, p2->x, p2->y, p3->x, p3->y};
+    auto piece = [&](float x, float y) {
+      vector2d q{x, y};
+      draw_services->draw_2d(&q);
+    };
+    subdivide2d(p, t * t, 0, false, piece);
+    return;
+  }
+  if (n < 0) return;
+  float s = 1.0f / float(n + 1);
+  float u = s;
+  for (int i = 0; i <= n; ++i, u += s) {
+    if (u > 1.0f) u = 1.0f;
+    float a = (1 - u) * (1 - u) * (1 - u), b = 3 * u * (1 - u) * (1 - u), c = 3 * u * u * (1 - u), d = u * u * u;
+    vector2d q{a * p0->x + b * p1->x + c * p2->x + d * p3->x, a * p0->y + b * p1->y + c * p2->y + d * p3->y};
+    draw_services->draw_2d(&q);
+  }
+}
+
+}  // namespace orvane

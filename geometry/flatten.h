@@ -1,0 +1,69 @@
+#pragma once
+// Outline flattening: path operations over integer points become polygon
+// loops whose pieces lie within a distance tolerance of the curves. Also the
+// font load pipeline, the adaptation of characters between display and render
+// tolerances, and the 2D Bezier routines of the warp mesh.
+
+#include "core/vector.h"
+#include "geometry/font.h"
+
+namespace orvane {
+
+constexpr double display_tolerance = 10.0;
+// Tolerances below this are raised to it: a flattening at zero never ends.
+constexpr double minimum_flatten_tolerance = 1e-4;
+// Most vertices a flattened character may have (its count is 16-bit).
+constexpr int flatten_vertex_cap = 32767;
+
+// The font warp and the clipping to the warp's rectangle belong to the mesher;
+// it installs them here. The warp overwrites x and y of the point with the
+// warped position of (u, v) in the unit square.
+using font_warp_function = void (*)(float u, float v, vector* point);
+struct flatten_warp_services {
+  font_warp_function (*get_font_warp_function)();
+  void (*clip_warped_character)(character* c, const float* to_clip, const float* back, const extent* rect);
+};
+// Null (the default) means no warp is ever applied.
+void set_flatten_warp_services(const flatten_warp_services* services);
+
+// The GL layer's 2D pen, used by bez_draw2d.
+struct bez_draw_services {
+  void (*move_2d)(const vector2d* p);
+  void (*draw_2d)(const vector2d* p);
+};
+void set_bez_draw_services(const bez_draw_services* services);
+
+// Null when the file cannot be opened or is corrupt.
+qel_font* load_vorn_font(const char* path, qel_font* font);
+// Does nothing for tolerances below 1e-4 or not finite.
+void vectorize_font(qel_font* font, double tolerance);
+// 0 on success (also for a character without an outline); -1 for a
+// non-finite tolerance, operations that use missing points, or more than
+// flatten_vertex_cap vertices (the character then keeps its old outline).
+int vectorize_character(character* c, double tolerance);
+int vectorize_warped_character(character* c, double tolerance, const float* to_clip, const float* back,
+                               const extent* rect);
+// Flatten one cubic into the working arrays (between the calls above).
+void new_curve_points(const font_point* p0, const font_point* p1, const font_point* p2,
+                      const font_point* p3, double tolerance);
+void new_warped_curve_points(const vector2d* p0, const vector2d* p1, const vector2d* p2, const vector2d* p3,
+                             double tolerance, const float* to_clip, const float* back, const extent* rect);
+
+// 1 when the character was redone, 0 when not, -1 on failure.
+int adapt_character(qel_font* font, int code, float tolerance);
+int unadapt_character(qel_font* font, int code, double tolerance);
+int adapt_unloaded_character(character* c, float tolerance, const float* to_clip, const float* back,
+                             const extent* rect);
+int adapt_outline_unloaded_character(character* c, float tolerance, const float* to_clip, const float* back,
+                                     const extent* rect);
+void unadapt_unloaded_character(character* c, float tolerance);
+void tmesh_unloaded_character(character* c);
+
+float get_tangent_bez2d(const float control[8], float t, float out[2]);
+float get_normal_bez2d(const float control[8], float t, float out[2]);
+int bez_count2d(const vector2d* p0, const vector2d* p1, const vector2d* p2, const vector2d* p3,
+                float tolerance);
+void bez_draw2d(const vector2d* p0, const vector2d* p1, const vector2d* p2, const vector2d* p3,
+                const float* tolerance, int n);
+
+}  // namespace orvane

@@ -1,0 +1,770 @@
+#include "geometry/repair.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace orvane {
+
+namespace {
+
+enum { unmarked = 0, inside_edge = 1, outside_edge = 2 };
+enum { plain_node = 0, intersection_node = 1, coincident_node = 2 };
+
+const char* const mark_words[] = {"Unmarked Edge", "Inside Edge", "Outside Edge"};
+const char* const kind_words[] = {"Original Edge", "Intersection Edge", "Coincident Edge"};
+
+constexpr float repair_tolerance = 1e-5f;
+constexpr double tolerance_squared = double(repair_tolerance) * double(repair_tolerance);
+constexpr float start_separation = 0.0005f;
+constexpr float nudge_distance = 0.0005f;
+constexpr int node_block = 100;
+
+struct intersect_node {
+  float x, y;
+  int mark;
+  int kind;
+  intersect_node* prev;
+  intersect_node* next;
+};
+
+// Nodes live in blocks of 100 and are only freed all at once.
+struct node_pool {
+  std::vector<std::unique_ptr<intersect_node[]>> blocks;
+  int used = 0;
+
+  intersect_node* at(int i) { return &blocks[i / node_block][i % node_block]; }
+  int count() const { return used; }
+  intersect_node* take() {
+    if (used == int(blocks.size()) * node_block) blocks.emplace_back(new intersect_node[node_block]());
+    intersect_node* n = at(used++);
+    *n = intersect_node{};
+    return n;
+  }
+  void clear() {
+    blocks.clear();
+    used = 0;
+  }
+};
+
+node_pool pool;
+float separation_distance = start_separation;
+
+struct point2 {
+  float x, y;
+};
+
+point2 pos(const intersect_node* n) { return {n->x, n->y}; }
+bool same(point2 a, point2 b) { return a.x == b.x && a.y == b.y; }
+
+double side(point2 p, point2 o, point2 d) {
+  return (double(d.x) - o.x) * (double(p.y) - o.y) - (double(p.x) - o.x) * (double(d.y) - o.y);
+}
+bool strictly_left(point2 p, point2 o, point2 d) { return side(p, o, d) > tolerance_squared; }
+bool strictly_right(point2 p, point2 o, point2 d) { return side(p, o, d) < -tolerance_squared; }
+bool on_line(point2 p, point2 o, point2 d) { return !strictly_left(p, o, d) && !strictly_right(p, o, d); }
+
+// P strictly between U and V on one axis.
+bool strictly_between(point2 p, point2 u, point2 v, bool y_axis) {
+  float a = y_axis ? p.y : p.x, b = y_axis ? u.y : u.x, c = y_axis ? v.y : v.x;
+  return a != b && a != c && ((b < a && a < c) || (c < a && a < b));
+}
+
+bool edge_boxes_overlap(const intersect_node* a, const intersect_node* b) {
+  point2 a0 = pos(a), a1 = pos(a->next), b0 = pos(b), b1 = pos(b->next);
+  float ax0 = std::min(a0.x, a1.x), ax1 = std::max(a0.x, a1.x);
+  float ay0 = std::min(a0.y, a1.y), ay1 = std::max(a0.y, a1.y);
+  if ((b0.x < ax0 && b1.x < ax0) || (b0.x > ax1 && b1.x > ax1)) return false;
+  if ((b0.y < ay0 && b1.y < ay0) || (b0.y > ay1 && b1.y > ay1)) return false;
+  return true;
+}
+
+intersect_node* new_intersect_node(point2 p, intersect_node* prev, intersect_node* next, int mark, int kind) {
+  intersect_node* n = pool.take();
+  n->x = p.x;
+  n->y = p.y;
+  n->mark = mark;
+  n->kind = kind;
+  n->prev = prev;
+  n->next = next;
+  if (prev) prev->next = n;
+  if (next) next->prev = n;
+  return n;
+}
+
+intersect_node* split_edge(intersect_node* e, point2 p) { return new_intersect_node(p, e, e->next, unmarked, plain_node); }
+
+point2 unit(point2 v) {
+  float length = float(std::sqrt(double(v.x) * v.x + double(v.y) * v.y));
+  if (length == 0) return v;
+  return {v.x / length, v.y / length};
+}
+
+// The direction into the angle between a node's two edges.
+point2 separation_direction(const intersect_node* a) {
+  point2 u = unit({a->prev->x - a->x, a->prev->y - a->y});
+  point2 v = unit({a->next->x - a->x, a->next->y - a->y});
+  point2 w{u.x + v.x, u.y + v.y};
+  if (std::sqrt(double(w.x) * w.x + double(w.y) * w.y) < repair_tolerance) {
+    point2 back = unit({a->x - a->prev->x, a->y - a->prev->y});
+    w = {back.x + v.x, back.y + v.y};
+    if (side(pos(a->next), pos(a->prev), pos(a)) > 0)
+      w = {-w.y, w.x};
+    else
+      w = {w.y, -w.x};
+  }
+  w = unit(w);
+  return {w.x * separation_distance, w.y * separation_distance};
+}
+
+void separate_vertices(intersect_node* a, intersect_node* b) {
+  if (!(double(separation_distance) < 0.01)) return;
+  point2 common = pos(a);
+  point2 w = separation_direction(a);
+  a->x += w.x;
+  a->y += w.y;
+  point2 w2 = separation_direction(b);
+  if (std::abs(w.x - w2.x) < repair_tolerance && std::abs(w.y - w2.y) < repair_tolerance) {
+    w2.x *= 2;
+    w2.y *= 2;
+  }
+  b->x += w2.x;
+  b->y += w2.y;
+  if (a->x == b->x && a->y == b->y) {
+    separation_distance *= 2;
+    a->x = b->x = common.x;
+    a->y = b->y = common.y;
+    separate_vertices(a, b);
+  }
+  separation_distance = start_separation;
+}
+
+void nudge_vertex(intersect_node* n, point2 p, point2 q, bool left) {
+  point2 d{q.x - p.x, q.y - p.y};
+  point2 normal = left ? point2{-d.y, d.x} : point2{d.y, -d.x};
+  normal = unit(normal);
+  n->x += normal.x * nudge_distance;
+  n->y += normal.y * nudge_distance;
+}
+
+void cancel_coincident_edges(intersect_node* a, intersect_node* b) {
+  intersect_node* p = b->next;
+  intersect_node* r = a->prev;
+  intersect_node* s = b->prev;
+  intersect_node* t = a->next;
+  a->kind = b->kind = coincident_node;
+  a->mark = b->mark = inside_edge;
+  if (a->prev != b) {
+    r->next = p;
+    p->prev = r;
+    a->prev = b;
+    b->next = a;
+    if (!(on_line(pos(r), pos(p), pos(p->next)) && on_line(pos(r->prev), pos(p), pos(p->next)))) {
+      p->mark = outside_edge;
+      r->mark = outside_edge;
+    }
+  }
+  if (a->next != b) {
+    t->prev = s;
+    s->next = t;
+    a->next = b;
+    b->prev = a;
+    if (!(on_line(pos(t), pos(s), pos(s->prev)) && on_line(pos(t->next), pos(s), pos(s->prev)))) {
+      t->mark = outside_edge;
+      s->mark = outside_edge;
+    }
+  }
+}
+
+void resolve_coincident_edges(intersect_node* a, intersect_node* b) {
+  point2 a0 = pos(a), a1 = pos(a->next), b0 = pos(b), b1 = pos(b->next);
+  if (b->next == a && !on_line(b0, a0, a1)) return;
+  if (b->prev == a && !on_line(b1, a0, a1)) return;
+  if (!edge_boxes_overlap(a, b) || a->kind == coincident_node || b->kind == coincident_node) return;
+  if (same(b1, a0) && same(b0, a1)) {
+    cancel_coincident_edges(a, b);
+    return;
+  }
+  if (same(b0, a0) && same(b1, a1)) {
+    separate_vertices(a, b);
+    separate_vertices(a->next, b->next);
+    return;
+  }
+  if (!on_line(a0, b0, b1) || !on_line(a1, b0, b1)) return;
+  bool y_axis = a1.x == a0.x;
+  auto in = [&](point2 p, point2 u, point2 v) { return strictly_between(p, u, v, y_axis); };
+  if (in(a0, b0, b1)) {
+    intersect_node* n = split_edge(b, a0);
+    if (same(a1, b0)) {
+      cancel_coincident_edges(a, b);
+    } else if (in(a1, b0, a0)) {
+      intersect_node* m = split_edge(b, a1);
+      cancel_coincident_edges(a, m);
+    } else if (in(a1, a0, b1)) {
+      split_edge(n, a1);
+      cancel_coincident_edges(a, n);
+    } else if (in(b0, a0, a1)) {
+      split_edge(a, b0);
+      cancel_coincident_edges(a, b);
+    } else if (in(b1, a0, a1)) {
+      std::fputs("1e fix font error [aligned coincidence]\n", stderr);
+      split_edge(a, b1);
+    }
+  } else if (in(a1, b0, b1)) {
+    intersect_node* m = split_edge(b, a1);
+    if (same(b1, a0)) {
+      cancel_coincident_edges(a, m);
+    } else if (in(b1, a0, a1)) {
+      intersect_node* k = split_edge(a, b1);
+      cancel_coincident_edges(m, k);
+    } else if (in(b0, a0, a1)) {
+      std::fputs("2c fix font error [aligned coincidence]\n", stderr);
+      split_edge(a, b0);
+    }
+  } else if (in(b0, a0, a1)) {
+    intersect_node* k = split_edge(a, b0);
+    if (in(b1, a0, b0)) {
+      intersect_node* j = new_intersect_node(b1, a, k, unmarked, plain_node);
+      cancel_coincident_edges(b, j);
+    } else if (in(b1, a1, b0)) {
+      std::fputs("fix font error [aligned coincidence]\n", stderr);
+      split_edge(k, b1);
+      nudge_vertex(b, a0, a1, true);
+      nudge_vertex(b->next, a0, a1, true);
+    } else if (same(b1, a0)) {
+      cancel_coincident_edges(a, b);
+    }
+  } else if (in(b1, a0, a1)) {
+    intersect_node* k = split_edge(a, b1);
+    if (same(b0, a1)) {
+      cancel_coincident_edges(k, b);
+    } else if (same(b0, a0)) {
+      std::fputs("4b fix font error [aligned coincidence]\n", stderr);
+      nudge_vertex(b, a0, a1, true);
+      nudge_vertex(b->next, a0, a1, true);
+    }
+  }
+}
+
+void mark_touching_vertex(point2 x, point2 p1, point2 p2, point2 q0, point2 q1, intersect_node* node_a,
+                          intersect_node* node_b) {
+  bool q_convex = strictly_left(q1, q0, x);
+  auto in_q = [&](point2 p) {
+    bool l1 = strictly_left(p, q0, x), l2 = strictly_left(p, x, q1);
+    return q_convex ? (l1 && l2) : (l1 || l2);
+  };
+  auto out_q = [&](point2 p) {
+    bool r1 = strictly_right(p, q0, x), r2 = strictly_right(p, x, q1);
+    return q_convex ? (r1 || r2) : (r1 && r2);
+  };
+  int ins = int(in_q(p1)) + int(in_q(p2));
+  int outs = int(out_q(p1)) + int(out_q(p2));
+  if (ins < 1 || outs < 1) return;
+  if (!in_q(p1)) return;
+  bool p_convex = strictly_left(p2, p1, x);
+  bool l1 = strictly_left(q0, p1, x), l2 = strictly_left(q0, x, p2);
+  bool q0_in = p_convex ? (l1 && l2) : (l1 || l2);
+  if (q0_in) {
+    node_b->mark = inside_edge;
+    node_a->mark = inside_edge;
+    node_b->next->mark = outside_edge;
+    node_a->next->mark = outside_edge;
+  } else {
+    node_b->next->mark = inside_edge;
+    node_a->mark = inside_edge;
+    node_b->mark = outside_edge;
+    node_a->next->mark = outside_edge;
+  }
+}
+
+point2 line_intersection(point2 a0, point2 a1, point2 b0, point2 b1) {
+  double x, y;
+  if (a1.x == a0.x) {
+    double m = (double(b1.y) - b0.y) / (double(b1.x) - b0.x);
+    x = a0.x;
+    y = a0.x * m + b0.y - b0.x * m;
+  } else if (b1.x == b0.x) {
+    double m = (double(a1.y) - a0.y) / (double(a1.x) - a0.x);
+    x = b0.x;
+    y = b0.x * m + a0.y - a0.x * m;
+  } else {
+    double ma = (double(a1.y) - a0.y) / (double(a1.x) - a0.x);
+    double mb = (double(b1.y) - b0.y) / (double(b1.x) - b0.x);
+    double ca = a0.y - a0.x * ma, cb = b0.y - b0.x * mb;
+    x = (cb - ca) / (ma - mb);
+    y = ma * x + ca;
+  }
+  return {float(x), float(y)};
+}
+
+void mark_by(intersect_node* n, point2 p, point2 o, point2 d) {
+  if (strictly_left(p, o, d))
+    n->mark = inside_edge;
+  else if (strictly_right(p, o, d))
+    n->mark = outside_edge;
+}
+
+void mark_pair(intersect_node* first, intersect_node* second, point2 p, point2 o, point2 d) {
+  if (strictly_left(p, o, d)) {
+    first->mark = inside_edge;
+    second->mark = outside_edge;
+  } else if (strictly_right(p, o, d)) {
+    first->mark = outside_edge;
+    second->mark = inside_edge;
+  }
+}
+
+void resolve_crossing_edges(intersect_node* a, intersect_node* b) {
+  if (b->next == a || b->prev == a || !edge_boxes_overlap(a, b) || a->kind == coincident_node ||
+      b->kind == coincident_node)
+    return;
+  point2 a0 = pos(a), a1 = pos(a->next), b0 = pos(b), b1 = pos(b->next);
+  point2 a2 = pos(a->next->next), ap = pos(a->prev), b2 = pos(b->next->next), bp = pos(b->prev);
+  auto crossing = [](bool l1, bool r1, bool l2, bool r2) { return (l1 && r2) || (r1 && l2); };
+
+  if (on_line(a0, b0, b1)) {
+    if (same(a0, b0) || same(a0, b1)) {
+      if (same(a0, b0) && a->kind != intersection_node)
+        mark_touching_vertex(a0, ap, a1, bp, b1, a->prev, b->prev);
+      if (same(a0, b1) && a->kind != intersection_node) mark_touching_vertex(a0, ap, a1, b0, b2, a->prev, b);
+      return;
+    }
+    if (!strictly_between(a0, b0, b1, b1.x == b0.x)) return;
+    bool pl = strictly_left(ap, b0, b1), pr = strictly_right(ap, b0, b1);
+    bool nl = strictly_left(a1, b0, b1), nr = strictly_right(a1, b0, b1);
+    if (crossing(pl, pr, nl, nr)) {
+      intersect_node* n = split_edge(b, a0);
+      mark_by(b, b0, a0, a1);
+      mark_by(n, b1, a0, a1);
+      mark_pair(a, a->prev, a1, b0, b1);
+    } else if ((pl && nl) || (pr && nr)) {
+      nudge_vertex(a, b0, b1, pl);
+    } else {
+      split_edge(b, a0);
+    }
+    return;
+  }
+  if (on_line(a1, b0, b1)) {
+    if (same(a1, b0) || same(a1, b1)) {
+      if (same(a1, b0) && a->next->kind != intersection_node)
+        mark_touching_vertex(a1, a0, a2, bp, b1, a, b->prev);
+      if (same(a1, b1) && a->next->kind != intersection_node) mark_touching_vertex(a1, a0, a2, b0, b2, a, b);
+      return;
+    }
+    if (!strictly_between(a1, b0, b1, b1.x == b0.x)) return;
+    bool pl = strictly_left(a0, b0, b1), pr = strictly_right(a0, b0, b1);
+    bool nl = strictly_left(a2, b0, b1), nr = strictly_right(a2, b0, b1);
+    if (crossing(pl, pr, nl, nr)) {
+      intersect_node* n = split_edge(b, a1);
+      mark_by(b, b0, a0, a1);
+      mark_by(n, b1, a0, a1);
+      mark_pair(a, a->next, a0, b0, b1);
+    } else if ((pl && nl) || (pr && nr)) {
+      nudge_vertex(a->next, b0, b1, pl);
+    } else {
+      split_edge(b, a1);
+    }
+    return;
+  }
+  if (on_line(b0, a0, a1)) {
+    if (!strictly_between(b0, a0, a1, a1.x == a0.x)) return;
+    bool pl = strictly_left(bp, a0, a1), pr = strictly_right(bp, a0, a1);
+    bool nl = strictly_left(b1, a0, a1), nr = strictly_right(b1, a0, a1);
+    if (crossing(pl, pr, nl, nr)) {
+      intersect_node* n = split_edge(a, b0);
+      mark_by(a, a0, b0, b1);
+      mark_by(n, a1, b0, b1);
+      mark_pair(b, b->prev, b1, a0, a1);
+    } else if ((pl && nl) || (pr && nr)) {
+      nudge_vertex(b, a0, a1, nl);
+    } else {
+      split_edge(a, b0);
+    }
+    return;
+  }
+  if (on_line(b1, a0, a1)) {
+    if (!strictly_between(b1, a0, a1, a1.x == a0.x)) return;
+    bool pl = strictly_left(b0, a0, a1), pr = strictly_right(b0, a0, a1);
+    bool nl = strictly_left(b2, a0, a1), nr = strictly_right(b2, a0, a1);
+    if (crossing(pl, pr, nl, nr)) {
+      intersect_node* n = split_edge(a, b1);
+      mark_by(a, a0, b0, b1);
+      mark_by(n, a1, b0, b1);
+      mark_pair(b, b->next, b0, a0, a1);
+    } else if ((pl && nl) || (pr && nr)) {
+      nudge_vertex(b->next, a0, a1, pl);
+    } else {
+      split_edge(a, b1);
+    }
+    return;
+  }
+  bool a_straddles = (strictly_left(a0, b0, b1) || strictly_left(a1, b0, b1)) &&
+                     (strictly_right(a0, b0, b1) || strictly_right(a1, b0, b1));
+  bool b_straddles = (strictly_left(b0, a0, a1) || strictly_left(b1, a0, a1)) &&
+                     (strictly_right(b0, a0, a1) || strictly_right(b1, a0, a1));
+  if (!a_straddles || !b_straddles) return;
+  point2 crossing_point = line_intersection(a0, a1, b0, b1);
+  int a_piece, b_piece;
+  if (strictly_left(a0, b0, b1)) {
+    a->mark = inside_edge;
+    a_piece = outside_edge;
+  } else {
+    a->mark = outside_edge;
+    a_piece = inside_edge;
+  }
+  if (strictly_left(b0, a0, a1)) {
+    b->mark = inside_edge;
+    b_piece = outside_edge;
+  } else {
+    b->mark = outside_edge;
+    b_piece = inside_edge;
+  }
+  new_intersect_node(crossing_point, a, a->next, a_piece, intersection_node);
+  new_intersect_node(crossing_point, b, b->next, b_piece, intersection_node);
+}
+
+bool edges_intersect(point2 a0, point2 a1, point2 b0, point2 b1) {
+  if (std::min(a0.x, a1.x) > std::max(b0.x, b1.x) || std::min(b0.x, b1.x) > std::max(a0.x, a1.x)) return false;
+  if (std::min(a0.y, a1.y) > std::max(b0.y, b1.y) || std::min(b0.y, b1.y) > std::max(a0.y, a1.y)) return false;
+  auto within = [](point2 p, point2 u, point2 v) {
+    return p.x >= std::min(u.x, v.x) && p.x <= std::max(u.x, v.x) && p.y >= std::min(u.y, v.y) &&
+           p.y <= std::max(u.y, v.y);
+  };
+  struct probe {
+    point2 p, o, d;
+  };
+  const probe probes[4] = {{a0, b0, b1}, {a1, b0, b1}, {b0, a0, a1}, {b1, a0, a1}};
+  bool left[4];
+  bool off[4];
+  for (int i = 0; i < 4; ++i) {
+    const probe& q = probes[i];
+    left[i] = strictly_left(q.p, q.o, q.d);
+    off[i] = left[i] || strictly_right(q.p, q.o, q.d);
+    if (!off[i] && within(q.p, q.o, q.d)) return true;
+  }
+  int straddles = 0;
+  if (off[1] && left[1] != left[0]) ++straddles;
+  if (off[3] && left[3] != left[2]) ++straddles;
+  return straddles == 2;
+}
+
+struct loop_run {
+  int start, count;
+  bool closed;
+};
+
+// The loop array as runs of vertices; false when it is not of the form
+// (-1, n, -3)* -4 over the vertex array.
+bool loop_runs(const character* c, std::vector<loop_run>& runs) {
+  int index = 0;
+  int i = 0;
+  for (;;) {
+    if (i >= c->loop_length) return false;
+    int16_t e = c->loops[i];
+    if (e == loops_done) break;
+    if (e != loop_begin) {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= c->loop_length) return false;
+    int n = c->loops[i + 1];
+    if (n < 1 || index + n > c->vertex_count) return false;
+    bool closed = i + 2 < c->loop_length && c->loops[i + 2] == loop_end;
+    if (!closed) return false;
+    runs.push_back({index, n, closed});
+    index += n;
+    i += 2;
+  }
+  return true;
+}
+
+point2 vertex_at(const character* c, int i) { return {c->vertices[i].x, c->vertices[i].y}; }
+
+bool character_self_intersects(const character* c, const std::vector<loop_run>& runs) {
+  for (size_t l = 0; l < runs.size(); ++l) {
+    int start = runs[l].start, n = runs[l].count;
+    if (n == 2) return true;
+    for (int j = 0; j < n; ++j) {
+      point2 a0 = vertex_at(c, start + j), a1 = vertex_at(c, start + (j + 1) % n);
+      if (j < n - 2 && same(vertex_at(c, start + j + 2), vertex_at(c, start + j + 1))) return true;
+      if (j < n - 2 && n != 3) {
+        for (int k = j + 2; k < n; ++k) {
+          if (j == 0 && k == n - 1) continue;
+          if (edges_intersect(a0, a1, vertex_at(c, start + k), vertex_at(c, start + (k + 1) % n))) return true;
+        }
+      }
+      for (size_t m = l + 1; m < runs.size(); ++m) {
+        int s2 = runs[m].start, n2 = runs[m].count;
+        for (int k = 0; k < n2; ++k)
+          if (edges_intersect(a0, a1, vertex_at(c, s2 + k), vertex_at(c, s2 + (k + 1) % n2))) return true;
+      }
+    }
+  }
+  return false;
+}
+
+void build_intersect_rings(const character* c, const std::vector<loop_run>& runs) {
+  for (const loop_run& run : runs) {
+    intersect_node* first = nullptr;
+    intersect_node* last = nullptr;
+    for (int k = 0; k < run.count; ++k) {
+      last = new_intersect_node(vertex_at(c, run.start + k), last, nullptr, unmarked, plain_node);
+      if (!first) first = last;
+    }
+    if (run.closed) {
+      last->next = first;
+      first->prev = last;
+    }
+  }
+}
+
+void find_intersections() {
+  for (int i = 0; i < pool.count(); ++i)
+    for (int j = i + 1; j < pool.count(); ++j) resolve_coincident_edges(pool.at(i), pool.at(j));
+  for (int i = 0; i < pool.count(); ++i) {
+    for (int j = i + 1; j < pool.count(); ++j) {
+      intersect_node* q = pool.at(i);
+      intersect_node* r = pool.at(j);
+      if (q->kind != coincident_node && r->kind != coincident_node && q->prev->kind != coincident_node &&
+          r->prev->kind != coincident_node && r->x == q->x && r->y == q->y)
+        separate_vertices(q, r);
+    }
+  }
+  for (int i = 0; i < pool.count(); ++i)
+    for (int j = i + 1; j < pool.count(); ++j) resolve_crossing_edges(pool.at(i), pool.at(j));
+  for (int i = 0; i < pool.count(); ++i) {
+    intersect_node* s = pool.at(i);
+    if (s->mark == unmarked) continue;
+    for (intersect_node* w = s->prev; w && w != s && w->mark == unmarked; w = w->prev) w->mark = s->mark;
+    for (intersect_node* w = s->next; w && w != s && w->mark == unmarked; w = w->next) w->mark = s->mark;
+  }
+  int unmarked_count = 0;
+  for (int i = 0; i < pool.count(); ++i)
+    if (pool.at(i)->mark == unmarked) ++unmarked_count;
+  for (int i = 0; i < pool.count(); ++i) {
+    intersect_node* p = pool.at(i);
+    if (p->mark != unmarked) continue;
+    bool met_inside = false;
+    intersect_node* w = p;
+    int steps = 0;
+    do {
+      if (w->mark == inside_edge) met_inside = true;
+      w = w->next;
+      ++steps;
+    } while (w && w != p && steps < unmarked_count);
+    if (!met_inside && w == p) {
+      intersect_node* m = p;
+      do {
+        m->mark = outside_edge;
+        m = m->next;
+      } while (m != p);
+    }
+  }
+}
+
+// Walks a ring from n; false when it does not close within `limit` steps.
+bool ring_measure(intersect_node* n, int limit, float& area) {
+  float least_y = n->y;
+  int steps = 0;
+  intersect_node* w = n;
+  do {
+    if (!w->next || ++steps > limit) return false;
+    if (w->y < least_y) least_y = w->y;
+    w = w->next;
+  } while (w != n);
+  area = 0;
+  w = n;
+  do {
+    area += (w->x - w->next->x) * ((w->y + w->next->y) / 2 - least_y);
+    w = w->next;
+  } while (w != n);
+  return true;
+}
+
+void mark_ring(intersect_node* n, int mark) {
+  intersect_node* w = n;
+  do {
+    w->mark = mark;
+    w = w->next;
+  } while (w != n);
+}
+
+int split_pinched_loops() {
+  std::vector<std::pair<intersect_node*, intersect_node*>> pairs;
+  int total = pool.count();
+  for (int i = 0; i < total; ++i) {
+    intersect_node* p = pool.at(i);
+    if (p->mark != outside_edge) continue;
+    if (p->next && p->next->mark == inside_edge && p->next->kind != intersection_node) {
+      for (int j = 0; j < total; ++j) {
+        intersect_node* q = pool.at(j);
+        if (q->prev != p && q->mark == outside_edge && q->kind != intersection_node && q->prev &&
+            same(pos(q), pos(p->next))) {
+          pairs.emplace_back(q->prev, p);
+          intersect_node* pn = p->next;
+          intersect_node* qp = q->prev;
+          pn->prev = qp;
+          qp->next = pn;
+          p->next = q;
+          q->prev = p;
+          break;
+        }
+      }
+    }
+    if (p->prev && p->prev->mark == inside_edge && p->kind != intersection_node) {
+      for (int j = 0; j < total; ++j) {
+        intersect_node* q = pool.at(j);
+        if (q->next && q->next != p && q->mark == outside_edge && q->next->kind != intersection_node &&
+            same(pos(q->next), pos(p))) {
+          pairs.emplace_back(p->prev, q);
+          intersect_node* pp = p->prev;
+          intersect_node* qn = q->next;
+          pp->next = qn;
+          qn->prev = pp;
+          p->prev = q;
+          q->next = p;
+          break;
+        }
+      }
+    }
+  }
+  for (int i = 0; i < total; ++i) {
+    intersect_node* p = pool.at(i);
+    if (p->kind != intersection_node) continue;
+    for (int j = i + 1; j < total; ++j) {
+      intersect_node* q = pool.at(j);
+      if (q->kind != intersection_node || !same(pos(p), pos(q))) continue;
+      if (p->mark == inside_edge) pairs.emplace_back(q->prev, p->prev);
+      if (p->mark == outside_edge) pairs.emplace_back(p->prev, q->prev);
+      p->prev->next = q;
+      q->prev->next = p;
+      std::swap(p->prev, q->prev);
+    }
+  }
+  for (auto& [l1, l2] : pairs) {
+    float area1, area2;
+    if (!ring_measure(l1, total, area1) || !ring_measure(l2, total, area2)) {
+      std::fputs("fix font error [bogus loop]\n", stderr);
+      return 1;
+    }
+    if (std::abs(area1) > std::abs(area2)) {
+      mark_ring(l1, outside_edge);
+      mark_ring(l2, inside_edge);
+    } else {
+      mark_ring(l1, inside_edge);
+      mark_ring(l2, outside_edge);
+    }
+  }
+  return 0;
+}
+
+void separate_outside_vertices() {
+  for (int i = 0; i < pool.count(); ++i) {
+    intersect_node* p = pool.at(i);
+    if (p->mark != outside_edge) continue;
+    for (int j = i + 1; j < pool.count(); ++j) {
+      intersect_node* q = pool.at(j);
+      if (q->mark == outside_edge && same(pos(p), pos(q))) separate_vertices(p, q);
+    }
+  }
+}
+
+void rebuild_character_loops(character* c) {
+  int outside = 0;
+  for (int i = 0; i < pool.count(); ++i)
+    if (pool.at(i)->mark == outside_edge) ++outside;
+  if (outside == 0) return;
+  std::vector<vector> vertices;
+  std::vector<int32_t> loops;
+  vertices.reserve(outside);
+  loops.reserve(size_t(3) * outside + 1);  // a kept ring may hold a single node
+  for (int i = 0; i < pool.count(); ++i) {
+    intersect_node* q = pool.at(i);
+    if (q->mark != outside_edge || q->kind == coincident_node) continue;
+    loops.push_back(loop_begin);
+    int count = 0;
+    intersect_node* w = q;
+    do {
+      if (w->mark != outside_edge || w->kind == coincident_node) {
+        std::fputs("1 fix font error [loop unclosed]\n", stderr);
+        return;
+      }
+      w->mark = unmarked;
+      vertices.push_back({w->x, w->y, 0.0f});
+      ++count;
+      w = w->next;
+    } while (w && w != q && w->mark == outside_edge);
+    if (w != q) {
+      std::fputs("2 fix font error [loop unclosed]\n", stderr);
+      return;
+    }
+    loops.push_back(count);
+    loops.push_back(loop_end);
+  }
+  loops.push_back(loops_done);
+  if (vertices.size() > size_t(repair_vertex_cap) || loops.size() > 32767) {
+    std::fprintf(stderr, "fix font error [more than %d vertices]\n", repair_vertex_cap);
+    return;
+  }
+  std::free(c->vertices);
+  std::free(c->loops);
+  c->vertex_count = int16_t(vertices.size());
+  c->vertices = static_cast<vector*>(std::malloc(sizeof(vector) * (vertices.empty() ? 1 : vertices.size())));
+  std::copy(vertices.begin(), vertices.end(), c->vertices);
+  c->loop_length = int16_t(loops.size());
+  c->loops = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * loops.size()));
+  for (size_t i = 0; i < loops.size(); ++i) c->loops[i] = int16_t(loops[i]);
+  if (c->triangles) c->triangles->vertices = c->vertices;
+}
+
+}  // namespace
+
+int self_intersect_character(character* c, int fix) {
+  if (!c) return 0;
+  if (!fix && !c->self_intersecting) return 0;
+  std::vector<loop_run> runs;
+  if (!c->vertices || !c->loops || !loop_runs(c, runs) || !character_self_intersects(c, runs)) {
+    if (fix) c->self_intersecting = 0;
+    return 0;
+  }
+  build_intersect_rings(c, runs);
+  find_intersections();
+  if (split_pinched_loops() != 0) {
+    pool.clear();
+    if (fix) c->self_intersecting = 0;
+    return 1;
+  }
+  separate_outside_vertices();
+  rebuild_character_loops(c);
+  pool.clear();
+  if (fix) c->self_intersecting = 1;
+  return 1;
+}
+
+void self_intersect_font(qel_font* font, int fix) {
+  if (!font || !font->chars) return;
+  for (int i = 0; i < font->char_count; ++i) self_intersect_character(&font->chars[i], fix);
+}
+
+void print_intersect_nodes() {
+  for (int i = 0; i < pool.count(); ++i) {
+    intersect_node* n = pool.at(i);
+    std::printf("%lx <- %lx (%f %f %s %s) -> %lx\n", (unsigned long)(uintptr_t)n->prev, (unsigned long)(uintptr_t)n,
+                n->x, n->y, mark_words[n->mark], kind_words[n->kind], (unsigned long)(uintptr_t)n->next);
+  }
+}
+
+void print_duplicated_nodes() {
+  for (int i = 0; i < pool.count(); ++i)
+    for (int j = i + 1; j < pool.count(); ++j) {
+      intersect_node* p = pool.at(i);
+      intersect_node* q = pool.at(j);
+      if (same(pos(p), pos(q)) && p->kind != coincident_node && q->kind != coincident_node)
+        std::printf("$$$$$$$$$$$$$$$$$$ %f %f DUPLICATED $$$$$$$$$$$$$$$$$$$$\n", p->x, p->y);
+    }
+}
+
+}  // namespace orvane

@@ -1,0 +1,22 @@
+#pragma once
+// Self-intersection repair of flattened outlines: loops that cross, touch or
+// overlap are split at every meeting point and rebuilt into simple loops.
+
+#include "geometry/font.h"
+
+namespace orvane {
+
+// Most vertices a repaired character may have (its count is 16-bit).
+constexpr int repair_vertex_cap = 32767;
+
+// With fix zero only a character whose self_intersecting flag is set is
+// tested. Returns 1 when a defect was found (and repaired where possible),
+// else 0. With fix set the flag records the outcome.
+int self_intersect_character(character* c, int fix);
+void self_intersect_font(qel_font* font, int fix);
+
+// Diagnostics (no caller in the program).
+void print_intersect_nodes();
+void print_duplicated_nodes();
+
+}  // namespace orvane
