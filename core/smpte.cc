@@ -116,7 +116,8 @@ int f_to_s(double value, char* buffer, size_t size) {
   // Rounded to single precision first, as the time fields hold floats.
   double v = value;
   if (std::isfinite(v) && std::fabs(v) <= FLT_MAX) v = static_cast<float>(v);
-  const int frames = truncate_to_int(v + 0.5);
+  // Round half away from zero: adding 0.5 and truncating would show -45 as -44.
+  const int frames = truncate_to_int(v < 0 ? v - 0.5 : v + 0.5);
   if (buffer == nullptr) size = 0;
   if (display_mode == kSmpteDisplayCells) return std::snprintf(buffer, size, "%d", frames);
   smpte t;

@@ -185,7 +185,7 @@ TEST_F(Smpte, FormattingStaysInsideTheBuffer) {
   EXPECT_EQ(small[8], '#');
   set_smpte_display_smpte();
   std::memset(small, '#', sizeof small);
-  EXPECT_EQ(f_to_s(-4860000.0, small, 12), 15);  // -44:-59:-59:-29
+  EXPECT_EQ(f_to_s(-4859999.0, small, 12), 15);  // -44:-59:-59:-29
   EXPECT_STREQ(small, "-44:-59:-59");
   EXPECT_EQ(small[12], '#');
 }
@@ -195,8 +195,11 @@ TEST_F(Smpte, FrameValueToText) {
   EXPECT_EQ(frames_text(12.5), "13");
   EXPECT_EQ(frames_text(2.4), "2");
   EXPECT_EQ(frames_text(0.0), "0");
-  // 0.5 is added and the sum truncated toward zero, also below zero.
-  EXPECT_EQ(frames_text(-2.4), "-1");
+  // Halves round away from zero on both sides, so a whole count below zero
+  // is shown as itself.
+  EXPECT_EQ(frames_text(-2.4), "-2");
+  EXPECT_EQ(frames_text(-45.0), "-45");
+  EXPECT_EQ(frames_text(-12.5), "-13");
   EXPECT_EQ(frames_text(1e30), "2147483647");  // saturates
   EXPECT_EQ(frames_text(std::nan("")), "0");
   set_smpte_display_smpte();
