@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/dispatch.h"
+#include "formats/image_rows.h"
+#include "image/disk_machine.h"
+
 namespace orvane {
 namespace {
 
@@ -308,6 +312,50 @@ int sgi_write_rows(const char* path, int width, int height, RowSource& source) {
     return 0;
   }
   return 1;
+}
+
+// --- image objects ---------------------------------------------------------
+
+ImageObject* readSgiImage(const char* path, int load) {
+  if (!path) return nullptr;
+  SgiRecord file(vorn_iopen(path, "r", 0, 0, 0, 0, 0));
+  if (!file) {
+    std::fprintf(stderr, "ERROR: Can't open input file '%s'\n", path);
+    return nullptr;
+  }
+  // Image bounds are signed 16-bit.
+  if (file->xsize < 1 || file->ysize < 1 || file->zsize < 1 || file->xsize > 32767 || file->ysize > 32767) {
+    std::fprintf(stderr, "ERROR: Bad image size (%d,%d,%d) in '%s'\n", file->xsize, file->ysize, file->zsize, path);
+    return nullptr;
+  }
+  ImageBounds bounds{0, int16_t(file->xsize), 0, int16_t(file->ysize)};
+  ImageObject* image = createStoredImageObject(path, &bounds);
+  if (!image || !load) return image;
+  ChannelObject* channel = getImageChannel(image, kSubtypeRGBA);
+  if (!channel) {
+    std::fprintf(stderr, "ERROR: Couldn't get RGBA channel in readSgiImage\n");
+    destroyImageObject(image);
+    return nullptr;
+  }
+  ChannelRowSink sink(channel);
+  if (!sgi_read_rows(*file, path, sink)) {
+    destroyImageObject(image);
+    return nullptr;
+  }
+  return image;
+}
+
+int writeSgiImage(ImageObject* image, const char* path) {
+  if (!image || !path) return 0;
+  ImageBounds b;
+  getImageBounds(image, &b);
+  ChannelObject* channel = getImageChannel(image, kSubtypeRGBA);
+  if (!channel) {
+    std::fprintf(stderr, "ERROR: Couldn't get RGBA channel in writeSgiImage.\n");
+    return 0;
+  }
+  ChannelRowSource source(channel);
+  return sgi_write_rows(path, b.width, b.height, source);
 }
 
 }  // namespace orvane

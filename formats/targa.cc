@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "formats/dispatch.h"
+#include "formats/image_rows.h"
+#include "image/disk_machine.h"
 
 namespace orvane {
 namespace {
@@ -238,6 +240,47 @@ int tga_write(const char* path, const ImageBounds& bounds, RowSource& source) {
     return 0;
   }
   return 255;
+}
+
+// --- image objects ---------------------------------------------------------
+
+ImageObject* readTGAImage(const char* path, int load) {
+  if (!path) return nullptr;
+  TgaHeader h;
+  File f(tga_open(path, h));
+  if (!f) return nullptr;
+  ImageBounds bounds{int16_t(h.x_origin), int16_t(h.width), int16_t(h.y_origin), int16_t(h.height)};
+  ImageObject* image = createStoredImageObject(StripPath(path), &bounds);
+  if (!image) {
+    std::fprintf(stderr, "Unable to create new image object.\n");
+    return nullptr;
+  }
+  if (!load) return image;
+  ChannelObject* channel = getImageChannel(image, kSubtypeRGBA);
+  if (!channel) {
+    std::fprintf(stderr, "Unable to get image channel.\n");
+    destroyImageObject(image);
+    return nullptr;
+  }
+  ChannelRowSink sink(channel);
+  if (!tga_read_rows(f.get(), h, path, sink)) {
+    destroyImageObject(image);
+    return nullptr;
+  }
+  return image;
+}
+
+int writeTGAImage(ImageObject* image, const char* path) {
+  if (!image || !path) return 0;
+  ImageBounds b;
+  getImageBounds(image, &b);
+  ChannelObject* channel = getImageChannel(image, kSubtypeRGBA);
+  if (!channel) {
+    std::fprintf(stderr, "ERROR: Unable to get RGBA channel in writeTGAImage.\n");
+    return 0;
+  }
+  ChannelRowSource source(channel);
+  return tga_write(path, b, source);
 }
 
 }  // namespace orvane

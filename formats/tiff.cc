@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "formats/dispatch.h"
+#include "formats/image_rows.h"
+#include "image/disk_machine.h"
 
 namespace orvane {
 namespace {
@@ -378,6 +380,47 @@ int tiff_write(const char* path, int w, int h, RowSource& source) {
     return 0;
   }
   return 255;
+}
+
+// --- image objects ---------------------------------------------------------
+
+ImageObject* readTIFFImage(const char* path, int load) {
+  if (!path) return nullptr;
+  auto info = std::make_unique<TiffInfo>();
+  File f(tiff_open(path, *info));
+  if (!f) return nullptr;
+  ImageBounds bounds{0, int16_t(info->width), 0, int16_t(info->height)};
+  ImageObject* image = createStoredImageObject(info->name, &bounds);
+  if (!image) {
+    std::fprintf(stderr, "Couldn't create image -- Out of Core.\n");
+    return nullptr;
+  }
+  ChannelObject* channel = getImageChannel(image, kSubtypeRGBA);
+  if (!channel) {
+    std::fprintf(stderr, "Unable to get image channel.\n");
+    destroyImageObject(image);
+    return nullptr;
+  }
+  if (!load) return image;
+  ChannelRowSink sink(channel);
+  if (!tiff_read_strips(f.get(), *info, path, sink)) {
+    destroyImageObject(image);
+    return nullptr;
+  }
+  return image;
+}
+
+int writeTIFFImage(ImageObject* image, const char* path) {
+  if (!image || !path) return 0;
+  ImageBounds b;
+  getImageBounds(image, &b);
+  ChannelObject* channel = getImageChannel(image, kSubtypeRGBA);
+  if (!channel) {
+    std::fprintf(stderr, "Unable to get image channels.\n");
+    return 0;
+  }
+  ChannelRowSource source(channel);
+  return tiff_write(path, b.width, b.height, source);
 }
 
 }  // namespace orvane
