@@ -1,0 +1,200 @@
+// The window backend: shows the screen in an SDL2 window and turns SDL's
+// mouse and keyboard events into window-manager input.
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstdio>
+
+#include "platform/screen/screen.h"
+#include "platform/screen/screen_internal.h"
+
+namespace screen::backend_ops {
+namespace {
+
+SDL_Window* sdl_window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+int screen_w = 0, screen_h = 0;
+
+int device_for_key(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) {
+    static const int letters[26] = {11, 36, 28, 18, 17, 19, 26, 27, 40, 34, 35, 42, 44,
+                                    37, 41, 48, 10, 24, 12, 25, 33, 29, 16, 21, 32, 20};
+    return letters[k - SDLK_a];
+  }
+  if (k >= SDLK_F1 && k <= SDLK_F12) return 146 + (k - SDLK_F1);
+  switch (k) {
+    case SDLK_1: return 8;
+    case SDLK_2: return 14;
+    case SDLK_3: return 15;
+    case SDLK_4: return 22;
+    case SDLK_5: return 23;
+    case SDLK_6: return 30;
+    case SDLK_7: return 31;
+    case SDLK_8: return 38;
+    case SDLK_9: return 39;
+    case SDLK_0: return 46;
+    case SDLK_MINUS: return 47;
+    case SDLK_EQUALS: return 54;
+    case SDLK_LEFTBRACKET: return 49;
+    case SDLK_RIGHTBRACKET: return 56;
+    case SDLK_SEMICOLON: return 43;
+    case SDLK_QUOTE: return 50;
+    case SDLK_BACKQUOTE: return 55;
+    case SDLK_COMMA: return 45;
+    case SDLK_PERIOD: return 52;
+    case SDLK_BACKSLASH: return 57;
+    case SDLK_SLASH: return 53;
+    case SDLK_TAB: return 9;
+    case SDLK_RETURN: return 51;
+    case SDLK_BACKSPACE: return 61;
+    case SDLK_DELETE: return 62;
+    case SDLK_SPACE: return 83;
+    case SDLK_ESCAPE: return 7;
+    case SDLK_CAPSLOCK: return 4;
+    case SDLK_LSHIFT: return 6;
+    case SDLK_RSHIFT: return 5;
+    case SDLK_LCTRL: return 3;
+    case SDLK_RCTRL: return 145;
+    case SDLK_LALT: return 143;
+    case SDLK_RALT: return 144;
+    case SDLK_LEFT: return 73;
+    case SDLK_DOWN: return 74;
+    case SDLK_RIGHT: return 80;
+    case SDLK_UP: return 81;
+    case SDLK_KP_0: return 59;
+    case SDLK_KP_1: return 58;
+    case SDLK_KP_2: return 64;
+    case SDLK_KP_3: return 65;
+    case SDLK_KP_4: return 63;
+    case SDLK_KP_5: return 69;
+    case SDLK_KP_6: return 70;
+    case SDLK_KP_7: return 67;
+    case SDLK_KP_8: return 68;
+    case SDLK_KP_9: return 75;
+    case SDLK_KP_PERIOD: return 66;
+    case SDLK_KP_MINUS: return 76;
+    case SDLK_KP_DIVIDE: return 167;
+    case SDLK_KP_MULTIPLY: return 168;
+    case SDLK_KP_PLUS: return 169;
+    case SDLK_KP_ENTER: return 82;
+    default: return 0;
+  }
+}
+
+// SDL reports positions in the logical size with y downwards.
+void to_screen(int x, int y, int* sx, int* sy) {
+  *sx = x;
+  *sy = screen_h - 1 - y;
+}
+
+void handle(const SDL_Event& e) {
+  int x, y;
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      to_screen(e.motion.x, e.motion.y, &x, &y);
+      pointer_moved(x, y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      to_screen(e.button.x, e.button.y, &x, &y);
+      pointer_moved(x, y);
+      int dev = e.button.button == SDL_BUTTON_LEFT ? 103 : e.button.button == SDL_BUTTON_MIDDLE ? 102
+                : e.button.button == SDL_BUTTON_RIGHT ? 101 : 0;
+      if (dev) button(dev, e.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (e.key.repeat) break;
+      if (int dev = device_for_key(e.key.keysym.sym)) key(dev, e.type == SDL_KEYDOWN);
+      break;
+    case SDL_QUIT:
+      close_display();
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool display_reachable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wl && *wl);
+}
+
+bool start(int w, int h) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "screen: no window backend (%s); running headless\n", SDL_GetError());
+    return false;
+  }
+  screen_w = w;
+  screen_h = h;
+  sdl_window = SDL_CreateWindow("orvane", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                                SDL_WINDOW_RESIZABLE);
+  if (sdl_window) renderer = SDL_CreateRenderer(sdl_window, -1, 0);
+  if (renderer) {
+    SDL_RenderSetLogicalSize(renderer, w, h);
+    // A, B, G, R bytes in memory are this packed format on either byte order.
+    Uint32 format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? SDL_PIXELFORMAT_RGBA8888 : SDL_PIXELFORMAT_ABGR8888;
+    texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+  }
+  if (!texture) {
+    std::fprintf(stderr, "screen: no window backend (%s); running headless\n", SDL_GetError());
+    stop();
+    return false;
+  }
+  SDL_ShowCursor(SDL_DISABLE);  // the compositor draws the program's cursors
+  return true;
+}
+
+void stop() {
+  if (texture) SDL_DestroyTexture(texture);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (sdl_window) SDL_DestroyWindow(sdl_window);
+  texture = nullptr;
+  renderer = nullptr;
+  sdl_window = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void show(const std::uint8_t* pixels, int w, int h) {
+  if (!texture) return;
+  SDL_UpdateTexture(texture, nullptr, pixels, w * 4);
+  SDL_RenderClear(renderer);
+  SDL_Rect dst = {0, 0, w, h};
+  // Rows are bottom-up in memory.
+  SDL_RenderCopyEx(renderer, texture, nullptr, &dst, 0.0, nullptr, SDL_FLIP_VERTICAL);
+  SDL_RenderPresent(renderer);
+}
+
+bool pump(int timeout_ms) {
+  SDL_Event e;
+  bool any = false;
+  if (timeout_ms > 0 ? SDL_WaitEventTimeout(&e, timeout_ms) : SDL_PollEvent(&e)) {
+    handle(e);
+    any = true;
+    while (SDL_PollEvent(&e)) handle(e);
+  }
+  return any;
+}
+
+void warp(int x, int y) {
+  if (sdl_window) {
+    // Map the logical screen position to window pixels.
+    int ww, wh;
+    SDL_GetWindowSize(sdl_window, &ww, &wh);
+    float sx = static_cast<float>(ww) / screen_w, sy = static_cast<float>(wh) / screen_h;
+    float s = sx < sy ? sx : sy;
+    int ox = static_cast<int>((ww - screen_w * s) / 2), oy = static_cast<int>((wh - screen_h * s) / 2);
+    SDL_WarpMouseInWindow(sdl_window, ox + static_cast<int>(x * s), oy + static_cast<int>((screen_h - 1 - y) * s));
+  }
+}
+
+}  // namespace screen::backend_ops
