@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "geometry/flatten.h"
+#include "geometry/tmesh.h"
+#include "geometry_test_util.h"
+
+namespace orvane {
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+struct owned_character {
+  character c;
+  owned_character(const std::vector<int16_t>& ops, const std::vector<font_point>& points)
+      : c(make_outline_character(ops, points)) {}
+  ~owned_character() { free_character_arrays(&c); }
+};
+
+const std::vector<font_point> square_points = {{0, 0}, {500, 0}, {500, 500}, {0, 500}};
+
+TEST(Flatten, SquareLoops) {
+  for (const auto& ops : {std::vector<int16_t>{-1, -2, -2, -2, -4, -6}, std::vector<int16_t>{-1, -2, -2, -2, -5}}) {
+    owned_character s(ops, square_points);
+    ASSERT_EQ(vectorize_character(&s.c, 10.0), 0);
+    EXPECT_EQ(s.c.vertex_count, 4);
+    EXPECT_EQ(loop_array(s.c), (std::vector<int16_t>{-1, 4, -3, -4}));
+    EXPECT_EQ(s.c.extent.min_x, 0);
+    EXPECT_EQ(s.c.extent.max_x, 500);
+    EXPECT_EQ(s.c.extent.max_y, 500);
+    EXPECT_EQ(s.c.extent.min_z, 0);
+  }
+}
+
+TEST(Flatten, LoopsNeverRepeatTheirFirstVertex) {
+  // A last line that ends on the start, a repeated point, a last curve that
+  // ends on the start.
+  owned_character lines({-1, -2, -2, -2, -2, -2, -4, -6}, {{0, 0}, {500, 0}, {500, 0}, {500, 500}, {0, 500}, {0, 0}});
+  ASSERT_EQ(vectorize_character(&lines.c, 10.0), 0);
+  EXPECT_EQ(loop_array(lines.c), (std::vector<int16_t>{-1, 4, -3, -4}));
+
+  owned_character curve({-1, -2, -3, -4, -6}, {{0, 0}, {500, 0}, {500, 500}, {0, 500}, {0, 0}});
+  ASSERT_EQ(vectorize_character(&curve.c, 10.0), 0);
+  std::vector<vector> v = vertex_array(curve.c);
+  ASSERT_GT(v.size(), 3u);
+  EXPECT_FALSE(v.back().x == 0 && v.back().y == 0);
+  EXPECT_EQ(curve.c.loops[1], curve.c.vertex_count);
+}
+
+TEST(Flatten, CubicsAtTheToleranceAsked) {
+  // Control points at a third and two thirds of the chord: just the end point.
+  owned_character even({-1, -3, -4, -6}, {{0, 0}, {100, 0}, {200, 0}, {300, 0}});
+  for (double tolerance : {10.0, 0.01, 1e-9}) {
+    ASSERT_EQ(vectorize_character(&even.c, tolerance), 0);
+    EXPECT_EQ(even.c.vertex_count, 2) << tolerance;
+  }
+  // A straight cubic with uneven control points is still subdivided.
+  owned_character uneven({-1, -3, -4, -6}, {{0, 0}, {290, 0}, {300, 0}, {300, 0}});
+  ASSERT_EQ(vectorize_character(&uneven.c, 1.0), 0);
+  EXPECT_GT(uneven.c.vertex_count, 2);
+  for (int i = 0; i < uneven.c.vertex_count; ++i) EXPECT_EQ(uneven.c.vertices[i].y, 0);
+
+  // A quarter circle: every vertex lies on the curve, finer tolerances give more.
+  owned_character arc({-1, -3, -2, -4, -6}, {{1000, 0}, {1000, 552}, {552, 1000}, {0, 1000}, {0, 0}});
+  int previous = 0;
+  for (double tolerance : {10.0, 1.0, 0.1}) {
+    ASSERT_EQ(vectorize_character(&arc.c, tolerance), 0);
+    EXPECT_GT(arc.c.vertex_count, previous);
+    previous = arc.c.vertex_count;
+    for (int i = 1; i + 1 < arc.c.vertex_count; ++i) {
+      double r = std::hypot(arc.c.vertices[i].x, arc.c.vertices[i].y);
+      EXPECT_NEAR(r, 1000, 1.0);
+    }
+  }
+}
+
+TEST(Flatten, ToleranceGuards) {
+  // Zero and negative tolerances are raised to the minimum and end; NaN and
+  // infinity are refused and leave the outline as it was.
+  owned_character arc({-1, -3, -2, -4, -6}, {{100, 0}, {100, 55}, {55, 100}, {0, 100}, {0, 0}});
+  ASSERT_EQ(vectorize_character(&arc.c, 0.0), 0);
+  int at_zero = arc.c.vertex_count;
+  ASSERT_EQ(vectorize_character(&arc.c, -5.0), 0);
+  EXPECT_EQ(arc.c.vertex_count, at_zero);
+  ASSERT_EQ(vectorize_character(&arc.c, minimum_flatten_tolerance), 0);
+  EXPECT_EQ(arc.c.vertex_count, at_zero);
+  vector* before = arc.c.vertices;
+  EXPECT_EQ(vectorize_character(&arc.c, std::nan("")), -1);
+  EXPECT_EQ(vectorize_character(&arc.c, INFINITY), -1);
+  EXPECT_EQ(arc.c.vertices, before);
+}
+
+TEST(Flatten, VertexCapIsACleanError) {
+  // Four huge curves at the finest tolerance need far more than 32767 vertices.
+  owned_character big({-1, -3, -3, -3, -3, -4, -6},
+                      {{30000, 0}, {30000, 16000}, {16000, 30000}, {0, 30000}, {-16000, 30000}, {-30000, 16000},
+                       {-30000, 0}, {-30000, -16000}, {-16000, -30000}, {0, -30000}, {16000, -30000}, {30000, -16000},
+                       {30000, 0}});
+  ASSERT_EQ(vectorize_character(&big.c, 10.0), 0);
+  std::vector<vector> coarse = vertex_array(big.c);
+  CaptureStderr();
+  EXPECT_EQ(vectorize_character(&big.c, 0.0), -1);
+  EXPECT_EQ(GetCapturedStderr(), "flatten error [more than 32767 vertices]\n");
+  ASSERT_EQ(size_t(big.c.vertex_count), coarse.size());
+  EXPECT_TRUE(equal_vectors(big.c.vertices[5], coarse[5]));
+}
+
+TEST(Flatten, OperationsThatUseMissingPointsAreRefused) {
+  for (const auto& ops : {std::vector<int16_t>{-3, -4, -6}, std::vector<int16_t>{-2, -1, -4, -6},
+                          std::vector<int16_t>{-1, -3, -3, -4, -6}}) {
+    owned_character bad(ops, square_points);
+    CaptureStderr();
+    EXPECT_EQ(vectorize_character(&bad.c, 10.0), -1);
+    EXPECT_EQ(GetCapturedStderr(), "flatten error [operations use missing points]\n");
+    EXPECT_EQ(bad.c.vertices, nullptr);
+  }
+  // Unknown operations use no point and are skipped; an unclosed path is closed.
+  owned_character odd({-1, 7, -2, -2, -2, -6}, square_points);
+  ASSERT_EQ(vectorize_character(&odd.c, 10.0), 0);
+  EXPECT_EQ(loop_array(odd.c), (std::vector<int16_t>{-1, 4, -3, -4}));
+}
+
+TEST(Flatten, FontToleranceFloorAndEmptyExtent) {
+  character chars[2] = {make_outline_character({-1, -2, -2, -2, -4, -6}, square_points), character{}};
+  qel_font font{};
+  font.first_code = 65;
+  font.last_code = 66;
+  font.char_count = 2;
+  font.chars = chars;
+  font.extent = {1, 2, 3, 4, 5, 6};
+  vectorize_font(&font, 5e-5);
+  EXPECT_EQ(chars[0].vertices, nullptr);
+  EXPECT_EQ(font.extent.min_x, 1);
+  vectorize_font(&font, 10.0);
+  EXPECT_EQ(chars[0].vertex_count, 4);
+  EXPECT_EQ(font.extent.max_x, 500);
+  EXPECT_EQ(font.extent.min_z, 0);
+  free_character_arrays(&chars[0]);
+
+  character empty[1] = {character{}};
+  font.chars = empty;
+  font.char_count = 1;
+  font.last_code = 65;
+  vectorize_font(&font, 10.0);
+  EXPECT_EQ(font.extent.min_x, 1.7e38f);
+  EXPECT_EQ(font.extent.min_y, 1.7e38f);
+  EXPECT_EQ(font.extent.max_x, -2.9e37f);
+  EXPECT_EQ(font.extent.max_y, -2.9e37f);
+}
+
+struct font_of_squares {
+  character chars[3];
+  qel_font font{};
+  font_of_squares() {
+    chars[0] = make_outline_character({-1, -3, -2, -4, -6}, {{0, 0}, {300, 0}, {500, 200}, {500, 500}, {0, 500}});
+    chars[1] = character{};  // a space
+    chars[2] = make_outline_character({-1, -2, -2, -2, -4, -6}, square_points);
+    font.first_code = 65;
+    font.last_code = 67;
+    font.char_count = 3;
+    font.chars = chars;
+    for (character& c : chars) c.font = &font;
+    vectorize_font(&font, display_tolerance);
+    retmesh_font(&font);
+  }
+  ~font_of_squares() {
+    for (character& c : chars) free_character_arrays(&c);
+  }
+};
+
+TEST(Adapt, RenderAndDisplayStates) {
+  font_of_squares f;
+  character& a = f.chars[0];
+  ASSERT_NE(a.tmesh, nullptr);
+  EXPECT_EQ(a.triangles, nullptr);
+  int display_vertices = a.vertex_count;
+
+  EXPECT_EQ(unadapt_character(&f.font, 65, 10.0), 0);  // never adapted
+  EXPECT_EQ(a.vertex_count, display_vertices);
+
+  EXPECT_EQ(adapt_character(&f.font, 65, 0.5f), 1);
+  ASSERT_NE(a.triangles, nullptr);
+  EXPECT_EQ(a.tmesh, nullptr);
+  EXPECT_EQ(a.triangles->tolerance, 0.5f);
+  EXPECT_EQ(a.triangles->vertices, a.vertices);
+  EXPECT_GT(a.vertex_count, display_vertices);
+  EXPECT_EQ(a.triangles->triangle_count, a.vertex_count - 2);
+
+  // Same or coarser tolerance: nothing is redone.
+  const vector* vertices = a.vertices;
+  EXPECT_EQ(adapt_character(&f.font, 65, 0.5f), 0);
+  EXPECT_EQ(adapt_character(&f.font, 65, 2.0f), 0);
+  EXPECT_EQ(a.vertices, vertices);
+  // A finer one rebuilds.
+  EXPECT_EQ(adapt_character(&f.font, 65, 0.1f), 1);
+  EXPECT_EQ(a.triangles->tolerance, 0.1f);
+
+  EXPECT_EQ(unadapt_character(&f.font, 65, 10.0), 1);
+  EXPECT_EQ(a.triangles, nullptr);
+  ASSERT_NE(a.tmesh, nullptr);
+  EXPECT_EQ(a.vertex_count, display_vertices);
+
+  EXPECT_EQ(adapt_character(&f.font, 64, 0.5f), 0);  // outside the code range
+  EXPECT_EQ(unadapt_character(&f.font, 68, 10.0), 0);
+  EXPECT_EQ(adapt_character(&f.font, 65, NAN), -1);
+}
+
+TEST(Adapt, TinyToleranceIsClamped) {
+  font_of_squares f;
+  EXPECT_EQ(adapt_character(&f.font, 65, 0.0f), 1);
+  EXPECT_EQ(f.chars[0].triangles->tolerance, float(minimum_flatten_tolerance));
+}
+
+// A warp that bends the unit square; the seam records the clipping call.
+int clip_calls = 0;
+void bend(float u, float v, vector* p) {
+  p->x = u * 500;
+  p->y = v * 500 + 40 * std::sin(u * 3.14159f);
+}
+font_warp_function get_bend() { return bend; }
+void record_clip(character*, const float*, const float*, const extent*) { ++clip_calls; }
+
+TEST(Adapt, WarpedCharactersKeepUnwarpedVertices) {
+  flatten_warp_services services{get_bend, record_clip};
+  set_flatten_warp_services(&services);
+  matrix identity;
+  identity_matrix(identity);
+  extent rect{0, 0, 0, 500, 500, 0};
+  character c = make_outline_character({-1, -2, -2, -2, -4, -6}, square_points);
+  clip_calls = 0;
+  ASSERT_EQ(adapt_unloaded_character(&c, 1.0f, identity, identity, &rect), 1);
+  EXPECT_EQ(clip_calls, 1);
+  // The straight edges are cut for the bent shape, but stay on the square.
+  EXPECT_GT(c.vertex_count, 4);
+  for (int i = 0; i < c.vertex_count; ++i) {
+    const vector& v = c.vertices[i];
+    EXPECT_TRUE(v.x == 0 || v.x == 500 || v.y == 0 || v.y == 500) << v.x << " " << v.y;
+  }
+  ASSERT_NE(c.triangles, nullptr);
+  EXPECT_EQ(c.triangles->triangle_count, c.vertex_count - 2);
+
+  // The outline pass does not clip.
+  ASSERT_EQ(adapt_outline_unloaded_character(&c, 0.5f, identity, identity, &rect), 1);
+  EXPECT_EQ(clip_calls, 1);
+
+  unadapt_unloaded_character(&c, 10.0f);
+  EXPECT_EQ(c.triangles, nullptr);
+  EXPECT_EQ(c.vertex_count, 4);
+  ASSERT_NE(c.tmesh, nullptr);
+  set_flatten_warp_services(nullptr);
+
+  // Without a warp a stand-alone character is flattened plainly.
+  ASSERT_EQ(adapt_unloaded_character(&c, 1.0f, identity, identity, &rect), 1);
+  EXPECT_EQ(c.vertex_count, 4);
+  tmesh_unloaded_character(&c);
+  EXPECT_EQ(c.triangles, nullptr);
+  EXPECT_NE(c.tmesh, nullptr);
+  free_character_arrays(&c);
+}
+
+TEST(Bezier, CountTangentAndDrawing) {
+  vector2d p0{0, 0}, p1{100, 0}, p2{200, 0}, p3{300, 0};
+  EXPECT_EQ(bez_count2d(&p0, &p1, &p2, &p3, 1.0f), 4);
+  EXPECT_EQ(bez_count2d(&p0, &p1, &p2, &p3, 0.0f), 4);  // clamped, still ends
+
+  float control[8] = {0, 0, 0, 100, 100, 100, 100, 0};
+  float tangent[2], normal[2];
+  EXPECT_FLOAT_EQ(get_tangent_bez2d(control, 0, tangent), 300);
+  EXPECT_FLOAT_EQ(tangent[0], 0);
+  EXPECT_FLOAT_EQ(tangent[1], 1);
+  get_normal_bez2d(control, 0.5f, normal);
+  EXPECT_FLOAT_EQ(normal[0], 0);
+  EXPECT_FLOAT_EQ(normal[1], 1);
+  float flat[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  EXPECT_EQ(get_tangent_bez2d(flat, 0.3f, tangent), 0);
+  EXPECT_EQ(tangent[0], 0);
+
+  static std::vector<std::pair<char, vector2d>> pen;
+  pen.clear();
+  bez_draw_services services{[](const vector2d* p) { pen.push_back({'m', *p}); },
+                             [](const vector2d* p) { pen.push_back({'d', *p}); }};
+  set_bez_draw_services(&services);
+  bez_draw2d(&p0, &p1, &p2, &p3, nullptr, 2);
+  ASSERT_EQ(pen.size(), 4u);
+  EXPECT_EQ(pen[0].first, 'm');
+  EXPECT_FLOAT_EQ(pen[1].second.x, 100);
+  EXPECT_FLOAT_EQ(pen[3].second.x, 300);
+  pen.clear();
+  float tolerance = 1.0f;
+  bez_draw2d(&p0, &p1, &p2, &p3, &tolerance, 0);
+  ASSERT_EQ(pen.size(), 2u);
+  EXPECT_EQ(pen[1].second.x, 300);
+  set_bez_draw_services(nullptr);
+}
+
+}  // namespace
+}  // namespace orvane
