@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <Eigen/Geometry>
 #include <cmath>
 #include <random>
 
@@ -47,6 +48,23 @@ TEST(TransformStateMatrix, UpAlongXGivesExactZeros) {
   EXPECT_EQ(m[0], 0.0f);
   EXPECT_EQ(m[5], 0.0f);
   expect_vector(map_point(m, {0, 1, 0}), {1, 0, 0});
+}
+
+TEST(TransformStateMatrix, RollMatchesEigen) {
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<float> d(-1, 1);
+  for (int i = 0; i < 50; ++i) {
+    vector up = {d(gen), d(gen), 0};
+    if (vector_length(&up) < 0.1f || std::fabs(up.y) < 1.5e-4f) continue;
+    transform_state s = pose({0, 0, 0}, {0, 0, 1}, up);
+    matrix m;
+    transform_state_to_matrix(&s, m);
+    float angle = std::atan2(-up.x, up.y);
+    // Eigen turns column vectors; for row vectors the matrix is transposed.
+    Eigen::Matrix3f r = Eigen::AngleAxisf(angle, Eigen::Vector3f::UnitZ()).toRotationMatrix();
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col) EXPECT_NEAR(m[4 * row + col], r(col, row), 1e-5f);
+  }
 }
 
 TEST(TransformStateMatrix, UnnormalisedUpAndIgnoredAngle) {
@@ -285,6 +303,25 @@ TEST(PosAngleKey, RollDrivesUpAndForwardStays) {
   expect_vector(out.forward, {0.5f, 0.5f, 0}, 0.0f);
   expect_vector(out.position, {2, 0, 0});
   expect_vector(out.scale, {2, 2, 2});
+}
+
+TEST(PosAngleKey, PropertyKeysComeBack) {
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<float> d(-3, 3);
+  for (int run = 0; run < 100; ++run) {
+    transform_state k[4];
+    for (auto& key : k)
+      key = pose({d(gen), d(gen), d(gen)}, {0, 0, 1}, {0, 1, 0}, d(gen), {d(gen), d(gen), 1});
+    transform_state out = k[0];
+    interpolate_pos_angle_key(&k[0], &k[1], &k[2], &k[3], 0.0, &out);
+    EXPECT_NEAR(out.angle, k[1].angle, 1e-5f);
+    expect_vector(out.position, k[1].position, 1e-5f);
+    expect_vector(out.up, {-std::sin(k[1].angle), std::cos(k[1].angle), 0}, 1e-6f);
+    interpolate_pos_angle_key(&k[0], &k[1], &k[2], &k[3], 1.0, &out);
+    EXPECT_NEAR(out.angle, k[2].angle, 1e-5f);
+    expect_vector(out.position, k[2].position, 1e-5f);
+    expect_vector(out.scale, k[2].scale, 1e-5f);
+  }
 }
 
 TEST(PosAngleKey, OutMayBeAKey) {
