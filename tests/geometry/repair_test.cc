@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "geometry/repair.h"
+#include "geometry/tmesh.h"
+#include "geometry_test_util.h"
+
+namespace orvane {
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+using loop = std::vector<std::pair<float, float>>;
+
+struct repaired {
+  character c;
+  int result;
+  std::string errors;
+  explicit repaired(const std::vector<loop>& loops, int fix = 1, int16_t flag = 0) : c(make_loop_character(loops)) {
+    c.self_intersecting = flag;
+    CaptureStderr();
+    result = self_intersect_character(&c, fix);
+    errors = GetCapturedStderr();
+  }
+  ~repaired() { free_character_arrays(&c); }
+  size_t loop_count() const { return loop_runs_of(c).size(); }
+};
+
+// The rebuilt outline has the loop array's form and lies in z = 0.
+void expect_well_formed(const character& c) {
+  int total = 0;
+  int i = 0;
+  for (; i < c.loop_length && c.loops[i] != -4; i += 3) {
+    ASSERT_EQ(c.loops[i], -1);
+    ASSERT_GT(c.loops[i + 1], 0);
+    ASSERT_EQ(c.loops[i + 2], -3);
+    total += c.loops[i + 1];
+  }
+  ASSERT_EQ(i, c.loop_length - 1);
+  EXPECT_EQ(total, c.vertex_count);
+  for (int k = 0; k < c.vertex_count; ++k) EXPECT_EQ(c.vertices[k].z, 0);
+}
+
+// Triangulating the repaired outline must succeed and cover its area.
+void expect_triangulates(character& c, double area) {
+  set_tmesh_function(nullptr);
+  set_triangulate_function(append_triangle);
+  ASSERT_EQ(triangulate_character(&c), 0);
+  std::vector<int16_t> triples(c.triangles->indices, c.triangles->indices + 3 * c.triangles->triangle_count);
+  EXPECT_NEAR(triangle_area(vertex_array(c), triples), area, 0.01);
+}
+
+const loop square_a = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+
+TEST(Repair, SoundCharacterIsLeftAlone) {
+  repaired r({square_a, {{3, 3}, {3, 7}, {7, 7}, {7, 3}}}, 1, 1);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.c.self_intersecting, 0);
+  EXPECT_EQ(r.c.vertex_count, 8);
+  EXPECT_EQ(r.errors, "");
+
+  // Without fix, a character not known to cross is not even tested.
+  repaired crossing({square_a, {{5, 5}, {15, 5}, {15, 15}, {5, 15}}}, 0, 0);
+  EXPECT_EQ(crossing.result, 0);
+  EXPECT_EQ(crossing.c.vertex_count, 8);
+  EXPECT_EQ(crossing.loop_count(), 2u);
+  EXPECT_EQ(crossing.c.self_intersecting, 0);
+}
+
+TEST(Repair, DetectedDefects) {
+  struct defect_case {
+    const char* name;
+    std::vector<loop> loops;
+  };
+  for (const defect_case& d : std::vector<defect_case>{
+           {"two-vertex loop", {{{0, 0}, {10, 0}}}},
+           {"repeat at 1 and 2", {{{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}}}},
+           {"repeat at 0 and 1", {{{0, 0}, {0, 0}, {10, 0}, {10, 10}, {0, 10}}}},
+           {"crossing loops", {square_a, {{5, 5}, {15, 5}, {15, 15}, {5, 15}}}},
+           {"figure eight", {{{0, 0}, {10, 10}, {10, 0}, {0, 6}}}},
+       }) {
+    repaired r(d.loops);
+    EXPECT_EQ(r.result, 1) << d.name;
+    EXPECT_EQ(r.c.self_intersecting, 1) << d.name;
+    expect_well_formed(r.c);
+  }
+}
+
+TEST(Repair, CrossingLoopsBecomeTheirUnion) {
+  repaired r({square_a, {{5, 5}, {15, 5}, {15, 15}, {5, 15}}});
+  ASSERT_EQ(r.result, 1);
+  expect_well_formed(r.c);
+  EXPECT_EQ(r.loop_count(), 1u);
+  EXPECT_EQ(r.c.vertex_count, 8);
+  EXPECT_NEAR(signed_outline_area(r.c), 175.0, 1e-3);
+  expect_triangulates(r.c, 175.0);
+
+  // Without fix, a character flagged as crossing is repaired the same way.
+  repaired again({square_a, {{5, 5}, {15, 5}, {15, 15}, {5, 15}}}, 0, 1);
+  EXPECT_EQ(again.result, 1);
+  EXPECT_EQ(again.loop_count(), 1u);
+  EXPECT_EQ(again.c.self_intersecting, 1);
+}
+
+TEST(Repair, FigureEightKeepsTheLargerLobe) {
+  repaired r({{{0, 0}, {10, 10}, {10, 0}, {0, 6}}});
+  ASSERT_EQ(r.result, 1);
+  EXPECT_EQ(r.loop_count(), 1u);
+  // The lobes meet at (3.75, 3.75); the right one (31.25 against 11.25) stays.
+  EXPECT_NEAR(std::abs(signed_outline_area(r.c)), 0.5 * 10 * 6.25, 1e-3);
+  EXPECT_EQ(r.c.vertex_count, 3);
+  for (int i = 0; i < r.c.vertex_count; ++i) EXPECT_GE(r.c.vertices[i].x, 3.75f);
+}
+
+TEST(Repair, UntouchedLoopIsKeptAsItWas) {
+  loop far = {{100, 100}, {100, 120}, {120, 120}, {120, 100}};  // clockwise on purpose
+  repaired r({square_a, {{5, 5}, {15, 5}, {15, 15}, {5, 15}}, far});
+  ASSERT_EQ(r.result, 1);
+  ASSERT_EQ(r.loop_count(), 2u);
+  auto runs = loop_runs_of(r.c);
+  auto [start, n] = runs[1];
+  ASSERT_EQ(n, 4);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(r.c.vertices[start + k].x, far[k].first);
+    EXPECT_EQ(r.c.vertices[start + k].y, far[k].second);
+  }
+}
+
+TEST(Repair, SharedEdgeInOppositeDirectionsIsRemoved) {
+  repaired r({square_a, {{10, 0}, {20, 0}, {20, 10}, {10, 10}}});
+  ASSERT_EQ(r.result, 1);
+  expect_well_formed(r.c);
+  EXPECT_EQ(r.loop_count(), 1u);
+  EXPECT_NEAR(signed_outline_area(r.c), 200.0, 0.01);
+  expect_triangulates(r.c, 200.0);
+}
+
+TEST(Repair, VerticesAtOnePositionAreMovedApart) {
+  repaired r({square_a, {{10, 10}, {20, 10}, {20, 20}, {10, 20}}});
+  ASSERT_EQ(r.result, 1);
+  EXPECT_EQ(r.loop_count(), 2u);
+  // Each corner moves 0.0005 into the angle between its own two edges.
+  const float step = 0.0005f / std::sqrt(2.0f);
+  bool found_a = false, found_b = false;
+  for (int i = 0; i < r.c.vertex_count; ++i) {
+    const vector& v = r.c.vertices[i];
+    if (std::abs(v.x - (10 - step)) < 1e-5 && std::abs(v.y - (10 - step)) < 1e-5) found_a = true;
+    if (std::abs(v.x - (10 + step)) < 1e-5 && std::abs(v.y - (10 + step)) < 1e-5) found_b = true;
+    EXPECT_FALSE(v.x == 10 && v.y == 10);
+  }
+  EXPECT_TRUE(found_a);
+  EXPECT_TRUE(found_b);
+  expect_triangulates(r.c, 200.0);
+}
+
+TEST(Repair, VertexOnAnEdgeIsNudgedOff) {
+  repaired r({square_a, {{10, 5}, {15, 0}, {15, 10}}});
+  ASSERT_EQ(r.result, 1);
+  EXPECT_EQ(r.loop_count(), 2u);
+  bool nudged = false;
+  for (int i = 0; i < r.c.vertex_count; ++i) {
+    const vector& v = r.c.vertices[i];
+    if (std::abs(v.x - 10.0005f) < 1e-5 && v.y == 5) nudged = true;
+  }
+  EXPECT_TRUE(nudged);
+  expect_triangulates(r.c, 100.0 + 25.0);
+}
+
+TEST(Repair, FontPassRepairsEveryCharacter) {
+  character chars[2] = {make_loop_character({square_a, {{5, 5}, {15, 5}, {15, 15}, {5, 15}}}),
+                        make_loop_character({square_a})};
+  qel_font font{};
+  font.char_count = 2;
+  font.last_code = 1;
+  font.chars = chars;
+  self_intersect_font(&font, 1);
+  EXPECT_EQ(chars[0].self_intersecting, 1);
+  EXPECT_EQ(loop_runs_of(chars[0]).size(), 1u);
+  EXPECT_EQ(chars[1].self_intersecting, 0);
+  for (character& c : chars) free_character_arrays(&c);
+}
+
+}  // namespace
+}  // namespace orvane
