@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture_stderr.h"
+#include "store_machine.h"
 
 namespace orvane {
 namespace {
@@ -150,6 +151,26 @@ TEST(Image, StampNeedsAnRgbaChannel) {
   EXPECT_EQ(stamp, nullptr);
   EXPECT_EQ(err, "getImageStamp : image has no RGBA channel,general methods not implemented\n");
   EXPECT_EQ(getImageStamp(nullptr), nullptr);
+}
+
+TEST(Image, StampGivesUpAfterTenFailedSamples) {
+  test::Store store;
+  store.width = 4;
+  store.height = 4;
+  store.line_access = false;
+  ImagePtr image = rgbaImage(4, 4);
+  ChannelObject* c = image->primary_channel;
+  c->methods->SetMachine(c, test::createStoreMachine(&store));
+  c->time = kNoFrame;  // no frame: every sample fails
+  uint8_t* stamp = nullptr;
+  std::string err = stderrOf([&] { stamp = getImageStamp(image.get()); });
+  ASSERT_NE(stamp, nullptr);
+  std::string warning = "WARNING: Couldn't get image data in image.GetStamp.\n";
+  std::string expected;
+  for (int i = 0; i < 10; ++i) expected += warning;
+  EXPECT_EQ(err, expected + "WARNING: Gave up in image.GetStamp.\n");
+  EXPECT_TRUE(image->flags & kImageStampValid);
+  EXPECT_EQ(store.counts.get_franca, 0);
 }
 
 TEST(Image, CopyMatchesChannelsBySubtype) {
