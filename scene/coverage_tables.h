@@ -1,0 +1,79 @@
+#pragma once
+// Fixed data of the renderer's pixel stage: the 8 x 8 subpixel coverage
+// tables of edges crossing a pixel, the byte tables that give a mask's area
+// and centroid, and the jittered sample sets of supersampled pixels.
+//
+// A mask is two words: word 0 holds subpixel rows 0-3, word 1 rows 4-7; row r
+// is byte r mod 4 of its word, bit c of that byte column c. Row 0 is the row
+// the scan meets first (smaller y), column 0 the one of smaller x.
+//
+// Table entry i + 8 j describes an edge entering the pixel at eighth i of the
+// first-named side and leaving at eighth j of the second (Top and Bottom
+// eighths count x, Left and Right eighths count y). A Left_ table covers the
+// half-plane to the right of a span's left edge, a Right_ table that to the
+// left of a right edge.
+#include <cstdint>
+
+namespace orvane {
+
+struct coverage_entry {
+  uint32_t mask[2];  // rows 0-3, rows 4-7
+  float area;        // covered subpixels / 64
+  float cx;          // mean offset of the covered subpixel centres from the pixel centre
+  float cy;
+};
+
+inline constexpr int kCoverageEntries = 64;
+
+extern const coverage_entry Left_Top_Bottom[kCoverageEntries];
+extern const coverage_entry Left_Top_Right[kCoverageEntries];
+extern const coverage_entry Left_Top_Left[kCoverageEntries];
+extern const coverage_entry Left_Left_Right[kCoverageEntries];
+extern const coverage_entry Left_Right_Left[kCoverageEntries];
+extern const coverage_entry Left_Right_Bottom[kCoverageEntries];
+extern const coverage_entry Left_Left_Bottom[kCoverageEntries];
+extern const coverage_entry Right_Top_Bottom[kCoverageEntries];
+extern const coverage_entry Right_Top_Right[kCoverageEntries];
+extern const coverage_entry Right_Top_Left[kCoverageEntries];
+extern const coverage_entry Right_Left_Right[kCoverageEntries];
+extern const coverage_entry Right_Right_Left[kCoverageEntries];
+extern const coverage_entry Right_Right_Bottom[kCoverageEntries];
+extern const coverage_entry Right_Left_Bottom[kCoverageEntries];
+
+// Mask all ones, area 1, centroid (0, 0): the interior of spans.
+extern const coverage_entry Full_Coverage;
+
+// Area of a mask byte: popcount(b) / 64.
+extern const float Byte_Area[256];
+// Mean of ((c + 0.5) / 8 - 0.5) over the set bits c of b (0 for b = 0), to 6 decimals.
+extern const float cm_x[256];
+// Entry k = 64 / k for k = 1 ... 64; entry 0 is 200 and never used. Look up at
+// trunc(64 * area).
+extern const float Inverse_Area[65];
+
+// One sample of a supersampled pixel: position from the pixel corner, and the
+// subpixel holding it as a mask word and bit.
+struct jitter_sample {
+  float x;
+  float y;
+  int32_t word;
+  uint32_t bit;
+};
+
+inline constexpr int kJitterSets = 16;
+inline constexpr int kJitterSamples = 16;
+// Stratified: one sample in each cell of a 4 x 4 grid, on a 1/256 grid.
+extern const jitter_sample Jitters[kJitterSets][kJitterSamples];
+
+// The area of a mask, from the byte table.
+inline float mask_area(const uint32_t mask[2]) {
+  float a = 0;
+  for (int w = 0; w < 2; w++) {
+    uint32_t m = mask[w];
+    a += Byte_Area[m & 0xff] + Byte_Area[(m >> 8) & 0xff] + Byte_Area[(m >> 16) & 0xff] +
+         Byte_Area[m >> 24];
+  }
+  return a;
+}
+
+}  // namespace orvane

@@ -1,0 +1,728 @@
+// The pixel stage of the scanline renderer: coverage fragments collected per
+// column while the edge walkers run, buddies (fragments of one object at one
+// depth, merged as one surface), depth ordering, compositing front to back
+// with area weighting and transparency, 16-sample supersampling where
+// surfaces of different objects interpenetrate, and the 12-bit output.
+//
+// Sections: module state / pool / fragments and buckets / shading and
+// compositing / sorting / supersampling / scanline resolution.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "scene/scanline_internal.h"
+
+namespace orvane {
+
+// ---- module state ----
+
+namespace {
+
+constexpr int kFragmentBlock = 512;
+
+struct fragment_block {
+  fragment_block* next;
+  fragment fragments[kFragmentBlock];
+};
+
+struct pixel_stage {
+  fragment** line_lists = nullptr;  // BucketLine
+  fragment** pending = nullptr;     // BucketAcc
+  int width = 0;
+  int created = 0;  // fragments created on the line
+  int line = 0;
+  double px = 0.5, py = 0.5;  // pixel position
+  bool ranges_changed = false;
+  bool complex = false;
+  bool out_of_memory = false;
+  short composite = 0;
+  fragment* pool = nullptr;
+  fragment_block* blocks = nullptr;
+  // Supersampling: the current sample's subpixel and the sums.
+  int sample_word = 0;
+  uint32_t sample_bit = 0;
+  double sum_c[3] = {0, 0, 0};
+  double sum_t[3] = {0, 0, 0};
+};
+
+pixel_stage px_state;
+
+uint16_t kwp_table[64] = {
+    0xf428, 0xdd0e, 0x7907, 0x25ef, 0x9ad7, 0xaa93, 0x41af, 0x9105,
+    0x92ef, 0xd0a0, 0xe1fb, 0xff7b, 0x71d5, 0xb15f, 0xef89, 0xff21,
+    0xf0c8, 0xf0d0, 0xbf2a, 0xfcf4, 0xec53, 0xde6f, 0x0bb5, 0x99b6,
+    0x1251, 0x756a, 0xa7a7, 0x509e, 0x9a12, 0x4582, 0x4566, 0x7ac6,
+    0x1a97, 0x5750, 0xe7ba, 0x8d28, 0x1113, 0x4b1a, 0xbc14, 0xae16,
+    0xe962, 0xb2bb, 0x25c6, 0x0096, 0xe17d, 0xde73, 0x362d, 0xb69a,
+    0x50e0, 0xc1ad, 0xb595, 0xb89d, 0x6db4, 0xc970, 0x86bb, 0xd57d,
+    0x49fc, 0x5f25, 0xd115, 0x7870, 0x6f82, 0xd110, 0xb0ad, 0x8edc,
+};
+unsigned kwp_position = 0;
+
+inline int32_t line_field_mask() {
+  int32_t mask;
+  std::memcpy(&mask, &R_State[R_FIELD], sizeof mask);
+  return mask;
+}
+
+inline bool transparent(const fragment* f) { return (f->flags & kFragmentTransparent) != 0; }
+
+inline bool any_transparency(const fragment* f) {
+  return f->tr > 0.001f || f->tg > 0.001f || f->tb > 0.001f;
+}
+
+}  // namespace
+
+int kwprand(int n) {
+  unsigned p = kwp_position;
+  kwp_table[(p + 17) & 63] ^= kwp_table[p];
+  kwp_position = (p + 1) & 63;
+  if (n <= 0) return 0;
+  return static_cast<int>((static_cast<uint32_t>(kwp_table[p]) * static_cast<uint32_t>(n)) >> 16);
+}
+
+bool render_out_of_memory() { return px_state.out_of_memory; }
+void clear_render_out_of_memory() { px_state.out_of_memory = false; }
+void note_render_out_of_memory() { px_state.out_of_memory = true; }
+void set_fragment_line(int line) { px_state.line = line; }
+int fragment_width() { return px_state.width; }
+
+fragment* bucket_line(int column) {
+  if (column < 0 || column >= px_state.width || !px_state.line_lists) return nullptr;
+  return px_state.line_lists[column];
+}
+
+fragment* bucket_pending(int column) {
+  if (column < 0 || column >= px_state.width || !px_state.pending) return nullptr;
+  return px_state.pending[column];
+}
+
+// ---- pool ----
+
+namespace {
+
+fragment* alloc_fragment() {
+  if (!px_state.pool) {
+    auto* block = static_cast<fragment_block*>(render_malloc(sizeof(fragment_block)));
+    if (!block) return nullptr;
+    block->next = px_state.blocks;
+    px_state.blocks = block;
+    for (int i = kFragmentBlock - 1; i >= 0; i--) {
+      block->fragments[i].next = px_state.pool;
+      px_state.pool = &block->fragments[i];
+    }
+  }
+  fragment* f = px_state.pool;
+  px_state.pool = f->next;
+  f->next = nullptr;
+  f->buddy = nullptr;
+  return f;
+}
+
+// Returns f and its buddies to the pool; yields f's next.
+fragment* release_fragment(fragment* f) {
+  fragment* next = f->next;
+  while (f) {
+    fragment* buddy = f->buddy;
+    f->next = px_state.pool;
+    px_state.pool = f;
+    f = buddy;
+  }
+  return next;
+}
+
+void release_list(fragment* f) {
+  while (f) f = release_fragment(f);
+}
+
+}  // namespace
+
+void free_all_buckets() {
+  while (px_state.blocks) {
+    fragment_block* b = px_state.blocks;
+    px_state.blocks = b->next;
+    std::free(b);
+  }
+  px_state.pool = nullptr;
+}
+
+bool begin_fragment_lines(int width) {
+  end_fragment_lines();
+  px_state.line_lists =
+      static_cast<fragment**>(render_calloc(static_cast<size_t>(width), sizeof(fragment*)));
+  px_state.pending =
+      static_cast<fragment**>(render_calloc(static_cast<size_t>(width), sizeof(fragment*)));
+  if (!px_state.line_lists || !px_state.pending) {
+    end_fragment_lines();
+    return false;
+  }
+  px_state.width = width;
+  px_state.created = 0;
+  px_state.ranges_changed = false;
+  return true;
+}
+
+void end_fragment_lines() {
+  // A frame abandoned mid-line leaves fragments behind; they go back to the pool.
+  for (int c = 0; c < px_state.width; c++) {
+    if (px_state.line_lists) release_list(px_state.line_lists[c]);
+    if (px_state.pending && px_state.pending[c]) release_fragment(px_state.pending[c]);
+  }
+  std::free(px_state.line_lists);
+  std::free(px_state.pending);
+  px_state.line_lists = nullptr;
+  px_state.pending = nullptr;
+  px_state.width = 0;
+  px_state.created = 0;
+  px_state.ranges_changed = false;
+}
+
+// ---- fragments and buckets ----
+
+float fragment_area(fragment* f) {
+  if (!(f->flags & kFragmentAreaValid)) {
+    f->area = mask_area(f->mask);
+    f->flags |= kFragmentAreaValid;
+  }
+  return f->area;
+}
+
+namespace {
+
+inline float inverse_area(float area) {
+  int k = static_cast<int>(64.0f * area);
+  if (k < 0) k = 0;
+  if (k > 64) k = 64;
+  return Inverse_Area[k];
+}
+
+// Area of a & ~b, a & b.
+inline float area_without(const uint32_t a[2], const uint32_t b[2]) {
+  uint32_t m[2] = {a[0] & ~b[0], a[1] & ~b[1]};
+  return mask_area(m);
+}
+inline float area_both(const uint32_t a[2], const uint32_t b[2]) {
+  uint32_t m[2] = {a[0] & b[0], a[1] & b[1]};
+  return mask_area(m);
+}
+
+inline void set_depth(fragment* f) {
+  eval_Z_attribute(f->owner);
+  f->z = static_cast<float>(R_State[R_Z]);
+  f->zmax = static_cast<float>(R_State[R_ZMAX]);
+  f->zmin = static_cast<float>(R_State[R_ZMIN]);
+}
+
+// Later objects compare greater.
+inline bool object_before(const r_object* a, const r_object* b) { return a < b; }
+
+}  // namespace
+
+void fragment_centroid(const fragment* f, double* x, double* y) {
+  if (f->flags & kFragmentTableCentroid) {
+    *x = f->cx;
+    *y = f->cy;
+    return;
+  }
+  float area = (f->flags & kFragmentAreaValid) ? f->area : mask_area(f->mask);
+  if (area == 0) {
+    *x = 0;
+    *y = 0;
+    return;
+  }
+  float inv = inverse_area(area);
+  float sx = 0, sy = 0;
+  for (int r = 0; r < 8; r++) {
+    uint32_t byte = (f->mask[r >> 2] >> (8 * (r & 3))) & 0xff;
+    float a = Byte_Area[byte];
+    sx += cm_x[byte] * a;
+    sy += static_cast<float>((r + 0.5) / 8 - 0.5) * a;
+  }
+  *x = sx * inv;
+  *y = sy * inv;
+}
+
+namespace {
+
+fragment* insert_fragment(fragment* f, fragment* list) {
+  if (!f) return list;
+  if (!(f->flags & kFragmentShaded)) {
+    double cx, cy;
+    fragment_centroid(f, &cx, &cy);
+    double y = R_State[R_Y];
+    R_State[R_X] += cx;
+    R_State[R_Y] = y + cy;
+    set_depth(f);
+    R_State[R_Y] = y;
+  }
+  f->next = nullptr;
+  if (!list) return f;
+  for (fragment* g = list; g; g = g->next) {
+    if (g->object == f->object && f->zmin <= g->zmax && g->zmin <= f->zmax) {
+      f->buddy = g->buddy;
+      g->buddy = f;
+      if (f->zmax > g->zmax) {
+        g->zmax = f->zmax;
+        px_state.ranges_changed = true;
+      }
+      if (f->zmin < g->zmin) {
+        g->zmin = f->zmin;
+        px_state.ranges_changed = true;
+      }
+      return list;
+    }
+  }
+  fragment** link = &list;
+  while (*link) {
+    fragment* g = *link;
+    if (g->zmax < f->zmax || (g->zmax == f->zmax && object_before(g->object, f->object))) break;
+    link = &g->next;
+  }
+  f->next = *link;
+  *link = f;
+  return list;
+}
+
+}  // namespace
+
+void put_bucket(int column, const coverage_entry* e, span* s) {
+  if (line_field_mask() == 0 || column < 0 || column >= px_state.width) return;
+  fragment* pending = px_state.pending[column];
+  if (pending && pending->owner == s) {
+    pending->mask[0] &= e->mask[0];
+    pending->mask[1] &= e->mask[1];
+    pending->flags &= static_cast<uint16_t>(~(kFragmentAreaValid | kFragmentTableCentroid));
+    pending->count++;
+    return;
+  }
+  px_state.created++;
+  R_State[R_X] = column + 0.5;
+  px_state.pending[column] = nullptr;
+  if (pending) px_state.line_lists[column] = insert_fragment(pending, px_state.line_lists[column]);
+  fragment* f = alloc_fragment();
+  if (!f) {
+    note_render_out_of_memory();
+    return;
+  }
+  f->mask[0] = e->mask[0];
+  f->mask[1] = e->mask[1];
+  f->area = e->area;
+  f->cx = e->cx;
+  f->cy = e->cy;
+  f->flags = kFragmentAreaValid | kFragmentTableCentroid;
+  f->r = f->g = f->b = 0;
+  f->tr = f->tg = f->tb = 0;
+  f->owner = s;
+  f->object = s->triangle->object;
+  double y = R_State[R_Y];
+  R_State[R_X] = column + 0.5 + e->cx;
+  R_State[R_Y] = px_state.line + 0.5 + e->cy;
+  set_depth(f);
+  R_State[R_Y] = y;
+  f->count = 1;
+  px_state.pending[column] = f;
+}
+
+void fill_buckets(span* s) {
+  int first = s->start + 1;
+  int last = s->end - 1;
+  if (first < 0) first = 0;
+  if (last >= px_state.width) last = px_state.width - 1;
+  for (int c = first; c <= last; c++) put_bucket(c, &Full_Coverage, s);
+}
+
+// ---- shading and compositing ----
+
+void shade_fragment(fragment* f, short composite) {
+  if (f->flags & kFragmentShaded) return;
+  r_state_reset();
+  double cx, cy;
+  fragment_centroid(f, &cx, &cy);
+  R_State[R_Y] = px_state.py + cy;
+  R_State[R_X] = px_state.px + cx;
+  eval_attributes(f->owner);
+  f->flags |= kFragmentShaded;
+  f->r = static_cast<float>(R_State[R_RED]);
+  f->g = static_cast<float>(R_State[R_GREEN]);
+  f->b = static_cast<float>(R_State[R_BLUE]);
+  f->tr = static_cast<float>(R_State[R_TR]);
+  f->tg = static_cast<float>(R_State[R_TG]);
+  f->tb = static_cast<float>(R_State[R_TB]);
+  double alpha = R_State[R_ALPHA];
+  if (alpha != 1 && (composite & 1)) {
+    f->tr = static_cast<float>(1 - (1 - f->tr) * alpha);
+    f->tg = static_cast<float>(1 - (1 - f->tg) * alpha);
+    f->tb = static_cast<float>(1 - (1 - f->tb) * alpha);
+    f->r = static_cast<float>(f->r * alpha);
+    f->g = static_cast<float>(f->g * alpha);
+    f->b = static_cast<float>(f->b * alpha);
+  }
+  if (any_transparency(f)) f->flags |= kFragmentTransparent;
+  f->flags &= static_cast<uint16_t>(~kFragmentAreaValid);
+  fragment_area(f);
+}
+
+void precombine(fragment* a, fragment* b) {
+  if (fragment_area(b) < 0.001f) return;
+  float an = area_without(b->mask, a->mask);
+  if (an < 0.001f) return;
+  float aa = fragment_area(a);
+  a->r = a->r * aa + b->r * an;
+  a->g = a->g * aa + b->g * an;
+  a->b = a->b * aa + b->b * an;
+  a->mask[0] |= b->mask[0];
+  a->mask[1] |= b->mask[1];
+  a->flags &= static_cast<uint16_t>(~(kFragmentAreaValid | kFragmentTableCentroid));
+  float k = inverse_area(fragment_area(a));
+  a->r *= k;
+  a->g *= k;
+  a->b *= k;
+  if (transparent(a) || transparent(b)) {
+    a->tr = a->tr * aa + an * b->tr;
+    a->tg = a->tg * aa + an * b->tg;
+    a->tb = a->tb * aa + an * b->tb;
+    if (any_transparency(a))
+      a->flags |= kFragmentTransparent;
+    else
+      a->flags &= static_cast<uint16_t>(~kFragmentTransparent);
+    a->tr *= k;
+    a->tg *= k;
+    a->tb *= k;
+  }
+}
+
+void precombinebuddies(fragment* f, short composite) {
+  shade_fragment(f, composite);
+  for (fragment* b = f->buddy; b; b = b->buddy) {
+    shade_fragment(b, composite);
+    precombine(f, b);
+  }
+}
+
+namespace {
+
+inline void set_transparent_flag(fragment* a) {
+  if (any_transparency(a))
+    a->flags |= kFragmentTransparent;
+  else
+    a->flags &= static_cast<uint16_t>(~kFragmentTransparent);
+}
+
+}  // namespace
+
+void combine(fragment* a, fragment* b) {
+  if (!b || fragment_area(b) < 0.001f) return;
+  float an = area_without(b->mask, a->mask);
+  float aa = fragment_area(a);
+  a->r = b->r * an + a->r * aa;
+  a->g = b->g * an + a->g * aa;
+  a->b = b->b * an + a->b * aa;
+  if (transparent(a) || transparent(b)) {
+    float ov = area_both(a->mask, b->mask);
+    if (ov == 1.0f) {
+      a->mask[0] = a->mask[1] = 0xffffffffu;
+      a->flags = 0;
+      a->area = 1;
+      a->r += a->tr * b->r;
+      a->g += a->tg * b->g;
+      a->b += a->tb * b->b;
+      a->tr *= b->tr;
+      a->tg *= b->tg;
+      a->tb *= b->tb;
+      set_transparent_flag(a);
+      return;
+    }
+    float ao = area_without(a->mask, b->mask);
+    a->r += a->tr * b->r * ov;
+    a->g += a->tg * b->g * ov;
+    a->b += a->tb * b->b * ov;
+    a->tr = a->tr * (ao + ov * b->tr) + an * b->tr;
+    a->tg = a->tg * (ao + ov * b->tg) + an * b->tg;
+    a->tb = a->tb * (ao + ov * b->tb) + an * b->tb;
+    set_transparent_flag(a);
+  }
+  a->mask[0] |= b->mask[0];
+  a->mask[1] |= b->mask[1];
+  a->flags &= static_cast<uint16_t>(~(kFragmentAreaValid | kFragmentTableCentroid));
+  float area = fragment_area(a);
+  if (area != 0 && area != 1) {
+    float k = inverse_area(area);
+    a->r *= k;
+    a->g *= k;
+    a->b *= k;
+    if (transparent(a)) {
+      a->tr *= k;
+      a->tg *= k;
+      a->tb *= k;
+    }
+  }
+}
+
+// ---- sorting ----
+
+namespace {
+
+inline bool ranges_overlap(const fragment* a, const fragment* b) {
+  return b->zmin <= a->zmax && a->zmin <= b->zmax;
+}
+
+}  // namespace
+
+// One bubble pass front to back, then, from the back, the interpenetration
+// test of each fragment with the one behind it. Iterative, so that a pixel
+// under thousands of fragments cannot exhaust the stack.
+fragment* sort(fragment* list, short composite) {
+  if (!list || !list->next) return list;
+  fragment** link = &list;
+  while (*link && (*link)->next) {
+    fragment* h = *link;
+    fragment* n = h->next;
+    if (h->zmax < n->zmax || (h->zmax == n->zmax && object_before(h->object, n->object))) {
+      h->next = n->next;
+      n->next = h;
+      *link = n;
+    }
+    link = &(*link)->next;
+  }
+  // Reverse, then walk back to the front restoring the links; each fragment
+  // meets its successor in back-to-front order.
+  fragment* reversed = nullptr;
+  for (fragment* f = list; f;) {
+    fragment* next = f->next;
+    f->next = reversed;
+    reversed = f;
+    f = next;
+  }
+  fragment* behind = nullptr;
+  for (fragment* f = reversed; f;) {
+    fragment* toward_front = f->next;
+    f->next = behind;
+    if (behind) {
+      if (ranges_overlap(f, behind)) {
+        px_state.complex = true;
+      } else if (px_state.complex) {
+        shade_fragment(f, composite);
+        if (fragment_area(f) > 0.999f && !transparent(f)) px_state.complex = false;
+      }
+    }
+    behind = f;
+    f = toward_front;
+  }
+  return list;
+}
+
+// ---- supersampling ----
+
+namespace {
+
+inline bool covers_sample(const fragment* f) {
+  return (f->mask[px_state.sample_word] & px_state.sample_bit) != 0;
+}
+
+inline void depth_at_sample(fragment* f) {
+  eval_Z_attribute(f->owner);
+  f->z = static_cast<float>(R_State[R_Z]);
+}
+
+// The nearest member of a buddy group that covers the sample leads the group.
+fragment* front_buddy_at_sample(fragment* f) {
+  depth_at_sample(f);
+  if (!f->buddy) return f;
+  fragment* best = covers_sample(f) ? f : nullptr;
+  fragment* best_before = nullptr;  // the member whose buddy link holds best
+  for (fragment *before = f, *b = f->buddy; b; before = b, b = b->buddy) {
+    if (!covers_sample(b)) continue;
+    depth_at_sample(b);
+    if (!best || b->z > best->z) {
+      best = b;
+      best_before = before;
+    }
+  }
+  if (!best || best == f) return f;
+  best_before->buddy = best->buddy;
+  best->next = f->next;
+  best->buddy = f;
+  f->next = nullptr;
+  return best;
+}
+
+fragment* sort_at_sample(fragment* list) {
+  fragment** link = &list;
+  while (*link && (*link)->next) {
+    fragment* h = *link;
+    fragment* n = front_buddy_at_sample(h->next);
+    h->next = n;
+    if (h->z < n->z || (h->z == n->z && object_before(h->object, n->object))) {
+      h->next = n->next;
+      n->next = h;
+      *link = n;
+    }
+    link = &(*link)->next;
+  }
+  return list;
+}
+
+int composite_sample(fragment* list) {
+  double c[3] = {0, 0, 0};
+  double t[3] = {1, 1, 1};
+  int hit = 0;
+  for (fragment* f = list; f; f = f->next) {
+    if (!covers_sample(f)) continue;
+    hit = 1;
+    shade_fragment(f, px_state.composite);
+    c[0] += t[0] * f->r;
+    c[1] += t[1] * f->g;
+    c[2] += t[2] * f->b;
+    t[0] *= f->tr;
+    t[1] *= f->tg;
+    t[2] *= f->tb;
+    if (t[0] <= 0.001 && t[1] <= 0.001 && t[2] <= 0.001) break;
+  }
+  if (hit) {
+    for (int k = 0; k < 3; k++) {
+      px_state.sum_c[k] += c[k];
+      px_state.sum_t[k] += t[k];
+    }
+  }
+  return hit;
+}
+
+fragment* supersample_pixel(fragment* list) {
+  for (int k = 0; k < 3; k++) px_state.sum_c[k] = px_state.sum_t[k] = 0;
+  int hits = 0;
+  const jitter_sample* set = Jitters[kwprand(kJitterSets)];
+  for (int i = 0; i < kJitterSamples; i++) {
+    px_state.sample_word = set[i].word;
+    px_state.sample_bit = set[i].bit;
+    R_State[R_X] = std::trunc(px_state.px) + set[i].x;
+    R_State[R_Y] = std::trunc(px_state.py) + set[i].y;
+    list = sort_at_sample(front_buddy_at_sample(list));
+    hits += composite_sample(list);
+  }
+  double q = hits ? 1.0 / hits : 1.0;
+  fragment* h = list;
+  h->r = static_cast<float>(px_state.sum_c[0] * q);
+  h->g = static_cast<float>(px_state.sum_c[1] * q);
+  h->b = static_cast<float>(px_state.sum_c[2] * q);
+  if (px_state.sum_t[0] > 0 || px_state.sum_t[1] > 0 || px_state.sum_t[2] > 0) {
+    h->flags |= kFragmentTransparent;
+    h->tr = static_cast<float>(px_state.sum_t[0] * q);
+    h->tg = static_cast<float>(px_state.sum_t[1] * q);
+    h->tb = static_cast<float>(px_state.sum_t[2] * q);
+  } else {
+    h->flags &= static_cast<uint16_t>(~kFragmentTransparent);
+  }
+  h->area = static_cast<float>(hits / 16.0);
+  h->flags |= kFragmentAreaValid;
+  return h;
+}
+
+// ---- scanline resolution ----
+
+inline int colour_byte(double v) {
+  if (!(v > 0)) return 0;  // negative and NaN
+  if (v > kColourMax) return kColourMax >> kColourShift;
+  return static_cast<int>(v) >> kColourShift;
+}
+
+inline uint8_t alpha_byte(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  return static_cast<uint8_t>(static_cast<int>(v));
+}
+
+void write_pixel(fragment* a, unsigned char* out, const unsigned char* background, short composite) {
+  float area = fragment_area(a);
+  double w = 0;
+  bool comp = (composite & 1) != 0;
+  double c[3] = {a->r, a->g, a->b};
+  if (area != 1) {
+    if (comp)
+      for (double& v : c) v *= area;
+    w = 1.0 - area;
+  }
+  double alpha = R_State[R_ALPHA];
+  // Background channels in output order red, green, blue: bytes 3, 2, 1.
+  double bk[3] = {static_cast<double>(background[3] << 4), static_cast<double>(background[2] << 4),
+                  static_cast<double>(background[1] << 4)};
+  double v[3];
+  double alpha_value;
+  if (!transparent(a)) {
+    for (int k = 0; k < 3; k++) v[k] = c[k] * kColourScale;
+    if (w > 0.001) {
+      if (comp)
+        for (int k = 0; k < 3; k++) v[k] += w * bk[k];
+      alpha_value = 255.0 * area * alpha;
+    } else {
+      alpha_value = 255.0 * alpha;
+    }
+  } else {
+    a->tr *= area;
+    a->tg *= area;
+    a->tb *= area;
+    double t[3] = {a->tr, a->tg, a->tb};
+    for (int k = 0; k < 3; k++) {
+      v[k] = c[k] * kColourScale;
+      if (comp) v[k] += (t[k] + w) * bk[k];
+    }
+    alpha_value = 255.0 * alpha * area * (1.0 - (t[0] + t[1] + t[2]) / 3.0);
+  }
+  out[3] = static_cast<unsigned char>(colour_byte(v[0]));
+  out[2] = static_cast<unsigned char>(colour_byte(v[1]));
+  out[1] = static_cast<unsigned char>(colour_byte(v[2]));
+  out[0] = alpha_byte(alpha_value);
+}
+
+}  // namespace
+
+void resolve_scanline(int line, unsigned char* out, const unsigned char* background, int width,
+                      short composite) {
+  px_state.composite = composite;
+  px_state.py = line + 0.5;
+  if (background)
+    std::memmove(out, background, static_cast<size_t>(width) * 4);
+  else
+    std::memset(out, 0, static_cast<size_t>(width) * 4);
+  if (width > px_state.width) width = px_state.width;
+  for (int x = 0; x < width; x++) {
+    px_state.px = x + 0.5;
+    fragment* pending = px_state.pending[x];
+    if (!pending && !px_state.line_lists[x]) continue;
+    R_State[R_X] = px_state.px;
+    R_State[R_Y] = px_state.py;
+    px_state.pending[x] = nullptr;
+    fragment* list = insert_fragment(pending, px_state.line_lists[x]);
+    px_state.line_lists[x] = list;
+    px_state.complex = false;
+    if (px_state.ranges_changed) px_state.line_lists[x] = list = sort(list, composite);
+    fragment* a;
+    if (!px_state.complex) {
+      a = list;
+      precombinebuddies(a, composite);
+      for (fragment* n = a->next; n; n = n->next) {
+        if (fragment_area(a) > 0.999f && !transparent(a)) break;
+        precombinebuddies(n, composite);
+        combine(a, n);
+      }
+    } else {
+      a = supersample_pixel(list);
+      px_state.line_lists[x] = a;
+    }
+    write_pixel(a, out + 4 * x, out + 4 * x, composite);
+  }
+  if (px_state.created > 0) {
+    for (int x = px_state.width - 1; x >= 0; x--) {
+      release_list(px_state.line_lists[x]);
+      px_state.line_lists[x] = nullptr;
+      if (px_state.pending[x]) {
+        release_fragment(px_state.pending[x]);
+        px_state.pending[x] = nullptr;
+      }
+    }
+  }
+  px_state.created = 0;
+  px_state.ranges_changed = false;
+}
+
+}  // namespace orvane

@@ -1,0 +1,149 @@
+#pragma once
+// Inside the scanline renderer: spans and edge walkers (scanline_renderer.cc)
+// and the pixel stage of coverage fragments (fragments.cc). Tests reach the
+// stages through these declarations.
+#include <cstddef>
+#include <cstdint>
+
+#include "image/bounds.h"
+#include "scene/coverage_tables.h"
+#include "scene/render_bag.h"
+#include "scene/render_fixed.h"
+#include "scene/render_state.h"
+
+namespace orvane {
+
+struct span;
+struct edge;
+
+using edge_walker = edge* (*)(edge*);
+
+struct edge {
+  edge* next;  // the following edge of the same side, or null
+  span* owner;
+  fixed16 end_x, end_y;  // the lower end point
+  fixed16 dxdy;          // x change per line (sloped edges)
+  fixed16 dydx;          // y change per column (sloped edges)
+  fixed16 boundary_x;    // the pixel boundary the edge crosses next (sloped)
+  fixed16 boundary_y;    // y where it crosses boundary_x; a horizontal edge's y
+  fixed16 x;             // x at the top of the line stepped next
+  fixed16 y;             // the top of the line stepped next (whole)
+  edge_walker step;
+};
+
+inline constexpr int kMaxSpanRecords = 100;
+
+struct span {
+  span* next;
+  r_triangle* triangle;
+  edge* left;
+  edge* right;
+  int32_t start;  // right-most column a left edge touched on this line
+  int32_t end;    // left-most column a right edge touched on this line
+  int32_t record_count;
+  span_attribute* records;  // inside the same block, after the span
+};
+
+enum edge_side : int { kEdgeLeft = 2, kEdgeRight = 3 };
+
+// The walkers, in table order: horizontal, vertical, rightward, leftward.
+edge* step_left_horizontal(edge* e);
+edge* step_left_vertical(edge* e);
+edge* step_left_rightward(edge* e);
+edge* step_left_leftward(edge* e);
+edge* step_right_horizontal(edge* e);
+edge* step_right_vertical(edge* e);
+edge* step_right_rightward(edge* e);
+edge* step_right_leftward(edge* e);
+extern const edge_walker left_walkers[4];
+extern const edge_walker right_walkers[4];
+
+extern span* Span_List;
+
+// Orders the vertices so that A comes first in scan order.
+void init_triangle(r_triangle* triangle, ImageBounds* bounds);
+// Makes the span of a resolved, ordered triangle and pushes it on Span_List;
+// returns the long edge, or null when memory ran out.
+edge* create_span(r_triangle* triangle);
+void renderspans(int line);
+span* update_span(span* s);
+void clear_spans();
+edge* make_edge(int side, float* from, float* to, span* owner);
+void set_start(span* s, fixed16 x16);
+void set_end(span* s, fixed16 x16);
+int eval_Z_attribute(span* s);
+int eval_attributes(span* s);
+span* free_span(span* s);
+void free_all_spans();
+edge* free_edge(edge* e);
+void free_all_edges();
+
+// Plane c + a x + d y through three vertex values; flattened to their mean
+// when steeper than three times their range per pixel.
+void fit_attribute_plane(const float* A, const float* B, const float* C, double wA, double wB,
+                         double wC, span_attribute* out);
+
+// Every allocation of a render goes through these. For tests: after `n` more
+// successful allocations all fail (negative: no limit).
+void* render_malloc(size_t bytes);
+void* render_calloc(size_t count, size_t size);
+void set_render_allocation_limit(long n);
+
+// ---- pixel stage ----
+
+enum fragment_flags : uint16_t {
+  kFragmentAreaValid = 1,
+  kFragmentTableCentroid = 2,
+  kFragmentShaded = 4,
+  kFragmentTransparent = 8,
+};
+
+struct fragment {
+  fragment* next;
+  fragment* buddy;
+  uint16_t flags;
+  uint16_t count;
+  r_object* object;  // compares by position in the bag
+  span* owner;
+  float z, zmax, zmin;  // larger is nearer
+  float r, g, b;
+  float tr, tg, tb;  // transmittance, 0 = opaque
+  uint32_t mask[2];
+  float area;
+  float cx, cy;
+};
+
+// Starts a render of lines `width` pixels wide: sizes the two column tables.
+// False when memory runs out.
+bool begin_fragment_lines(int width);
+// Frees the column tables (the fragment pool stays).
+void end_fragment_lines();
+// Set by any stage that could not allocate; the frame loop abandons the frame.
+bool render_out_of_memory();
+void clear_render_out_of_memory();
+void note_render_out_of_memory();
+// The line being stepped (for depth at fragment centroids).
+void set_fragment_line(int line);
+// The column bound of put_bucket: the width of the current render's lines.
+int fragment_width();
+
+void put_bucket(int column, const coverage_entry* e, span* s);
+void fill_buckets(span* s);
+void resolve_scanline(int line, unsigned char* out, const unsigned char* background, int width,
+                      short composite);
+fragment* sort(fragment* list, short composite);
+void combine(fragment* front, fragment* next);
+void precombinebuddies(fragment* f, short composite);
+void precombine(fragment* a, fragment* b);
+void free_all_buckets();
+int kwprand(int n);
+
+// Inspection for tests: the column's fragment list and pending fragment.
+fragment* bucket_line(int column);
+fragment* bucket_pending(int column);
+// The centroid of a fragment (the table's while flag 2 is set).
+void fragment_centroid(const fragment* f, double* x, double* y);
+float fragment_area(fragment* f);
+void shade_fragment(fragment* f, short composite);
+
+}  // namespace orvane

@@ -1,0 +1,874 @@
+// The scanline renderer's frame loop: triangle set-up and bucketing by start
+// line, spans with their attribute planes, and the edge walkers that step
+// each edge one line at a time in 16.16 fixed point and hand coverage
+// fragments to the pixel stage (fragments.cc).
+//
+// Sections: module state / pools / set-up of a triangle / edges / walkers /
+// spans / frame loop.
+#include "scene/scanline_renderer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "image/channel.h"
+#include "image/image.h"
+#include "scene/scanline_internal.h"
+
+namespace orvane {
+
+// ---- module state ----
+
+int32_t EXIT = 0;
+span* Span_List = nullptr;
+
+const edge_walker left_walkers[4] = {step_left_horizontal, step_left_vertical, step_left_rightward,
+                                     step_left_leftward};
+const edge_walker right_walkers[4] = {step_right_horizontal, step_right_vertical,
+                                      step_right_rightward, step_right_leftward};
+
+namespace {
+
+// Extra zeroed records after a span's own, so that a multi-record attribute
+// function at the end of a malformed object reads zeros, not past the block.
+constexpr int kSpanRecordPadding = 4;
+// Coordinates beyond this cannot be stepped in 16.16.
+constexpr double kCoordinateLimit = 32000.0;
+
+struct frame_state {
+  span_attribute staging[kMaxSpanRecords];
+  int staged = 0;
+  edge* edge_pool = nullptr;
+  span* span_pools[kMaxSpanRecords + 1] = {};
+  int (*escape)(void) = nullptr;
+};
+
+frame_state frame;
+
+}  // namespace
+
+void set_render_escape_function(int (*fn)(void)) { frame.escape = fn; }
+
+namespace {
+long allocation_limit = -1;
+
+bool allocation_allowed() {
+  if (allocation_limit < 0) return true;
+  if (allocation_limit == 0) return false;
+  allocation_limit--;
+  return true;
+}
+}  // namespace
+
+void* render_malloc(size_t bytes) { return allocation_allowed() ? std::malloc(bytes) : nullptr; }
+void* render_calloc(size_t count, size_t size) {
+  return allocation_allowed() ? std::calloc(count, size) : nullptr;
+}
+void set_render_allocation_limit(long n) { allocation_limit = n; }
+
+// ---- pools ----
+
+edge* free_edge(edge* e) {
+  edge* next = e->next;
+  e->next = frame.edge_pool;
+  frame.edge_pool = e;
+  return next;
+}
+
+void free_all_edges() {
+  while (frame.edge_pool) {
+    edge* e = frame.edge_pool;
+    frame.edge_pool = e->next;
+    std::free(e);
+  }
+}
+
+namespace {
+
+edge* alloc_edge() {
+  edge* e = frame.edge_pool;
+  if (e) {
+    frame.edge_pool = e->next;
+  } else {
+    e = static_cast<edge*>(render_malloc(sizeof(edge)));
+    if (!e) return nullptr;
+  }
+  *e = edge{};
+  return e;
+}
+
+span* alloc_span(int record_count) {
+  span* s = frame.span_pools[record_count];
+  if (s) {
+    frame.span_pools[record_count] = s->next;
+  } else {
+    size_t bytes =
+        sizeof(span) + static_cast<size_t>(record_count + kSpanRecordPadding) * sizeof(span_attribute);
+    s = static_cast<span*>(render_malloc(bytes));
+    if (!s) return nullptr;
+    s->records = reinterpret_cast<span_attribute*>(s + 1);
+    std::memset(s->records + record_count, 0, kSpanRecordPadding * sizeof(span_attribute));
+  }
+  s->next = nullptr;
+  s->triangle = nullptr;
+  s->left = s->right = nullptr;
+  s->start = -1;
+  s->end = 32000;
+  s->record_count = record_count;
+  return s;
+}
+
+void free_chain(edge* e) {
+  while (e) e = free_edge(e);
+}
+
+}  // namespace
+
+span* free_span(span* s) {
+  span* next = s->next;
+  free_chain(s->left);
+  free_chain(s->right);
+  s->left = s->right = nullptr;
+  s->next = frame.span_pools[s->record_count];
+  frame.span_pools[s->record_count] = s;
+  return next;
+}
+
+void free_all_spans() {
+  free_all_edges();
+  for (span*& pool : frame.span_pools) {
+    while (pool) {
+      span* s = pool;
+      pool = s->next;
+      std::free(s);
+    }
+  }
+}
+
+void clear_spans() {
+  span* s = Span_List;
+  while (s) s = free_span(s);
+  Span_List = nullptr;
+}
+
+// ---- set-up of a triangle ----
+
+void init_triangle(r_triangle* triangle, ImageBounds*) {
+  float*& a = triangle->corners[0].vertex;
+  float*& b = triangle->corners[1].vertex;
+  float*& c = triangle->corners[2].vertex;
+  if (b[1] < a[1]) std::swap(a, b);
+  if (c[1] < a[1]) {
+    float* old_c = c;
+    c = b;
+    b = a;
+    a = old_c;
+  }
+  if (c[1] < b[1]) std::swap(b, c);
+  if (same_eighth_step(a[1], b[1]) && b[0] < a[0])
+    std::swap(a, b);
+  else if (same_eighth_step(b[1], c[1]) && c[0] < b[0])
+    std::swap(b, c);
+}
+
+void fit_attribute_plane(const float* A, const float* B, const float* C, double wA, double wB,
+                         double wC, span_attribute* out) {
+  double dxB = static_cast<double>(B[0]) - A[0], dyB = static_cast<double>(B[1]) - A[1];
+  double dxC = static_cast<double>(C[0]) - A[0], dyC = static_cast<double>(C[1]) - A[1];
+  double m = dxB * dyC - dyB * dxC;
+  double a = 0, d = 0;
+  if (m != 0) {
+    a = ((wB - wA) * dyC - (wC - wA) * dyB) / m;
+    d = (dxB * (wC - wA) - dxC * (wB - wA)) / m;
+  }
+  double hi = std::fmax(wA, std::fmax(wB, wC)), lo = std::fmin(wA, std::fmin(wB, wC));
+  double range = hi - lo;
+  double c;
+  // Gradients steeper than three times the value range per pixel only come
+  // from slivers; their mean is a better value than the extrapolation.
+  if (std::fabs(a) / range > 3 || std::fabs(d) / range > 3) {
+    a = 0;
+    d = 0;
+    c = (wA + wB + wC) / 3;
+  } else {
+    c = wB - a * B[0] - d * B[1];
+  }
+  out->c = static_cast<float>(c);
+  out->a = static_cast<float>(a);
+  out->d = static_cast<float>(d);
+}
+
+// ---- edges ----
+
+void set_start(span* s, fixed16 x16) {
+  int32_t c = fixed_col(x16);
+  if (c > s->start) s->start = c;
+}
+
+void set_end(span* s, fixed16 x16) {
+  int32_t c = fixed_col(x16);
+  if (c < s->end) s->end = c;
+}
+
+edge* make_edge(int side, float* from, float* to, span* owner) {
+  const edge_walker* walkers;
+  if (side == kEdgeLeft)
+    walkers = left_walkers;
+  else if (side == kEdgeRight)
+    walkers = right_walkers;
+  else
+    return nullptr;
+  edge* e = alloc_edge();
+  if (!e) return nullptr;
+  double px = from[0], py = from[1], qx = to[0], qy = to[1];
+  e->owner = owner;
+  e->end_x = to_fixed(qx);
+  e->end_y = to_fixed(qy);
+  if (same_eighth_step(py, qy)) {
+    e->step = walkers[0];
+    e->boundary_y = to_fixed(py);
+    e->x = fixed_floor(px);
+  } else if (same_eighth_step(px, qx)) {
+    e->step = walkers[1];
+    e->y = fixed_floor(py);
+    e->x = to_fixed(px);
+  } else {
+    double b = (qx - px) / (qy - py);
+    double fy = std::floor(py), fx = std::floor(px);
+    e->dxdy = to_fixed(b);
+    e->dydx = to_fixed(1.0 / b);
+    e->y = fixed_floor(py);
+    e->x = to_fixed(px - (py - fy) * b);
+    if (b < 0) {
+      e->step = walkers[3];
+      e->boundary_x = fixed_floor(px) + kFixedOne;
+      e->boundary_y = to_fixed(py - (px - (fx + 1)) / b);
+    } else {
+      e->step = walkers[2];
+      e->boundary_x = fixed_floor(px);
+      e->boundary_y = to_fixed(py - (px - fx) / b);
+    }
+  }
+  return e;
+}
+
+// ---- walkers ----
+// Entry i + 8 j of a table: the edge enters at eighth i, leaves at eighth j.
+
+namespace {
+
+inline int eighth(fixed16 v) { return fixed_eighth(v); }
+inline int32_t col(fixed16 v) { return fixed_col(v); }
+
+inline void emit(int32_t column, const coverage_entry* table, int entry, span* s) {
+  put_bucket(column, &table[entry], s);
+}
+
+// An edge that ends releases itself and steps its successor on the same line.
+edge* next_edge_step(edge* e) {
+  edge* next = free_edge(e);
+  return next ? next->step(next) : nullptr;
+}
+
+// A horizontal edge emits one table entry in every column from its x to its
+// end; columns outside [0, width) are skipped without changing the result.
+template <bool kLeft>
+fixed16 emit_horizontal(edge* e) {
+  const coverage_entry* t = kLeft ? Left_Left_Right : Right_Left_Right;
+  int entry = 9 * eighth(e->boundary_y);
+  fixed16 x = e->x;
+  if (e->end_x < x) return x + kFixedOne;  // a single column
+  // Columns x, x + 1, ... while x <= end x: n of them.
+  int64_t n = (e->end_x - x) / kFixedOne + 1;
+  int64_t first = col(x);
+  int64_t last = first + n - 1;
+  int64_t lo = first < 0 ? 0 : first;
+  int64_t hi = last < fragment_width() ? last : fragment_width() - 1;
+  for (int64_t c = lo; c <= hi; c++) emit(static_cast<int32_t>(c), t, entry, e->owner);
+  return x + n * kFixedOne;
+}
+
+}  // namespace
+
+edge* step_left_vertical(edge* e) {
+  emit(col(e->x), Left_Top_Bottom, 9 * eighth(e->x), e->owner);
+  e->y += kFixedOne;
+  set_start(e->owner, e->x);
+  if (e->end_y < e->y) return next_edge_step(e);
+  return e;
+}
+
+edge* step_left_horizontal(edge* e) {
+  if (e->end_x < e->x) {
+    // The loop body runs once even then.
+    emit(col(e->x), Left_Left_Right, 9 * eighth(e->boundary_y), e->owner);
+    e->x += kFixedOne;
+  } else {
+    e->x = emit_horizontal<true>(e);
+  }
+  set_start(e->owner, e->x);
+  return next_edge_step(e);
+}
+
+edge* step_left_rightward(edge* e) {
+  span* s = e->owner;
+  fixed16 a = e->x;
+  e->y += kFixedOne;
+  e->x = a + e->dxdy;
+  if (col(a) == col(e->x)) {
+    emit(col(a), Left_Top_Bottom, eighth(a) + 8 * eighth(e->x), s);
+    set_start(s, a);
+  } else {
+    if (a >= e->boundary_x) {
+      e->boundary_x += kFixedOne;
+      e->boundary_y += e->dydx;
+      emit(col(a), Left_Top_Right, eighth(a) + 8 * eighth(e->boundary_y), s);
+    }
+    while (col(e->boundary_x) < col(e->x)) {
+      if (e->end_x < e->boundary_x) {
+        set_start(s, e->boundary_x);
+        return next_edge_step(e);
+      }
+      fixed16 y0 = e->boundary_y;
+      e->boundary_x += kFixedOne;
+      e->boundary_y += e->dydx;
+      emit(col(e->boundary_x) - 1, Left_Left_Right, eighth(y0) + 8 * eighth(e->boundary_y), s);
+    }
+    if (e->end_x < e->boundary_x) return next_edge_step(e);
+    emit(col(e->boundary_x), Left_Left_Bottom, eighth(e->boundary_y) + 8 * eighth(e->x), s);
+  }
+  set_start(s, e->boundary_x);
+  if (e->end_y < e->y) return next_edge_step(e);
+  return e;
+}
+
+edge* step_left_leftward(edge* e) {
+  span* s = e->owner;
+  fixed16 a = e->x;
+  set_start(s, a);
+  e->y += kFixedOne;
+  e->x = a + e->dxdy;
+  if (col(a) == col(e->x)) {
+    emit(col(a), Left_Top_Bottom, eighth(a) + 8 * eighth(e->x), s);
+  } else {
+    if (a < e->boundary_x) {
+      e->boundary_x -= kFixedOne;
+      e->boundary_y -= e->dydx;
+      emit(col(a), Left_Top_Left, eighth(a) + 8 * eighth(e->boundary_y), s);
+    }
+    fixed16 f;
+    for (;;) {
+      f = e->boundary_x;
+      if (col(e->x) >= col(f) - 1) break;
+      if (e->end_x >= f) return next_edge_step(e);
+      fixed16 y0 = e->boundary_y;
+      e->boundary_x = f - kFixedOne;
+      e->boundary_y = y0 - e->dydx;
+      emit(col(f - kFixedOne), Left_Right_Left, eighth(y0) + 8 * eighth(e->boundary_y), s);
+    }
+    if (e->end_x >= f) return next_edge_step(e);
+    emit(col(f) - 1, Left_Right_Bottom, eighth(e->boundary_y) + 8 * eighth(e->x), s);
+  }
+  if (e->end_y < e->y) return next_edge_step(e);
+  return e;
+}
+
+edge* step_right_vertical(edge* e) {
+  emit(col(e->x), Right_Top_Bottom, 9 * eighth(e->x), e->owner);
+  e->y += kFixedOne;
+  set_end(e->owner, e->x);
+  if (e->end_y < e->y) return next_edge_step(e);
+  return e;
+}
+
+edge* step_right_horizontal(edge* e) {
+  set_end(e->owner, e->x);
+  if (e->end_x < e->x) {
+    emit(col(e->x), Right_Left_Right, 9 * eighth(e->boundary_y), e->owner);
+    e->x += kFixedOne;
+  } else {
+    e->x = emit_horizontal<false>(e);
+  }
+  return next_edge_step(e);
+}
+
+edge* step_right_rightward(edge* e) {
+  span* s = e->owner;
+  fixed16 a = e->x;
+  set_end(s, a);
+  e->y += kFixedOne;
+  e->x = a + e->dxdy;
+  if (col(a) == col(e->x)) {
+    emit(col(a), Right_Top_Bottom, eighth(a) + 8 * eighth(e->x), s);
+  } else {
+    if (a >= e->boundary_x) {
+      e->boundary_x += kFixedOne;
+      e->boundary_y += e->dydx;
+      emit(col(a), Right_Top_Right, eighth(a) + 8 * eighth(e->boundary_y), s);
+    }
+    while (col(e->boundary_x) < col(e->x)) {
+      if (e->end_x < e->boundary_x) return next_edge_step(e);
+      fixed16 y0 = e->boundary_y;
+      e->boundary_x += kFixedOne;
+      e->boundary_y += e->dydx;
+      emit(col(e->boundary_x) - 1, Right_Left_Right, eighth(y0) + 8 * eighth(e->boundary_y), s);
+    }
+    if (e->end_x < e->boundary_x) return next_edge_step(e);
+    emit(col(e->boundary_x), Right_Left_Bottom, eighth(e->boundary_y) + 8 * eighth(e->x), s);
+  }
+  if (e->end_y < e->y) return next_edge_step(e);
+  return e;
+}
+
+edge* step_right_leftward(edge* e) {
+  span* s = e->owner;
+  fixed16 a = e->x;
+  e->y += kFixedOne;
+  e->x = a + e->dxdy;
+  if (col(a) == col(e->x)) {
+    emit(col(a), Right_Top_Bottom, eighth(a) + 8 * eighth(e->x), s);
+    set_end(s, a);
+  } else {
+    if (a < e->boundary_x) {
+      e->boundary_x -= kFixedOne;
+      e->boundary_y -= e->dydx;
+      emit(col(a), Right_Top_Left, eighth(a) + 8 * eighth(e->boundary_y), s);
+    }
+    fixed16 f;
+    for (;;) {
+      f = e->boundary_x;
+      if (col(e->x) >= col(f) - 1) break;
+      if (e->end_x >= f) {
+        set_end(s, f);
+        return next_edge_step(e);
+      }
+      fixed16 y0 = e->boundary_y;
+      e->boundary_x = f - kFixedOne;
+      e->boundary_y = y0 - e->dydx;
+      emit(col(f - kFixedOne), Right_Right_Left, eighth(y0) + 8 * eighth(e->boundary_y), s);
+    }
+    if (e->end_x >= f) return next_edge_step(e);
+    emit(col(f) - 1, Right_Right_Bottom, eighth(e->boundary_y) + 8 * eighth(e->x), s);
+  }
+  set_end(s, e->boundary_x);
+  if (e->end_y < e->y) return next_edge_step(e);
+  return e;
+}
+
+// ---- spans ----
+
+int eval_Z_attribute(span* s) { return s->records[0].function(&s->records[0]); }
+
+int eval_attributes(span* s) {
+  int step = 0;
+  for (int index = 1; index < s->record_count; index += step) {
+    span_attribute* record = &s->records[index];
+    step = record->function(record);
+    // A function must consume at least its own record, or the walk would stall.
+    if (step < 1) step = 1;
+  }
+  return step;
+}
+
+edge* create_span(r_triangle* triangle) {
+  r_object* object = triangle->object;
+  float* A = triangle->corners[0].vertex;
+  float* B = triangle->corners[1].vertex;
+  float* C = triangle->corners[2].vertex;
+  frame.staged = 0;
+  int k = 2;
+  for (int i = 2; i < object->attribute_count && frame.staged < kMaxSpanRecords; i++) {
+    const r_attrib& entry = object->attributes[i];
+    span_attribute& record = frame.staging[frame.staged++];
+    record.function = entry.function;
+    record.argument = entry.argument;
+    if (entry.per_vertex) {
+      fit_attribute_plane(A, B, C, A[k], B[k], C[k], &record);
+      k++;
+    } else {
+      record.c = entry.value;
+      record.a = 0;
+      record.d = 0;
+    }
+  }
+  int count = frame.staged;
+  span* s = alloc_span(count);
+  if (!s) {
+    frame.staged = 0;
+    note_render_out_of_memory();
+    return nullptr;
+  }
+  std::memcpy(s->records, frame.staging, static_cast<size_t>(count) * sizeof(span_attribute));
+  frame.staged = 0;
+  s->triangle = triangle;
+
+  int chain = kEdgeLeft;
+  double dy = static_cast<double>(C[1]) - A[1];
+  if (dy != 0) {
+    double xl = A[0] + (static_cast<double>(C[0]) - A[0]) / dy * (static_cast<double>(B[1]) - A[1]);
+    chain = B[0] < xl ? kEdgeLeft : kEdgeRight;
+  }
+  int other = chain == kEdgeLeft ? kEdgeRight : kEdgeLeft;
+  edge* first = make_edge(chain, A, B, s);
+  edge* second = make_edge(chain, B, C, s);
+  edge* long_edge = make_edge(other, A, C, s);
+  if (!first || !second || !long_edge) {
+    if (first) free_edge(first);
+    if (second) free_edge(second);
+    if (long_edge) free_edge(long_edge);
+    free_span(s);
+    note_render_out_of_memory();
+    return nullptr;
+  }
+  first->next = second;
+  if (chain == kEdgeLeft) {
+    s->left = first;
+    s->right = long_edge;
+  } else {
+    s->right = first;
+    s->left = long_edge;
+  }
+  s->next = Span_List;
+  Span_List = s;
+  return long_edge;
+}
+
+span* update_span(span* s) {
+  s->start = -1;
+  s->end = 32000;
+  edge* left = s->left->step(s->left);
+  edge* right = s->right->step(s->right);
+  s->left = left;
+  s->right = right;
+  if (!left || !right) return nullptr;
+  fill_buckets(s);
+  return s;
+}
+
+void renderspans(int) {
+  span** link = &Span_List;
+  while (*link) {
+    span* s = *link;
+    if (update_span(s))
+      link = &s->next;
+    else
+      *link = free_span(s);
+  }
+}
+
+void kwp_check_out(float* vertex, ImageBounds* bounds) {
+  if (!vertex || !bounds) return;
+  if (vertex[0] < bounds->x0 || vertex[0] > bounds->x0 + bounds->width - 1)
+    std::printf("OUT! x = %f\n", static_cast<double>(vertex[0]));
+  if (vertex[1] < bounds->y0 || vertex[1] > bounds->y0 + bounds->height - 1)
+    std::printf("OUT! y = %f\n", static_cast<double>(vertex[1]));
+}
+
+// ---- frame loop ----
+
+namespace {
+
+// Where lines come from and go to.
+struct line_io {
+  virtual ~line_io() = default;
+  // The background of line y, at least width pixels; null reads as zeros.
+  virtual const unsigned char* background(int y) = 0;
+  // False when the line could not be written.
+  virtual bool write(int y, const unsigned char* line) = 0;
+};
+
+// Whether an object can be rendered at all; reasons go to standard error.
+bool object_renderable(const r_object* o, int index) {
+  if (!o->triangles || o->triangle_count <= 0) return false;
+  if (o->attribute_count < 3 || o->attribute_count > kMaxObjectAttributes || !o->attributes) {
+    std::fprintf(stderr,
+                 "ERROR: render object %d skipped: %d attributes, a depth and at most %d "
+                 "more can be rendered\n",
+                 index, o->attribute_count, kMaxSpanRecords - 1);
+    return false;
+  }
+  // Evaluated per-vertex entries take vertex floats from 2 on.
+  int per_vertex = 2;
+  for (int i = 0; i < o->attribute_count; i++) {
+    if (i >= 2 && o->attributes[i].per_vertex) per_vertex++;
+    if (i >= 2 && !o->attributes[i].function) {
+      std::fprintf(stderr, "ERROR: render object %d skipped: attribute %d has no function\n", index,
+                   i);
+      return false;
+    }
+  }
+  if (!o->vertices || o->vertex_count <= 0 || o->floats_per_vertex < 2 ||
+      per_vertex > o->floats_per_vertex) {
+    std::fprintf(stderr,
+                 "ERROR: render object %d skipped: %d per-vertex attributes in %d floats per "
+                 "vertex\n",
+                 index, per_vertex, o->floats_per_vertex);
+    return false;
+  }
+  return true;
+}
+
+// Turns tags and offsets into references once; a corner whose offset lies
+// outside the object's vertices becomes null and its triangle is skipped.
+void resolve_object(r_object* o) {
+  int64_t total = static_cast<int64_t>(o->vertex_count) * o->floats_per_vertex;
+  for (int32_t t = 0; t < o->triangle_count; t++) {
+    r_triangle& tri = o->triangles[t];
+    if (!o->resolved) {
+      for (r_corner& corner : tri.corners) {
+        int32_t offset = corner.offset;
+        corner.vertex = (offset >= 0 && offset + static_cast<int64_t>(o->floats_per_vertex) <= total)
+                            ? o->vertices + offset
+                            : nullptr;
+      }
+    }
+    tri.object = o;
+  }
+  o->resolved = 1;
+}
+
+bool coordinates_steppable(const r_triangle& tri) {
+  for (const r_corner& corner : tri.corners) {
+    if (!corner.vertex) return false;
+    for (int k = 0; k < 2; k++) {
+      float v = corner.vertex[k];
+      if (!(std::fabs(v) <= kCoordinateLimit)) return false;
+    }
+  }
+  return true;
+}
+
+struct frame_buffers {
+  unsigned char* out = nullptr;
+  r_triangle** buckets = nullptr;
+  bool lines_begun = false;
+  ~frame_buffers() {
+    std::free(out);
+    std::free(buckets);
+    if (lines_begun) end_fragment_lines();
+  }
+};
+
+int render_frame(r_object* objects, int count, int width, int height, int field_mask,
+                 short composite, line_io& io, bool free_pools) {
+  if (width <= 0 || height <= 0 || count < 0 || (count > 0 && !objects)) {
+    std::fprintf(stderr, "ERROR: render of %d objects into %d x %d pixels refused\n", count, width,
+                 height);
+    return kRenderFailed;
+  }
+  int status = kRenderDone;
+  clear_render_out_of_memory();
+  {
+    frame_buffers buffers;
+    buffers.out = static_cast<unsigned char*>(render_calloc(static_cast<size_t>(width), 4));
+    buffers.buckets =
+        static_cast<r_triangle**>(render_calloc(static_cast<size_t>(height), sizeof(r_triangle*)));
+    buffers.lines_begun = buffers.out && buffers.buckets && begin_fragment_lines(width);
+    if (!buffers.lines_begun) {
+      std::fprintf(stderr, "ERROR: out of memory for a %d x %d render; frame abandoned\n", width,
+                   height);
+      return kRenderFailed;
+    }
+
+    int skipped = 0;
+    for (int i = 0; i < count; i++) {
+      r_object* o = &objects[i];
+      if (!object_renderable(o, i)) continue;
+      resolve_object(o);
+      for (int32_t t = 0; t < o->triangle_count; t++) {
+        r_triangle* tri = &o->triangles[t];
+        if (!coordinates_steppable(*tri)) {
+          skipped++;
+          continue;
+        }
+        init_triangle(tri, nullptr);
+        long start = static_cast<long>(tri->corners[0].vertex[1]);
+        if (start < 0 || start >= height) {
+          std::printf(" %ld outside bounds\n", start);
+          continue;
+        }
+        tri->link = buffers.buckets[start];
+        buffers.buckets[start] = tri;
+      }
+    }
+    if (skipped)
+      std::fprintf(stderr,
+                   "ERROR: %d render triangles skipped: corners missing or beyond +-32000 pixels\n",
+                   skipped);
+
+    int line = 0;
+    for (; line < height; line++) {
+      if (EXIT != 0) {
+        status = kRenderStopped;
+        break;
+      }
+      R_State[R_Y] = line + 0.5;
+      int shift = (line & 1) ? 0 : 1;
+      r_state_set_field_mask((field_mask >> shift) & 1);
+      set_fragment_line(line);
+      for (r_triangle* tri = buffers.buckets[line]; tri;) {
+        r_triangle* next = tri->link;
+        create_span(tri);
+        tri = next;
+      }
+      buffers.buckets[line] = nullptr;
+      renderspans(line);
+      if (render_out_of_memory()) {
+        std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n", line);
+        status = kRenderFailed;
+        break;
+      }
+      const unsigned char* background = io.background(line);
+      resolve_scanline(line, buffers.out, background, width, composite);
+      if (!io.write(line, buffers.out)) {
+        std::fprintf(stderr, "ERROR: line %d of a render could not be written; frame abandoned\n",
+                     line);
+        status = kRenderFailed;
+        break;
+      }
+      if (frame.escape && frame.escape() != 0) {
+        if (line + 1 < height) status = kRenderStopped;
+        break;
+      }
+    }
+    clear_spans();
+  }
+  if (free_pools) {
+    free_all_edges();
+    free_all_spans();
+    free_all_buckets();
+  }
+  return status;
+}
+
+// A zeroed line for backgrounds that have none.
+struct zero_line {
+  unsigned char* pixels;
+  explicit zero_line(int width)
+      : pixels(static_cast<unsigned char*>(render_calloc(static_cast<size_t>(width), 4))) {}
+  ~zero_line() { std::free(pixels); }
+};
+
+struct channel_io final : line_io {
+  ChannelObject* background_channel;
+  ChannelObject* target_channel;
+  ImageBounds bounds;
+  int width;
+  unsigned char* scratch;  // for background lines shorter than the render
+  const unsigned char* background(int y) override {
+    uint8_t* p = getChannelLine(background_channel, y, bounds);
+    int available = background_channel->bounds.width - bounds.x0;
+    if (p && available >= width) return p;
+    std::memset(scratch, 0, static_cast<size_t>(width) * 4);
+    if (p && available > 0) std::memcpy(scratch, p, static_cast<size_t>(available) * 4);
+    return scratch;
+  }
+  bool write(int y, const unsigned char* line) override {
+    return target_channel->methods->CommitLine(target_channel, y, bounds, line) != 0;
+  }
+};
+
+struct buffer_io final : line_io {
+  unsigned char* pixels;
+  int width;
+  const unsigned char* background(int y) override {
+    return pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+  }
+  bool write(int y, const unsigned char* line) override {
+    std::memcpy(pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4, line,
+                static_cast<size_t>(width) * 4);
+    return true;
+  }
+};
+
+struct two_buffer_io final : line_io {
+  line_source* background_source;
+  line_source* target;
+  int width;
+  unsigned char* zeros;
+  unsigned char* scratch;
+  const unsigned char* background(int y) override {
+    if (!background_source || !background_source->pixels) return zeros;
+    const unsigned char* p =
+        background_source->pixels + static_cast<size_t>(background_source->width) * y * 4;
+    if (background_source->width >= width) return p;
+    std::memset(scratch, 0, static_cast<size_t>(width) * 4);
+    if (background_source->width > 0)
+      std::memcpy(scratch, p, static_cast<size_t>(background_source->width) * 4);
+    return scratch;
+  }
+  bool write(int y, const unsigned char* line) override {
+    if (!target || !target->pixels) return true;
+    int n = target->width < width ? target->width : width;
+    if (n > 0)
+      std::memcpy(target->pixels + static_cast<size_t>(target->width) * y * 4, line,
+                  static_cast<size_t>(n) * 4);
+    return true;
+  }
+};
+
+}  // namespace
+
+int render_triangle_bag(r_object* objects, int count, ImageObject* background, ImageObject* target,
+                        ImageBounds* bounds, int field_mask, short composite) {
+  if (!background || !target || !bounds) {
+    std::fprintf(stderr, "ERROR: render without background, target or bounds\n");
+    return kRenderFailed;
+  }
+  ChannelObject* bg = getImageChannel(background, kSubtypeRGBA);
+  ChannelObject* out = getImageChannel(target, kSubtypeRGBA);
+  if (!bg || !out || bg->depth != 4 || out->depth != 4) {
+    std::fprintf(stderr, "ERROR: render needs a red.green.blue.alpha channel in both images\n");
+    return kRenderFailed;
+  }
+  int width = bounds->width;
+  zero_line scratch(width > 0 ? width : 1);
+  if (!scratch.pixels) {
+    std::fprintf(stderr, "ERROR: out of memory for a render; frame abandoned\n");
+    return kRenderFailed;
+  }
+  channel_io io;
+  io.background_channel = bg;
+  io.target_channel = out;
+  io.bounds = *bounds;
+  io.width = width;
+  io.scratch = scratch.pixels;
+  return render_frame(objects, count, width, bounds->height, field_mask, composite, io, true);
+}
+
+int render_triangle_bag_buffer(r_object* objects, int count, unsigned char* pixels,
+                               ImageBounds* bounds, int field_mask, short composite) {
+  if (!pixels || !bounds) {
+    std::fprintf(stderr, "ERROR: render without pixels or bounds\n");
+    return kRenderFailed;
+  }
+  buffer_io io;
+  io.pixels = pixels;
+  io.width = bounds->width;
+  return render_frame(objects, count, bounds->width, bounds->height, field_mask, composite, io,
+                      false);
+}
+
+int render_triangle_bag_buffers(r_object* objects, int count, line_source* background,
+                                line_source* target, rect* r, int field_mask, short composite) {
+  if (!r) {
+    std::fprintf(stderr, "ERROR: render without a rectangle\n");
+    return kRenderFailed;
+  }
+  int width = r->width > 0 ? r->width : 1;
+  zero_line zeros(width), scratch(width);
+  if (!zeros.pixels || !scratch.pixels) {
+    std::fprintf(stderr, "ERROR: out of memory for a render; frame abandoned\n");
+    return kRenderFailed;
+  }
+  two_buffer_io io;
+  io.background_source = background;
+  io.target = target;
+  io.width = r->width;
+  io.zeros = zeros.pixels;
+  io.scratch = scratch.pixels;
+  return render_frame(objects, count, r->width, r->height, field_mask, composite, io, true);
+}
+
+}  // namespace orvane
