@@ -286,3 +286,9 @@ void fmreset() {
 }
 
 }  // namespace fm
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig's configuration parser loses a few small blocks on every start;
+// they are not ours to free, so leak checks of sanitizer builds skip them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
