@@ -47,9 +47,7 @@ class DiskMachineTest : public ::testing::Test {
   }
   void TearDown() override {
     setAlienImageFormats(nullptr);
-    setDiskConverter(std::string(std::getenv("ORVANE_BIN_DIR") ? std::getenv("ORVANE_BIN_DIR") : ".")
-                         .append("/oxu")
-                         .c_str());
+    setDiskConverter((std::string(ORVANE_BIN_DIR) + "/oxu").c_str());
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }

@@ -1,0 +1,198 @@
+// Numbered frames in foreign formats through the disk machine, with the real
+// format dispatch and the oxu converter.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "formats/dispatch.h"
+#include "formats/targa.h"
+#include "image/disk_machine.h"
+#include "outside_tools.h"
+
+namespace orvane {
+namespace {
+
+using testtools::FindTool;
+using testtools::Picture;
+using testtools::RunTool;
+using testtools::ScratchDir;
+
+// The converter built beside the program.
+std::string Oxu() { return std::string(ORVANE_BIN_DIR) + "/oxu"; }
+
+class DiskFrames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    installAlienImageFormats();
+    ASSERT_TRUE(setDiskConverter(Oxu().c_str()));
+    std::filesystem::create_directory(dir_ / "cache");
+  }
+  void TearDown() override { setAlienImageFormats(nullptr); }
+  ScratchDir dir_;
+};
+
+void Fill(ImageObject* image, const Picture& p) {
+  ChannelObject* c = getImageChannel(image, kSubtypeRGBA);
+  auto rows = testtools::ToProgramRows(p);
+  for (int y = 0; y < p.height; ++y)
+    ASSERT_TRUE(c->methods->PutLine(c, y, rows.data() + size_t(y) * p.width * 4, lineSpan(p.width)));
+}
+
+Picture Read(ImageObject* image) {
+  ChannelObject* c = getImageChannel(image, kSubtypeRGBA);
+  std::vector<uint8_t> rows;
+  for (int y = 0; y < c->bounds.height; ++y) {
+    uint8_t* p = c->methods->AccessLine(c, y, lineSpan(c->bounds.width), 1);
+    if (!p) return {};
+    rows.insert(rows.end(), p, p + c->bounds.width * 4);
+  }
+  return testtools::FromProgramRows(c->bounds.width, c->bounds.height, rows.data());
+}
+
+Picture Frame(int n, int w = 6, int h = 5) {
+  Picture p = testtools::TestPicture(w, h);
+  for (size_t i = 1; i < p.rgba.size(); i += 4) p.rgba[i] = uint8_t(p.rgba[i] + 40 * n);
+  return p;
+}
+
+Picture Opaque(Picture p) {
+  for (size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
+  return p;
+}
+
+TEST_F(DiskFrames, NumberedForeignFramesAreWrittenReadByToolsAndReadBack) {
+  struct Case {
+    int type;
+    const char* pattern;
+    bool alpha;
+    bool auto_orient;
+  };
+  for (Case c : {Case{1, "f.%03d.sgi", true, false}, Case{11, "f.%03d.tif", false, false},
+                 Case{5, "f.%03d.tga", true, true}}) {
+    SCOPED_TRACE(c.pattern);
+    ImageBounds b{0, 6, 0, 5};
+    frame_interval all{0, 0};
+    std::string first = dir_ / "f.000";
+    ImageObject* out = CreateDiskImageObject(first.c_str(), &b, &all, c.type, c.pattern, nullptr, nullptr,
+                                             (dir_ / "cache").c_str(), 0);
+    ASSERT_NE(out, nullptr);
+    for (int n = 0; n < 3; ++n) {
+      ASSERT_TRUE(out->methods->SetTime(out, n));
+      Fill(out, Frame(n));
+    }
+    destroyImageObject(out);
+    char name[32];
+    for (int n = 0; n < 3; ++n) {
+      std::snprintf(name, sizeof name, c.pattern, n);
+      Picture expect = c.alpha ? Frame(n) : Opaque(Frame(n));
+      if (!FindTool("convert").empty()) {
+        EXPECT_EQ(testtools::MagickRgba(dir_ / name, dir_, c.auto_orient), expect.rgba) << name;
+      }
+    }
+    // Back through a machine that probes the format and takes the bounds from frame 0.
+    std::snprintf(name, sizeof name, c.pattern, 0);
+    ImageObject* in = CreateDiskImageObject((dir_ / name).c_str(), nullptr, &all, 0, c.pattern, nullptr, nullptr,
+                                            (dir_ / "cache").c_str(), 0);
+    ASSERT_NE(in, nullptr);
+    for (int n : {2, 0, 1}) {
+      ASSERT_TRUE(in->methods->SetTime(in, n));
+      EXPECT_EQ(Read(in).rgba, (c.alpha ? Frame(n) : Opaque(Frame(n))).rgba) << n;
+    }
+    destroyImageObject(in);
+  }
+}
+
+TEST_F(DiskFrames, LargeFramesPassThroughOxu) {
+  // 2048 x 2049 RGBA is over 16 MiB: lines go through a native cache that
+  // oxu converts into the Targa frame and back.
+  const int w = 2048, h = 2049;
+  ImageBounds b{0, w, 0, h};
+  frame_interval one{0, 1};
+  std::string frame = dir_ / "big.tga";
+  ImageObject* out = CreateDiskImageObject(frame.c_str(), &b, &one, 5, "big.tga", nullptr, nullptr,
+                                           (dir_ / "cache").c_str(), 0);
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(out->primary_channel->channel_cache, nullptr);
+  ChannelObject* c = out->primary_channel;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = c->methods->AccessLine(c, y, lineSpan(w), 0);
+    ASSERT_NE(p, nullptr);
+    for (int x = 0; x < w; ++x) {
+      p[4 * x] = uint8_t(x * 7);
+      p[4 * x + 1] = uint8_t(y);
+      p[4 * x + 2] = uint8_t(y >> 8);
+      p[4 * x + 3] = uint8_t(x);
+    }
+    c->methods->CommitLine(c, y, lineSpan(w), p);
+  }
+  destroyImageObject(out);
+  ASSERT_TRUE(std::filesystem::exists(frame));
+  EXPECT_EQ(std::filesystem::file_size(frame), 18u + 64 + 4ull * w * h + 26);
+  // No cache is left behind.
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "cache"));
+
+  // Check a few rows with the Targa reader itself.
+  TgaHeader header;
+  FILE* f = tga_open(frame.c_str(), header);
+  ASSERT_NE(f, nullptr);
+  PixelFrame pixels(w, h);
+  ASSERT_TRUE(tga_read_rows(f, header, frame.c_str(), pixels));
+  std::fclose(f);
+  for (int y : {0, 1, 300, h - 1}) {
+    const uint8_t* p = pixels.get(y);
+    for (int x : {0, 5, w - 1}) {
+      EXPECT_EQ(p[4 * x], uint8_t(x * 7));
+      EXPECT_EQ(p[4 * x + 1], uint8_t(y));
+      EXPECT_EQ(p[4 * x + 2], uint8_t(y >> 8));
+      EXPECT_EQ(p[4 * x + 3], uint8_t(x));
+    }
+  }
+
+  // Back through the read conversion.
+  ImageObject* in = CreateDiskImageObject(frame.c_str(), nullptr, &one, 0, "big.tga", nullptr, nullptr,
+                                          (dir_ / "cache").c_str(), 0);
+  ASSERT_NE(in, nullptr);
+  ChannelObject* r = in->primary_channel;
+  for (int y : {0, 1, 1000, h - 1}) {
+    uint8_t* p = r->methods->AccessLine(r, y, lineSpan(w), 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[4 * 9], uint8_t(63));
+    EXPECT_EQ(p[4 * 9 + 1], uint8_t(y));
+    EXPECT_EQ(p[4 * 9 + 2], uint8_t(y >> 8));
+  }
+  destroyImageObject(in);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "cache"));
+}
+
+TEST(Oxu, ConvertsBetweenFormatsAndRefusesBadCommandLines) {
+  ScratchDir dir;
+  std::string oxu = Oxu();
+  if (access(oxu.c_str(), X_OK) != 0) GTEST_SKIP() << "oxu not built";
+  Picture p = testtools::TestPicture(5, 3);
+  PixelFrame frame(p.width, p.height);
+  frame.pixels() = testtools::ToProgramRows(p);
+  ImageBounds b{0, 5, 0, 3};
+  ASSERT_EQ(tga_write((dir / "in.tga").c_str(), b, frame), 255);
+  EXPECT_EQ(RunTool({oxu, "-i", "5", dir / "in.tga", dir / "mid.im2"}), 0);
+  EXPECT_EQ(RunTool({oxu, "-i", "12", "-o", "1", dir / "mid.im2", dir / "out.sgi"}), 0);
+  EXPECT_EQ(RunTool({oxu, "-i", "0", "-o", "6", dir / "out.sgi", dir / "out.pix"}), 0);
+  TgaHeader h;
+  FILE* f = tga_open((dir / "out.pix").c_str(), h);
+  ASSERT_NE(f, nullptr);
+  PixelFrame back(h.width, h.height);
+  ASSERT_TRUE(tga_read_rows(f, h, "out.pix", back));
+  std::fclose(f);
+  EXPECT_EQ(back.pixels(), frame.pixels());
+
+  EXPECT_EQ(RunTool({oxu}), 1);
+  EXPECT_EQ(RunTool({oxu, "-i", "5", dir / "in.tga"}), 1);
+  EXPECT_EQ(RunTool({oxu, "-x", "5", dir / "in.tga", dir / "o"}), 1);
+  EXPECT_EQ(RunTool({oxu, "-i", "five", dir / "in.tga", dir / "o"}), 1);
+  EXPECT_EQ(RunTool({oxu, "-i", "5", dir / "missing.tga", dir / "o"}), 1);
+  EXPECT_EQ(RunTool({oxu, "-i", "5", "-o", "200", dir / "in.tga", dir / "o"}), 1);
+}
+
+}  // namespace
+}  // namespace orvane
