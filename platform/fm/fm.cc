@@ -291,4 +291,5 @@ void fmreset() {
 // fontconfig's configuration parser loses a few small blocks on every start;
 // they are not ours to free, so leak checks of sanitizer builds skip them.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
