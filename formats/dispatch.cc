@@ -101,8 +101,7 @@ int queryImageType(const char* path) {
 }
 
 ImageObject* readAlienImage(const char* path, int type, const ImageBounds* reference, int load, int* frame) {
-  (void)reference;
-  (void)frame;
+  (void)frame;  // only the OMF reader uses it
   if (!readable(path)) {
     std::fprintf(stderr, "ERROR: Unable to access file '%s'\n", path ? path : "");
     return nullptr;
@@ -125,6 +124,11 @@ ImageObject* readAlienImage(const char* path, int type, const ImageBounds* refer
     case 6: return readTGAImage(path, load);
     case 11: return readTIFFImage(path, load);
     case 12: return readImageObject(path, load);
+    case 17:
+      // Raw CMYK files carry no size: without reference bounds there is nothing to read.
+      if (!reference) return nullptr;
+      std::fprintf(stderr, "ERROR: '%s' in unsupported format.\n", path);
+      return nullptr;
     default:
       std::fprintf(stderr, "ERROR: '%s' in unsupported format.\n", path);
       return nullptr;

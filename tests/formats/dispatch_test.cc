@@ -176,10 +176,12 @@ TEST(ImageTypes, ReadingFallsBackToTheSuffixAndReportsUnsupportedFormats) {
   err = stderrOf([&] { EXPECT_EQ(readAlienImage(plain.c_str(), 0, nullptr, 1, nullptr), nullptr); });
   EXPECT_EQ(err, "ERROR: Unable to determine format of image file '" + plain + "'\n");
 
-  for (int code : {3, 7, 9, 13, 17, 18, 200, 42}) {
+  for (int code : {3, 7, 9, 13, 18, 200, 42}) {
     err = stderrOf([&] { EXPECT_EQ(readAlienImage(junk.c_str(), code, nullptr, 1, nullptr), nullptr); });
     EXPECT_EQ(err, "ERROR: '" + junk + "' in unsupported format.\n") << code;
   }
+  // Raw CMYK without reference bounds: null and nothing said.
+  EXPECT_EQ(stderrOf([&] { EXPECT_EQ(readAlienImage(junk.c_str(), 17, nullptr, 1, nullptr), nullptr); }), "");
   std::string missing = dir / "missing.tga";
   err = stderrOf([&] { EXPECT_EQ(readAlienImage(missing.c_str(), 5, nullptr, 1, nullptr), nullptr); });
   EXPECT_EQ(err, "ERROR: Unable to access file '" + missing + "'\n");
@@ -257,6 +259,42 @@ TEST(ImageTypes, TargaOriginBecomesBoundsWithoutMovingRows) {
   EXPECT_EQ(back->bounds.x0, 100);
   EXPECT_EQ(PictureOf(back).rgba, p.rgba);
   destroyImageObject(back);
+}
+
+// Cut and scrambled copies of good files: every reader fails or reads, never
+// crashes or runs past its buffers (the sanitizers watch).
+TEST(ImageTypes, DamagedFilesNeverCrashTheReaders) {
+  ScratchDir dir;
+  Picture p = testtools::TestPicture(13, 9);
+  ImageObject* image = MakeImage(p);
+  std::vector<std::pair<std::string, int>> files = {{"a.sgi", 1}, {"a.tif", 11}, {"a.tga", 5}, {"a.im2", 12}};
+  for (auto& [name, code] : files) ASSERT_NE(writeAlienImage((dir / name).c_str(), code, image), 0);
+  destroyImageObject(image);
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  testing::internal::CaptureStderr();
+  for (auto& [name, code] : files) {
+    auto good = testtools::ReadBytes(dir / name);
+    std::string bad = dir / ("bad-" + name);
+    for (int round = 0; round < 60; ++round) {
+      auto b = good;
+      if (round < 30) {
+        b.resize(size_t(next() % b.size()));
+      } else {
+        for (int k = 0; k < 6; ++k) b[next() % b.size()] = uint8_t(next() >> 16);
+      }
+      testtools::WriteBytes(bad, b);
+      for (int type : {0, code}) {
+        ImageObject* back = readAlienImage(bad.c_str(), type, nullptr, 1, nullptr);
+        if (back) {
+          EXPECT_GT(back->bounds.width, 0);
+          PictureOf(back);
+          destroyImageObject(back);
+        }
+      }
+    }
+  }
+  testing::internal::GetCapturedStderr();
 }
 
 }  // namespace
