@@ -83,7 +83,7 @@ bool isExecutable(const char* name) {
 }
 
 // Starts the program with separate arguments (no shell) and waits for it:
-// its exit status, or -1 when it could not be started or did not exit.
+// its exit status (128 when it was killed), or -1 when it could not be started.
 int runProgram(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -96,8 +96,7 @@ int runProgram(const std::vector<std::string>& args) {
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
-  if (!WIFEXITED(status)) return -1;
-  // posix_spawn reports a failed exec as exit status 127.
+  if (!WIFEXITED(status)) return 128;  // killed: ran, but failed
   return WEXITSTATUS(status);
 }
 
@@ -105,7 +104,7 @@ enum ScriptResult { kScriptOk, kScriptFailed, kScriptNotStarted };
 
 ScriptResult runScript(const char* script, const std::string& frame_path, int frame) {
   int status = runProgram({script, frame_path, std::to_string(frame)});
-  if (status == -1 || status == 127) return kScriptNotStarted;
+  if (status == -1) return kScriptNotStarted;
   return status == 0 ? kScriptOk : kScriptFailed;
 }
 
