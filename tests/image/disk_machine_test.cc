@@ -284,6 +284,18 @@ TEST_F(DiskMachineTest, FailingScriptsAreReportedAndOnlyUnstartableOnesFailAWrit
   EXPECT_EQ(err, "WARNING: Post_write script " + failing + " failed in machine_disk:PutFranca.\n");
   destroyImageObject(out);
 
+  // A script that cannot be started fails the write.
+  std::string broken = path("broken.sh");
+  std::ofstream(broken) << "#!/no/such/interpreter\n";
+  chmod(broken.c_str(), 0755);
+  out = CreateDiskImageObject(path("b.im2").c_str(), &b, &one, 12, "b.im2", nullptr, broken.c_str(),
+                              cache_dir_.c_str(), 0);
+  ASSERT_NE(out, nullptr);
+  Paint(out, 1);
+  err = stderrOf([&] { EXPECT_EQ(out->methods->Flush(out), 0); });
+  EXPECT_EQ(err, "WARNING: Post_write script " + broken + " failed in machine_disk:PutFranca.\n");
+  destroyImageObject(out);
+
   // A pre-read script that fails is reported and the read goes on.
   ImageObject* in = CreateDiskImageObject(path("a.im2").c_str(), nullptr, &one, 12, "a.im2", failing.c_str(), nullptr,
                                           cache_dir_.c_str(), 0);
