@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,27 @@ TEST(Tmesh, FailedPolygonKeepsWhatWasFinished) {
   EXPECT_EQ(ok.tmesh[ok.tmesh_length - 1], -2);
   free_character_arrays(&c);
   free_character_arrays(&ok);
+}
+
+TEST(Tmesh, ListLongerThanItsCapIsRefused) {
+  // A circle of 20000 vertices needs more than 32767 strip commands.
+  const int n = 20000;
+  std::vector<std::pair<float, float>> circle;
+  for (int i = 0; i < n; ++i) {
+    double a = 2 * 3.14159265358979 * i / n;
+    circle.push_back({float(10000 * std::cos(a)), float(10000 * std::sin(a))});
+  }
+  character c = make_loop_character({circle});
+  set_tmesh_function(append_tmesh_command);
+  set_triangulate_function(append_triangle);
+  CaptureStderr();
+  EXPECT_LT(triangulate_character(&c), 0);
+  EXPECT_EQ(GetCapturedStderr(), "triangulate error [tmesh list longer than 32767 entries]\n");
+  EXPECT_EQ(c.tmesh, nullptr);
+  EXPECT_EQ(c.tmesh_length, 0);
+  ASSERT_NE(c.triangles, nullptr);
+  EXPECT_EQ(c.triangles->triangle_count, n - 2);
+  free_character_arrays(&c);
 }
 
 std::vector<std::vector<intptr_t>> emitted;
