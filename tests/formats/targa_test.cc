@@ -34,8 +34,8 @@ int WriteTga(const std::string& path, const Picture& p, int x0 = 0, int y0 = 0) 
 
 std::vector<uint8_t> Footer() {
   std::vector<uint8_t> f(8, 0);
-  const char mark[] = "TRUEVISION-XFILE.";
-  f.insert(f.end(), mark, mark + sizeof mark);  // with its NUL
+  for (char c : std::string("TRUEVISION-XFILE.")) f.push_back(uint8_t(c));
+  f.push_back(0);
   return f;
 }
 
