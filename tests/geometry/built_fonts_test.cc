@@ -35,6 +35,7 @@ const char* const composition_names[] = {
 class BuiltFont : public testing::TestWithParam<const char*> {};
 
 TEST_P(BuiltFont, CodesNamesAndOutlines) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
   std::string path = std::string(ORVANE_TEST_FONT_DIR) + "/" + GetParam();
   qel_font* font = read_vorn_font(path.c_str(), nullptr);
   ASSERT_NE(font, nullptr) << path;

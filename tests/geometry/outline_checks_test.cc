@@ -82,6 +82,7 @@ struct outline_recorder {
 class OutlineChecks : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
+    if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
     font = load_vorn_font(font_path(GetParam()).c_str(), nullptr);
     ASSERT_NE(font, nullptr) << "built font missing: " << font_path(GetParam());
     ASSERT_NE(font->names, nullptr);
