@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/gl.h"
+#include "core/gl_internal.h"
 #include "platform/fm/fm.h"
 
 namespace orvane {
@@ -31,6 +32,8 @@ void copy_name(char* out, const char* name) {
 bool valid_number(int number) { return number >= 0 && number < kFontCount; }
 
 }  // namespace
+
+void gl_detail::forget_font_names() { font_names = {}; }
 
 int gl_init_font_table() {
   int failures = 0;

@@ -20,4 +20,7 @@ void free_overlay_stack();
 // Clears the once-flags of window opening (after the library was ended).
 void forget_window_setup();
 
+// Forgets a names table set with gl_set_font_names_table (tests).
+void forget_font_names();
+
 }  // namespace orvane::gl_detail

@@ -13,6 +13,7 @@
 #include "core/gl.h"
 #include "core/gl_internal.h"
 #include "core/widget_services.h"
+#include "platform/fm/fm.h"
 #include "platform/gfx/gfx.h"
 
 namespace gltest {
@@ -73,6 +74,7 @@ class GlTest : public testing::Test {
     demon_god = nullptr;
     delete_class(cls);
     gl_detail::gdesc = real_gdesc;
+    gl_detail::forget_font_names();
     set_quit_function(nullptr, nullptr);
     install_widget_services(widget_services{});
     gfx::reset();
