@@ -194,4 +194,45 @@ inline std::vector<uint8_t> OiioRgba(const std::string& file, const ScratchDir& 
   return bytes;
 }
 
+// OpenImageIO's iinfo summary of a file ("W x H, N channel"), or "" when it
+// cannot read it.
+inline std::string IinfoSummary(const std::string& file, const ScratchDir& dir) {
+  std::string iinfo = FindTool("iinfo");
+  if (iinfo.empty()) return "";
+  std::string out = dir / "iinfo.txt";
+  if (RunTool({iinfo, file}, out) != 0) return "";
+  std::ifstream in(out);
+  std::string line;
+  std::getline(in, line);
+  auto colon = line.find(" : ");
+  if (colon == std::string::npos) return "";
+  line = line.substr(colon + 3);
+  auto comma = line.find(" channel");
+  line = line.substr(0, comma);
+  std::string compact;
+  for (char c : line)
+    if (c != ' ') compact += c;
+  return compact;  // e.g. "6x5,4"
+}
+
+// RGB bytes of a binary PPM, or empty.
+inline std::vector<uint8_t> PpmRgb(const std::vector<uint8_t>& ppm, int* maxval = nullptr) {
+  std::string text(ppm.begin(), ppm.end());
+  std::istringstream in(text);
+  std::string magic;
+  int w = 0, h = 0, m = 0;
+  in >> magic >> w >> h >> m;
+  if (magic != "P6" || !in) return {};
+  if (maxval) *maxval = m;
+  size_t start = size_t(in.tellg()) + 1;
+  if (start + size_t(w) * h * 3 > ppm.size()) return {};
+  return std::vector<uint8_t>(ppm.begin() + long(start), ppm.begin() + long(start + size_t(w) * h * 3));
+}
+
+inline std::vector<uint8_t> RgbOf(const Picture& p) {
+  std::vector<uint8_t> rgb;
+  for (size_t i = 0; i < p.rgba.size(); i += 4) rgb.insert(rgb.end(), &p.rgba[i], &p.rgba[i + 3]);
+  return rgb;
+}
+
 }  // namespace testtools

@@ -79,6 +79,9 @@ TEST(SgiFiles, WrittenFilesReadBackAndByOutsideTools) {
     if (!FindTool("oiiotool").empty()) {
       EXPECT_EQ(testtools::OiioRgba(file, dir), p.rgba);
     }
+    if (!FindTool("iinfo").empty()) {
+      EXPECT_EQ(testtools::IinfoSummary(file, dir), "6x5,4");
+    }
     std::string sgitopnm = FindTool("sgitopnm");
     if (!sgitopnm.empty()) {
       // netpbm maps the header's min..max to 0..maxval, so both must be real.

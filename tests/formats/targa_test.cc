@@ -56,14 +56,13 @@ TEST(TargaFiles, WrittenFilesReadBackAndByOutsideTools) {
   if (!FindTool("oiiotool").empty()) {
     EXPECT_EQ(testtools::OiioRgba(path, dir), p.rgba);
   }
+  if (!FindTool("iinfo").empty()) {
+    EXPECT_EQ(testtools::IinfoSummary(path, dir), "6x5,4");
+  }
   std::string tgatoppm = FindTool("tgatoppm");
   if (!tgatoppm.empty()) {
     ASSERT_EQ(RunTool({tgatoppm, path}, dir / "out.ppm"), 0);
-    auto ppm = testtools::ReadBytes(dir / "out.ppm");
-    ASSERT_GE(ppm.size(), 6u * 5 * 3);
-    std::vector<uint8_t> rgb(ppm.end() - 6 * 5 * 3, ppm.end()), expect;
-    for (size_t i = 0; i < p.rgba.size(); i += 4) expect.insert(expect.end(), &p.rgba[i], &p.rgba[i + 3]);
-    EXPECT_EQ(rgb, expect);
+    EXPECT_EQ(testtools::PpmRgb(testtools::ReadBytes(dir / "out.ppm")), testtools::RgbOf(p));
   }
 }
 
@@ -149,6 +148,27 @@ TEST(TargaFiles, OriginGoesToTheBoundsAndRowsStayInside) {
   if (!FindTool("convert").empty()) {
     EXPECT_EQ(testtools::MagickRgba(path, dir, true), p.rgba);
   }
+}
+
+TEST(TargaFiles, OriginOfAToolWrittenFileIsKept) {
+  ScratchDir dir;
+  std::string convert = FindTool("convert");
+  if (convert.empty()) GTEST_SKIP() << "ImageMagick not installed";
+  Picture p = testtools::TestPicture(4, 3);
+  testtools::WritePam(dir / "in.pam", p);
+  std::string path = dir / "origin.tga";
+  ASSERT_EQ(RunTool({convert, dir / "in.pam", "-orient", "TopLeft", "-compress", "None", path}), 0);
+  auto b = testtools::ReadBytes(path);
+  b[8] = 100;  // x origin 100, y origin 300
+  b[10] = 300 & 0xff;
+  b[11] = 300 >> 8;
+  testtools::WriteBytes(path, b);
+  TgaHeader h;
+  Picture back;
+  ASSERT_TRUE(ReadTga(path, &back, &h));
+  EXPECT_EQ(h.x_origin, 100);
+  EXPECT_EQ(h.y_origin, 300);
+  EXPECT_EQ(back.rgba, p.rgba);
 }
 
 TEST(TargaFiles, ProbeRules) {

@@ -74,6 +74,14 @@ TEST(TiffFiles, WrittenFilesReadBackAndByOutsideTools) {
     if (!FindTool("oiiotool").empty()) {
       EXPECT_EQ(testtools::OiioRgba(path, dir), p.rgba);
     }
+    if (!FindTool("iinfo").empty()) {
+      EXPECT_EQ(testtools::IinfoSummary(path, dir), std::to_string(w) + "x" + std::to_string(h) + ",3");
+    }
+    std::string tifftopnm = FindTool("tifftopnm");
+    if (!tifftopnm.empty()) {
+      ASSERT_EQ(RunTool({tifftopnm, path}, dir / "out.ppm"), 0);
+      EXPECT_EQ(testtools::PpmRgb(testtools::ReadBytes(dir / "out.ppm")), testtools::RgbOf(p));
+    }
     std::string tiffinfo = FindTool("tiffinfo"), tiff2rgba = FindTool("tiff2rgba");
     if (!tiffinfo.empty()) {
       EXPECT_EQ(RunTool({tiffinfo, "-D", path}), 0);
