@@ -68,7 +68,10 @@ Entry tiff_read_entry(FILE* f, int order) {
     e.value = std::fgetc(f) & 0xff;
     for (int i = 0; i < 3; ++i) std::fgetc(f);
   } else if (e.fits && e.type == 3) {
+    // 'M' files read the value signed; an 'I' file's value is the low half
+    // of its 32-bit field, so unsigned.
     e.value = inshort(f, order);
+    if (order == 'I') e.value &= 0xffff;
     inshort(f, order);
   } else {
     e.value = inint(f, order);

@@ -315,6 +315,26 @@ TEST(TiffFiles, RefusedAndHostileFilesFailWithMessages) {
   EXPECT_EQ(queryIsTIFFImage((dir / "missing.tif").c_str()), 0);
 }
 
+TEST(TiffFiles, ShortOffsetsOfLittleEndianFilesAreUnsigned) {
+  ScratchDir dir;
+  std::string path = dir / "far.tif";
+  auto b = SmallTiff(2, 1, 1, 8, 1, {7, 9}, 'I');
+  // StripOffsets as one SHORT pointing at 40000, past the signed range.
+  size_t e = 10 + 12 * 4;
+  b[e + 2] = 3;
+  b[e + 8] = 40000 & 0xff;
+  b[e + 9] = 40000 >> 8;
+  b[e + 10] = b[e + 11] = 0;
+  b.resize(40000, 0);
+  b.push_back(7);
+  b.push_back(9);
+  testtools::WriteBytes(path, b);
+  Picture back;
+  ASSERT_TRUE(ReadTiff(path, &back));
+  EXPECT_EQ(back.rgba[0], 7);
+  EXPECT_EQ(back.rgba[4], 9);
+}
+
 TEST(TiffFiles, StripByteCountsBoundTheRead) {
   ScratchDir dir;
   std::string path = dir / "counts.tif";
