@@ -113,7 +113,9 @@ class GlTest : public testing::Test {
     uint16_t v = 0;
     const int mode = gfx::getdrawmode();
     gfx::drawmode(gl_overlay_draw_mode());
+    gfx::readsource(gfx::SRC_OVER);
     gfx::rectread(x, y, x, y, &v);
+    gfx::readsource(gfx::SRC_AUTO);
     gfx::drawmode(mode);
     return v;
   }
