@@ -245,6 +245,15 @@ FILE* tiff_open(const char* path, TiffInfo& info) {
     std::fprintf(stderr, "Error: Bad image size (x,y) == (%d,%d).\n", info.width, info.height);
     return nullptr;
   }
+  // A layout that no row converter reads would come out as a blank image.
+  const int p = info.photometric;
+  bool grey = (p == 0 || p == 1 || p == 4) && info.samples == 1 &&
+              (info.bits[0] == 1 || info.bits[0] == 4 || info.bits[0] == 8);
+  bool rgb = p == 2 && info.samples == 3 && info.bits[0] == 8 && info.bits[1] == 8 && info.bits[2] == 8;
+  if ((p == 0 || p == 1 || p == 2 || p == 4) && !grey && !rgb) {
+    std::fprintf(stderr, "Sorry, can't read TIFF with %d samples of %d bits.\n", info.samples, info.bits[0]);
+    return nullptr;
+  }
   if (info.rows_per_strip <= 0) info.rows_per_strip = info.height;
   return f.release();
 }

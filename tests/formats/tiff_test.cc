@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include "formats/dispatch.h"
 #include "outside_tools.h"
@@ -309,6 +310,21 @@ TEST(TiffFiles, RefusedAndHostileFilesFailWithMessages) {
     Picture back;
     EXPECT_FALSE(ReadTiff(path, &back));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+  }
+  // RGBA and 16-bit files are refused rather than read blank.
+  std::string convert = FindTool("convert");
+  if (!convert.empty()) {
+    testtools::WritePam(dir / "in.pam", testtools::TestPicture(3, 2));
+    for (auto [name, depth, message] :
+         {std::tuple{"rgba.tif", "8", "Sorry, can't read TIFF with 4 samples of 8 bits.\n"},
+          std::tuple{"deep.tif", "16", "Sorry, can't read TIFF with 4 samples of 16 bits.\n"}}) {
+      std::string f = dir / name;
+      ASSERT_EQ(RunTool({convert, dir / "in.pam", "-depth", depth, "-compress", "none", f}), 0);
+      testing::internal::CaptureStderr();
+      Picture back;
+      EXPECT_FALSE(ReadTiff(f, &back));
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
+    }
   }
   testtools::WriteBytes(path, {'P', '6', 0, 0, 0, 0, 0, 0});
   EXPECT_EQ(queryIsTIFFImage(path.c_str()), -1);
