@@ -255,6 +255,9 @@ TEST(FontFile, TruncatedOrInconsistentFilesAreRefused) {
     EXPECT_EQ(record.chars, nullptr) << c.name;
   }
   EXPECT_EQ(read_vorn_font(dir.file("missing").c_str(), nullptr), nullptr);
+  // A path the name field cannot hold is refused rather than cut short.
+  std::string long_path = dir.path + "/" + std::string(260, 'x');
+  EXPECT_EQ(read_vorn_font(long_path.c_str(), nullptr), nullptr);
 }
 
 TEST(FontFile, OperationsThatUseMissingPointsGetTheSquare) {
