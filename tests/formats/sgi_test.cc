@@ -155,6 +155,35 @@ TEST(SgiFiles, GreyFilesWithoutMapReadLinearWithOpaqueAlpha) {
   }
 }
 
+TEST(SgiFiles, ChannelCountsDecideColourAndAlpha) {
+  ScratchDir dir;
+  struct Case {
+    unsigned zsize;
+    std::vector<uint8_t> expect;  // RGBA of the one pixel
+  };
+  // Channel z holds the sample 10 + z; one- and two-channel files use the
+  // linear map on channel 0 (and warn that the map file is missing).
+  const Case cases[] = {{1, {10, 10, 10, 255}}, {2, {10, 10, 10, 255}}, {3, {10, 11, 12, 255}}, {4, {10, 11, 12, 13}},
+                        {5, {10, 11, 12, 13}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zsize);
+    std::string path = dir / ("z" + std::to_string(c.zsize) + ".sgi");
+    {
+      SgiRecord f(vorn_iopen(path.c_str(), "w", 0x0101, 3, 1, 1, c.zsize));
+      ASSERT_TRUE(f);
+      for (unsigned z = 0; z < c.zsize; ++z) {
+        uint16_t v = uint16_t(10 + z);
+        ASSERT_EQ(sgi_image::putrow(*f, &v, 0, z), 1);
+      }
+    }
+    Picture back;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(ReadSgi(path, &back));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(back.rgba, c.expect);
+  }
+}
+
 TEST(SgiFiles, ColourMapFileIsApplied) {
   ScratchDir dir;
   std::string path = dir / "mapped.sgi";
