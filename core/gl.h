@@ -352,7 +352,7 @@ struct filter_node {
 // The process-wide input state; the event pump and the recorder write it.
 struct input_state {
   int16_t cursor[2];          // stored cursor position
-  int32_t last_motion_time;   // profiling clock reading, microseconds
+  int64_t last_motion_time;   // profiling clock reading, microseconds
   int32_t mouse_queued;       // 1 queued, 0 polled
   int32_t modifiers;          // 1 Alt, 2 Ctrl, 4 Shift
   int16_t caps_lock;
@@ -381,8 +381,9 @@ extern timer_function timer3_function;
 void gl_input_init();
 void restart_event_timer();
 // The profiling clock's remaining time in microseconds (seconds x 1000000 +
-// microseconds), as the pump compares it.
-int32_t gl_read_event_timer();
+// microseconds), as the pump compares it. 64 bits: a day of microseconds
+// does not fit in 32.
+int64_t gl_read_event_timer();
 
 void enable_null_events(int rate);
 void adjust_null_event_freq(int rate);

@@ -103,10 +103,10 @@ void restart_event_timer() {
   setitimer(ITIMER_PROF, &t, nullptr);
 }
 
-int32_t gl_read_event_timer() {
+int64_t gl_read_event_timer() {
   itimerval t = {};
   getitimer(ITIMER_PROF, &t);
-  return static_cast<int32_t>(t.it_value.tv_sec * 1000000 + t.it_value.tv_usec);
+  return static_cast<int64_t>(t.it_value.tv_sec) * 1000000 + t.it_value.tv_usec;
 }
 
 // ---- timers ----
