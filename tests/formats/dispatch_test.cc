@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 
@@ -221,6 +223,16 @@ TEST(ImageTypes, WritingByCode) {
     EXPECT_EQ(b.height, 3);
     destroyImageObject(back);
   }
+  destroyImageObject(image);
+}
+
+TEST(ImageTypes, WritesToAFullDiskFail) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  Picture p = testtools::TestPicture(40, 30);
+  ImageObject* image = MakeImage(p);
+  testing::internal::CaptureStderr();
+  for (int code : {1, 5, 11, 12}) EXPECT_EQ(writeAlienImage("/dev/full", code, image), 0) << code;
+  testing::internal::GetCapturedStderr();
   destroyImageObject(image);
 }
 
