@@ -126,11 +126,16 @@ std::string lastComponent(const char* path) {
   return slash ? slash + 1 : path;
 }
 
+// "brel<number>.im2", the form of the cache names.
 bool isCacheName(const std::string& name) {
-  int n;
-  char rest[8];
-  return std::sscanf(name.c_str(), "brel%d.im%2s", &n, rest) == 2 && std::strcmp(rest, "2") == 0 &&
-         name.size() > 8 && name.compare(name.size() - 4, 4, ".im2") == 0;
+  if (name.size() < 9 || name.compare(0, 4, "brel") != 0 || name.compare(name.size() - 4, 4, ".im2") != 0)
+    return false;
+  std::string number = name.substr(4, name.size() - 8);
+  size_t start = number[0] == '-' ? 1 : 0;
+  if (start == number.size()) return false;
+  for (size_t i = start; i < number.size(); ++i)
+    if (number[i] < '0' || number[i] > '9') return false;
+  return true;
 }
 
 // The machine's own cache directory, made on first use.
