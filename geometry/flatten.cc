@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/gl.h"
 #include "geometry/repair.h"
 #include "geometry/tmesh.h"
 
@@ -19,7 +20,11 @@ namespace {
 constexpr int max_curve_depth = 24;
 
 const flatten_warp_services* warp_services = nullptr;
-const bez_draw_services* draw_services = nullptr;
+void gl_pen_move(const vector2d* p) { gl_move_2d(&p->x); }
+void gl_pen_draw(const vector2d* p) { gl_draw_2d(&p->x); }
+// The toolkit's 2D pen; tests install their own.
+const bez_draw_services gl_pen{gl_pen_move, gl_pen_draw};
+const bez_draw_services* draw_services = &gl_pen;
 
 // The flattener's working state, reset for every character.
 struct flatten_state {
@@ -342,7 +347,7 @@ void unadapt(character* c, double tolerance) {
 }  // namespace
 
 void set_flatten_warp_services(const flatten_warp_services* services) { warp_services = services; }
-void set_bez_draw_services(const bez_draw_services* services) { draw_services = services; }
+void set_bez_draw_services(const bez_draw_services* services) { draw_services = services ? services : &gl_pen; }
 
 int vectorize_character(character* c, double tolerance) {
   return flatten(c, tolerance, false, nullptr, nullptr, nullptr);
@@ -493,7 +498,6 @@ int bez_count2d(const vector2d* p0, const vector2d* p1, const vector2d* p2, cons
 
 void bez_draw2d(const vector2d* p0, const vector2d* p1, const vector2d* p2, const vector2d* p3,
                 const float* tolerance, int n) {
-  if (!draw_services) return;
   draw_services->move_2d(p0);
   if (tolerance) {
     if (!std::isfinite(*tolerance)) return;

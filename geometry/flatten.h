@@ -26,7 +26,8 @@ struct flatten_warp_services {
 // Null (the default) means no warp is ever applied.
 void set_flatten_warp_services(const flatten_warp_services* services);
 
-// The GL layer's 2D pen, used by bez_draw2d.
+// The pen bez_draw2d draws with: the toolkit's gl_move_2d and gl_draw_2d by
+// default; null restores them.
 struct bez_draw_services {
   void (*move_2d)(const vector2d* p);
   void (*draw_2d)(const vector2d* p);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "geometry/triangulator.h"
+#include "platform/gfx/gfx.h"
 
 namespace orvane {
 
@@ -14,7 +15,9 @@ triangle_function triangle_output = nullptr;
 tmesh_function tmesh_output = nullptr;
 std::vector<int16_t> command_buffer;
 std::vector<int16_t> triangle_buffer;
-const tmesh_graphics* graphics = nullptr;
+// The graphics layer's triangle-mesh calls; tests install their own.
+const tmesh_graphics gfx_graphics{gfx::bgntmesh, gfx::swaptmesh, gfx::endtmesh, gfx::c3f, gfx::v3f};
+const tmesh_graphics* graphics = &gfx_graphics;
 
 struct converter {
   int state = 0;  // 0 idle, 1 strip begun, 2 one vertex, 3 two vertices, 4 streaming
@@ -249,10 +252,10 @@ int retriangulate_font(qel_font* font) {
   return triangulate_font(font);
 }
 
-void set_tmesh_graphics(const tmesh_graphics* g) { graphics = g; }
+void set_tmesh_graphics(const tmesh_graphics* g) { graphics = g ? g : &gfx_graphics; }
 
 void draw_tmesh(const int16_t* list, int length, const vector* vertices, const float* colours) {
-  if (!vertices || !list || !graphics) return;
+  if (!vertices || !list) return;
   for (int i = 0; i < length; ++i) {
     int16_t entry = list[i];
     if (entry == tmesh_begin_strip) {

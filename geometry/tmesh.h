@@ -48,7 +48,7 @@ void reset_tmesh_collection();
 const std::vector<int16_t>& collected_tmesh_commands();
 const std::vector<int16_t>& collected_triangles();
 
-// The graphics calls draw_tmesh makes; the graphics layer installs them.
+// The graphics calls draw_tmesh makes: the graphics layer's by default.
 struct tmesh_graphics {
   void (*bgntmesh)();
   void (*swaptmesh)();
@@ -56,7 +56,7 @@ struct tmesh_graphics {
   void (*c3f)(const float rgb[3]);
   void (*v3f)(const float xyz[3]);
 };
-// Null (the default) makes draw_tmesh draw nothing.
+// Null restores the graphics layer's calls.
 void set_tmesh_graphics(const tmesh_graphics* graphics);
 void draw_tmesh(const int16_t* list, int length, const vector* vertices, const float* colours);
 

@@ -154,8 +154,6 @@ TEST(Tmesh, DrawingGoesThroughTheGraphicsCalls) {
   draw_tmesh(list, 12, nullptr, colours);
   EXPECT_EQ(drawn, "");
   set_tmesh_graphics(nullptr);
-  draw_tmesh(list, 12, vertices, colours);
-  EXPECT_EQ(drawn, "");
 }
 
 }  // namespace
