@@ -180,6 +180,7 @@ struct jitter_position {
 };
 
 // Generated once: per set, sample n lies in grid cell (n mod 4, n / 4).
+// clang-format off
 constexpr jitter_position kJitterPositions[kJitterSets][kJitterSamples] = {
     {{0.074219f, 0.140625f}, {0.378906f, 0.070312f}, {0.562500f, 0.015625f}, {0.875000f, 0.027344f},
      {0.023438f, 0.480469f}, {0.402344f, 0.453125f}, {0.656250f, 0.265625f}, {0.964844f, 0.464844f},
@@ -246,6 +247,7 @@ constexpr jitter_position kJitterPositions[kJitterSets][kJitterSamples] = {
      {0.023438f, 0.519531f}, {0.265625f, 0.722656f}, {0.613281f, 0.605469f}, {0.828125f, 0.652344f},
      {0.011719f, 0.777344f}, {0.359375f, 0.792969f}, {0.621094f, 0.890625f}, {0.929688f, 0.750000f}},
 };
+// clang-format on
 
 constexpr jitter_sample make_sample(jitter_position p) {
   int c = static_cast<int>(p.x * 8), r = static_cast<int>(p.y * 8);
@@ -259,7 +261,7 @@ constexpr jitter_sample make_sample(jitter_position p) {
 // Tables as plain arrays, initialised element by element from the
 // compile-time builds above.
 #define ORVANE_E8(t, n) t[n], t[n + 1], t[n + 2], t[n + 3], t[n + 4], t[n + 5], t[n + 6], t[n + 7]
-#define ORVANE_E64(t)                                                                        \
+#define ORVANE_E64(t)                                                                     \
   ORVANE_E8(t, 0), ORVANE_E8(t, 8), ORVANE_E8(t, 16), ORVANE_E8(t, 24), ORVANE_E8(t, 32), \
       ORVANE_E8(t, 40), ORVANE_E8(t, 48), ORVANE_E8(t, 56)
 
@@ -282,8 +284,8 @@ constinit const coverage_entry Right_Left_Bottom[kCoverageEntries] = {ORVANE_E64
 constinit const coverage_entry Full_Coverage = {{0xffffffffu, 0xffffffffu}, 1.0f, 0.0f, 0.0f};
 
 #define ORVANE_F8(t, n) t[n], t[n + 1], t[n + 2], t[n + 3], t[n + 4], t[n + 5], t[n + 6], t[n + 7]
-#define ORVANE_F64(t, n)                                                                 \
-  ORVANE_F8(t, n), ORVANE_F8(t, n + 8), ORVANE_F8(t, n + 16), ORVANE_F8(t, n + 24),     \
+#define ORVANE_F64(t, n)                                                            \
+  ORVANE_F8(t, n), ORVANE_F8(t, n + 8), ORVANE_F8(t, n + 16), ORVANE_F8(t, n + 24), \
       ORVANE_F8(t, n + 32), ORVANE_F8(t, n + 40), ORVANE_F8(t, n + 48), ORVANE_F8(t, n + 56)
 #define ORVANE_F256(t) ORVANE_F64(t, 0), ORVANE_F64(t, 64), ORVANE_F64(t, 128), ORVANE_F64(t, 192)
 
@@ -291,15 +293,15 @@ constinit const float Byte_Area[256] = {ORVANE_F256(kByteArea)};
 constinit const float cm_x[256] = {ORVANE_F256(kCmX)};
 constinit const float Inverse_Area[65] = {ORVANE_F64(kInverseArea, 0), kInverseArea[64]};
 
-#define ORVANE_S4(s, n)                                                                      \
-  make_sample(kJitterPositions[s][n]), make_sample(kJitterPositions[s][n + 1]),             \
+#define ORVANE_S4(s, n)                                                         \
+  make_sample(kJitterPositions[s][n]), make_sample(kJitterPositions[s][n + 1]), \
       make_sample(kJitterPositions[s][n + 2]), make_sample(kJitterPositions[s][n + 3])
-#define ORVANE_SET(s) {ORVANE_S4(s, 0), ORVANE_S4(s, 4), ORVANE_S4(s, 8), ORVANE_S4(s, 12)}
+#define ORVANE_SET(s) \
+  { ORVANE_S4(s, 0), ORVANE_S4(s, 4), ORVANE_S4(s, 8), ORVANE_S4(s, 12) }
 
 constinit const jitter_sample Jitters[kJitterSets][kJitterSamples] = {
-    ORVANE_SET(0),  ORVANE_SET(1),  ORVANE_SET(2),  ORVANE_SET(3),
-    ORVANE_SET(4),  ORVANE_SET(5),  ORVANE_SET(6),  ORVANE_SET(7),
-    ORVANE_SET(8),  ORVANE_SET(9),  ORVANE_SET(10), ORVANE_SET(11),
+    ORVANE_SET(0),  ORVANE_SET(1),  ORVANE_SET(2),  ORVANE_SET(3), ORVANE_SET(4),  ORVANE_SET(5),
+    ORVANE_SET(6),  ORVANE_SET(7),  ORVANE_SET(8),  ORVANE_SET(9), ORVANE_SET(10), ORVANE_SET(11),
     ORVANE_SET(12), ORVANE_SET(13), ORVANE_SET(14), ORVANE_SET(15)};
 
 #undef ORVANE_E8

@@ -131,7 +131,8 @@ r_object* r_copy_curr_object(r_object* source) {
   int floats_per_vertex = source->floats_per_vertex;
   r_attrib* saved = nullptr;
   if (attribute_count > 0) {
-    saved = static_cast<r_attrib*>(std::malloc(static_cast<size_t>(attribute_count) * sizeof(r_attrib)));
+    saved = static_cast<r_attrib*>(
+        std::malloc(static_cast<size_t>(attribute_count) * sizeof(r_attrib)));
     if (!saved) {
       report("out of memory copying a render object");
       return nullptr;
@@ -306,7 +307,8 @@ void r_vertex_set_xyz(r_object* object, int offset, double x, double y, double z
 namespace {
 
 bool entry_is(const r_object* object, int index, attribute_function function) {
-  return object && index < object->attribute_count && object->attributes[index].function == function;
+  return object && index < object->attribute_count &&
+         object->attributes[index].function == function;
 }
 
 void set_three(r_object* object, int first, double a, double b, double c) {
@@ -426,8 +428,8 @@ r_triangle* r_create_triangle_3d(r_object* object, const vector* p0, const vecto
   if (bag.triangle_3d_counter > kTriangle3dCounterLimit) bag.triangle_3d_counter = 0;
   const vector* points[3] = {p0, p1, p2};
   const int corners[3] = {corner0, corner1, corner2};
-  r_triangle* t =
-      make_triangle(object, points, corners, bag.triangle_3d_counter + bag.count, r_create_vertex_3d);
+  r_triangle* t = make_triangle(object, points, corners, bag.triangle_3d_counter + bag.count,
+                                r_create_vertex_3d);
   bag.triangle_3d_counter++;
   return t;
 }

@@ -45,7 +45,7 @@ struct r_triangle {
 };
 
 struct r_attrib {
-  float value;  // the constant value, used when the entry is not per-vertex
+  float value;   // the constant value, used when the entry is not per-vertex
   int32_t kind;  // 0 unless given; the look-ups by kind compare against it
   attribute_function function;
   void* argument;
@@ -139,8 +139,7 @@ void r_xform_part_object_bag(const matrix m, int first, int end);
 // Clamps every vertex into the box (triangles are flattened, not split).
 void r_clip_object(double xmin, double ymin, double xmax, double ymax, r_object* object);
 void r_clip_object_bag(double xmin, double ymin, double xmax, double ymax);
-void r_clip_part_object_bag(double xmin, double ymin, double xmax, double ymax, int first,
-                            int end);
+void r_clip_part_object_bag(double xmin, double ymin, double xmax, double ymax, int first, int end);
 
 // ---- preview and dump ----
 // Filled polygons of `count` objects through the graphics layer (render_preview.cc).

@@ -35,9 +35,7 @@ inline fixed16 to_fixed(double v) {
 }
 
 // floor(v) as a 16.16 value (v finite and within the image range).
-inline fixed16 fixed_floor(double v) {
-  return static_cast<fixed16>(std::floor(v)) * kFixedOne;
-}
+inline fixed16 fixed_floor(double v) { return static_cast<fixed16>(std::floor(v)) * kFixedOne; }
 
 // The column (or line) of a 16.16 value.
 inline int32_t fixed_col(fixed16 v) { return static_cast<int32_t>(v >> 16); }

@@ -103,8 +103,8 @@ span* alloc_span(int record_count) {
   if (s) {
     frame.span_pools[record_count] = s->next;
   } else {
-    size_t bytes =
-        sizeof(span) + static_cast<size_t>(record_count + kSpanRecordPadding) * sizeof(span_attribute);
+    size_t bytes = sizeof(span) +
+                   static_cast<size_t>(record_count + kSpanRecordPadding) * sizeof(span_attribute);
     s = static_cast<span*>(render_malloc(bytes));
     if (!s) return nullptr;
     s->records = reinterpret_cast<span_attribute*>(s + 1);
@@ -261,6 +261,17 @@ namespace {
 inline int eighth(fixed16 v) { return fixed_eighth(v); }
 inline int32_t col(fixed16 v) { return fixed_col(v); }
 
+// The eighth of a boundary crossing, counted within the line being stepped
+// (e->y is already its bottom). An edge through a pixel corner crosses at
+// exactly the line's bottom, whose eighth would wrap to 0, the top; the
+// truncated steps can also drift a crossing just past the line. Both are
+// clamped to the line, so the entry keeps the side the edge really leaves by.
+inline int row_eighth(const edge* e, fixed16 v) {
+  if (v < e->y - kFixedOne) return 0;
+  if (v >= e->y) return 7;
+  return eighth(v);
+}
+
 inline void emit(int32_t column, const coverage_entry* table, int entry, span* s) {
   put_bucket(column, &table[entry], s);
 }
@@ -323,7 +334,7 @@ edge* step_left_rightward(edge* e) {
     if (a >= e->boundary_x) {
       e->boundary_x += kFixedOne;
       e->boundary_y += e->dydx;
-      emit(col(a), Left_Top_Right, eighth(a) + 8 * eighth(e->boundary_y), s);
+      emit(col(a), Left_Top_Right, eighth(a) + 8 * row_eighth(e, e->boundary_y), s);
     }
     while (col(e->boundary_x) < col(e->x)) {
       if (e->end_x < e->boundary_x) {
@@ -333,10 +344,11 @@ edge* step_left_rightward(edge* e) {
       fixed16 y0 = e->boundary_y;
       e->boundary_x += kFixedOne;
       e->boundary_y += e->dydx;
-      emit(col(e->boundary_x) - 1, Left_Left_Right, eighth(y0) + 8 * eighth(e->boundary_y), s);
+      emit(col(e->boundary_x) - 1, Left_Left_Right,
+           row_eighth(e, y0) + 8 * row_eighth(e, e->boundary_y), s);
     }
     if (e->end_x < e->boundary_x) return next_edge_step(e);
-    emit(col(e->boundary_x), Left_Left_Bottom, eighth(e->boundary_y) + 8 * eighth(e->x), s);
+    emit(col(e->boundary_x), Left_Left_Bottom, row_eighth(e, e->boundary_y) + 8 * eighth(e->x), s);
   }
   set_start(s, e->boundary_x);
   if (e->end_y < e->y) return next_edge_step(e);
@@ -355,7 +367,7 @@ edge* step_left_leftward(edge* e) {
     if (a < e->boundary_x) {
       e->boundary_x -= kFixedOne;
       e->boundary_y -= e->dydx;
-      emit(col(a), Left_Top_Left, eighth(a) + 8 * eighth(e->boundary_y), s);
+      emit(col(a), Left_Top_Left, eighth(a) + 8 * row_eighth(e, e->boundary_y), s);
     }
     fixed16 f;
     for (;;) {
@@ -365,10 +377,11 @@ edge* step_left_leftward(edge* e) {
       fixed16 y0 = e->boundary_y;
       e->boundary_x = f - kFixedOne;
       e->boundary_y = y0 - e->dydx;
-      emit(col(f - kFixedOne), Left_Right_Left, eighth(y0) + 8 * eighth(e->boundary_y), s);
+      emit(col(f - kFixedOne), Left_Right_Left,
+           row_eighth(e, y0) + 8 * row_eighth(e, e->boundary_y), s);
     }
     if (e->end_x >= f) return next_edge_step(e);
-    emit(col(f) - 1, Left_Right_Bottom, eighth(e->boundary_y) + 8 * eighth(e->x), s);
+    emit(col(f) - 1, Left_Right_Bottom, row_eighth(e, e->boundary_y) + 8 * eighth(e->x), s);
   }
   if (e->end_y < e->y) return next_edge_step(e);
   return e;
@@ -405,17 +418,18 @@ edge* step_right_rightward(edge* e) {
     if (a >= e->boundary_x) {
       e->boundary_x += kFixedOne;
       e->boundary_y += e->dydx;
-      emit(col(a), Right_Top_Right, eighth(a) + 8 * eighth(e->boundary_y), s);
+      emit(col(a), Right_Top_Right, eighth(a) + 8 * row_eighth(e, e->boundary_y), s);
     }
     while (col(e->boundary_x) < col(e->x)) {
       if (e->end_x < e->boundary_x) return next_edge_step(e);
       fixed16 y0 = e->boundary_y;
       e->boundary_x += kFixedOne;
       e->boundary_y += e->dydx;
-      emit(col(e->boundary_x) - 1, Right_Left_Right, eighth(y0) + 8 * eighth(e->boundary_y), s);
+      emit(col(e->boundary_x) - 1, Right_Left_Right,
+           row_eighth(e, y0) + 8 * row_eighth(e, e->boundary_y), s);
     }
     if (e->end_x < e->boundary_x) return next_edge_step(e);
-    emit(col(e->boundary_x), Right_Left_Bottom, eighth(e->boundary_y) + 8 * eighth(e->x), s);
+    emit(col(e->boundary_x), Right_Left_Bottom, row_eighth(e, e->boundary_y) + 8 * eighth(e->x), s);
   }
   if (e->end_y < e->y) return next_edge_step(e);
   return e;
@@ -433,7 +447,7 @@ edge* step_right_leftward(edge* e) {
     if (a < e->boundary_x) {
       e->boundary_x -= kFixedOne;
       e->boundary_y -= e->dydx;
-      emit(col(a), Right_Top_Left, eighth(a) + 8 * eighth(e->boundary_y), s);
+      emit(col(a), Right_Top_Left, eighth(a) + 8 * row_eighth(e, e->boundary_y), s);
     }
     fixed16 f;
     for (;;) {
@@ -446,10 +460,11 @@ edge* step_right_leftward(edge* e) {
       fixed16 y0 = e->boundary_y;
       e->boundary_x = f - kFixedOne;
       e->boundary_y = y0 - e->dydx;
-      emit(col(f - kFixedOne), Right_Right_Left, eighth(y0) + 8 * eighth(e->boundary_y), s);
+      emit(col(f - kFixedOne), Right_Right_Left,
+           row_eighth(e, y0) + 8 * row_eighth(e, e->boundary_y), s);
     }
     if (e->end_x >= f) return next_edge_step(e);
-    emit(col(f) - 1, Right_Right_Bottom, eighth(e->boundary_y) + 8 * eighth(e->x), s);
+    emit(col(f) - 1, Right_Right_Bottom, row_eighth(e, e->boundary_y) + 8 * eighth(e->x), s);
   }
   set_end(s, e->boundary_x);
   if (e->end_y < e->y) return next_edge_step(e);
@@ -618,9 +633,10 @@ void resolve_object(r_object* o) {
     if (!o->resolved) {
       for (r_corner& corner : tri.corners) {
         int32_t offset = corner.offset;
-        corner.vertex = (offset >= 0 && offset + static_cast<int64_t>(o->floats_per_vertex) <= total)
-                            ? o->vertices + offset
-                            : nullptr;
+        corner.vertex =
+            (offset >= 0 && offset + static_cast<int64_t>(o->floats_per_vertex) <= total)
+                ? o->vertices + offset
+                : nullptr;
       }
     }
     tri.object = o;
@@ -715,7 +731,8 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
       buffers.buckets[line] = nullptr;
       renderspans(line);
       if (render_out_of_memory()) {
-        std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n", line);
+        std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n",
+                     line);
         status = kRenderFailed;
         break;
       }

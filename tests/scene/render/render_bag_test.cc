@@ -1,0 +1,328 @@
+// The render bag: objects, attribute tables, vertices, triangles, whole-bag
+// transforms and clamps, and the dump.
+#include "scene/render_bag.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "render_fixture.h"
+#include "scene/attributes.h"
+
+namespace orvane {
+namespace {
+
+using render_test::RenderTest;
+using BagTest = RenderTest;
+
+const vector kOrigin = {0, 0, 0};
+
+TEST_F(BagTest, PrecedenceRestartsAfterEveryDestruction) {
+  EXPECT_EQ(r_new_fore_precedence(), 2);
+  EXPECT_EQ(r_new_back_precedence(), -3);
+  EXPECT_EQ(r_new_fore_precedence(), 4);
+  r_destroy_object_bag();
+  EXPECT_EQ(r_new_fore_precedence(), 2);
+  EXPECT_EQ(r_new_back_precedence(), -3);
+}
+
+TEST_F(BagTest, OpenAppendsObjectsAndGrowsBy500KeepingTheFirst) {
+  int count = -1;
+  EXPECT_EQ(r_get_object_bag(&count), nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(r_get_curr_object(), nullptr);
+  for (int i = 0; i < 501; i++) {
+    r_object* o = r_open_object(i, 3, 2);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(r_get_curr_object(), o);
+    r_create_vertex(o, &kOrigin);
+  }
+  r_object* bag = r_get_object_bag(&count);
+  ASSERT_EQ(count, 501);
+  for (int i = 0; i < 501; i++) {
+    EXPECT_EQ(bag[i].precedence, i);
+    EXPECT_EQ(bag[i].attribute_count, 3);
+    EXPECT_EQ(bag[i].vertex_count, 1);
+  }
+  EXPECT_EQ(r_get_object(500), &bag[500]);
+  EXPECT_EQ(r_get_object(501), nullptr);
+  EXPECT_EQ(r_get_object(-1), nullptr);
+}
+
+TEST_F(BagTest, OpenRefusesTablesBeyondWhatASpanHolds) {
+  EXPECT_NE(r_open_object(1, 102, 2), nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(r_open_object(1, 103, 2), nullptr);
+  EXPECT_EQ(r_open_object(1, -1, 2), nullptr);
+  EXPECT_EQ(r_open_object(1, 6, 1), nullptr);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, testing::HasSubstr("ERROR: render object with 103 attributes refused"));
+  int count = 0;
+  r_get_object_bag(&count);
+  EXPECT_EQ(count, 1);
+}
+
+TEST_F(BagTest, AttributesAreAppendedInCallOrderUntilTheTableIsFull) {
+  r_object* o = r_open_object(1, 10, 2);
+  for (int i = 0; i < 10; i++) r_object_set_attrib(o, const_Z, nullptr, i + 0.25, i % 2);
+  r_object_set_attrib(o, phong, nullptr, 99, 1);  // an eleventh: ignored
+  for (int i = 0; i < 10; i++) {
+    EXPECT_EQ(o->attributes[i].function, const_Z);
+    EXPECT_FLOAT_EQ(o->attributes[i].value, i + 0.25f);
+    EXPECT_EQ(o->attributes[i].per_vertex, i % 2);
+    EXPECT_EQ(o->attributes[i].kind, 0);
+  }
+}
+
+TEST_F(BagTest, LookUpsByKindFindTheFirstEntryOfThatKind) {
+  r_object* o = r_open_object(1, 5, 4);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1, 10);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1, 11);
+  r_object_set_attrib(o, const_Z, nullptr, 0.5, 0, 12);
+  r_object_set_attrib(o, linear_UV, nullptr, 0, 1, 13);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1, 14);
+  EXPECT_EQ(r_get_vertex_attrib_offset(o, 10), 0);
+  EXPECT_EQ(r_get_vertex_attrib_offset(o, 13), 2);
+  EXPECT_EQ(r_get_vertex_attrib_offset(o, 14), 3);
+  EXPECT_EQ(r_get_vertex_attrib_offset(o, 12), -1);  // not per-vertex
+  EXPECT_EQ(r_get_vertex_attrib_offset(o, 99), -1);
+
+  float out = -7;
+  r_object_get_attrib(o, 12, &out);
+  EXPECT_FLOAT_EQ(out, 0.5f);
+  out = -7;
+  r_object_get_attrib(o, 99, &out);
+  EXPECT_FLOAT_EQ(out, -7);
+
+  int channel = 0;
+  r_object_set_attrib_argument(o, 13, &channel);
+  EXPECT_EQ(o->attributes[3].argument, &channel);
+  r_object_set_attrib_argument(o, 99, nullptr);
+  EXPECT_EQ(o->attributes[3].argument, &channel);
+
+  vector p = {1, 2, 0};
+  int v = r_create_vertex(o, &p);
+  r_vertex_set_uv(o, v, 0.25, 0.75);
+  out = -7;
+  r_vertex_get_attrib(o, v, 13, &out);
+  EXPECT_FLOAT_EQ(out, 0.25f);
+  out = -7;
+  r_vertex_get_attrib(o, v + 4, 13, &out);  // beyond the last vertex
+  EXPECT_FLOAT_EQ(out, -7);
+}
+
+TEST_F(BagTest, VerticesAndTrianglesGrowInStepsAndKeepTheirContent) {
+  r_object* o = r_open_object(1, 3, 3);
+  for (int i = 0; i < 201; i++) {
+    vector p = {static_cast<float>(i), static_cast<float>(-i), 5};
+    int offset = r_create_vertex_3d(o, &p);
+    ASSERT_EQ(offset, 3 * i);
+  }
+  for (int i = 0; i < 101; i++)
+    ASSERT_NE(r_create_triangle(o, nullptr, nullptr, nullptr, 0, 3 * (i + 1), 3 * (i + 2)),
+              nullptr);
+  EXPECT_EQ(o->vertex_count, 201);
+  EXPECT_EQ(o->triangle_count, 101);
+  for (int i = 0; i < 201; i++) {
+    EXPECT_EQ(o->vertices[3 * i], i);
+    EXPECT_EQ(o->vertices[3 * i + 1], -i);
+    EXPECT_EQ(o->vertices[3 * i + 2], 5);
+  }
+  for (int i = 0; i < 101; i++) {
+    EXPECT_EQ(o->triangles[i].tag, 1);
+    EXPECT_EQ(o->triangles[i].corners[2].offset, 3 * (i + 2));
+  }
+  r_close_object(o);
+  // A closed object holds exactly its counts; adding more must grow again.
+  vector p = {7, 7, 7};
+  EXPECT_EQ(r_create_vertex(o, &p), 3 * 201);
+  EXPECT_EQ(o->vertices[3 * 201], 7);
+  EXPECT_EQ(o->vertices[3], 1);
+}
+
+TEST_F(BagTest, TrianglesMakeOnlyTheCornersPassedAsMinusOne) {
+  r_open_object(1, 3, 2);
+  r_open_object(1, 3, 2);
+  r_object* o = r_get_curr_object();
+  vector a = {1, 2, 0}, b = {3, 4, 0}, c = {5, 6, 0}, d = {7, 8, 0};
+  r_triangle* t = r_create_triangle(o, &a, &b, &c, -1, -1, -1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->tag, 2);  // the 1-based number of the object opened last
+  EXPECT_EQ(o->vertex_count, 3);
+  EXPECT_EQ(t->corners[0].offset, 0);
+  EXPECT_EQ(t->corners[1].offset, 2);
+  EXPECT_EQ(t->corners[2].offset, 4);
+  t = r_create_triangle(o, nullptr, nullptr, &d, 0, 4, -1);
+  EXPECT_EQ(o->vertex_count, 4);
+  EXPECT_EQ(t->corners[2].offset, 6);
+  EXPECT_EQ(o->vertices[6], 7);
+  EXPECT_EQ(o->vertices[7], 8);
+}
+
+TEST_F(BagTest, TriangleCounter3dRunsTo100000AndStartsAgain) {
+  r_object* o = r_open_object(1, 3, 3);
+  r_create_vertex_3d(o, &kOrigin);
+  int last_tag = 0;
+  for (int i = 0; i <= 100000; i++) {
+    r_triangle* t = r_create_triangle_3d(o, nullptr, nullptr, nullptr, 0, 0, 0);
+    ASSERT_NE(t, nullptr);
+    last_tag = t->tag;
+    if (i == 0) {
+      EXPECT_EQ(t->tag, 1);
+    }
+  }
+  EXPECT_EQ(last_tag, 100001);
+  EXPECT_EQ(r_create_triangle_3d(o, nullptr, nullptr, nullptr, 0, 0, 0)->tag, 1);
+  EXPECT_EQ(r_create_triangle_3d(o, nullptr, nullptr, nullptr, 0, 0, 0)->tag, 2);
+}
+
+// The vertex setters write where the slot layout puts each value, and only
+// when entry 3 (and for normals entry 6) hold the functions they assume.
+struct setter_case {
+  const char* name;
+  attribute_function entry3;
+  int floats;
+  int normal_at;  // first float of the normal, -1 when none is written
+  int rgb_at;     // -1 when rgb is not written
+  int uv_at;
+};
+
+class VertexSetterTest : public RenderTest, public testing::WithParamInterface<setter_case> {};
+
+TEST_P(VertexSetterTest, WritesTheSlotsOfTheLayout) {
+  const setter_case& c = GetParam();
+  r_object* o = r_open_object(1, 9, c.floats);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, const_Z, nullptr, 1, 0);
+  r_object_set_attrib(o, c.entry3, nullptr, 0, 1);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, linear_nxyz, nullptr, 0, 1);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  int v = r_create_vertex(o, &kOrigin);
+  r_vertex_set_rgb(o, v, 0.1, 0.2, 0.3);
+  r_vertex_set_uv(o, v, 0.4, 0.5);
+  r_vertex_set_nxyz(o, v, 0.6, 0.7, 0.8);
+  std::vector<float> expected(c.floats, 0.0f);
+  if (c.rgb_at >= 0)
+    expected[c.rgb_at] = 0.1f, expected[c.rgb_at + 1] = 0.2f, expected[c.rgb_at + 2] = 0.3f;
+  if (c.uv_at >= 0) expected[c.uv_at] = 0.4f, expected[c.uv_at + 1] = 0.5f;
+  if (c.normal_at >= 0)
+    expected[c.normal_at] = 0.6f, expected[c.normal_at + 1] = 0.7f,
+    expected[c.normal_at + 2] = 0.8f;
+  for (int k = 2; k < c.floats; k++)
+    EXPECT_FLOAT_EQ(o->vertices[v + k], expected[k]) << c.name << " float " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, VertexSetterTest,
+                         testing::Values(setter_case{"linear_RGB", linear_RGB, 8, 5, 2, -1},
+                                         setter_case{"linear_UV", linear_UV, 7, 4, -1, 2},
+                                         setter_case{"const_RGB", const_RGB, 5, 2, -1, -1},
+                                         setter_case{"other", const_gray, 8, -1, -1, -1}),
+                         [](const testing::TestParamInfo<setter_case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(BagTest, SettersIgnoreObjectsWithoutVerticesAndSlotsOutsideTheVertex) {
+  r_object* o = r_open_object(1, 3, 3);
+  r_vertex_set_xy(o, 0, 1, 2);  // no vertex array: nothing
+  EXPECT_EQ(o->vertices, nullptr);
+  int v = r_create_vertex(o, &kOrigin);
+  r_vertex_set_attrib(o, v, 2, 9.5);
+  r_vertex_set_attrib(o, v, 3, 1.0);  // slot >= floats per vertex
+  EXPECT_FLOAT_EQ(o->vertices[2], 9.5f);
+  EXPECT_FLOAT_EQ(o->vertices[3], 0.0f);  // untouched room of the first block
+}
+
+TEST_F(BagTest, CopyOfCurrentObjectTakesItsTableButNoGeometry) {
+  EXPECT_EQ(r_copy_curr_object(nullptr), nullptr);
+  r_object* o = r_open_object(7, 3, 2);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, const_Z, nullptr, 0.5, 0, 4);
+  r_create_triangle(o, &kOrigin, &kOrigin, &kOrigin, -1, -1, -1);
+  r_object* source = r_copy_curr_object(o);
+  EXPECT_EQ(source, r_get_object(0));
+  r_object* copy = r_get_curr_object();
+  ASSERT_EQ(copy, r_get_object(1));
+  EXPECT_EQ(copy->precedence, 7);
+  EXPECT_EQ(copy->floats_per_vertex, 2);
+  EXPECT_EQ(copy->attributes[2].function, const_Z);
+  EXPECT_EQ(copy->attributes[2].kind, 4);
+  EXPECT_EQ(copy->vertex_count, 0);
+  EXPECT_EQ(copy->triangles, nullptr);
+  // The write index starts again at 0 for the copy.
+  r_object_set_attrib(copy, phong, nullptr, 0, 0);
+  EXPECT_EQ(copy->attributes[0].function, phong);
+}
+
+TEST_F(BagTest, DestroyingTheBagLeavesNoCurrentObject) {
+  r_object* o = r_open_object(1, 3, 2);
+  r_create_triangle(o, &kOrigin, &kOrigin, &kOrigin, -1, -1, -1);
+  r_destroy_object(o);
+  EXPECT_EQ(r_get_curr_object(), nullptr);
+  EXPECT_EQ(o->vertices, nullptr);
+  r_open_object(1, 3, 2);
+  r_destroy_object_bag();
+  EXPECT_EQ(r_get_curr_object(), nullptr);
+  int count = -1;
+  EXPECT_EQ(r_get_object_bag(&count), nullptr);
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(BagTest, ClampFlattensOntoTheBoxAndTransformMovesOnlyXY) {
+  r_object* o = r_open_object(1, 4, 3);
+  vector a = {-3.5f, 500, 0}, b = {12.25f, 7, 0}, c = {700, -1, 0};
+  int va = r_create_vertex(o, &a), vb = r_create_vertex(o, &b), vc = r_create_vertex(o, &c);
+  for (int v : {va, vb, vc}) r_vertex_set_attrib(o, v, 2, 0.75);
+  r_close_object(o);
+  r_clip_object_bag(0, 0, 639, 485);
+  EXPECT_EQ(o->vertices[va], 0);
+  EXPECT_EQ(o->vertices[va + 1], 485);
+  EXPECT_EQ(o->vertices[vb], 12.25f);
+  EXPECT_EQ(o->vertices[vb + 1], 7);
+  EXPECT_EQ(o->vertices[vc], 639);
+  EXPECT_EQ(o->vertices[vc + 1], 0);
+
+  std::vector<float> before(o->vertices, o->vertices + 9);
+  matrix m;
+  identity_matrix(m);
+  r_xform_object_bag(m);
+  EXPECT_EQ(std::vector<float>(o->vertices, o->vertices + 9), before);
+  translate_matrix(m, 10, 20, 30);
+  r_xform_object_bag(m);
+  for (int v = 0; v < 3; v++) {
+    EXPECT_EQ(o->vertices[3 * v], before[3 * v] + 10);
+    EXPECT_EQ(o->vertices[3 * v + 1], before[3 * v + 1] + 20);
+    EXPECT_EQ(o->vertices[3 * v + 2], 0.75f);
+  }
+  scale_matrix(m, 2, 3, 1);
+  r_xform_part_object_bag(m, 1, 5);  // no object in range: nothing moves
+  EXPECT_EQ(o->vertices[0], before[0] + 10);
+}
+
+TEST_F(BagTest, DumpPrintsEntriesVerticesAndTriangles) {
+  r_object* o = r_open_object(1, 3, 3);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, const_Z, nullptr, 0.5, 0);
+  vector a = {1, 2, 3};
+  r_create_triangle(o, &a, &a, &a, -1, -1, -1);
+  r_close_object(o);
+  testing::internal::CaptureStdout();
+  r_print_bag();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.substr(0, out.find("\t1th vertex")),
+            "OBJECT 0\n"
+            "\t0th VERTEX attribute is "
+            "\t1th VERTEX attribute is "
+            "\t2th OBJECT attribute is \t\twith value 0.500000, arg 0.000000\n"
+            "\t0th vertex 0 offset:\n\t\t1.000000\n\t\t2.000000\n\t\t0.000000\n");
+  EXPECT_THAT(out, testing::HasSubstr("\ttriangle 0, object tag 1\n\t\t0 3 6 \n"));
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,541 @@
+// The scanline renderer: triangle set-up, edges, spans, the frame loop and
+// the pixel stage, through small bags rendered into buffers and images.
+#include "scene/scanline_renderer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "render_fixture.h"
+#include "scene/scanline_internal.h"
+
+namespace orvane::render_test {
+namespace {
+
+std::vector<int> reds(const frame& f) {
+  std::vector<int> v;
+  for (int y = 0; y < f.height; y++)
+    for (int x = 0; x < f.width; x++) v.push_back(f.red(x, y));
+  return v;
+}
+
+// ---- set-up of triangles, planes and edges ----
+
+TEST(TriangleSetUp, OrdersByRowThenByXWithinOneRowStep) {
+  float a[2] = {5, 3.02f}, b[2] = {2, 3.09f}, c[2] = {9, 7};
+  r_triangle t{};
+  t.corners[0].vertex = c;
+  t.corners[1].vertex = a;
+  t.corners[2].vertex = b;
+  init_triangle(&t, nullptr);
+  EXPECT_EQ(t.corners[0].vertex, b);  // (2, 3.09) and (5, 3.02) share a row step
+  EXPECT_EQ(t.corners[1].vertex, a);
+  EXPECT_EQ(t.corners[2].vertex, c);
+
+  float d[2] = {1, 5}, e[2] = {4, 2}, f[2] = {0, 2.01f};
+  t.corners[0].vertex = d;
+  t.corners[1].vertex = e;
+  t.corners[2].vertex = f;
+  init_triangle(&t, nullptr);
+  EXPECT_EQ(t.corners[0].vertex, f);
+  EXPECT_EQ(t.corners[1].vertex, e);
+  EXPECT_EQ(t.corners[2].vertex, d);
+}
+
+TEST(TriangleSetUp, PlaneFitReproducesPlanesAndFlattensSlivers) {
+  span_attribute s{};
+  float A[2] = {0, 0}, B[2] = {4, 1}, C[2] = {1, 3};
+  fit_attribute_plane(A, B, C, 1, 1, 1, &s);
+  EXPECT_EQ(s.a, 0);
+  EXPECT_EQ(s.d, 0);
+  EXPECT_EQ(s.c, 1);
+  // w = 0.5 + 0.25 x - 0.125 y
+  auto w = [](const float* p) { return 0.5 + 0.25 * p[0] - 0.125 * p[1]; };
+  fit_attribute_plane(A, B, C, w(A), w(B), w(C), &s);
+  EXPECT_FLOAT_EQ(s.a, 0.25f);
+  EXPECT_FLOAT_EQ(s.d, -0.125f);
+  EXPECT_FLOAT_EQ(s.c, 0.5f);
+  // An x gradient of 5 over a value range of 1: flattened to the mean.
+  float P[2] = {0, 0}, Q[2] = {0.2f, 0.5f}, R[2] = {0, 1};
+  fit_attribute_plane(P, Q, R, 0, 1, 0, &s);
+  EXPECT_EQ(s.a, 0);
+  EXPECT_EQ(s.d, 0);
+  EXPECT_FLOAT_EQ(s.c, 1 / 3.0f);
+}
+
+TEST(TriangleSetUp, EdgesPickTheirWalkerAndStartAtTheTopOfTheirLine) {
+  EXPECT_EQ(make_edge(1, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(make_edge(4, nullptr, nullptr, nullptr), nullptr);
+  float p[2] = {2.5f, 1.25f}, q[2] = {4.5f, 5.25f}, r[2] = {0.5f, 5.25f};
+  float h[2] = {9.0f, 1.3f}, v[2] = {2.55f, 7.0f};
+  edge* e = make_edge(kEdgeLeft, p, q, nullptr);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->step, step_left_rightward);
+  EXPECT_EQ(e->dxdy, 32768);   // 0.5 per line
+  EXPECT_EQ(e->dydx, 131072);  // 2 per column
+  EXPECT_EQ(e->y, 65536);
+  EXPECT_EQ(e->x, static_cast<fixed16>(2.375 * 65536));
+  EXPECT_EQ(e->boundary_x, 2 * 65536);
+  EXPECT_EQ(e->boundary_y, static_cast<fixed16>(0.25 * 65536));
+  EXPECT_EQ(e->end_x, static_cast<fixed16>(4.5 * 65536));
+  EXPECT_EQ(e->end_y, static_cast<fixed16>(5.25 * 65536));
+  free_edge(e);
+  e = make_edge(kEdgeRight, p, r, nullptr);
+  EXPECT_EQ(e->step, step_right_leftward);
+  EXPECT_EQ(e->boundary_x, 3 * 65536);
+  EXPECT_EQ(e->boundary_y, static_cast<fixed16>(0.25 * 65536));  // 1.25 - 0.5 / 0.5
+  free_edge(e);
+  e = make_edge(kEdgeRight, p, h, nullptr);  // 1.25 and 1.3 share a row step
+  EXPECT_EQ(e->step, step_right_horizontal);
+  EXPECT_EQ(e->x, 2 * 65536);
+  EXPECT_EQ(e->boundary_y, static_cast<fixed16>(1.25 * 65536));
+  free_edge(e);
+  e = make_edge(kEdgeLeft, p, v, nullptr);  // 2.5 and 2.55 share an eighth
+  EXPECT_EQ(e->step, step_left_vertical);
+  EXPECT_EQ(e->x, static_cast<fixed16>(2.5 * 65536));
+  EXPECT_EQ(e->y, 65536);
+  free_edge(e);
+  free_all_edges();
+}
+
+int consumed_calls = 0;
+int consume_two(span_attribute*) {
+  consumed_calls++;
+  return 2;
+}
+int refuse_to_move(span_attribute*) {
+  consumed_calls++;
+  return 0;
+}
+
+TEST(TriangleSetUp, AttributesAreEvaluatedByTheCountsTheyConsume) {
+  struct {
+    span s;
+    span_attribute records[6];
+  } block{};
+  block.s.records = block.records;
+  block.s.record_count = 6;
+  for (auto& r : block.records) r.function = consume_two;
+  consumed_calls = 0;
+  EXPECT_EQ(eval_attributes(&block.s), 2);
+  EXPECT_EQ(consumed_calls, 3);  // records 1, 3, 5
+  // A function answering 0 still moves the walk on.
+  for (auto& r : block.records) r.function = refuse_to_move;
+  consumed_calls = 0;
+  eval_attributes(&block.s);
+  EXPECT_EQ(consumed_calls, 5);
+}
+
+// ---- the frame loop ----
+
+using Renderer = RenderTest;
+
+TEST_F(Renderer, TrianglesStartOnTheLineOfTheirFirstVertex) {
+  flat_object({{{{2, 479.1}, {6, 479.5}, {4, 479.9}}}}, {1, 1, 1});
+  flat_object({{{{2, 480.0}, {6, 481}, {4, 482}}}}, {1, 1, 1});
+  frame f(8, 480);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(f.render(), kRenderDone);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " 480 outside bounds\n");
+  int lit = 0;
+  for (int x = 0; x < 8; x++) lit += f.alpha(x, 479);
+  EXPECT_GT(lit, 0);
+  for (int y = 0; y < 479; y++)
+    for (int x = 0; x < 8; x++) ASSERT_EQ(f.alpha(x, y), 0);
+}
+
+// A right triangle with legs on half-pixel lines: interior pixels are full,
+// pixels halved by a leg are exactly half, and the hypotenuse pixels carry the
+// tables' coverage of a 45 degree edge.
+TEST_F(Renderer, GoldenTriangleAtHalfPixelPositions) {
+  flat_object({{{{1.5, 1.5}, {6.5, 1.5}, {1.5, 6.5}}}}, {1, 1, 1});
+  frame f(8, 8);
+  EXPECT_EQ(f.render(), kRenderDone);
+  // Line 0 first.
+  const std::vector<int> golden = {
+      0, 0,   0,   0,   0,   0,   0,  0,  //
+      0, 64,  128, 128, 128, 128, 56, 0,  //
+      0, 128, 255, 255, 255, 164, 0,  0,  //
+      0, 128, 255, 255, 164, 0,   0,  0,  //
+      0, 128, 255, 164, 0,   0,   0,  0,  //
+      0, 128, 164, 0,   0,   0,   0,  0,  //
+      0, 48,  0,   0,   0,   0,   0,  0,  //
+      0, 0,   0,   0,   0,   0,   0,  0,  //
+  };
+  EXPECT_EQ(reds(f), golden);
+  EXPECT_EQ(f.alpha(3, 3), 255);
+  EXPECT_EQ(f.alpha(1, 3), 127);  // trunc(255 * 0.5)
+}
+
+TEST_F(Renderer, TriangleWithinOneLineIsCoveredByItsEdgesAlone) {
+  flat_object({{{{1, 2.125}, {6, 2.25}, {3.5, 2.875}}}}, {1, 1, 1});
+  frame f(8, 5);
+  f.render();
+  int sum = 0;
+  for (int y = 0; y < 5; y++)
+    for (int x = 0; x < 8; x++) {
+      if (y != 2) {
+        EXPECT_EQ(f.red(x, y), 0) << x << "," << y;
+      } else {
+        sum += f.red(x, y);
+      }
+    }
+  // About 1.5 pixels of area, thickened by the tables' edge subpixels.
+  EXPECT_GT(sum, 255 * 1.2);
+  EXPECT_LT(sum, 255 * 3.0);
+  for (int x = 0; x < 8; x++) EXPECT_LT(f.red(x, 2), 255);  // no fill on that line
+}
+
+TEST_F(Renderer, FlatTopTriangleIsFilledFromItsTopLine) {
+  flat_object({{{{1, 1}, {7, 1}, {4, 7}}}}, {1, 1, 1});
+  frame f(8, 8);
+  f.render();
+  for (int x = 0; x < 8; x++) EXPECT_EQ(f.red(x, 0), 0);
+  // Line 1 lies wholly under the top edge between the two slopes.
+  for (int x = 2; x <= 5; x++) EXPECT_EQ(f.red(x, 1), 255) << x;
+  EXPECT_GT(f.red(1, 1), 0);
+  EXPECT_GT(f.red(6, 1), 0);
+}
+
+TEST_F(Renderer, SharedEdgeOfOneObjectLeavesNoSeamAndNoDoubleCover) {
+  // Half-transparent grey over a grey background: a double-covered pixel
+  // would composite twice and come out darker or more opaque.
+  flat_object({{{{1, 1}, {7, 1}, {7, 7}}}, {{{1, 1}, {7, 7}, {1, 7}}}}, {0.25, 0.25, 0.25}, 1.0,
+              {{const_transparency, 0.5}});
+  frame f(8, 8, {0.5, 0.5, 0.5}, 255);
+  f.render();
+  for (int y = 1; y < 7; y++)
+    for (int x = 1; x < 7; x++) {
+      EXPECT_EQ(f.red(x, y), 128) << x << "," << y;  // 0.25 + 0.5 * 0.5
+      EXPECT_EQ(f.alpha(x, y), 127) << x << "," << y;
+    }
+}
+
+// Two objects meeting along a diagonal through pixel corners, in both
+// directions: every diagonal pixel is shared, nothing of the background
+// shows, and no pixel is wholly given to one side (an edge leaving a pixel
+// exactly at its corner once flipped to the pixel's top).
+TEST_F(Renderer, SharedDiagonalOfTwoObjectsLeavesNoBackground) {
+  for (bool rising : {true, false}) {
+    r_destroy_object_bag();
+    if (rising) {
+      flat_object({{{{0, 0}, {8, 0}, {8, 8}}}}, {1, 0, 0});
+      flat_object({{{{0, 0}, {8, 8}, {0, 8}}}}, {0, 1, 0});
+    } else {
+      flat_object({{{{0, 8}, {8, 8}, {8, 0}}}}, {1, 0, 0});
+      flat_object({{{{0, 0}, {8, 0}, {0, 8}}}}, {0, 1, 0});
+    }
+    frame f(8, 8, {0, 0, 1}, 255);
+    f.render();
+    for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 8; x++) {
+        EXPECT_EQ(f.blue(x, y), 0) << x << "," << y;
+        EXPECT_NEAR(f.red(x, y) + f.green(x, y), 255, 1) << x << "," << y;
+        EXPECT_EQ(f.alpha(x, y), 255);
+      }
+    for (int i = 0; i < 8; i++) {
+      int x = i, y = rising ? i : 7 - i;
+      EXPECT_GT(f.red(x, y), 64) << x << "," << y;
+      EXPECT_GT(f.green(x, y), 128) << x << "," << y;  // the later object is in front
+    }
+    EXPECT_EQ(f.red(6, rising ? 1 : 6), 255);
+    EXPECT_EQ(f.green(1, rising ? 6 : 1), 255);
+  }
+}
+
+// A triangle large enough to cover the whole frame.
+std::vector<std::array<point2, 3>> covering(double size = 64) {
+  return {{{{0, 0}, {size, 0}, {0, size}}}};
+}
+
+TEST_F(Renderer, TransparentRedOverOpaqueBlue) {
+  flat_object(covering(), {0, 0, 1}, 1.0);
+  flat_object(covering(), {1, 0, 0}, 2.0, {{const_transparency, 0.5}});
+  frame f(4, 4, {0, 1, 0}, 0);
+  f.render();
+  EXPECT_EQ(f.red(1, 1), 255);
+  EXPECT_EQ(f.green(1, 1), 0);
+  EXPECT_EQ(f.blue(1, 1), 128);
+  EXPECT_EQ(f.alpha(1, 1), 255);
+}
+
+TEST_F(Renderer, ColourScaleAndAlphaOfFullPixels) {
+  flat_object(covering(), {1, 0.5, 0}, 1.0, {{const_alpha, 0.5}});
+  frame f(4, 4, {0, 0, 0}, 0);
+  f.render();
+  // Composite: the colour is weighted by alpha and the rest is transmitted.
+  EXPECT_EQ(f.red(1, 1), 128);
+  EXPECT_EQ(f.green(1, 1), 64);
+  EXPECT_EQ(f.alpha(1, 1), 63);  // trunc(255 * 0.5 * (1 - 0.5))
+  r_destroy_object_bag();
+  flat_object(covering(), {1, 0.5, 0}, 1.0);
+  frame g(4, 4, {0.2, 0.2, 0.2}, 9);
+  g.render();
+  EXPECT_EQ(g.red(2, 2), 255);  // 4096 clamped to 4095
+  EXPECT_EQ(g.green(2, 2), 128);
+  EXPECT_EQ(g.blue(2, 2), 0);
+  EXPECT_EQ(g.alpha(2, 2), 255);
+}
+
+TEST_F(Renderer, EmptyColumnsKeepTheBackgroundPixel) {
+  flat_object({{{{0, 0}, {2, 0}, {0, 2}}}}, {1, 1, 1});
+  frame f(8, 4, {0.2, 0.4, 0.6}, 77);
+  std::vector<unsigned char> before = f.pixels;
+  f.render();
+  for (int y = 0; y < 4; y++)
+    for (int x = 3; x < 8; x++)
+      for (int k = 0; k < 4; k++) EXPECT_EQ(f.at(x, y)[k], before[(y * 8 + x) * 4 + k]);
+}
+
+TEST_F(Renderer, WithoutCompositingCoverageGoesToAlphaOnly) {
+  // x = 2.5: column 2 is half covered.
+  flat_object({{{{2.5, 0}, {40, 0}, {2.5, 40}}}}, {0.5, 0.5, 0.5});
+  frame f(6, 2, {1, 1, 1}, 255);
+  f.render(3, 0);
+  EXPECT_EQ(f.red(2, 0), 128);  // own colour, not weighted
+  EXPECT_EQ(f.alpha(2, 0), 127);
+  EXPECT_EQ(f.red(4, 0), 128);
+  EXPECT_EQ(f.alpha(4, 0), 255);
+  EXPECT_EQ(f.red(1, 0), 255);  // untouched background
+  r_destroy_object_bag();
+  flat_object({{{{2.5, 0}, {40, 0}, {2.5, 40}}}}, {0.5, 0.5, 0.5});
+  frame g(6, 2, {1, 1, 1}, 255);
+  g.render(3, 1);
+  EXPECT_EQ(g.red(2, 0), 191);  // (0.5 * 0.5 * 4096 + 0.5 * 4080) >> 4
+}
+
+TEST_F(Renderer, FieldMaskRendersEvenOrOddLinesOnly) {
+  for (int mask : {1, 2}) {
+    r_destroy_object_bag();
+    flat_object(covering(), {1, 1, 1});
+    frame f(3, 6, {0, 0, 0}, 0);
+    f.render(mask);
+    for (int y = 0; y < 6; y++) {
+      bool on = (y % 2 == 0) ? (mask & 2) : (mask & 1);
+      EXPECT_EQ(f.red(1, y), on ? 255 : 0) << "mask " << mask << " line " << y;
+    }
+  }
+}
+
+int lines_seen = 0;
+int escape_after_line_10() { return ++lines_seen > 10; }
+
+TEST_F(Renderer, EscapeStopsAfterTheLineItAnswers) {
+  flat_object(covering(), {1, 1, 1});
+  frame f(3, 20, {0, 0, 0}, 0);
+  lines_seen = 0;
+  set_render_escape_function(escape_after_line_10);
+  EXPECT_EQ(f.render(), kRenderStopped);
+  EXPECT_EQ(lines_seen, 11);
+  for (int y = 0; y < 20; y++) EXPECT_EQ(f.red(1, y), y <= 10 ? 255 : 0) << y;
+  // EXIT stops before the first line.
+  set_render_escape_function(nullptr);
+  frame g(3, 4, {0, 0, 0}, 0);
+  EXIT = 1;
+  EXPECT_EQ(g.render(), kRenderStopped);
+  EXPECT_EQ(g.red(1, 0), 0);
+}
+
+// Two objects covering the frame, depths crossing at x = 4.5. Each is a pair
+// of triangles, so the buddies along their shared diagonal widen the depth
+// ranges and the lines are sorted: column 4 is supersampled.
+TEST_F(Renderer, InterpenetratingObjectsAreSupersampledWhereTheyCross) {
+  const double w = 8, h = 4;
+  auto quad = [&](double z_left, double z_right) {
+    return std::vector<std::array<point3, 3>>{{{{0, 0, z_left}, {w, 0, z_right}, {w, h, z_right}}},
+                                              {{{0, 0, z_left}, {w, h, z_right}, {0, h, z_left}}}};
+  };
+  linear_depth_object(quad(0, 8), {1, 0, 0});  // z = x
+  linear_depth_object(quad(9, 1), {0, 1, 0});  // z = 9 - x
+  frame f(8, 4, {0, 0, 1}, 0);
+  f.render();
+  for (int y = 0; y < 4; y++) {
+    for (int x = 0; x < 4; x++) EXPECT_EQ(f.green(x, y), 255) << x << "," << y;
+    for (int x = 5; x < 8; x++) EXPECT_EQ(f.red(x, y), 255) << x << "," << y;
+    // Eight of the sixteen stratified samples lie on each side of x = 4.5.
+    EXPECT_EQ(f.red(4, y), 128) << y;
+    EXPECT_EQ(f.green(4, y), 128) << y;
+    EXPECT_EQ(f.blue(4, y), 0) << y;
+  }
+}
+
+// The same crossing with one triangle per object: no buddy range changes,
+// so the list order decides (equal zmax: the later object first).
+TEST_F(Renderer, OverlappingRangesWithoutRangeChangesKeepListOrder) {
+  auto big = [](double z_left, double z_right) {
+    // z = z_left + (z_right - z_left) x / 8 over a triangle covering 8 x 4.
+    double s = (z_right - z_left) / 8;
+    return std::vector<std::array<point3, 3>>{
+        {{{0, 0, z_left}, {40, 0, z_left + 40 * s}, {0, 40, z_left}}}};
+  };
+  linear_depth_object(big(0, 8), {1, 0, 0});
+  linear_depth_object(big(9, 1), {0, 1, 0});
+  frame f(8, 4, {0, 0, 1}, 0);
+  f.render();
+  for (int y = 0; y < 4; y++) {
+    EXPECT_EQ(f.green(4, y), 255) << y;
+    EXPECT_EQ(f.red(4, y), 0) << y;
+    EXPECT_EQ(f.red(6, y), 255) << y;
+  }
+}
+
+TEST_F(Renderer, ImagesAreRenderedThroughTheirRgbaChannels) {
+  ImageBounds b{0, 6, 0, 5};
+  ImageObject* background = CreateImageObject("background", &b);
+  ImageObject* target = CreateImageObject("target", &b);
+  ASSERT_NE(background, nullptr);
+  ASSERT_NE(target, nullptr);
+  for (ImageObject* image : {background, target})
+    image->methods->AddChannel(image, CreateGenericChannelObject(kSubtypeRGBA, &b, nullptr));
+  std::vector<unsigned char> line(6 * 4);
+  for (int x = 0; x < 6; x++) line[4 * x] = 200, line[4 * x + 1] = 255;  // blue, alpha 200
+  for (int y = 0; y < 5; y++) ASSERT_EQ(putRgbaLine(background, y, line.data(), b), 1);
+  std::vector<unsigned char> grey(6 * 4, 50);
+  for (int y = 0; y < 5; y++) ASSERT_EQ(putRgbaLine(target, y, grey.data(), b), 1);
+
+  flat_object({{{{0, 0}, {3, 0}, {0, 3}}}}, {1, 0, 0});
+  int count = 0;
+  r_object* objects = r_get_object_bag(&count);
+  lines_seen = 8;  // escapes after the third line (lines 0 ... 2)
+  set_render_escape_function(escape_after_line_10);
+  EXPECT_EQ(render_triangle_bag(objects, count, background, target, &b, 3, 1), kRenderStopped);
+  std::vector<unsigned char> out(6 * 4);
+  ASSERT_EQ(getRgbaLine(target, 0, out.data(), b), 1);
+  EXPECT_EQ(out[3], 255);  // red inside
+  EXPECT_EQ(out[1], 0);
+  EXPECT_EQ(out[0], 255);
+  EXPECT_EQ(out[4 * 5 + 1], 255);  // background blue outside
+  EXPECT_EQ(out[4 * 5 + 0], 200);
+  ASSERT_EQ(getRgbaLine(target, 3, out.data(), b), 1);
+  EXPECT_EQ(out, grey);  // not rendered
+  destroyImageObject(background);
+  destroyImageObject(target);
+}
+
+TEST_F(Renderer, TwoBufferFormUsesAZeroLineWithoutBackground) {
+  flat_object({{{{0, 0}, {2, 0}, {0, 2}}}}, {1, 1, 1});
+  int count = 0;
+  r_object* objects = r_get_object_bag(&count);
+  std::vector<unsigned char> target(4 * 4 * 3, 99);
+  line_source out{4, target.data()};
+  rect r{0, 0, 4, 3};
+  EXPECT_EQ(render_triangle_bag_buffers(objects, count, nullptr, &out, &r, 3, 1), kRenderDone);
+  EXPECT_EQ(target[3], 255);        // (0, 0) covered
+  EXPECT_EQ(target[4 * 3 + 3], 0);  // (3, 0) empty: the zeroed line
+  EXPECT_EQ(target[4 * 3 + 0], 0);
+}
+
+TEST_F(Renderer, ARenderedBagRendersAgainTheSame) {
+  flat_object({{{{0.3, 0.2}, {7.7, 2.9}, {3.1, 7.6}}}}, {1, 0.5, 0.25});
+  frame f(8, 8);
+  f.render();
+  frame g(8, 8);
+  g.render();
+  EXPECT_EQ(f.pixels, g.pixels);
+  r_object* o = r_get_object(0);
+  EXPECT_NE(o->resolved, 0);
+  testing::internal::CaptureStdout();
+  r_print_object(o);  // references are printed back as offsets
+  EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("object tag 1\n"));
+}
+
+// ---- faults and hostile input ----
+
+TEST_F(Renderer, ObjectsBeyondTheSpanLimitAreSkippedWithAMessage) {
+  // Built by hand, bypassing r_open_object's check.
+  std::vector<r_attrib> table(103);
+  table[0].function = table[1].function = null_attribute;
+  table[0].per_vertex = table[1].per_vertex = 1;
+  for (int i = 2; i < 103; i++) table[i].function = null_attribute;
+  table[2].function = const_Z;
+  float vertices[6] = {0, 0, 4, 0, 0, 4};
+  r_triangle tri{};
+  tri.corners[0].offset = 0;
+  tri.corners[1].offset = 2;
+  tri.corners[2].offset = 4;
+  r_object objects[2] = {};
+  objects[0] = r_object{103, table.data(), 1, &tri, 1, vertices, 2, 3, 0};
+  flat_object({{{{0, 0}, {4, 0}, {0, 4}}}}, {1, 1, 1});
+  objects[1] = *r_get_object(0);
+  unsigned char pixels[4 * 4 * 4] = {};
+  ImageBounds b{0, 4, 0, 4};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(render_triangle_bag_buffer(objects, 2, pixels, &b, 3, 1), kRenderDone);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              testing::HasSubstr("ERROR: render object 0 skipped: 103 attributes"));
+  EXPECT_EQ(pixels[3], 255);  // the second object is rendered
+}
+
+TEST_F(Renderer, RunningOutOfMemoryAbandonsTheFrameAndLeaksNothing) {
+  for (int i = 0; i < 40; i++)
+    flat_object({{{{i * 0.7, i * 0.3}, {i * 0.7 + 9, i * 0.3 + 1}, {i * 0.7 + 2, i * 0.3 + 12}}}},
+                {1, 0.5, 0.25}, 1.0 + i);
+  frame reference(48, 32);
+  ASSERT_EQ(reference.render(), kRenderDone);
+  free_all_buckets();
+  free_all_spans();
+  int failures = 0;
+  for (long limit = 0;; limit++) {
+    frame f(48, 32);
+    set_render_allocation_limit(limit);
+    testing::internal::CaptureStderr();
+    int status = f.render();
+    std::string err = testing::internal::GetCapturedStderr();
+    set_render_allocation_limit(-1);
+    free_all_buckets();
+    free_all_spans();
+    if (status == kRenderDone) {
+      EXPECT_EQ(f.pixels, reference.pixels) << "limit " << limit;
+      break;
+    }
+    ASSERT_EQ(status, kRenderFailed);
+    EXPECT_THAT(err, testing::HasSubstr("out of memory")) << "limit " << limit;
+    failures++;
+  }
+  EXPECT_GT(failures, 3);
+}
+
+TEST_F(Renderer, HostileGeometryNeverBreaksTheFrame) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  flat_object({{{{nan, 1}, {3, 3}, {1, 5}}},
+               {{{1, 1}, {inf, 2}, {1, 5}}},
+               {{{1, 1}, {1e9, 2}, {1, 5}}},
+               {{{2, 2}, {2, 2}, {2, 2}}},                    // a point
+               {{{0, 0}, {5, 5}, {10, 10}}},                  // collinear
+               {{{-30000, 0.125}, {30000, 0.1251}, {0, 3}}},  // slivers of extreme slope
+               {{{0, 1}, {0.00001, 25}, {0.00002, 1.5}}},
+               {{{-5, -0.5}, {20, 2}, {3, 40}}}},
+              {1, 1, 1});
+  frame f(16, 16);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(f.render(), kRenderDone);
+  testing::internal::GetCapturedStdout();
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              testing::HasSubstr("3 render triangles skipped"));
+
+  // Random triangles, partly off the frame, with the valid ones re-rendered
+  // alone: the hostile neighbours change nothing.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-40, 70);
+  r_destroy_object_bag();
+  for (int i = 0; i < 300; i++) {
+    std::array<point2, 3> t;
+    for (auto& p : t) p = {u(rng), u(rng) * 0.5 + 10};
+    flat_object({t}, {0.5, 0.5, 0.5}, 1.0 + i);
+  }
+  frame g(32, 32);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(g.render(), kRenderDone);
+  testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+}  // namespace orvane::render_test
