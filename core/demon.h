@@ -77,6 +77,90 @@ struct iris_window_demon : generic_demon {
   char title[kWindowTitleSize];  // copied bounded, always terminated
 };
 
+// ---- display objects (display_object.cc) ----
+extern object_class* Display_Object_Class;  // never filled
+
+object_class* create_display_object_class();
+display_object* create_display_object(set* s);
+void init_display_object(display_object* o);
+int init_me(object* o, void* sender = nullptr, void* argument = nullptr, void* extra = nullptr);
+int draw_do(display_object* o);
+int erase_do(display_object* o);
+int hilite_do(display_object* o);
+int dehilite_do(display_object* o);
+int draw_me(object* o, void* sender = nullptr, void* argument = nullptr, void* extra = nullptr);
+int erase_me(object* o, void* sender = nullptr, void* argument = nullptr, void* extra = nullptr);
+int hilite_me(object* o, void* sender = nullptr, void* argument = nullptr, void* extra = nullptr);
+int dehilite_me(object* o, void* sender = nullptr, void* argument = nullptr,
+                void* extra = nullptr);
+// delta: two int16.
+int move_me(object* o, void* sender, void* delta, void* extra = nullptr);
+// The argument itself is the value (non-zero as 16 bits: visible).
+int set_my_visibility(object* o, void* sender, void* value, void* extra = nullptr);
+// out: an int16 that receives 255 or 0.
+int get_my_visibility(object* o, void* sender, void* out, void* extra = nullptr);
+void set_win_do(display_object* o);
+void win_set_do(display_object* o);
+void map_color_d_o(display_object* o, int entry, int r, int g, int b);
+void set_color_d_o(display_object* o, int entry);
+
+// ---- demons (demon.cc) ----
+extern object_class* Demon_Class;
+extern set* Demon_Set;
+
+object_class* create_demon_class();
+// Width and height in design units (1280 x 1024).
+demon* create_demon(set* s, int width, int height, display_object* delegate);
+void init_demon(demon* d);
+// Design units to pixels.
+int16_t design_x(int v);
+int16_t design_y(int v);
+int set_demon(demon* d, demon* reference, int x, int y);
+// A demon without kids keeps its box.
+void size_demon_kids(demon* d, int margin);
+void overlap_demons(demon* d, demon* first, int increase);
+void lock_me(demon* d);
+void unlock_me(demon* d);
+int demon_next_do(demon* d, void* sender, event* record);
+void demon_draw_sensitive(demon* d);
+void set_demon_fill_color(demon* d, int r, int g, int b);
+int draw_demon_fill_color(display_object* o);
+int erase_demon_fill_color(display_object* o);
+int x_cursor(demon* d);
+int big_x_cursor(demon* d);
+int xhair_cursor(demon* d);
+// mode 0 leave, 1 enter, 2 move; position: two int16.
+void demon_cursor(demon* d, const int16_t* position, int mode);
+void set_demon_god();
+int demon_d_o_draw(demon* d, void* sender, event* record);
+
+// Methods: (demon, sender, event record, fourth value).
+int demon_destroy(object* o, void* sender = nullptr, void* argument = nullptr,
+                  void* extra = nullptr);
+int demon_init(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_draw(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_pick(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_hilite(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_dehilite(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_move(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_set_visibility(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_get_visibility(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_none(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_generic(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_box_in(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_box_out(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_loc_move(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_pop(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_push(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_add(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_delete(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_set_enable_input(object* o, void* sender, void* argument, void* extra = nullptr);
+int demon_get_enable_input(object* o, void* sender, void* argument, void* extra = nullptr);
+// argument: the new client demon, or null.
+int demon_set_keyboard_client(object* o, void* sender, void* argument, void* extra = nullptr);
+// argument: a demon* that receives the client.
+int demon_get_keyboard_client(object* o, void* sender, void* argument, void* extra = nullptr);
+
 // ---- the tree (demon_tree.cc) ----
 // The program-wide root demon ("god"), null until start-up creates it.
 extern demon* demon_god;

@@ -1,0 +1,628 @@
+// The demon class: routing of pointer, button and key messages down the
+// kid-under-cursor chain, broadcasts of drawing and state to whole subtrees,
+// pop and push, locks, cursors and the design space.
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/demon.h"
+#include "core/demon_draw.h"
+#include "core/gl.h"
+#include "core/plane_geometry.h"
+
+namespace orvane {
+
+object_class* Demon_Class = nullptr;
+set* Demon_Set = nullptr;
+
+namespace {
+
+event* rec(void* argument) { return static_cast<event*>(argument); }
+demon* as_demon(object* o) { return static_cast<demon*>(o); }
+bool visible(const demon* d) { return (d->flags & kFlagVisible) != 0; }
+bool input_on(const demon* d) { return (d->flags & kFlagInputEnabled) != 0; }
+bool propagates(const event* e) { return e && e->propagate; }
+
+event broadcast(int code) {
+  event e{};
+  e.code = code;
+  e.propagate = 255;
+  return e;
+}
+
+void set_flag(demon* d, uint16_t flag, bool on) {
+  if (on)
+    d->flags |= flag;
+  else
+    d->flags &= static_cast<uint16_t>(~flag);
+}
+
+void store_position(demon* d, const int16_t* position) {
+  d->old_cursor_pos[0] = d->cursor_pos[0];
+  d->old_cursor_pos[1] = d->cursor_pos[1];
+  d->cursor_pos[0] = position[0];
+  d->cursor_pos[1] = position[1];
+}
+
+void line(int x0, int y0, int x1, int y1) {
+  const int16_t a[2] = {static_cast<int16_t>(x0), static_cast<int16_t>(y0)};
+  const int16_t b[2] = {static_cast<int16_t>(x1), static_cast<int16_t>(y1)};
+  gl_draw_line(a, b);
+}
+
+int cross(demon* d, int arm) {
+  const int x = d->cursor_pos[0], y = d->cursor_pos[1];
+  line(x - arm, y, x + arm, y);
+  line(x, y - arm, x, y + arm);
+  return 0;
+}
+
+}  // namespace
+
+// ---- class and construction ----
+
+object_class* create_demon_class() {
+  object_class* cls = create_display_object_class();
+  if (!cls) return nullptr;
+  set_class_name(cls, "demon_class");
+  cls->superclass = Display_Object_Class;
+  cls->slots[1] = demon_destroy;
+  cls->slots[5] = demon_init;
+  cls->slots[19] = demon_draw;
+  cls->slots[20] = erase_me;
+  cls->slots[21] = demon_pick;
+  cls->slots[22] = demon_hilite;
+  cls->slots[23] = demon_dehilite;
+  cls->slots[24] = demon_move;
+  cls->slots[27] = demon_set_visibility;
+  cls->slots[28] = demon_get_visibility;
+  cls->slots[36] = demon_none;
+  for (int code = 37; code <= 42; ++code) cls->slots[code] = demon_generic;
+  cls->slots[43] = demon_box_in;
+  cls->slots[44] = demon_box_out;
+  cls->slots[45] = demon_loc_move;
+  cls->slots[46] = demon_pop;
+  cls->slots[47] = demon_push;
+  cls->slots[48] = demon_generic;
+  cls->slots[49] = demon_add;
+  cls->slots[50] = demon_delete;
+  cls->slots[51] = demon_set_enable_input;
+  cls->slots[52] = demon_get_enable_input;
+  cls->slots[54] = demon_set_keyboard_client;
+  cls->slots[55] = demon_get_keyboard_client;
+  for (int code = 56; code <= 58; ++code) cls->slots[code] = demon_generic;
+  return cls;
+}
+
+demon* create_demon(set* s, int width, int height, display_object* delegate) {
+  if (!Demon_Class) {
+    register_class_globals(&Demon_Class, &Demon_Set);
+    Demon_Class = create_demon_class();
+  }
+  if (!Demon_Set && Demon_Class) Demon_Set = create_set(sizeof(demon), 10, 10, Demon_Class);
+  if (!s) s = Demon_Set;
+  auto* d = static_cast<demon*>(create_display_object(s));
+  if (!d) return nullptr;
+  init_demon(d);
+  d->box[2] = design_x(width);
+  d->box[3] = design_y(height);
+  d->delegate = delegate;
+  return d;
+}
+
+void init_demon(demon* d) {
+  init_display_object(d);
+  d->draw = draw_box_dark_gray;
+  d->erase = erase_box_dark_gray;
+  d->first_pushed = d->next_sibling = d->parent = d->first_kid = d->kid_under_cursor = nullptr;
+  d->delegate = nullptr;
+  d->push_when_left = d->popped = d->lock = 0;
+  d->saved_rect = nullptr;
+  d->cursor_pos[0] = d->cursor_pos[1] = 0;
+  d->old_cursor_pos[0] = d->old_cursor_pos[1] = 0;
+  d->cursor_draw = x_cursor;
+  d->cursor_erase = nullptr;
+  d->cursor_shown = 0;
+  d->blink[0] = d->blink[1] = d->blink[2] = 0;
+  d->user_data = nullptr;
+  d->help_id = nullptr;
+}
+
+int16_t design_x(int v) {
+  int16_t size[2];
+  gl_inq_screen_size(size);
+  return static_cast<int16_t>(static_cast<int>(v * (size[0] + 0.5) / 1280.0));
+}
+
+int16_t design_y(int v) {
+  int16_t size[2];
+  gl_inq_screen_size(size);
+  return static_cast<int16_t>(static_cast<int>(v * (size[1] + 0.5) / 1024.0));
+}
+
+// ---- placement ----
+
+int set_demon(demon* d, demon* reference, int x, int y) {
+  if (!d || !reference) return 0;
+  const int16_t nx = static_cast<int16_t>(reference->box[0] + design_x(x));
+  const int16_t ny = static_cast<int16_t>(reference->box[1] + design_y(y));
+  int16_t delta[2] = {static_cast<int16_t>(nx - d->box[0]), static_cast<int16_t>(ny - d->box[1])};
+  d->box[0] = nx;
+  d->box[1] = ny;
+  recursive_move_demon(d->first_kid, delta[0], delta[1]);
+  if (d->delegate) send_message(d->delegate, 24, nullptr, delta);
+  return 1;
+}
+
+void size_demon_kids(demon* d, int margin) {
+  if (!d || !d->first_kid) return;
+  int x0 = d->first_kid->box[0], y0 = d->first_kid->box[1];
+  int x1 = x0 + d->first_kid->box[2], y1 = y0 + d->first_kid->box[3];
+  for (demon* k = d->first_kid; k; k = k->next_sibling) {
+    x0 = std::min(x0, static_cast<int>(k->box[0]));
+    y0 = std::min(y0, static_cast<int>(k->box[1]));
+    x1 = std::max(x1, k->box[0] + k->box[2]);
+    y1 = std::max(y1, k->box[1] + k->box[3]);
+  }
+  d->box[0] = static_cast<int16_t>(x0 - margin);
+  d->box[1] = static_cast<int16_t>(y0 - margin);
+  d->box[2] = static_cast<int16_t>(x1 - x0 + 2 * margin);
+  d->box[3] = static_cast<int16_t>(y1 - y0 + 2 * margin);
+}
+
+void overlap_demons(demon* d, demon* first, int increase) {
+  if (!d || !increase) return;
+  for (demon* k = first; k; k = k->next_sibling) {
+    if (!overlap_box(d->box, k->box)) continue;
+    event out = broadcast(44);
+    send_message(k, 44, d, &out);
+  }
+}
+
+void lock_me(demon* d) {
+  for (; d; d = d->parent) d->lock = 255;
+}
+
+void unlock_me(demon* d) {
+  for (; d; d = d->parent) d->lock = 0;
+}
+
+int demon_next_do(demon* d, void* sender, event* record) {
+  (void)sender;
+  if (!d || !record || !record->propagate || !d->next_sibling) return 0;
+  return send_message(d->next_sibling, record->code, d, record);
+}
+
+void demon_draw_sensitive(demon* d) {
+  if (!d || input_on(d)) return;
+  gl_set_transparency_value(0.65);
+  gl_set_rgb_value(128, 128, 128);
+  gl_fill_box_curr(d->box);
+  gl_set_transparency_value(0.0);
+}
+
+void set_demon_fill_color(demon* d, int r, int g, int b) {
+  const int block = gl_create_color_block(nullptr, 1);
+  if (block == -1) return;
+  d->color_block = block;
+  uint32_t packed = 0;
+  gl_pack_color(&packed, r, g, b);
+  gl_set_color_map_entry(nullptr, gl_get_color_map_index(nullptr, block), packed);
+  d->draw = draw_demon_fill_color;
+  d->erase = erase_demon_fill_color;
+}
+
+int draw_demon_fill_color(display_object* o) {
+  gl_fill_box(o->box, gl_get_color_map_index(nullptr, o->color_block));
+  gl_draw_box(o->box);
+  return 0;
+}
+
+int erase_demon_fill_color(display_object* o) {
+  gl_fill_box(o->box, gl_get_color_map_index(nullptr, o->color_block));
+  return 0;
+}
+
+// ---- cursors ----
+
+int x_cursor(demon* d) { return cross(d, 4); }
+int big_x_cursor(demon* d) { return cross(d, 8); }
+
+int xhair_cursor(demon* d) {
+  const int x = d->cursor_pos[0], y = d->cursor_pos[1];
+  const int x0 = d->box[0] + 1, x1 = d->box[0] + d->box[2] - 2;
+  const int y0 = d->box[1] + 1, y1 = d->box[1] + d->box[3] - 2;
+  line(x0, y, x1, y);
+  line(x, y0, x, y1);
+  return 0;
+}
+
+void demon_cursor(demon* d, const int16_t* position, int mode) {
+  if (!d) return;
+  set_win_do(d);
+  if (d->cursor_draw == x_cursor) {
+    if (mode == 1 || mode == 2) store_position(d, position);
+    gl_set_cursor(2);
+    return;
+  }
+  gl_set_cursor(1);
+  if (d->cursor_draw == nullcur || !d->cursor_draw) return;
+  auto erase = [d] {
+    if (d->cursor_erase) d->cursor_erase(d);
+  };
+  switch (mode) {
+    case 2:
+      if (d->cursor_shown) erase();
+      store_position(d, position);
+      d->cursor_draw(d);
+      d->cursor_shown = 255;
+      break;
+    case 1:
+      if (d->cursor_shown)
+        erase();
+      else
+        d->cursor_shown = 255;
+      store_position(d, position);
+      d->cursor_draw(d);
+      break;
+    default:
+      if (d->cursor_shown) erase();
+      d->cursor_shown = 0;
+      break;
+  }
+}
+
+void set_demon_god() {}
+
+// ---- methods ----
+
+int demon_d_o_draw(demon* d, void*, event*) {
+  if (!visible(d)) return 0;
+  if (d->delegate) {
+    send_message(d->delegate, 20);
+    return send_message(d->delegate, 19);
+  }
+  erase_me(d);
+  return draw_me(d);
+}
+
+int demon_destroy(object* o, void*, void* argument, void*) {
+  demon* d = as_demon(o);
+  if (!d) return 0;
+  event* record = rec(argument);
+  // Unlinking clears the sibling link, which the broadcast still needs.
+  demon* next = d->next_sibling;
+  if (d->delegate) send_message(d->delegate, 1);
+  d->delegate = nullptr;
+  delete_object(d);
+  delete_demon(d);
+  delete_pop_demon(d);
+  if (d->first_kid) {
+    event e = broadcast(1);
+    send_message(d->first_kid, 1, d, &e);
+  }
+  if (d->first_pushed) {
+    event e = broadcast(1);
+    send_message(d->first_pushed, 1, d, &e);
+  }
+  d->first_kid = d->first_pushed = d->kid_under_cursor = nullptr;
+  gl_delete_rect(d->saved_rect);
+  d->saved_rect = nullptr;
+  if (propagates(record) && next) return send_message(next, 1, d, record);
+  return 0;
+}
+
+int demon_init(object* o, void*, void* argument, void*) {
+  demon* d = as_demon(o);
+  event* record = rec(argument);
+  if (!d || !propagates(record)) return 0;
+  if (d->first_kid) send_message(d->first_kid, 5, d, record);
+  return demon_next_do(d, nullptr, record);
+}
+
+int demon_draw(object* o, void*, void* argument, void*) {
+  demon* d = as_demon(o);
+  if (!d) return 0;
+  event* record = rec(argument);
+  auto self_and_kids = [d] {
+    const int result = demon_d_o_draw(d, nullptr, nullptr);
+    if (visible(d) && d->first_kid) {
+      event e = broadcast(19);
+      send_message(d->first_kid, 19, d, &e);
+    }
+    return result;
+  };
+  if (!d->popped) {
+    const int result = self_and_kids();
+    demon_next_do(d, nullptr, record);
+    return result;
+  }
+  demon_next_do(d, nullptr, record);
+  return self_and_kids();
+}
+
+int demon_pick(object* o, void* sender, void* argument, void*) {
+  demon* d = as_demon(o);
+  event* record = rec(argument);
+  if (!d || !record) return 0;
+  record->picked = nullptr;
+  const int16_t point[2] = {record->x, record->y};
+  if (d->lock || in_box(d->box, point)) {
+    record->picked = d;
+    return 0;
+  }
+  if (sender == d) return 0;
+  for (demon* k = d->next_sibling; k && !record->picked; k = k->next_sibling)
+    send_message(k, 21, k, record);
+  return 0;
+}
+
+int demon_hilite(object* o, void*, void* argument, void*) {
+  demon* d = as_demon(o);
+  if (!d) return 0;
+  if (visible(d)) {
+    if (!d->hilited) {
+      if (d->delegate)
+        send_message(d->delegate, 22);
+      else
+        hilite_me(d);
+      d->hilited = 255;
+    }
+    if (d->first_kid) {
+      event e = broadcast(22);
+      send_message(d->first_kid, 22, d, &e);
+    }
+  }
+  return demon_next_do(d, nullptr, rec(argument));
+}
+
+int demon_dehilite(object* o, void*, void* argument, void*) {
+  demon* d = as_demon(o);
+  if (!d) return 0;
+  if (visible(d)) {
+    if (d->hilited) {
+      if (d->delegate)
+        send_message(d->delegate, 23);
+      else
+        dehilite_me(d);
+      d->hilited = 0;
+    }
+    if (d->first_kid) {
+      event e = broadcast(23);
+      send_message(d->first_kid, 23, d, &e);
+    }
+  }
+  return demon_next_do(d, nullptr, rec(argument));
+}
+
+int demon_move(object* o, void*, void* argument, void*) {
+  demon* d = as_demon(o);
+  event* record = rec(argument);
+  if (!d || !record) return 0;
+  int16_t delta[2] = {record->x, record->y};
+  move_me(d, nullptr, delta);
+  if (d->delegate) send_message(d->delegate, 24, nullptr, delta);
+  for (demon* k : {d->first_kid, d->first_pushed}) {
+    if (!k) continue;
+    event e = broadcast(24);
+    e.x = delta[0];
+    e.y = delta[1];
+    send_message(k, 24, d, &e);
+  }
+  return demon_next_do(d, nullptr, record);
+}
+
+int demon_set_visibility(object* o, void*, void* argument, void*) {
+  demon* d = as_demon(o);
+  event* record = rec(argument);
+  if (!d || !record) return 0;
+  const bool on = record->value != 0;
+  set_flag(d, kFlagVisible, on);
+  if (d->delegate)
+    send_message(d->delegate, 27, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(on ? 255 : 0)));
+  if (d->first_kid) {
+    event e = broadcast(27);
+    e.value = record->value;
+    send_message(d->first_kid, 27, d, &e);
+  }
+  return demon_next_do(d, nullptr, record);
+}
+
+int demon_get_visibility(object* o, void*, void* argument, void*) {
+  event* record = rec(argument);
+  if (!o || !record) return 0;
+  record->value = (o->flags & kFlagVisible) ? 255 : 0;
+  return 0;
+}
+
+int demon_none(object* o, void*, void* argument, void* extra) {
+  demon* d = as_demon(o);
+  if (!d) return 0;
+  if (d->kid_under_cursor) return send_message(d->kid_under_cursor, 36, d, argument, extra);
+  if (visible(d) && d->blink[0]) {
+    const int16_t was = d->blink[2];
+    d->blink[2] = static_cast<int16_t>(was - 1);
+    if (was <= 0) {
+      d->blink[2] = d->blink[1];
+      demon_cursor(d, d->cursor_pos, d->cursor_shown ? 0 : 1);
+    }
+  }
+  return 0;
+}
+
+int demon_generic(object* o, void*, void* argument, void* extra) {
+  demon* d = as_demon(o);
+  event* record = rec(argument);
+  if (!d || !record || !input_on(d)) return 0;
+  if (record->propagate) {
+    int result = 0;
+    if (d->first_kid) result = demon_generic(d->first_kid, d, record, extra);
+    demon_next_do(d, nullptr, record);
+    return result;
+  }
+  if (d->kid_under_cursor) return send_message(d->kid_under_cursor, record->code, d, record, extra);
+  return 0;
+}
+
+int demon_box_in(object* o, void*, void* argument, void*) {
+  demon* d = as_demon(o);
+  event* record = rec(argument);
+  if (!d || !record) return 0;
+  if (d->kid_under_cursor) return send_message(d->kid_under_cursor, 43, d, record);
+  const int16_t position[2] = {record->x, record->y};
+  demon_cursor(d, position, 1);
+  return 0;
+}
+
+int demon_box_out(object* o, void* sender, void* argument, void*) {
+  demon* d = as_demon(o);
+  event* record = rec(argument);
+  if (!d) return 0;
+  const int16_t position[2] = {record ? record->x : d->cursor_pos[0], record ? record->y : d->cursor_pos[1]};
+  if (d->push_when_left) {
+    demon_cursor(d, position, 0);
+    return send_message(d, 47, sender, record);
+  }
+  if (d->kid_under_cursor && record) {
+    record->code = 44;
+    send_message(d->kid_under_cursor, 44, d, record);
+    d->kid_under_cursor = nullptr;
+  }
+  demon_cursor(d, position, 0);
+  return 0;
+}
+
+int demon_loc_move(object* o, void*, void* argument, void*) {
+  demon* d = as_demon(o);
+  event* record = rec(argument);
+  if (!d || !record) return 0;
+  const int16_t position[2] = {record->x, record->y};
+  int result = 0;
+  auto pick = [d, record]() -> demon* {
+    if (!d->first_kid) return nullptr;
+    send_message(d->first_kid, 21, d, record);
+    return record->picked;
+  };
+  if (demon* k = d->kid_under_cursor) {
+    demon* picked = pick();
+    if (picked == k) {
+      result = send_message(k, record->code, d, record);
+    } else {
+      record->code = 44;
+      send_message(k, 44, d, record);
+      d->kid_under_cursor = picked;
+      if (picked) {
+        record->code = 43;
+        result = send_message(picked, 43, d, record);
+      } else {
+        demon_cursor(d, position, 1);
+      }
+    }
+  } else {
+    d->kid_under_cursor = pick();
+    if (demon* nk = d->kid_under_cursor) {
+      demon_cursor(d, position, 0);
+      record->code = 43;
+      send_message(nk, 43, d, record);
+      record->code = 45;
+      result = send_message(nk, 45, d, record);
+    } else {
+      demon_cursor(d, position, 2);
+    }
+  }
+  d->cursor_pos[0] = position[0];
+  d->cursor_pos[1] = position[1];
+  return result;
+}
+
+int demon_pop(object* o, void* sender, void*, void*) {
+  demon* d = as_demon(o);
+  if (!d || d->popped) return 0;
+  demon* parent = sender ? static_cast<demon*>(sender) : d->parent;
+  if (!parent) return 0;
+  overlap_demons(d, parent->first_kid, 1);
+  set_win_do(d);
+  d->saved_rect = gl_save_rect(d->box);
+  delete_pop_demon(d);
+  add_demon(d, parent);
+  d->popped = 255;
+  event draw{};
+  draw.code = 19;
+  return send_message(d, 19, d, &draw);
+}
+
+int demon_push(object* o, void*, void*, void*) {
+  demon* d = as_demon(o);
+  if (!d) return 0;
+  if (d->first_kid && d->first_kid->popped) {
+    event e{};
+    e.code = 47;
+    send_message(d->first_kid, 47, d, &e);
+  }
+  // A push-when-left demon answers box out by pushing itself: not again here.
+  const int16_t push_when_left = d->push_when_left;
+  d->push_when_left = 0;
+  event out = broadcast(44);
+  send_message(d, 44, d, &out);
+  d->push_when_left = push_when_left;
+  d->popped = 0;
+  demon* parent = d->parent;
+  delete_demon(d);
+  if (parent) add_pop_demon(d, parent);
+  gl_draw_rect(d->saved_rect);
+  gl_delete_rect(d->saved_rect);
+  d->saved_rect = nullptr;
+  return 0;
+}
+
+int demon_add(object* o, void* sender, void*, void*) {
+  return add_demon(as_demon(o), static_cast<demon*>(sender));
+}
+
+int demon_delete(object* o, void*, void*, void*) {
+  delete_demon(as_demon(o));
+  return 0;
+}
+
+int demon_set_enable_input(object* o, void*, void* argument, void*) {
+  demon* d = as_demon(o);
+  event* record = rec(argument);
+  if (!d || !record) return 0;
+  set_flag(d, kFlagInputEnabled, record->value != 0);
+  if (d->first_kid) {
+    event e = broadcast(51);
+    e.value = record->value;
+    send_message(d->first_kid, 51, d, &e);
+  }
+  demon_next_do(d, nullptr, record);
+  return input_on(d) ? 255 : 0;
+}
+
+int demon_get_enable_input(object* o, void*, void* argument, void*) {
+  event* record = rec(argument);
+  if (!o || !record) return 0;
+  record->value = (o->flags & kFlagInputEnabled) ? 255 : 0;
+  return 0;
+}
+
+int demon_set_keyboard_client(object* o, void* sender, void* argument, void*) {
+  demon* d = as_demon(o);
+  if (!d) return 0;
+  demon* current = nullptr;
+  send_message(d, 55, d, &current);
+  if (argument == d && current == d) return 0;
+  if (!d->parent) return 0;
+  return send_message(d->parent, 54, sender, argument);
+}
+
+int demon_get_keyboard_client(object* o, void* sender, void* argument, void*) {
+  demon* d = as_demon(o);
+  if (!d) return 0;
+  if (!d->parent) {
+    if (argument) *static_cast<demon**>(argument) = nullptr;
+    return 0;
+  }
+  return send_message(d->parent, 55, sender, argument);
+}
+
+}  // namespace orvane

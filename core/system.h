@@ -1,0 +1,24 @@
+#pragma once
+// Start-up and shut-down of the toolkit and the root demon "god".
+
+#include <cstdint>
+
+namespace orvane {
+
+// The arguments are not used. Runs once; later calls return at once.
+void system_init(int argc = 0, char** argv = nullptr, char** envp = nullptr);
+void device_init(int argc = 0, char** argv = nullptr, char** envp = nullptr);
+void device_terminate();
+void system_terminate();
+int16_t inq_toolkit_initialised();
+void gl_set_ui_color(int index, int r, int g, int b);
+void gl_set_pup_color(int kind, int r, int g, int b);
+
+}  // namespace orvane
+
+namespace orvane {
+// Installs the toolkit's temporary stand-ins for widget-library services
+// (inform as a plain window with the text) until the widget library
+// installs its own.
+void install_widget_standins();
+}  // namespace orvane
