@@ -1,0 +1,172 @@
+// Frames of glyph-like geometry (several thousand small triangles in letter
+// strokes, over a few large overlapping panels) rendered into 720 x 486 by
+// the scanline renderer and, on the same triangles, by Cairo: once one fill
+// per triangle, once one fill per object (all of a letter's triangles in one
+// path, which spares Cairo the seams between them).
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "scene/attributes.h"
+#include "scene/render_bag.h"
+#include "scene/scanline_renderer.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kWidth = 720, kHeight = 486;
+
+struct tri {
+  float x[3], y[3];
+};
+
+struct object_geometry {
+  std::vector<tri> triangles;
+  double r, g, b, z;
+};
+
+// A stroke: an arc of a ring, as a strip of quads split into triangles.
+void add_stroke(std::vector<tri>& out, double cx, double cy, double radius, double width,
+                double from, double to, int segments) {
+  for (int i = 0; i < segments; i++) {
+    double a0 = from + (to - from) * i / segments, a1 = from + (to - from) * (i + 1) / segments;
+    double ri = radius - width / 2, ro = radius + width / 2;
+    float x0 = cx + ri * std::cos(a0), y0 = cy + ri * std::sin(a0);
+    float x1 = cx + ro * std::cos(a0), y1 = cy + ro * std::sin(a0);
+    float x2 = cx + ro * std::cos(a1), y2 = cy + ro * std::sin(a1);
+    float x3 = cx + ri * std::cos(a1), y3 = cy + ri * std::sin(a1);
+    out.push_back({{x0, x1, x2}, {y0, y1, y2}});
+    out.push_back({{x0, x2, x3}, {y0, y2, y3}});
+  }
+}
+
+// Eight lines of 40 letters of about 15 x 24 pixels, each three strokes, and
+// four panels behind them.
+std::vector<object_geometry> make_scene() {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<object_geometry> scene;
+  const double panels[4][6] = {{-20, 20, 700, -10, 360, 500},
+                               {100, 480, 740, 30, 650, 470},
+                               {20, 300, 710, 350, 200, 10},
+                               {360, -5, 715, 240, 10, 470}};
+  for (int i = 0; i < 4; i++) {
+    object_geometry panel;
+    const double* p = panels[i];
+    tri t = {{static_cast<float>(p[0]), static_cast<float>(p[2]), static_cast<float>(p[4])},
+             {static_cast<float>(p[1]), static_cast<float>(p[3]), static_cast<float>(p[5])}};
+    for (int k = 0; k < 3; k++) {
+      t.x[k] = std::fmin(std::fmax(t.x[k], 0.f), kWidth - 1.f);
+      t.y[k] = std::fmin(std::fmax(t.y[k], 0.f), kHeight - 1.f);
+    }
+    panel.triangles.push_back(t);
+    panel.r = 0.2 + 0.2 * i, panel.g = 0.5, panel.b = 0.8 - 0.15 * i, panel.z = 0.1 * (i + 1);
+    scene.push_back(panel);
+  }
+  for (int line = 0; line < 8; line++) {
+    for (int col = 0; col < 40; col++) {
+      object_geometry letter;
+      double x = 12 + col * 17.5 + 0.37 * line, y = 40 + line * 55 + 0.21 * col;
+      for (int s = 0; s < 3; s++) {
+        double from = u(rng) * 6.28, span = 1.5 + u(rng) * 2.5;
+        add_stroke(letter.triangles, x + 7, y + 12, 5 + u(rng) * 5, 2.2 + u(rng) * 1.5, from,
+                   from + span, 8);
+      }
+      letter.r = 1, letter.g = 0.9, letter.b = 0.2 + 0.5 * u(rng), letter.z = 2;
+      scene.push_back(letter);
+    }
+  }
+  return scene;
+}
+
+void fill_bag(const std::vector<object_geometry>& scene) {
+  r_destroy_object_bag();
+  for (const object_geometry& g : scene) {
+    r_object* o = r_open_object(1, 6, 2);
+    r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+    r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+    r_object_set_attrib(o, const_Z, nullptr, g.z, 0);
+    r_object_set_attrib(o, const_RGB, nullptr, g.r, 0);
+    r_object_set_attrib(o, null_attribute, nullptr, g.g, 0);
+    r_object_set_attrib(o, null_attribute, nullptr, g.b, 0);
+    for (const tri& t : g.triangles) {
+      vector p[3];
+      for (int k = 0; k < 3; k++) p[k] = {t.x[k], t.y[k], 0};
+      r_create_triangle(o, &p[0], &p[1], &p[2], -1, -1, -1);
+    }
+    r_close_object(o);
+  }
+}
+
+size_t triangle_count(const std::vector<object_geometry>& scene) {
+  size_t n = 0;
+  for (const auto& g : scene) n += g.triangles.size();
+  return n;
+}
+
+void BM_ScanlineRenderer(benchmark::State& state) {
+  std::vector<object_geometry> scene = make_scene();
+  fill_bag(scene);
+  std::vector<unsigned char> background(kWidth * kHeight * 4, 30);
+  std::vector<unsigned char> pixels(background.size());
+  ImageBounds bounds{0, kWidth, 0, kHeight};
+  int count = 0;
+  r_object* objects = r_get_object_bag(&count);
+  for (auto _ : state) {
+    std::memcpy(pixels.data(), background.data(), pixels.size());
+    render_triangle_bag_buffer(objects, count, pixels.data(), &bounds, 3, 1);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.counters["triangles"] = static_cast<double>(triangle_count(scene));
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  r_destroy_object_bag();
+}
+
+void cairo_frame(cairo_t* cr, const std::vector<object_geometry>& scene, bool per_object) {
+  cairo_set_source_rgb(cr, 30 / 255.0, 30 / 255.0, 30 / 255.0);
+  cairo_paint(cr);
+  for (const object_geometry& g : scene) {
+    cairo_set_source_rgb(cr, g.r, g.g, g.b);
+    for (const tri& t : g.triangles) {
+      cairo_move_to(cr, t.x[0], t.y[0]);
+      cairo_line_to(cr, t.x[1], t.y[1]);
+      cairo_line_to(cr, t.x[2], t.y[2]);
+      cairo_close_path(cr);
+      if (!per_object) cairo_fill(cr);
+    }
+    if (per_object) cairo_fill(cr);
+  }
+  cairo_surface_flush(cairo_get_target(cr));
+}
+
+void BM_Cairo(benchmark::State& state, bool per_object) {
+  std::vector<object_geometry> scene = make_scene();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  for (auto _ : state) {
+    cairo_frame(cr, scene, per_object);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+  }
+  state.counters["triangles"] = static_cast<double>(triangle_count(scene));
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
+void BM_CairoPerTriangle(benchmark::State& state) { BM_Cairo(state, false); }
+void BM_CairoPerObject(benchmark::State& state) { BM_Cairo(state, true); }
+
+BENCHMARK(BM_ScanlineRenderer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoPerTriangle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoPerObject)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace orvane
