@@ -327,7 +327,12 @@ qel_font* read_vorn_font(const char* path, qel_font* font) {
       c->points = nullptr;
       c->op_count = c->point_count = 0;
     }
-    if ((!c->ops || !c->points) && code != 32 && code != 13) add_square_char(c);
+    if ((!c->ops || !c->points) && code != 32 && code != 13) {
+      // The square replaces a lone op or point array, which would leak.
+      std::free(c->ops);
+      std::free(c->points);
+      add_square_char(c);
+    }
     if (code == 13) {
       c->extent = {};
       c->advance = {};

@@ -69,7 +69,17 @@ unsigned classify(const vert* v) {
 }
 
 void check_ray(const vert* v, const ray* upper, const ray* lower) {
+  if (!upper || !lower) in_error("ray disconnected");
   if (ray_side(lower, v) < 0 || ray_side(upper, v) > 0) in_error("intersecting edges");
+}
+
+// Crossing loops can leave a vertex with an edge that already left the sweep.
+void check_linked(const ray* r, int below) {
+  if (!r->prev || !r->next) in_error("ray disconnected");
+  for (int i = 0; i < below; ++i) {
+    r = r->next;
+    if (!r || !r->next) in_error("ray disconnected");
+  }
 }
 
 // Makes r the edge from v to its neighbour w and tells w, except where w's
@@ -160,6 +170,7 @@ void sweep_vertex(vert* v) {
     case vert_end: {
       ray* r = v->ray;
       if (!r) break;
+      check_linked(r, 2);
       tri_check(r->next && r->next->next, "ray->next->next");
       check_ray(v, r->prev, r->next->next);
       ray* s = r->next;
@@ -175,6 +186,7 @@ void sweep_vertex(vert* v) {
     case vert_lower: {
       ray* r = v->ray;
       if (!r) break;
+      check_linked(r, 1);
       check_ray(v, r->prev, r->next);
       edge_to(r, v, n, false);
       if (r->mustconnect) {
@@ -191,6 +203,7 @@ void sweep_vertex(vert* v) {
     case vert_upper: {
       ray* r = v->ray;
       if (!r) break;
+      check_linked(r, 1);
       check_ray(v, r->prev, r->next);
       edge_to(r, v, p, true);
       tri_check(r->next != nullptr, "ray->next");
@@ -206,6 +219,7 @@ void sweep_vertex(vert* v) {
     case vert_merge: {
       ray* r = v->ray;
       if (!r) break;
+      check_linked(r, 2);
       tri_check(r->next && r->next->next, "ray->next->next");
       check_ray(v, r->prev, r->next->next);
       if (r->mustconnect) {

@@ -269,6 +269,9 @@ TEST(FontFile, OperationsThatUseMissingPointsGetTheSquare) {
   f.chars[33 - 12].op_count = 3;
   f.chars[20 - 12].ops = too_many.data();
   f.chars[20 - 12].op_count = 5;
+  // Points without operations: the square replaces them (without a leak).
+  f.chars[14 - 12].points = f.points.data();
+  f.chars[14 - 12].point_count = 5;
   ASSERT_EQ(write_vorn_font(&f.font), 0);
   CaptureStderr();
   qel_font* font = read_vorn_font(dir.file("a").c_str(), nullptr);
@@ -276,7 +279,7 @@ TEST(FontFile, OperationsThatUseMissingPointsGetTheSquare) {
   ASSERT_NE(font, nullptr);
   EXPECT_NE(errors.find("code 33"), std::string::npos);
   EXPECT_NE(errors.find("code 20"), std::string::npos);
-  for (int code : {20, 33}) {
+  for (int code : {14, 20, 33}) {
     const character& c = font->chars[code - 12];
     ASSERT_EQ(c.op_count, 6) << code;
     EXPECT_EQ(c.point_count, 4) << code;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,40 @@ TEST(Repair, VertexOnAnEdgeIsNudgedOff) {
   }
   EXPECT_TRUE(nudged);
   expect_triangulates(r.c, 100.0 + 25.0);
+}
+
+// Random tangles of crossing, touching and overlapping loops on a small grid:
+// the repair and the triangulator end cleanly and leave a well-formed outline.
+TEST(Repair, RandomTanglesEndCleanly) {
+  std::vector<std::vector<loop>> cases = {
+      // Once left a vertex whose edge had already left the sweep.
+      {{{5, 1}, {7, 5}, {1, 7}, {8, 4}, {9, 6}}, {{5, 3}, {9, 5}, {3, 4}, {4, 1}, {0, 3}, {7, 1}, {9, 6}, {5, 1}, {7, 7}}}};
+  std::mt19937 rng(1234);
+  for (int s = 0; s < 300; ++s) {
+    std::vector<loop> loops(1 + rng() % 3);
+    for (loop& l : loops) {
+      int n = 3 + int(rng() % 8);
+      for (int k = 0; k < n; ++k) {
+        float x = float(rng() % 10);
+        float y = float(rng() % 10);
+        l.push_back({x, y});
+      }
+    }
+    cases.push_back(loops);
+  }
+  set_tmesh_function(append_tmesh_command);
+  set_triangulate_function(append_triangle);
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(k);
+    repaired r(cases[k]);
+    expect_well_formed(r.c);
+    CaptureStderr();
+    triangulate_character(&r.c);
+    GetCapturedStderr();
+  }
+  // The triangulator is usable again afterwards.
+  repaired sound({square_a});
+  expect_triangulates(sound.c, 100.0);
 }
 
 TEST(Repair, FontPassRepairsEveryCharacter) {
