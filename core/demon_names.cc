@@ -1,5 +1,7 @@
 #include "core/demon_names.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -207,7 +209,9 @@ int get_token(FILE* file, int mode, void* out, int size) {
   const int got = mode == 1 ? get_word(file, token, kLineSize) : get_string(file, token, kLineSize);
   if (!got || keyword_index(token) >= 0) return 0;
   if (mode == 1) {
-    *static_cast<int32_t*>(out) = std::atoi(token);
+    // atoi's meaning without its overflow: out-of-range numbers saturate.
+    const long long v = std::strtoll(token, nullptr, 10);
+    *static_cast<int32_t*>(out) = static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
   } else {
     std::strncpy(static_cast<char*>(out), token, size - 1);
     static_cast<char*>(out)[size - 1] = 0;

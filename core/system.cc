@@ -35,6 +35,13 @@ void system_init(int argc, char** argv, char** envp) {
   name_object("god", god);
 }
 
+void system_forget() {
+  if (demon_god) demon_god->user_data = nullptr;
+  demon_god = nullptr;
+  destroy_ui_symbol_table();
+  toolkit_initialised = 0;
+}
+
 void device_init(int, char**, char**) {
   gl_terminate(255);
   gl_initialize();

@@ -13,6 +13,9 @@ void system_terminate();
 int16_t inq_toolkit_initialised();
 void gl_set_ui_color(int index, int r, int g, int b);
 void gl_set_pup_color(int kind, int r, int g, int b);
+// Forgets the start-up (flag, root demon, name table, filters) so that a
+// new run in the same process can start again; tests use it.
+void system_forget();
 
 }  // namespace orvane
 

@@ -1,0 +1,351 @@
+// Display objects and demons: defaults, tree editing, routing of pointer and
+// button messages, broadcasts, pop and push, locks and placement.
+
+#include "core/demon_draw.h"
+#include "demon_test_support.h"
+
+namespace demontest {
+namespace {
+
+using DisplayObjectTest = ToolkitTest;
+using DemonTest = ToolkitTest;
+
+TEST_F(DisplayObjectTest, NewObjectHasTheDefaultsAndInvisibleDrawingResolvesNothing) {
+  set* s = create_set(sizeof(display_object), 4, 4, create_display_object_class());
+  display_object* o = create_display_object(s);
+  EXPECT_EQ(o->box[0], 0);
+  EXPECT_EQ(o->box[1], 0);
+  EXPECT_EQ(o->box[2], 10);
+  EXPECT_EQ(o->box[3], 10);
+  EXPECT_EQ(o->window, -1);
+  EXPECT_EQ(o->color_block, gl_inquire_bevel_button_block());
+  EXPECT_EQ(o->draw, draw_do);
+  draw_me(o);
+  EXPECT_EQ(o->window, -1);
+  EXPECT_EQ(create_display_object(nullptr), nullptr);
+}
+
+TEST_F(DisplayObjectTest, HiliteTwiceMarksOnceAndDehiliteClears) {
+  window(100, 100, 200, 100);
+  set* s = create_set(sizeof(display_object), 4, 4, create_display_object_class());
+  display_object* o = create_display_object(s);
+  o->box[0] = 110;
+  o->box[1] = 110;
+  o->flags |= kFlagVisible;
+  int calls = 0;
+  static int* counter;
+  counter = &calls;
+  o->hilite = [](display_object* self) {
+    ++*counter;
+    return hilite_do(self);
+  };
+  hilite_me(o);
+  hilite_me(o);
+  EXPECT_EQ(o->hilited, 255);
+  EXPECT_EQ(calls, 2);
+  dehilite_me(o);
+  EXPECT_EQ(o->hilited, 0);
+  EXPECT_NE(o->window, -1);  // resolved by the first visible call
+}
+
+TEST_F(DisplayObjectTest, PrivateColoursLeaveTheSharedBlockAlone) {
+  window(100, 100, 200, 100);
+  set* s = create_set(sizeof(display_object), 4, 4, create_display_object_class());
+  display_object* o = create_display_object(s);
+  const int shared = gl_inquire_bevel_button_block();
+  const int base = gl_get_color_map_index(nullptr, shared);
+  const uint32_t before = gl_get_color_map_entry(nullptr, base, nullptr);
+  map_color_d_o(o, 0, 1, 2, 3);
+  ASSERT_NE(o->color_block, shared);
+  EXPECT_EQ(gl_get_color_map_entry(nullptr, base, nullptr), before);
+  uint32_t want = 0;
+  gl_pack_color(&want, 1, 2, 3);
+  EXPECT_EQ(gl_get_color_map_entry(nullptr, gl_get_color_map_index(nullptr, o->color_block), nullptr), want);
+}
+
+TEST_F(DisplayObjectTest, VisibilityTouchesOnlyItsFlag) {
+  set* s = create_set(sizeof(display_object), 4, 4, create_display_object_class());
+  display_object* o = create_display_object(s);
+  o->flags = kFlagVisible | kFlagInputEnabled | kFlagMarked;
+  set_my_visibility(o, nullptr, nullptr);
+  EXPECT_EQ(o->flags, kFlagInputEnabled | kFlagMarked);
+  set_my_visibility(o, nullptr, reinterpret_cast<void*>(0x10000));  // zero as 16 bits
+  EXPECT_EQ(o->flags & kFlagVisible, 0);
+  set_my_visibility(o, nullptr, reinterpret_cast<void*>(1));
+  int16_t out = 0;
+  get_my_visibility(o, nullptr, &out);
+  EXPECT_EQ(out, 255);
+  int16_t delta[2] = {5, -3};
+  move_me(o, nullptr, delta);
+  EXPECT_EQ(o->box[0], 5);
+  EXPECT_EQ(o->box[1], -3);
+}
+
+TEST_F(DemonTest, KidsFollowTheParentsVisibilityAndJoinOnce) {
+  demon* parent = kid(god, 0, 0, 400, 400);
+  demon* a = kid(parent, 10, 10, 20, 20);
+  EXPECT_TRUE(a->flags & kFlagVisible);
+  EXPECT_TRUE(a->flags & kFlagInputEnabled);
+  add_demon(a, parent);
+  EXPECT_EQ(parent->first_kid, a);
+  EXPECT_EQ(a->next_sibling, nullptr);
+
+  event hide = record(27);
+  send_message(parent, 27, nullptr, &hide);
+  EXPECT_FALSE(a->flags & kFlagVisible);
+  demon* b = kid(parent, 50, 50, 20, 20);
+  EXPECT_FALSE(b->flags & kFlagVisible);
+  event show = record(27);
+  show.value = 255;
+  send_message(parent, 27, nullptr, &show);
+  EXPECT_TRUE(a->flags & kFlagVisible);
+  EXPECT_TRUE(b->flags & kFlagVisible);
+  event off = record(51);
+  send_message(parent, 51, nullptr, &off);
+  demon* c = kid(parent, 90, 90, 5, 5);
+  EXPECT_FALSE(c->flags & kFlagInputEnabled);
+  EXPECT_EQ(add_demon(nullptr, parent), 0);
+}
+
+TEST_F(DemonTest, PointerMovesGiveBoxInBoxOutAndMoveToTheRightKids) {
+  demon* a = kid(god, 10, 10, 100, 100);
+  demon* b = kid(god, 200, 10, 100, 100);
+  struct step {
+    int x, y;
+    std::vector<heard> expected;
+  };
+  const std::vector<step> script = {
+      {50, 50, {{a, 43}, {a, 45}}},
+      {60, 60, {{a, 45}}},
+      {250, 50, {{a, 44}, {b, 43}}},
+      {260, 50, {{b, 45}}},
+      {600, 600, {{b, 44}}},
+      {601, 600, {}},
+  };
+  for (const step& s : script) {
+    event e = record(45, s.x, s.y);
+    send_message(god, 45, nullptr, &e);
+    EXPECT_EQ(take_log(), s.expected) << "at " << s.x << ", " << s.y;
+  }
+  EXPECT_EQ(god->kid_under_cursor, nullptr);
+  EXPECT_EQ(god->cursor_pos[0], 601);
+}
+
+TEST_F(DemonTest, ButtonsGoDownTheChainOrToEverySiblingWhenPropagating) {
+  demon* panel = kid(god, 0, 0, 500, 500);
+  demon* a = kid(panel, 10, 10, 50, 50);
+  demon* b = kid(panel, 100, 10, 50, 50);
+  event move = record(45, 20, 20);
+  send_message(god, 45, nullptr, &move);
+  take_log();
+  event down = record(38, 20, 20);
+  send_message(god, 38, nullptr, &down);
+  EXPECT_EQ(take_log(), (std::vector<heard>{{panel, 38}, {a, 38}}));
+  event all = record(38, 20, 20, 255);
+  send_message(god, 38, nullptr, &all);
+  // The routine itself runs on each first kid; the class method is sent only
+  // along sibling lists (b is the panel's first kid, a its sibling).
+  EXPECT_EQ(take_log(), (std::vector<heard>{{a, 38}}));
+  (void)b;
+  event off = record(51);
+  send_message(a, 51, nullptr, &off);
+  send_message(god, 38, nullptr, &down);
+  EXPECT_EQ(take_log(), (std::vector<heard>{{panel, 38}, {a, 38}}));
+}
+
+TEST_F(DemonTest, ALockedDemonIsPickedAnywhereUntilUnlocked) {
+  demon* panel = kid(god, 0, 0, 500, 500);
+  demon* a = kid(panel, 10, 10, 50, 50);
+  demon* b = kid(panel, 100, 10, 50, 50);
+  lock_me(a);
+  EXPECT_EQ(panel->lock, 255);
+  EXPECT_EQ(god->lock, 255);
+  event e = record(21, 300, 300);
+  send_message(panel->first_kid, 21, panel, &e);
+  EXPECT_EQ(e.picked, a);
+  e.x = 120;
+  e.y = 20;
+  unlock_me(a);
+  EXPECT_EQ(a->lock, 0);
+  EXPECT_EQ(panel->lock, 0);
+  EXPECT_EQ(god->lock, 0);
+  send_message(panel->first_kid, 21, panel, &e);
+  EXPECT_EQ(e.picked, b);
+}
+
+std::vector<display_object*>& drawn() {
+  static std::vector<display_object*> order;
+  return order;
+}
+
+int note_draw(display_object* o) {
+  drawn().push_back(o);
+  return 0;
+}
+
+TEST_F(DemonTest, APoppedDemonDrawsAfterItsLaterSiblings) {
+  demon* panel = kid(god, 0, 0, 500, 500);
+  demon* first = kid(panel, 10, 10, 50, 50);
+  demon* second = kid(panel, 100, 10, 50, 50);  // list: second, first
+  demon* third = kid(panel, 200, 10, 50, 50);   // list: third, second, first
+  for (demon* d : {panel, first, second, third}) d->draw = note_draw;
+  drawn().clear();
+  event draw = record(19);
+  send_message(panel, 19, nullptr, &draw);
+  EXPECT_EQ(drawn(), (std::vector<display_object*>{panel, third, second, first}));
+  second->popped = 255;
+  drawn().clear();
+  send_message(panel, 19, nullptr, &draw);
+  EXPECT_EQ(drawn(), (std::vector<display_object*>{panel, third, first, second}));
+}
+
+TEST_F(DemonTest, DehiliteReachesEveryHilitedKid) {
+  demon* panel = kid(god, 0, 0, 500, 500);
+  demon* a = kid(panel, 10, 10, 50, 50);
+  demon* b = kid(panel, 100, 10, 50, 50);
+  demon* c = kid(b, 110, 20, 10, 10);
+  event h = record(22);
+  send_message(panel, 22, nullptr, &h);
+  for (demon* d : {panel, a, b, c}) EXPECT_EQ(d->hilited, 255);
+  event u = record(23);
+  send_message(panel, 23, nullptr, &u);
+  for (demon* d : {panel, a, b, c}) EXPECT_EQ(d->hilited, 0);
+}
+
+TEST_F(DemonTest, SizeToKidsAndPlacementInDesignUnits) {
+  demon* d = kid(god, 0, 0, 1, 1);
+  kid(d, 10, 10, 20, 20);
+  kid(d, 40, 5, 10, 10);
+  size_demon_kids(d, 2);
+  EXPECT_EQ(d->box[0], 8);
+  EXPECT_EQ(d->box[1], 3);
+  EXPECT_EQ(d->box[2], 44);
+  EXPECT_EQ(d->box[3], 29);
+
+  demon* lonely = kid(god, 7, 7, 9, 9);
+  size_demon_kids(lonely, 2);
+  EXPECT_EQ(lonely->box[0], 7);
+  EXPECT_EQ(lonely->box[2], 9);
+
+  demon* ref = kid(god, 300, 200, 10, 10);
+  demon* k = d->first_kid;
+  const int kx = k->box[0], ky = k->box[1];
+  ASSERT_EQ(set_demon(d, ref, 100, 50), 1);
+  EXPECT_EQ(d->box[0], 400);
+  EXPECT_EQ(d->box[1], 250);
+  EXPECT_EQ(k->box[0], kx + 400 - 8);
+  EXPECT_EQ(k->box[1], ky + 250 - 3);
+  EXPECT_EQ(set_demon(nullptr, ref, 0, 0), 0);
+  EXPECT_EQ(design_x(2559), 2559);
+  EXPECT_EQ(design_y(1023), 1023);
+}
+
+TEST_F(DemonTest, PopAndPushMoveBetweenTheLists) {
+  demon* panel = kid(god, 0, 0, 500, 500);
+  demon* menu = kid(nullptr, 10, 10, 50, 50);
+  add_pop_demon(menu, panel);
+  EXPECT_EQ(panel->first_pushed, menu);
+  EXPECT_FALSE(menu->flags & kFlagVisible);
+  send_message(menu, 46, panel);
+  EXPECT_EQ(panel->first_kid, menu);
+  EXPECT_EQ(panel->first_pushed, nullptr);
+  EXPECT_EQ(menu->popped, 255);
+  EXPECT_TRUE(menu->flags & kFlagVisible);
+  send_message(menu, 46, panel);  // already popped: nothing
+  EXPECT_EQ(menu->next_sibling, nullptr);
+  menu->push_when_left = 255;
+  event e = record(47);
+  send_message(menu, 47, menu, &e);
+  EXPECT_EQ(panel->first_kid, nullptr);
+  EXPECT_EQ(panel->first_pushed, menu);
+  EXPECT_EQ(menu->popped, 0);
+}
+
+TEST_F(DemonTest, APushWhenLeftDemonPushesItselfWhenThePointerLeaves) {
+  demon* panel = kid(god, 0, 0, 500, 500);
+  demon* menu = kid(nullptr, 10, 10, 50, 50);
+  menu->push_when_left = 255;
+  add_pop_demon(menu, panel);
+  send_message(menu, 46, panel);
+  event in = record(45, 20, 20);
+  send_message(god, 45, nullptr, &in);
+  event out = record(45, 300, 300);
+  send_message(god, 45, nullptr, &out);
+  EXPECT_EQ(panel->first_pushed, menu);
+  EXPECT_EQ(panel->first_kid, nullptr);
+}
+
+TEST_F(DemonTest, MovingATreeMovesKidsAndPushedKids) {
+  demon* panel = kid(god, 0, 0, 500, 500);
+  demon* a = kid(panel, 10, 10, 50, 50);
+  demon* hidden = kid(nullptr, 20, 20, 5, 5);
+  add_pop_demon(hidden, panel);
+  event m = record(24, 7, -2);
+  send_message(panel, 24, nullptr, &m);
+  EXPECT_EQ(panel->box[0], 7);
+  EXPECT_EQ(a->box[0], 17);
+  EXPECT_EQ(a->box[1], 8);
+  EXPECT_EQ(hidden->box[0], 27);
+}
+
+TEST_F(DemonTest, DestroyReleasesTheWholeTree) {
+  demon* panel = kid(god, 0, 0, 500, 500);
+  kid(panel, 10, 10, 50, 50);
+  demon* b = kid(panel, 100, 10, 50, 50);
+  kid(b, 110, 20, 10, 10);
+  demon* hidden = kid(nullptr, 20, 20, 5, 5);
+  add_pop_demon(hidden, panel);
+  const int before = num_objects_set(demon_set);
+  send_message(panel, 1);
+  EXPECT_EQ(num_objects_set(demon_set), before - 5);
+  EXPECT_EQ(god->first_kid, nullptr);
+}
+
+TEST_F(DemonTest, DrawWindowRedrawsOnlyThatWindowsTopDemons) {
+  iris_window_demon* w1 = window(100, 100, 200, 100);
+  iris_window_demon* w2 = window(400, 100, 200, 100);
+  demon* in1 = kid(w1, 110, 110, 20, 20);
+  watch({19});
+  draw_ui_window(w2->window);
+  EXPECT_EQ(take_log(), (std::vector<heard>{{w2, 19}}));
+  draw_ui_window(w1->window);
+  EXPECT_EQ(take_log(), (std::vector<heard>{{w1, 19}, {in1, 19}}));
+}
+
+TEST_F(DemonTest, IdleTicksBlinkTheDrawnCursorEveryPeriodPlusOne) {
+  demon* d = kid(god, 0, 0, 100, 100);
+  d->cursor_draw = big_x_cursor;
+  d->cursor_erase = big_x_cursor;
+  d->blink[0] = 1;
+  d->blink[1] = 2;
+  d->blink[2] = 2;
+  std::vector<int> shown;
+  for (int i = 0; i < 6; ++i) {
+    event tick = record(36);
+    send_message(d, 36, nullptr, &tick);
+    shown.push_back(d->cursor_shown);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{0, 0, 255, 255, 255, 0}));
+}
+
+TEST_F(DemonTest, KeyboardClientRequestsClimbToTheRoot) {
+  demon* a = kid(god, 0, 0, 100, 100);
+  demon* client = reinterpret_cast<demon*>(1);
+  send_message(a, 55, nullptr, &client);
+  EXPECT_EQ(client, nullptr);
+  EXPECT_EQ(send_message(a, 54, a, a), 0);
+}
+
+TEST_F(DemonTest, FillColourGetsItsOwnBlock) {
+  window(100, 100, 200, 100);
+  demon* d = kid(god, 110, 110, 20, 20);
+  set_demon_fill_color(d, 10, 20, 30);
+  EXPECT_EQ(d->draw, draw_demon_fill_color);
+  EXPECT_EQ(d->erase, erase_demon_fill_color);
+  uint32_t want = 0;
+  gl_pack_color(&want, 10, 20, 30);
+  EXPECT_EQ(gl_get_color_map_entry(nullptr, gl_get_color_map_index(nullptr, d->color_block), nullptr), want);
+}
+
+}  // namespace
+}  // namespace demontest
