@@ -262,6 +262,37 @@ TEST(Adapt, WarpedCharactersKeepUnwarpedVertices) {
   free_character_arrays(&c);
 }
 
+// A smooth warp that turns the square into a bow tie: its top and bottom
+// edges cross at u = 0.5.
+void twist(float u, float v, vector* p) {
+  p->x = u * 500;
+  p->y = 500 * (0.5f + (v - 0.5f) * std::cos(3.14159265f * u));
+}
+font_warp_function get_twist() { return twist; }
+
+TEST(Adapt, RepairedWarpedOutlineKeepsConsistentTriangles) {
+  flatten_warp_services services{get_twist, nullptr};
+  set_flatten_warp_services(&services);
+  matrix identity;
+  identity_matrix(identity);
+  extent rect{0, 0, 0, 500, 500, 0};
+  character c = make_outline_character({-1, -2, -2, -2, -4, -6}, square_points);
+  CaptureStderr();
+  ASSERT_EQ(adapt_unloaded_character(&c, 2.0f, identity, identity, &rect), 1);
+  std::string errors = GetCapturedStderr();
+  // The repair rebuilt the crossing loops, so there are no unwarped twins to
+  // restore; the triangles index the vertices that exist.
+  EXPECT_NE(errors.find("flatten error [repaired warped outline kept warped]"), std::string::npos) << errors;
+  ASSERT_NE(c.triangles, nullptr);
+  EXPECT_EQ(c.triangles->vertices, c.vertices);
+  for (int i = 0; i < 3 * c.triangles->triangle_count; ++i) {
+    EXPECT_GE(c.triangles->indices[i], 0);
+    EXPECT_LT(c.triangles->indices[i], c.vertex_count);
+  }
+  set_flatten_warp_services(nullptr);
+  free_character_arrays(&c);
+}
+
 TEST(Bezier, CountTangentAndDrawing) {
   vector2d p0{0, 0}, p1{100, 0}, p2{200, 0}, p3{300, 0};
   EXPECT_EQ(bez_count2d(&p0, &p1, &p2, &p3, 1.0f), 4);
