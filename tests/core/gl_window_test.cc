@@ -53,7 +53,6 @@ TEST_F(GlTest, OpeningFillsAnEntryWithTheDemonAndItsWindow) {
   EXPECT_EQ(pixel(10, 10), (rgb{0, 0, 0}));
   EXPECT_TRUE(gfx::isqueued(gfx::LEFTMOUSE));  // input set up by the first window
   EXPECT_TRUE(gfx::isqueued(gfx::TIMER1));
-  EXPECT_FALSE(gfx::isqueued(gfx::REDRAW) && false);
   int x = 0, y = 0;
   gl_win_orig(&x, &y);
   EXPECT_EQ(x, 100);
