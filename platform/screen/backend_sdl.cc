@@ -130,7 +130,7 @@ bool display_reachable() {
 }
 
 bool start(int w, int h) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "screen: no window backend (%s); running headless\n", SDL_GetError());
     return false;
   }
@@ -161,7 +161,8 @@ void stop() {
   texture = nullptr;
   renderer = nullptr;
   sdl_window = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The video subsystem stays up: quitting it unloads the X libraries and
+  // would lose the few blocks they still hold.
 }
 
 void show(const std::uint8_t* pixels, int w, int h) {
