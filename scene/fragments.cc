@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "scene/attributes.h"
 #include "scene/scanline_internal.h"
 
 namespace orvane {
@@ -206,7 +207,12 @@ inline float area_both(const uint32_t a[2], const uint32_t b[2]) {
 }
 
 inline void set_depth(fragment* f) {
-  eval_Z_attribute(f->owner);
+  // const_Z inline: the one depth of flat objects, and one call per fragment.
+  span_attribute* depth = &f->owner->records[0];
+  if (depth->function == const_Z)
+    R_State[R_Z] = R_State[R_ZMAX] = R_State[R_ZMIN] = depth->c;
+  else
+    eval_Z_attribute(f->owner);
   f->z = static_cast<float>(R_State[R_Z]);
   f->zmax = static_cast<float>(R_State[R_ZMAX]);
   f->zmin = static_cast<float>(R_State[R_ZMIN]);
@@ -243,11 +249,31 @@ void fragment_centroid(const fragment* f, double* x, double* y) {
 
 namespace {
 
-fragment* insert_fragment(fragment* f, fragment* list) {
-  if (!f) return list;
-  if (!(f->flags & kFragmentShaded)) {
+// Internal: cx, cy hold the centroid computed from the mask.
+constexpr uint16_t kFragmentCentroidCached = 0x10;
+constexpr uint16_t kFragmentMaskDerived =
+    kFragmentAreaValid | kFragmentTableCentroid | kFragmentCentroidCached;
+
+// The centroid, computed once per mask.
+inline void centroid_of(fragment* f, double* x, double* y) {
+  if (!(f->flags & (kFragmentTableCentroid | kFragmentCentroidCached))) {
     double cx, cy;
     fragment_centroid(f, &cx, &cy);
+    f->cx = static_cast<float>(cx);
+    f->cy = static_cast<float>(cy);
+    f->flags |= kFragmentCentroidCached;
+  }
+  *x = f->cx;
+  *y = f->cy;
+}
+
+fragment* insert_fragment(fragment* f, fragment* list) {
+  if (!f) return list;
+  // A mask still the table's has its centroid, and so its depth, from
+  // put_bucket: the same point gives the same depth.
+  if (!(f->flags & (kFragmentShaded | kFragmentTableCentroid))) {
+    double cx, cy;
+    centroid_of(f, &cx, &cy);
     double y = R_State[R_Y];
     R_State[R_X] += cx;
     R_State[R_Y] = y + cy;
@@ -256,7 +282,12 @@ fragment* insert_fragment(fragment* f, fragment* list) {
   }
   f->next = nullptr;
   if (!list) return f;
-  for (fragment* g = list; g; g = g->next) {
+  // One walk finds both a buddy (which takes precedence) and the place in
+  // depth order.
+  fragment** place = nullptr;
+  fragment** last = &list;
+  for (fragment** link = &list; *link; link = &(*link)->next) {
+    fragment* g = *link;
     if (g->object == f->object && f->zmin <= g->zmax && g->zmin <= f->zmax) {
       f->buddy = g->buddy;
       g->buddy = f;
@@ -270,15 +301,14 @@ fragment* insert_fragment(fragment* f, fragment* list) {
       }
       return list;
     }
+    if (!place &&
+        (g->zmax < f->zmax || (g->zmax == f->zmax && object_before(g->object, f->object))))
+      place = link;
+    last = &g->next;
   }
-  fragment** link = &list;
-  while (*link) {
-    fragment* g = *link;
-    if (g->zmax < f->zmax || (g->zmax == f->zmax && object_before(g->object, f->object))) break;
-    link = &g->next;
-  }
-  f->next = *link;
-  *link = f;
+  if (!place) place = last;
+  f->next = *place;
+  *place = f;
   return list;
 }
 
@@ -290,7 +320,7 @@ void put_bucket(int column, const coverage_entry* e, span* s) {
   if (pending && pending->owner == s) {
     pending->mask[0] &= e->mask[0];
     pending->mask[1] &= e->mask[1];
-    pending->flags &= static_cast<uint16_t>(~(kFragmentAreaValid | kFragmentTableCentroid));
+    pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
     pending->count++;
     return;
   }
@@ -322,24 +352,85 @@ void put_bucket(int column, const coverage_entry* e, span* s) {
   px_state.pending[column] = f;
 }
 
+// put_bucket with the full-coverage entry over a run of columns, with what
+// does not change along the run taken out of the loop.
 void fill_buckets(span* s) {
   int first = s->start + 1;
   int last = s->end - 1;
   if (first < 0) first = 0;
   if (last >= px_state.width) last = px_state.width - 1;
-  for (int c = first; c <= last; c++) put_bucket(c, &Full_Coverage, s);
+  if (first > last || line_field_mask() == 0) return;
+  r_object* object = s->triangle->object;
+  const span_attribute* depth = &s->records[0];
+  const bool constant_depth = depth->function == const_Z;
+  const double line_y = px_state.line + 0.5;
+  for (int c = first; c <= last; c++) {
+    fragment* pending = px_state.pending[c];
+    if (pending && pending->owner == s) {
+      pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
+      pending->count++;
+      continue;
+    }
+    px_state.created++;
+    R_State[R_X] = c + 0.5;
+    px_state.pending[c] = nullptr;
+    if (pending) px_state.line_lists[c] = insert_fragment(pending, px_state.line_lists[c]);
+    fragment* f = alloc_fragment();
+    if (!f) {
+      note_render_out_of_memory();
+      return;
+    }
+    f->mask[0] = f->mask[1] = 0xffffffffu;
+    f->area = 1;
+    f->cx = f->cy = 0;
+    f->flags = kFragmentAreaValid | kFragmentTableCentroid;
+    f->r = f->g = f->b = 0;
+    f->tr = f->tg = f->tb = 0;
+    f->owner = s;
+    f->object = object;
+    R_State[R_X] = c + 0.5;
+    if (constant_depth) {
+      R_State[R_Z] = R_State[R_ZMAX] = R_State[R_ZMIN] = depth->c;
+    } else {
+      double y = R_State[R_Y];
+      R_State[R_Y] = line_y;
+      eval_Z_attribute(s);
+      R_State[R_Y] = y;
+    }
+    f->z = static_cast<float>(R_State[R_Z]);
+    f->zmax = static_cast<float>(R_State[R_ZMAX]);
+    f->zmin = static_cast<float>(R_State[R_ZMIN]);
+    f->count = 1;
+    px_state.pending[c] = f;
+  }
 }
 
 // ---- shading and compositing ----
 
 void shade_fragment(fragment* f, short composite) {
   if (f->flags & kFragmentShaded) return;
-  r_state_reset();
   double cx, cy;
-  fragment_centroid(f, &cx, &cy);
+  centroid_of(f, &cx, &cy);
+  span* s = f->owner;
+  if (s->shade_memo_valid && s->shade_memo_composite == composite) {
+    // The evaluation would give the same again; leave R_State as it would.
+    R_State[R_Y] = px_state.py + cy;
+    R_State[R_X] = px_state.px + cx;
+    std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
+    f->r = s->shade_memo_values[0];
+    f->g = s->shade_memo_values[1];
+    f->b = s->shade_memo_values[2];
+    f->tr = s->shade_memo_values[3];
+    f->tg = s->shade_memo_values[4];
+    f->tb = s->shade_memo_values[5];
+    f->flags |= kFragmentShaded | s->shade_memo_flags;
+    fragment_area(f);
+    return;
+  }
+  r_state_reset();
   R_State[R_Y] = px_state.py + cy;
   R_State[R_X] = px_state.px + cx;
-  eval_attributes(f->owner);
+  eval_attributes(s);
   f->flags |= kFragmentShaded;
   f->r = static_cast<float>(R_State[R_RED]);
   f->g = static_cast<float>(R_State[R_GREEN]);
@@ -357,8 +448,16 @@ void shade_fragment(fragment* f, short composite) {
     f->b = static_cast<float>(f->b * alpha);
   }
   if (any_transparency(f)) f->flags |= kFragmentTransparent;
-  f->flags &= static_cast<uint16_t>(~kFragmentAreaValid);
+  // A valid cached area is the mask's: refreshing it recomputes only when stale.
   fragment_area(f);
+  if (s->shade_constant) {
+    s->shade_memo_valid = 1;
+    s->shade_memo_composite = composite;
+    s->shade_memo_flags = f->flags & kFragmentTransparent;
+    const float values[6] = {f->r, f->g, f->b, f->tr, f->tg, f->tb};
+    std::memcpy(s->shade_memo_values, values, sizeof values);
+    std::memcpy(s->shade_memo_state, &R_State[R_RED], sizeof s->shade_memo_state);
+  }
 }
 
 void precombine(fragment* a, fragment* b) {
@@ -371,7 +470,7 @@ void precombine(fragment* a, fragment* b) {
   a->b = a->b * aa + b->b * an;
   a->mask[0] |= b->mask[0];
   a->mask[1] |= b->mask[1];
-  a->flags &= static_cast<uint16_t>(~(kFragmentAreaValid | kFragmentTableCentroid));
+  a->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
   float k = inverse_area(fragment_area(a));
   a->r *= k;
   a->g *= k;
@@ -442,7 +541,7 @@ void combine(fragment* a, fragment* b) {
   }
   a->mask[0] |= b->mask[0];
   a->mask[1] |= b->mask[1];
-  a->flags &= static_cast<uint16_t>(~(kFragmentAreaValid | kFragmentTableCentroid));
+  a->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
   float area = fragment_area(a);
   if (area != 0 && area != 1) {
     float k = inverse_area(area);

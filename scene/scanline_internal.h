@@ -42,7 +42,20 @@ struct span {
   int32_t end;    // left-most column a right edge touched on this line
   int32_t record_count;
   span_attribute* records;  // inside the same block, after the span
+  // Non-zero when records 1 on read no position (constant colour and the
+  // like): every fragment of the span then shades alike, so the first
+  // shading is kept and reused.
+  int32_t shade_constant;
+  int32_t shade_memo_valid;
+  int32_t shade_memo_composite;
+  uint16_t shade_memo_flags;
+  float shade_memo_values[6];  // r, g, b, tr, tg, tb of the fragment
+  double shade_memo_state[8];  // R_State slots 8 ... 15 after evaluation
 };
+
+// Whether an attribute function's result depends only on its records' c
+// values and on what earlier records wrote.
+bool attribute_reads_no_position(attribute_function fn);
 
 enum edge_side : int { kEdgeLeft = 2, kEdgeRight = 3 };
 

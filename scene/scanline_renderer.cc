@@ -14,6 +14,7 @@
 
 #include "image/channel.h"
 #include "image/image.h"
+#include "scene/attributes.h"
 #include "scene/scanline_internal.h"
 
 namespace orvane {
@@ -116,6 +117,8 @@ span* alloc_span(int record_count) {
   s->start = -1;
   s->end = 32000;
   s->record_count = record_count;
+  s->shade_constant = 0;
+  s->shade_memo_valid = 0;
   return s;
 }
 
@@ -473,6 +476,42 @@ edge* step_right_leftward(edge* e) {
 
 // ---- spans ----
 
+bool attribute_reads_no_position(attribute_function fn) {
+  static const attribute_function constant[] = {null_attribute,
+                                                soft_shadow,
+                                                const_Z,
+                                                const_WX,
+                                                const_WY,
+                                                const_WZ,
+                                                linear_WXYZ,
+                                                const_RGB,
+                                                const_red,
+                                                const_green,
+                                                const_blue,
+                                                const_gray,
+                                                const_alpha,
+                                                mult_alpha,
+                                                const_trans_RGB,
+                                                titler_trans_RGB,
+                                                titler_trans_matte_RGB,
+                                                const_trans_red,
+                                                const_trans_green,
+                                                const_trans_blue,
+                                                const_transparency,
+                                                const_U,
+                                                const_V,
+                                                const_W,
+                                                const_nx,
+                                                const_ny,
+                                                const_nz,
+                                                const_KRGB,
+                                                const_SPRGB,
+                                                const_GLRGB};
+  for (attribute_function c : constant)
+    if (fn == c) return true;
+  return false;
+}
+
 int eval_Z_attribute(span* s) { return s->records[0].function(&s->records[0]); }
 
 int eval_attributes(span* s) {
@@ -517,6 +556,9 @@ edge* create_span(r_triangle* triangle) {
   std::memcpy(s->records, frame.staging, static_cast<size_t>(count) * sizeof(span_attribute));
   frame.staged = 0;
   s->triangle = triangle;
+  s->shade_constant = 1;
+  for (int i = 1; i < count && s->shade_constant; i++)
+    s->shade_constant = attribute_reads_no_position(s->records[i].function);
 
   int chain = kEdgeLeft;
   double dy = static_cast<double>(C[1]) - A[1];

@@ -44,9 +44,11 @@ void add_stroke(std::vector<tri>& out, double cx, double cy, double radius, doub
   }
 }
 
+enum scene_part { kWhole = 0, kLettersOnly = 1, kPanelsOnly = 2 };
+
 // Eight lines of 40 letters of about 15 x 24 pixels, each three strokes, and
 // four panels behind them.
-std::vector<object_geometry> make_scene() {
+std::vector<object_geometry> make_scene(int part) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> u(0, 1);
   std::vector<object_geometry> scene;
@@ -65,7 +67,7 @@ std::vector<object_geometry> make_scene() {
     }
     panel.triangles.push_back(t);
     panel.r = 0.2 + 0.2 * i, panel.g = 0.5, panel.b = 0.8 - 0.15 * i, panel.z = 0.1 * (i + 1);
-    scene.push_back(panel);
+    if (part != kLettersOnly) scene.push_back(panel);
   }
   for (int line = 0; line < 8; line++) {
     for (int col = 0; col < 40; col++) {
@@ -77,7 +79,7 @@ std::vector<object_geometry> make_scene() {
                    from + span, 8);
       }
       letter.r = 1, letter.g = 0.9, letter.b = 0.2 + 0.5 * u(rng), letter.z = 2;
-      scene.push_back(letter);
+      if (part != kPanelsOnly) scene.push_back(letter);
     }
   }
   return scene;
@@ -109,7 +111,7 @@ size_t triangle_count(const std::vector<object_geometry>& scene) {
 }
 
 void BM_ScanlineRenderer(benchmark::State& state) {
-  std::vector<object_geometry> scene = make_scene();
+  std::vector<object_geometry> scene = make_scene(static_cast<int>(state.range(0)));
   fill_bag(scene);
   std::vector<unsigned char> background(kWidth * kHeight * 4, 30);
   std::vector<unsigned char> pixels(background.size());
@@ -145,7 +147,7 @@ void cairo_frame(cairo_t* cr, const std::vector<object_geometry>& scene, bool pe
 }
 
 void BM_Cairo(benchmark::State& state, bool per_object) {
-  std::vector<object_geometry> scene = make_scene();
+  std::vector<object_geometry> scene = make_scene(static_cast<int>(state.range(0)));
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
   cairo_t* cr = cairo_create(surface);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
@@ -164,9 +166,22 @@ void BM_Cairo(benchmark::State& state, bool per_object) {
 void BM_CairoPerTriangle(benchmark::State& state) { BM_Cairo(state, false); }
 void BM_CairoPerObject(benchmark::State& state) { BM_Cairo(state, true); }
 
-BENCHMARK(BM_ScanlineRenderer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CairoPerTriangle)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CairoPerObject)->Unit(benchmark::kMillisecond);
+// Argument: 0 the whole frame, 1 the letters alone, 2 the panels alone.
+BENCHMARK(BM_ScanlineRenderer)
+    ->Arg(kWhole)
+    ->Arg(kLettersOnly)
+    ->Arg(kPanelsOnly)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoPerTriangle)
+    ->Arg(kWhole)
+    ->Arg(kLettersOnly)
+    ->Arg(kPanelsOnly)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoPerObject)
+    ->Arg(kWhole)
+    ->Arg(kLettersOnly)
+    ->Arg(kPanelsOnly)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orvane

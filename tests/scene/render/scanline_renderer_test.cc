@@ -283,6 +283,33 @@ TEST_F(Renderer, ColourScaleAndAlphaOfFullPixels) {
   EXPECT_EQ(g.alpha(2, 2), 255);
 }
 
+// Per-vertex colour: every fragment is shaded at its own centroid (constant
+// objects reuse one shading per span; this one must not).
+TEST_F(Renderer, PerVertexColourIsShadedPerFragment) {
+  r_object* o = r_open_object(1, 8, 5);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, const_Z, nullptr, 1, 0);
+  r_object_set_attrib(o, linear_RGB, nullptr, 0, 1);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, const_alpha, nullptr, 1, 0);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 0);
+  vector a = {0, 0, 0}, b = {64, 0, 0}, c = {0, 64, 0};
+  r_create_triangle(o, &a, &b, &c, -1, -1, -1);
+  r_vertex_set_rgb(o, 0, 0, 0, 0);
+  r_vertex_set_rgb(o, 5, 1, 0, 0);   // red grows with x
+  r_vertex_set_rgb(o, 10, 0, 0, 1);  // blue grows with y
+  r_close_object(o);
+  frame f(16, 8);
+  f.render();
+  for (int x = 0; x < 16; x++) {
+    // Red at the pixel centre: (x + 0.5) / 64 on the 4096 scale.
+    EXPECT_EQ(f.red(x, 2), static_cast<int>((x + 0.5) / 64 * 4096) >> 4) << x;
+    EXPECT_EQ(f.blue(x, 2), static_cast<int>(2.5 / 64 * 4096) >> 4) << x;
+  }
+}
+
 TEST_F(Renderer, EmptyColumnsKeepTheBackgroundPixel) {
   flat_object({{{{0, 0}, {2, 0}, {0, 2}}}}, {1, 1, 1});
   frame f(8, 4, {0.2, 0.4, 0.6}, 77);
