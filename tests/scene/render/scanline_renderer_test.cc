@@ -369,7 +369,8 @@ TEST_F(Renderer, EscapeStopsAfterTheLineItAnswers) {
   EXPECT_EQ(g.red(1, 0), 0);
 }
 
-// Two objects covering the frame, depths crossing at x = 4.5. Each is a pair
+// Two objects covering the frame, depths crossing just left of x = 4.5, off
+// the 1/256 grid of the jitter samples, so that no sample ties. Each is a pair
 // of triangles, so the buddies along their shared diagonal widen the depth
 // ranges and the lines are sorted: column 4 is supersampled.
 TEST_F(Renderer, InterpenetratingObjectsAreSupersampledWhereTheyCross) {
@@ -379,13 +380,14 @@ TEST_F(Renderer, InterpenetratingObjectsAreSupersampledWhereTheyCross) {
                                               {{{0, 0, z_left}, {w, h, z_right}, {0, h, z_left}}}};
   };
   linear_depth_object(quad(0, 8), {1, 0, 0});  // z = x
-  linear_depth_object(quad(9, 1), {0, 1, 0});  // z = 9 - x
+  const double off = 1.0 / 256;
+  linear_depth_object(quad(9 - off, 1 - off), {0, 1, 0});  // z = 9 - 1/256 - x
   frame f(8, 4, {0, 0, 1}, 0);
   f.render();
   for (int y = 0; y < 4; y++) {
     for (int x = 0; x < 4; x++) EXPECT_EQ(f.green(x, y), 255) << x << "," << y;
     for (int x = 5; x < 8; x++) EXPECT_EQ(f.red(x, y), 255) << x << "," << y;
-    // Eight of the sixteen stratified samples lie on each side of x = 4.5.
+    // Whatever the set, eight of its sixteen stratified samples lie on each side.
     EXPECT_EQ(f.red(4, y), 128) << y;
     EXPECT_EQ(f.green(4, y), 128) << y;
     EXPECT_EQ(f.blue(4, y), 0) << y;
