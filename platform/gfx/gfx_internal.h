@@ -169,6 +169,9 @@ struct context {
   std::function<void()> closed_handler;
   std::int64_t last_present_us = -1000000;
   bool present_pending = false;
+  // Counts drawing and window changes; the screen is shown again when it
+  // moved on since the last presentation.
+  std::uint64_t changes = 0, presented_changes = 0;
 };
 
 context& C();

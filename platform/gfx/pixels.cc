@@ -67,6 +67,7 @@ void lrectwrite(int x1, int y1, int x2, int y2, const std::uint8_t* in) {
   if (!w || !in || x2 < x1 || y2 < y1) return;
   surface& s = target(*w);
   clip_rect c = scissor(*w);
+  ++C().changes;
   std::uint8_t* bufs[2];
   int n = 0;
   if (w->fullscreen || !s.has_back) {
@@ -120,6 +121,7 @@ void rectwrite(int x1, int y1, int x2, int y2, const std::uint16_t* in) {
   if (!w || !in || x2 < x1 || y2 < y1) return;
   surface& s = target(*w);
   clip_rect c = scissor(*w);
+  ++C().changes;
   bool ovl = overlay_access(*w, false);
   if (ovl && w->overlay_planes == 0 && !w->fullscreen) return;
   int rw = x2 - x1 + 1;

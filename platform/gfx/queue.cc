@@ -180,12 +180,13 @@ Device qread(std::int16_t* value) {
       *value = e.value;
       return e.dev;
     }
-    if (c.present_pending) present_now();
     std::int64_t now = now_us();
     std::int64_t next = next_timer_us();
     if (screen::live_input()) {
+      // What was drawn is shown before waiting, as on a real frame buffer.
+      if (c.present_pending || c.changes != c.presented_changes) present_now();
       int ms = next < 0 ? 100 : static_cast<int>(std::clamp<std::int64_t>((next - now + 999) / 1000, 1, 100));
-      screen::poll(ms);
+      if (screen::poll(ms)) ++c.changes;  // the window manager may have moved things
       continue;
     }
     // Headless: nothing but timers can still arrive.

@@ -40,6 +40,7 @@ inline std::uint8_t logic_byte(int op, std::uint8_t s, std::uint8_t d) {
 bool setup(gwindow& w, pixel_ctx& p, bool use_pattern, bool use_depth) {
   draw_state& st = w.st;
   surface& s = target(w);
+  ++C().changes;
   p.s = &s;
   p.clip = scissor(w);
   if (p.clip.x0 > p.clip.x1 || p.clip.y0 > p.clip.y1) return false;

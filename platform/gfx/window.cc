@@ -193,6 +193,7 @@ void apply_config(gwindow& w) {
 void present_now() {
   context& c = C();
   c.present_pending = false;
+  c.presented_changes = c.changes;
   c.last_present_us = now_us();
   if (screen::live_input()) screen::present();
 }
@@ -200,6 +201,7 @@ void present_now() {
 void request_present() {
   context& c = C();
   if (!screen::live_input()) return;  // headless composes on demand
+  ++c.changes;
   // At most 60 presentations a second; a later one picks up the rest.
   if (now_us() - c.last_present_us >= 16667) present_now();
   else c.present_pending = true;
@@ -305,12 +307,14 @@ int winopen(const char* title) {
   win->st.matrices.push_back(m);
   c.cur = win.get();
   c.windows[id] = std::move(win);
-  enqueue(REDRAW, id);
+  ++c.changes;
+  if (c.queued[REDRAW]) enqueue(REDRAW, id);
   return id;
 }
 
 void winclose(int id) {
   context& c = C();
+  ++C().changes;
   auto it = c.windows.find(id);
   if (it == c.windows.end()) return;
   if (c.cur == it->second.get()) c.cur = nullptr;
@@ -327,18 +331,22 @@ void winset(int id) {
 int winget() { return C().cur ? C().cur->id : 0; }
 
 void winpop() {
+  ++C().changes;
   if (gwindow* w = current()) screen::raise(w->id);
 }
 
 void winpush() {
+  ++C().changes;
   if (gwindow* w = current()) screen::lower(w->id);
 }
 
 void winmove(int x, int y) {
+  ++C().changes;
   if (gwindow* w = current()) screen::move_window(w->id, x, y);
 }
 
 void winposition(int x1, int x2, int y1, int y2) {
+  ++C().changes;
   gwindow* w = current();
   if (!w) return;
   int nw = std::abs(x2 - x1) + 1, nh = std::abs(y2 - y1) + 1;
@@ -348,6 +356,7 @@ void winposition(int x1, int x2, int y1, int y2) {
 }
 
 void wintitle(const char* title) {
+  ++C().changes;
   if (gwindow* w = current()) screen::set_title(w->id, title);
 }
 

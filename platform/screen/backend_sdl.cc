@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 
@@ -136,7 +137,15 @@ bool start(int w, int h) {
   }
   screen_w = w;
   screen_h = h;
-  sdl_window = SDL_CreateWindow("orvane", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+  // A desktop smaller than the screen gets a scaled-down window.
+  int ww = w, wh = h;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && (mode.w < w || mode.h < h)) {
+    double s = std::min(0.9 * mode.w / w, 0.9 * mode.h / h);
+    ww = static_cast<int>(w * s);
+    wh = static_cast<int>(h * s);
+  }
+  sdl_window = SDL_CreateWindow("orvane", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, ww, wh,
                                 SDL_WINDOW_RESIZABLE);
   if (sdl_window) renderer = SDL_CreateRenderer(sdl_window, -1, 0);
   if (renderer) {
