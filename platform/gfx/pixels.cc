@@ -91,7 +91,7 @@ void lrectwrite(int x1, int y1, int x2, int y2, const std::uint8_t* in) {
     for (int k = 0; k < n; ++k) std::memcpy(bufs[k] + di * 4, src, static_cast<std::size_t>(xb - xa + 1) * 4);
     if (w->fullscreen) std::fill(s.mask.begin() + di, s.mask.begin() + di + (xb - xa + 1), 1);
   }
-  if (w->fullscreen) C().top_used = true;
+  if (w->fullscreen) C().top_used = C().top_colour_drawn = true;
 }
 
 int rectread(int x1, int y1, int x2, int y2, std::uint16_t* out) {
@@ -144,7 +144,7 @@ void rectwrite(int x1, int y1, int x2, int y2, const std::uint16_t* in) {
         }
       }
     }
-  if (w->fullscreen) C().top_used = true;
+  if (w->fullscreen) C().top_used = C().top_colour_drawn = true;
 }
 
 }  // namespace gfx

@@ -57,6 +57,7 @@ bool setup(gwindow& w, pixel_ctx& p, bool use_pattern, bool use_depth) {
       p.buf[p.nbuf++] = s.colour[0].data();
       p.mask = s.mask.data();
       C().top_used = true;
+      C().top_colour_drawn = true;
     } else if (!s.has_back) {
       p.buf[p.nbuf++] = s.colour[s.front].data();
     } else {

@@ -400,6 +400,28 @@ void endfullscrn() {
   gwindow* w = current();
   if (!w || !w->fullscreen) return;
   w->fullscreen = false;
+  context& c = C();
+  if (c.top_colour_drawn) {
+    // Colour drawn over the whole screen lands in the windows it covers (in
+    // what they show), as on a shared frame buffer; over the desktop it goes.
+    surface& t = c.top;
+    for (int y = 0; y < t.h; ++y)
+      for (int x = 0; x < t.w; ++x) {
+        std::size_t i = static_cast<std::size_t>(y) * t.w + x;
+        if (!t.mask[i]) continue;
+        t.mask[i] = 0;
+        int id = screen::window_at(x, y);
+        auto it = c.windows.find(id);
+        const screen::window_info* wi = screen::info(id);
+        if (it == c.windows.end() || !wi) continue;
+        surface& s = it->second->surf;
+        int wx = x - wi->x, wy = y - wi->y;
+        if (wx < 0 || wy < 0 || wx >= s.w || wy >= s.h) continue;
+        std::memcpy(&s.colour[s.front][(static_cast<std::size_t>(wy) * s.w + wx) * 4], &t.colour[0][i * 4], 4);
+      }
+    c.top_colour_drawn = false;
+    ++c.changes;
+  }
   w->st.vp_l = w->saved_vp[0], w->st.vp_r = w->saved_vp[1], w->st.vp_b = w->saved_vp[2], w->st.vp_t = w->saved_vp[3];
   top_matrix(*w) = w->saved_matrix;
 }

@@ -163,6 +163,28 @@ TEST_F(GfxTest, FullScreenOverlayClearReachesEveryWindow) {
   EXPECT_EQ(overlay_pixels(8, 8)[0], 0);
 }
 
+TEST_F(GfxTest, FullScreenColourLandsInTheWindowsItCovers) {
+  int a = open(50, 50, 8, 8);
+  int b = open(200, 50, 12, 8, true);
+  gfx::winset(a);
+  gfx::fullscrn();
+  gfx::cpack(0xff0000ffu);
+  gfx::rectfi(52, 52, 205, 53);  // screen coordinates, across the desktop
+  EXPECT_EQ(screen_word(100, 52), 0xff0000ffu);  // shown over everything meanwhile
+  gfx::endfullscrn();
+  EXPECT_NE(screen_word(100, 52), 0xff0000ffu);
+  EXPECT_EQ(word(2, 2), 0xff0000ffu);
+  EXPECT_EQ(word(7, 3), 0xff0000ffu);
+  EXPECT_EQ(word(1, 2), 0u);
+  EXPECT_EQ(word(2, 4), 0u);
+  gfx::winset(b);
+  gfx::readsource(gfx::SRC_FRONT);  // what b shows
+  EXPECT_EQ(word(5, 2), 0xff0000ffu);
+  EXPECT_EQ(word(6, 2), 0u);
+  gfx::readsource(gfx::SRC_BACK);
+  EXPECT_EQ(word(5, 2), 0u);
+}
+
 TEST_F(GfxTest, SnapshotWritesAPngOfTheScreen) {
   open(0, 0, 6, 5);
   gfx::cpack(0xff0000ffu);
