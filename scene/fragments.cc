@@ -236,12 +236,15 @@ void fragment_centroid(const fragment* f, double* x, double* y) {
     return;
   }
   float inv = inverse_area(area);
+  // Offsets of the row centres from the pixel centre.
+  static constexpr float kRowOffset[8] = {-0.4375f, -0.3125f, -0.1875f, -0.0625f,
+                                          0.0625f,  0.1875f,  0.3125f,  0.4375f};
   float sx = 0, sy = 0;
   for (int r = 0; r < 8; r++) {
     uint32_t byte = (f->mask[r >> 2] >> (8 * (r & 3))) & 0xff;
     float a = Byte_Area[byte];
     sx += cm_x[byte] * a;
-    sy += static_cast<float>((r + 0.5) / 8 - 0.5) * a;
+    sy += kRowOffset[r] * a;
   }
   *x = sx * inv;
   *y = sy * inv;

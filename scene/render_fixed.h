@@ -34,8 +34,16 @@ inline fixed16 to_fixed(double v) {
   return static_cast<fixed16>(s);
 }
 
+// floor(v) without a library call; values beyond 2^62 (and NaN) are
+// returned as they are.
+inline double fast_floor(double v) {
+  if (!(v < 4.6e18 && v > -4.6e18)) return v;
+  double t = static_cast<double>(static_cast<int64_t>(v));
+  return t > v ? t - 1 : t;
+}
+
 // floor(v) as a 16.16 value (v finite and within the image range).
-inline fixed16 fixed_floor(double v) { return static_cast<fixed16>(std::floor(v)) * kFixedOne; }
+inline fixed16 fixed_floor(double v) { return static_cast<fixed16>(fast_floor(v)) * kFixedOne; }
 
 // The column (or line) of a 16.16 value.
 inline int32_t fixed_col(fixed16 v) { return static_cast<int32_t>(v >> 16); }

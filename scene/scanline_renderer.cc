@@ -228,17 +228,18 @@ edge* make_edge(int side, float* from, float* to, span* owner) {
   e->owner = owner;
   e->end_x = to_fixed(qx);
   e->end_y = to_fixed(qy);
-  if (same_eighth_step(py, qy)) {
+  const fixed16 py16 = to_fixed(py), px16 = to_fixed(px);
+  if ((py16 & kFixedEighthMask) == (e->end_y & kFixedEighthMask)) {
     e->step = walkers[0];
-    e->boundary_y = to_fixed(py);
+    e->boundary_y = py16;
     e->x = fixed_floor(px);
-  } else if (same_eighth_step(px, qx)) {
+  } else if ((px16 & kFixedEighthMask) == (e->end_x & kFixedEighthMask)) {
     e->step = walkers[1];
     e->y = fixed_floor(py);
-    e->x = to_fixed(px);
+    e->x = px16;
   } else {
     double b = (qx - px) / (qy - py);
-    double fy = std::floor(py), fx = std::floor(px);
+    double fy = fast_floor(py), fx = fast_floor(px);
     e->dxdy = to_fixed(b);
     e->dydx = to_fixed(1.0 / b);
     e->y = fixed_floor(py);
