@@ -259,6 +259,17 @@ TEST_F(BagTest, CopyOfCurrentObjectTakesItsTableButNoGeometry) {
   EXPECT_EQ(copy->attributes[0].function, phong);
 }
 
+TEST_F(BagTest, CopyAcrossGrowthReturnsTheSourceWhereItNowLies) {
+  for (int i = 0; i < kBagObjectStep; i++) r_open_object(i, 3, 2);
+  r_object* last = r_get_curr_object();
+  r_object_set_attrib(last, null_attribute, nullptr, 0, 1);
+  r_object* source = r_copy_curr_object(last);  // the 501st object moves the bag
+  ASSERT_EQ(source, r_get_object(kBagObjectStep - 1));
+  EXPECT_EQ(source->precedence, kBagObjectStep - 1);
+  EXPECT_EQ(r_get_curr_object(), r_get_object(kBagObjectStep));
+  EXPECT_EQ(r_get_curr_object()->attributes[0].function, null_attribute);
+}
+
 TEST_F(BagTest, DestroyingTheBagLeavesNoCurrentObject) {
   r_object* o = r_open_object(1, 3, 2);
   r_create_triangle(o, &kOrigin, &kOrigin, &kOrigin, -1, -1, -1);

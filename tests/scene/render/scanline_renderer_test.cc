@@ -447,6 +447,31 @@ TEST_F(Renderer, ImagesAreRenderedThroughTheirRgbaChannels) {
   destroyImageObject(target);
 }
 
+TEST_F(Renderer, ImagesWithoutAnRgbaChannelAreRefused) {
+  ImageBounds b{0, 4, 0, 4};
+  ImageObject* background = CreateImageObject("background", &b);
+  ImageObject* target = CreateImageObject("target", &b);
+  target->methods->AddChannel(target, CreateGenericChannelObject(kSubtypeRGBA, &b, nullptr));
+  flat_object(covering(), {1, 1, 1});
+  int count = 0;
+  r_object* objects = r_get_object_bag(&count);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(render_triangle_bag(objects, count, background, target, &b, 3, 1), kRenderFailed);
+  EXPECT_EQ(render_triangle_bag(objects, count, background, target, nullptr, 3, 1), kRenderFailed);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("ERROR: "));
+  destroyImageObject(background);
+  destroyImageObject(target);
+}
+
+TEST(RenderChecks, OutOfBoundsVerticesAreNamedPerCoordinate) {
+  ImageBounds b{0, 10, 0, 5};
+  float inside[2] = {9, 4}, outside[2] = {-1, 5};
+  testing::internal::CaptureStdout();
+  kwp_check_out(inside, &b);
+  kwp_check_out(outside, &b);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "OUT! x = -1.000000\nOUT! y = 5.000000\n");
+}
+
 TEST_F(Renderer, TwoBufferFormUsesAZeroLineWithoutBackground) {
   flat_object({{{{0, 0}, {2, 0}, {0, 2}}}}, {1, 1, 1});
   int count = 0;
