@@ -134,6 +134,8 @@ struct context {
   surface top;  // full-screen layer
   bool top_used = false;
   bool top_colour_drawn = false;  // normal planes drawn while full screen
+  surface desk;                   // colour painted on the desktop
+  bool desk_used = false;
   // Next window.
   bool pref_pos = false;
   int pref_x1 = 0, pref_x2 = 0, pref_y1 = 0, pref_y2 = 0;

@@ -96,6 +96,15 @@ screen::planes planes_of(int id) {
   return p;
 }
 
+screen::planes desk_planes() {
+  screen::planes p;
+  context& c = C();
+  if (!c.desk_used) return p;
+  p.colour = c.desk.colour[0].data();
+  p.mask = c.desk.mask.data();
+  return p;
+}
+
 screen::planes top_planes() {
   screen::planes p;
   context& c = C();
@@ -159,6 +168,7 @@ void ensure_init() {
   screen::open(s.screen_width, s.screen_height, screen::choose_backend());
   screen::set_plane_source(planes_of);
   screen::set_top_layer(top_planes);
+  screen::set_desktop_layer(desk_planes);
   screen::set_event_sink(on_screen_event);
   for (int i = 0; i < 256; ++i)
     for (int k = 0; k < 3; ++k) c.cmap[i][k] = i < 8 ? basic_colours[i][k] : 0;
@@ -403,8 +413,14 @@ void endfullscrn() {
   context& c = C();
   if (c.top_colour_drawn) {
     // Colour drawn over the whole screen lands in the windows it covers (in
-    // what they show), as on a shared frame buffer; over the desktop it goes.
+    // what they show) and on the desktop elsewhere, as on a shared frame buffer.
     surface& t = c.top;
+    if (c.desk.w != t.w || c.desk.h != t.h) {
+      c.desk.w = t.w;
+      c.desk.h = t.h;
+      c.desk.colour[0].assign(static_cast<std::size_t>(t.w) * t.h * 4, 0);
+      c.desk.mask.assign(static_cast<std::size_t>(t.w) * t.h, 0);
+    }
     for (int y = 0; y < t.h; ++y)
       for (int x = 0; x < t.w; ++x) {
         std::size_t i = static_cast<std::size_t>(y) * t.w + x;
@@ -413,7 +429,14 @@ void endfullscrn() {
         int id = screen::window_at(x, y);
         auto it = c.windows.find(id);
         const screen::window_info* wi = screen::info(id);
-        if (it == c.windows.end() || !wi) continue;
+        if (it == c.windows.end() || !wi) {
+          if (id == 0 && !screen::on_frame(x, y)) {
+            std::memcpy(&c.desk.colour[0][i * 4], &t.colour[0][i * 4], 4);
+            c.desk.mask[i] = 1;
+            c.desk_used = true;
+          }
+          continue;
+        }
         surface& s = it->second->surf;
         int wx = x - wi->x, wy = y - wi->y;
         if (wx < 0 || wy < 0 || wx >= s.w || wy >= s.h) continue;

@@ -40,6 +40,7 @@ struct screen_state {
   std::function<void(const event&)> sink;
   std::function<planes(int)> source;
   std::function<planes()> top;
+  std::function<planes()> desktop;
   title_painter painter;
 };
 
@@ -400,6 +401,8 @@ int window_at(int x, int y) {
   return 0;
 }
 
+bool on_frame(int x, int y) { return frame_at(x, y) != nullptr; }
+
 int focus() { return S().focus; }
 
 void set_cursor(int id, const cursor_image* cursor) {  // null: the arrow
@@ -412,6 +415,7 @@ void set_cursor(int id, const cursor_image* cursor) {  // null: the arrow
 void set_event_sink(std::function<void(const event&)> sink) { S().sink = std::move(sink); }
 void set_plane_source(std::function<planes(int)> source) { S().source = std::move(source); }
 void set_top_layer(std::function<planes()> source) { S().top = std::move(source); }
+void set_desktop_layer(std::function<planes()> source) { S().desktop = std::move(source); }
 void set_title_painter(title_painter painter) { S().painter = std::move(painter); }
 
 // ---- input ---------------------------------------------------------------
@@ -537,6 +541,7 @@ void compose() {
   std::memcpy(&word, bg, 4);
   std::uint32_t* p = reinterpret_cast<std::uint32_t*>(s.surface.data());
   std::fill(p, p + static_cast<std::size_t>(s.w) * s.h, word);
+  if (s.desktop) draw_planes(0, 0, s.w, s.h, s.desktop());
   for (auto& w : s.stack) {
     if (w.info.iconified) continue;
     if (s.source) draw_planes(w.info.x, w.info.y, w.info.w, w.info.h, s.source(w.id));

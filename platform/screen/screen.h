@@ -82,6 +82,8 @@ int depth(int id);
 void iconify(int id, bool on);
 // The topmost shown window whose content contains the point, or 0.
 int window_at(int x, int y);
+// True when a shown window's content or title bar covers the point.
+bool on_frame(int x, int y);
 // The window that has the keyboard (focus follows the pointer), or 0.
 int focus();
 void set_cursor(int id, const cursor_image* cursor);  // null: the standard arrow
@@ -99,6 +101,8 @@ void set_event_sink(std::function<void(const event&)> sink);
 void set_plane_source(std::function<planes(int id)> source);
 // Top layer drawn above every window (full-screen drawing), screen sized.
 void set_top_layer(std::function<planes()> source);
+// Desktop layer drawn below every window (what was painted on the desktop).
+void set_desktop_layer(std::function<planes()> source);
 // Draws a title text into the screen surface; installed by the font layer.
 using title_painter = std::function<void(std::uint8_t* surface, int surface_w, int surface_h,
                                          int x, int y, int w, int h, const std::string& text)>;

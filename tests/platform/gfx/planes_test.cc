@@ -172,7 +172,12 @@ TEST_F(GfxTest, FullScreenColourLandsInTheWindowsItCovers) {
   gfx::rectfi(52, 52, 205, 53);  // screen coordinates, across the desktop
   EXPECT_EQ(screen_word(100, 52), 0xff0000ffu);  // shown over everything meanwhile
   gfx::endfullscrn();
-  EXPECT_NE(screen_word(100, 52), 0xff0000ffu);
+  EXPECT_EQ(screen_word(100, 52), 0xff0000ffu);  // painted on the desktop
+  gfx::winset(b);
+  gfx::winmove(90, 50);  // and a window moved there covers it
+  EXPECT_EQ(screen_word(100, 52) & 0xffffff, 0u);
+  gfx::winmove(200, 50);
+  gfx::winset(a);
   EXPECT_EQ(word(2, 2), 0xff0000ffu);
   EXPECT_EQ(word(7, 3), 0xff0000ffu);
   EXPECT_EQ(word(1, 2), 0u);
