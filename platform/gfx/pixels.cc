@@ -43,7 +43,7 @@ int lrectread(int x1, int y1, int x2, int y2, std::uint8_t* out) {
   const std::uint8_t* buf = read_buffer(*w);
   const std::uint8_t* scr = nullptr;
   if (!inside) {
-    screen::compose();
+    screen::compose(false);
     scr = screen::pixels();
   }
   int sw = screen::width(), sh = screen::height();

@@ -533,7 +533,7 @@ bool live_input() { return S().open && S().kind == backend_kind::window; }
 
 // ---- composition ---------------------------------------------------------
 
-void compose() {
+void compose(bool with_cursor) {
   auto& s = S();
   if (!s.open) return;
   std::uint8_t bg[4] = {255, desktop_rgb[2], desktop_rgb[1], desktop_rgb[0]};
@@ -550,7 +550,7 @@ void compose() {
   if (s.top) draw_planes(0, 0, s.w, s.h, s.top());
   for (auto& w : s.stack)
     if (w.info.iconified) draw_icon(w);
-  draw_cursor();
+  if (with_cursor) draw_cursor();
 }
 
 void present() {

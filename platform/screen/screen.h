@@ -124,7 +124,9 @@ bool live_input();
 
 // Composition: windows bottom to top, their overlays, title bars, the top
 // layer, icons, then the cursor. `present` also shows the result.
-void compose();
+// Without the cursor the result is what programs read back: the cursor is
+// no part of the frame buffer.
+void compose(bool with_cursor = true);
 void present();
 const std::uint8_t* pixels();  // the last composed screen, A B G R, bottom-up
 // Writes the composed screen as an RGB PNG. 255 on success, 0 on failure.

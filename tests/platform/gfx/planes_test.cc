@@ -138,6 +138,16 @@ TEST_F(GfxTest, PixelRectanglesRoundTripAndReadTheScreenOutsideTheWindow) {
   EXPECT_EQ(word(-20, 0) >> 24, 0xffu);  // the desktop
 }
 
+TEST_F(GfxTest, ReadingTheScreenDoesNotSeeTheCursor) {
+  open(630, 500, 5, 5);
+  gfx::inject_pointer(640, 512);  // the arrow's tip is on this pixel, off the window
+  std::uint32_t at_tip = word(10, 12), beside = word(20, 12);
+  EXPECT_EQ(at_tip, beside);
+  screen::compose();
+  const std::uint8_t* p = screen::pixels() + (512u * screen::width() + 640u) * 4;
+  EXPECT_NE(gfx::abgr_word(p), beside);  // shown, though
+}
+
 TEST_F(GfxTest, FullScreenOverlayClearReachesEveryWindow) {
   int a = open(50, 50, 8, 8, false, true);
   gfx::drawmode(gfx::OVERDRAW);
