@@ -185,7 +185,9 @@ inline vertex lerp(const vertex& a, const vertex& b, float t) {
           a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-constexpr int max_clipped = max_polygon_vertices + 8;
+// Each plane adds at most one vertex per edge it crosses; a polygon that is
+// not convex can cross it many times, so room is kept for twice the input.
+constexpr int max_clipped = 2 * max_polygon_vertices + 12;
 
 // Sutherland-Hodgman against the six planes; returns the vertex count.
 int clip_polygon(const vertex* in, int n, vertex* out) {
@@ -213,7 +215,7 @@ int clip_polygon(const vertex* in, int n, vertex* out) {
       const vertex& c = src[i];
       const vertex& d = src[(i + 1) % n];
       float dc = plane_dist(c, p), dd = plane_dist(d, p);
-      if (dc >= 0) dst[m++] = c;
+      if (dc >= 0 && m < max_clipped) dst[m++] = c;
       if ((dc >= 0) != (dd >= 0) && m < max_clipped) dst[m++] = lerp(c, d, dc / (dc - dd));
     }
     n = m;

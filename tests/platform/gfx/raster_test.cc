@@ -116,6 +116,22 @@ TEST_F(GfxTest, PixelCentresOnAnEdgeBelongToThePolygonRightOrAbove) {
     for (int x = 0; x < 6; ++x) EXPECT_EQ(word(x, y) != 0, x >= 1 && x <= 3 && y >= 1 && y <= 3) << x << "," << y;
 }
 
+TEST_F(GfxTest, ConcavePolygonsFillTheirInsideEvenWhenClipped) {
+  open(0, 0, 12, 10);
+  gfx::concave(true);
+  gfx::cpack(0xffffffffu);
+  // A comb with three teeth whose base reaches past the left edge.
+  const float comb[][2] = {{-5, 0.5f}, {10.5f, 0.5f}, {10.5f, 8.5f}, {8.5f, 8.5f}, {8.5f, 3.5f}, {6.5f, 3.5f},
+                           {6.5f, 8.5f}, {4.5f, 8.5f}, {4.5f, 3.5f}, {2.5f, 3.5f}, {2.5f, 8.5f}, {-5, 8.5f}};
+  gfx::polf2(12, comb);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 12; ++x) {
+      bool base = y >= 1 && y <= 3 && x <= 10;
+      bool tooth = y >= 4 && y <= 8 && (x <= 2 || (x >= 5 && x <= 6) || (x >= 9 && x <= 10));
+      EXPECT_EQ(word(x, y) != 0, base || tooth) << x << "," << y;
+    }
+}
+
 TEST_F(GfxTest, GouraudColourIsInterpolatedAcrossSpans) {
   open(0, 0, 11, 3);
   // Red runs from 0 at x = 0 to 200 at x = 10: 20 a pixel.
