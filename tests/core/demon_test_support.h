@@ -101,6 +101,10 @@ class ToolkitTest : public testing::Test {
  protected:
   void SetUp() override {
     gfx::reset();
+    // Simulated real time: timers only tick while a blocking read sleeps.
+    gfx_now = 0;
+    gfx::settings().clock_us = [] { return gfx_now; };
+    gfx::settings().sleep_us = [](int64_t us) { gfx_now += us; };
     gfx::settings().idle_timeout_ms = 200;
     log().clear();
     watch_input();
@@ -133,6 +137,8 @@ class ToolkitTest : public testing::Test {
     set_record_on(255);
     locator_step_off();
     gfx::reset();
+    gfx::settings().clock_us = nullptr;
+    gfx::settings().sleep_us = nullptr;
   }
 
   static void reset_input() {
@@ -192,6 +198,7 @@ class ToolkitTest : public testing::Test {
   static inline set* generic_set = nullptr;
   static inline set* window_set = nullptr;
   static inline int64_t clock_now = 0;
+  static inline int64_t gfx_now = 0;
 };
 
 }  // namespace demontest
