@@ -118,16 +118,20 @@ TEST(WindowBackend, XScreenGrabMatchesTheSnapshot) {
   std::string xvfb_path = find_program("Xvfb"), import_path = find_program("import");
   if (xvfb_path.empty() || import_path.empty()) GTEST_SKIP() << "needs Xvfb and ImageMagick's import";
   int display = 100 + static_cast<int>(getpid() % 400);
-  std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
+  // Appended rather than added: GCC 12 warns falsely about operator+ here.
+  std::string name = ":";
+  name += std::to_string(display);
+  std::string socket = "/tmp/.X11-unix/X";
+  socket += std::to_string(display);
   xvfb server;
-  server.pid = spawn({xvfb_path, ":" + std::to_string(display), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, true);
+  server.pid = spawn({xvfb_path, name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, true);
   ASSERT_GT(server.pid, 0);
   struct stat st;
   for (int i = 0; i < 200 && stat(socket.c_str(), &st) != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   ASSERT_EQ(stat(socket.c_str(), &st), 0) << "Xvfb did not start";
 
-  setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+  setenv("DISPLAY", name.c_str(), 1);
   setenv("ORVANE_DISPLAY", "window", 1);
   setenv("SDL_RENDER_DRIVER", "software", 1);  // no GL driver is loaded and unloaded
   setenv("SDL_VIDEO_ALLOW_SCREENSAVER", "1", 1);
@@ -145,7 +149,7 @@ TEST(WindowBackend, XScreenGrabMatchesTheSnapshot) {
   std::string ours = dir + "gfx_backend_snapshot.png", theirs = dir + "gfx_backend_grab.png";
   screen::present();
   ASSERT_EQ(gfx::screen_snapshot(ours.c_str()), 255);
-  pid_t grab = spawn({import_path, "-display", ":" + std::to_string(display), "-window", "root", theirs}, true);
+  pid_t grab = spawn({import_path, "-display", name, "-window", "root", theirs}, true);
   ASSERT_GT(grab, 0);
   int status = 0;
   waitpid(grab, &status, 0);
