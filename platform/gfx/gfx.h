@@ -13,7 +13,13 @@
 //      `RGBmode`, `doublebuffer`, `overlay(2)` and `gconfig`.
 //   3. Draw with the primitives; `swapbuffers` or `gflush` present.
 //   4. `qdevice` what you want, `qread` entries. A headless program gets its
-//      input from `qenter` and from `inject_*` (tests, playback).
+//      input from `qenter` and from `inject_*` (tests, playback); install
+//      `set_input_closed_handler` so that a run without input ends.
+//   5. In tests: ORVANE_DISPLAY=headless (ctest sets it), `reset()` between
+//      cases, `settings().clock_us`/`sleep_us` for simulated time; read pixels
+//      back with `lrectread` (colour) and `rectread` after
+//      `readsource(SRC_OVER)` (overlay indices), the screen with
+//      `screen_snapshot` or platform/screen's `compose`/`pixels`.
 //
 // Conventions:
 // - Window coordinates are pixels, origin bottom-left, pixel centres on
@@ -296,6 +302,8 @@ void rectwrite(int x1, int y1, int x2, int y2, const std::uint16_t* indices);
 
 // ---- text ----------------------------------------------------------------
 
+// One glyph of a raster font: its bitmap's lower-left corner sits at the
+// character position plus (xoff, yoff); the position then moves on by width.
 struct Fontchar {
   std::uint16_t offset = 0;  // first raster word of the glyph
   std::uint8_t w = 0, h = 0;
