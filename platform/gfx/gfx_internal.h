@@ -192,7 +192,11 @@ void set_screen_cursor(gwindow& w);
 
 // Matrix of the current window.
 std::array<float, 16>& top_matrix(gwindow& w);
+// The vertex in clip coordinates with the current colour, lit when lighting
+// is bound.
 vertex transform(gwindow& w, float x, float y, float z, float wc);
+bool lighting_on();
+void light_vertex(vertex& v);
 bool to_window(const gwindow& w, const vertex& v, wvertex* out);
 
 // Rasterizer (raster.cc).

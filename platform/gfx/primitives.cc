@@ -9,9 +9,8 @@
 
 namespace gfx {
 namespace detail {
-namespace {
 
-void light_vertex(gwindow&, vertex& v) {
+void light_vertex(vertex& v) {
   context& c = C();
   auto mat = c.materials.find(c.bound_material);
   if (mat == c.materials.end()) return;
@@ -31,6 +30,7 @@ void light_vertex(gwindow&, vertex& v) {
   v.r = std::min(out[0], 1.0f) * 255.0f;
   v.g = std::min(out[1], 1.0f) * 255.0f;
   v.b = std::min(out[2], 1.0f) * 255.0f;
+  v.a = 255.0f;  // lit surfaces are opaque
 }
 
 bool lighting_on() {
@@ -38,13 +38,14 @@ bool lighting_on() {
   return c.lmodel_bound && c.bound_material != 0;
 }
 
+namespace {
+
 void emit_vertex(float x, float y, float z, float wc) {
   gwindow* w = current();
   if (!w) return;
   draw_state& st = w->st;
   if (st.cur == prim::none) return;
   vertex v = transform(*w, x, y, z, wc);
-  if (lighting_on()) light_vertex(*w, v);
   switch (st.cur) {
     case prim::points:
       draw_point(*w, v);
@@ -234,7 +235,6 @@ void draw(float x, float y, float z) {
   gwindow* w = current();
   if (!w) return;
   vertex v = transform(*w, x, y, z, 1);
-  if (lighting_on()) light_vertex(*w, v);
   draw_line(*w, w->st.pen, v, w->st.strip_count > 0, false);
   ++w->st.strip_count;
   w->st.pen = v;

@@ -151,6 +151,7 @@ vertex transform(gwindow& w, float x, float y, float z, float wc) {
   v.z = x * m[2] + y * m[6] + z * m[10] + wc * m[14];
   v.w = x * m[3] + y * m[7] + z * m[11] + wc * m[15];
   v.r = w.st.colour[0], v.g = w.st.colour[1], v.b = w.st.colour[2], v.a = w.st.colour[3];
+  if (lighting_on()) light_vertex(v);
   return v;
 }
 

@@ -344,6 +344,29 @@ TEST_F(GfxTest, LogicOpsAndWriteMasks) {
   EXPECT_EQ(word(1, 1) & 0xffffff, 0xff0fffu);  // blue high nibble, green kept, red all
 }
 
+TEST_F(GfxTest, LightingGivesPerVertexDiffuseColour) {
+  const float material[] = {gfx::DIFFUSE, 1.0f, 0.5f, 1.0f, gfx::AMBIENT, 0, 0, 0, gfx::LMNULL};
+  const float light[] = {gfx::LCOLOR, 1.0f, 1.0f, 0.0f, gfx::POSITION, 0, 0, 1, 0, gfx::LMNULL};
+  gfx::lmdef(gfx::DEFMATERIAL, 1, 0, material);
+  gfx::lmdef(gfx::DEFLIGHT, 1, 0, light);
+  gfx::lmdef(gfx::DEFLMODEL, 1, 0, nullptr);
+  open(0, 0, 4, 4);
+  gfx::lmbind(gfx::LIGHT0, 1);
+  gfx::lmbind(gfx::LMODEL, 1);
+  gfx::lmbind(gfx::MATERIAL, 1);
+  const float facing[3] = {0, 0, 1}, away[3] = {0, 0, -1};
+  gfx::n3f(facing);
+  gfx::pnt2i(1, 1);
+  EXPECT_EQ(word(1, 1), 0xff0080ffu);  // red 255, green 128 (0.5), no blue light
+  gfx::n3f(away);
+  gfx::pnt2i(2, 2);
+  EXPECT_EQ(word(2, 2), 0xff000000u);
+  gfx::lmbind(gfx::MATERIAL, 0);  // lighting off: the current colour again
+  gfx::cpack(0xff00ff00u);
+  gfx::pnt2i(3, 3);
+  EXPECT_EQ(word(3, 3), 0xff00ff00u);
+}
+
 TEST_F(GfxTest, CirclesAreSymmetricDiscs) {
   open(0, 0, 21, 21);
   gfx::cpack(0xffffffffu);
