@@ -43,7 +43,7 @@ TEST(ConverterPrograms, ConvertFromFileOrStandardInput) {
     EXPECT_EQ(read_file(dir / "b"), read_file(data_path(p.golden)));
 
     r = run_program(p.name, {}, stream);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.errors, "usage: " + orvane_test::program_path(p.name) + p.usage);
   }
   // The icon converter ignores a third operand; the OBJ converter refuses it.
@@ -52,7 +52,7 @@ TEST(ConverterPrograms, ConvertFromFileOrStandardInput) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(dir / "c"), read_file(data_path("two_letters.icon")));
   r = run_program("geometry_to_obj", {stream, dir / "d", dir / "e"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.errors, "usage: " + orvane_test::program_path("geometry_to_obj") + kPrograms[0].usage);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"c"});
 }
