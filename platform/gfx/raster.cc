@@ -259,14 +259,18 @@ clip_rect scissor(gwindow& w) {
   return r;
 }
 
+float snap(float v) { return std::nearbyint(v * 256.0f) / 256.0f; }
+
 bool to_window(const gwindow& w, const vertex& v, wvertex* out) {
   if (!(v.w != 0.0f)) return false;
   const draw_state& st = w.st;
   float iw = 1.0f / v.w;
   float nx = v.x * iw, ny = v.y * iw, nz = v.z * iw;
   float vw = static_cast<float>(st.vp_r - st.vp_l + 1), vh = static_cast<float>(st.vp_t - st.vp_b + 1);
-  out->x = static_cast<float>(st.vp_l) - 0.5f + (nx + 1.0f) * 0.5f * vw;
-  out->y = static_cast<float>(st.vp_b) - 0.5f + (ny + 1.0f) * 0.5f * vh;
+  // Snapped to 1/256 pixel: the projection's rounding error must not decide
+  // which of two polygons sharing an edge through pixel centres owns them.
+  out->x = snap(static_cast<float>(st.vp_l) - 0.5f + (nx + 1.0f) * 0.5f * vw);
+  out->y = snap(static_cast<float>(st.vp_b) - 0.5f + (ny + 1.0f) * 0.5f * vh);
   out->z = static_cast<float>(st.near_depth) + (nz + 1.0f) * 0.5f * static_cast<float>(st.far_depth - st.near_depth);
   out->r = v.r, out->g = v.g, out->b = v.b, out->a = v.a;
   return true;

@@ -118,6 +118,11 @@ TEST_F(GlDraw, BevelledBoxFaceAndBevelsTakeTheBlocksColours) {
     EXPECT_EQ(pixel(20, 10), number(c + 3)) << "bottom " << hilited;
     EXPECT_EQ(pixel(28, 20), number(c + 4)) << "right " << hilited;
     EXPECT_EQ(pixel(20, 28), number(c + 5)) << "top " << hilited;
+    // Where the face meets the bevels no background row or column is left.
+    EXPECT_EQ(pixel(20, 26), number(c)) << hilited;
+    EXPECT_EQ(pixel(20, 27), number(c + 5)) << "top inner row " << hilited;
+    EXPECT_EQ(pixel(16, 20), number(c)) << hilited;
+    EXPECT_EQ(pixel(27, 20), number(c + 4)) << "right inner column " << hilited;
   }
 }
 
