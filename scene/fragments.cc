@@ -6,6 +6,7 @@
 //
 // Sections: module state / pool / fragments and buckets / shading and
 // compositing / sorting / supersampling / scanline resolution.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -48,8 +49,9 @@ struct pixel_stage {
 };
 
 pixel_stage px_state;
+bool fast_paths = true;
 
-uint16_t kwp_table[64] = {
+constexpr std::array<uint16_t, 64> kKwpStart = {
     0xf428, 0xdd0e, 0x7907, 0x25ef, 0x9ad7, 0xaa93, 0x41af, 0x9105, 0x92ef, 0xd0a0, 0xe1fb,
     0xff7b, 0x71d5, 0xb15f, 0xef89, 0xff21, 0xf0c8, 0xf0d0, 0xbf2a, 0xfcf4, 0xec53, 0xde6f,
     0x0bb5, 0x99b6, 0x1251, 0x756a, 0xa7a7, 0x509e, 0x9a12, 0x4582, 0x4566, 0x7ac6, 0x1a97,
@@ -57,6 +59,7 @@ uint16_t kwp_table[64] = {
     0xe17d, 0xde73, 0x362d, 0xb69a, 0x50e0, 0xc1ad, 0xb595, 0xb89d, 0x6db4, 0xc970, 0x86bb,
     0xd57d, 0x49fc, 0x5f25, 0xd115, 0x7870, 0x6f82, 0xd110, 0xb0ad, 0x8edc,
 };
+std::array<uint16_t, 64> kwp_table = kKwpStart;
 unsigned kwp_position = 0;
 
 inline int32_t line_field_mask() {
@@ -73,6 +76,11 @@ inline bool any_transparency(const fragment* f) {
 
 }  // namespace
 
+void reset_kwprand() {
+  kwp_table = kKwpStart;
+  kwp_position = 0;
+}
+
 int kwprand(int n) {
   unsigned p = kwp_position;
   kwp_table[(p + 17) & 63] ^= kwp_table[p];
@@ -80,6 +88,9 @@ int kwprand(int n) {
   if (n <= 0) return 0;
   return static_cast<int>((static_cast<uint32_t>(kwp_table[p]) * static_cast<uint32_t>(n)) >> 16);
 }
+
+void set_render_fast_paths(bool on) { fast_paths = on; }
+bool render_fast_paths() { return fast_paths; }
 
 bool render_out_of_memory() { return px_state.out_of_memory; }
 void clear_render_out_of_memory() { px_state.out_of_memory = false; }

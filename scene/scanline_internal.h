@@ -102,6 +102,11 @@ void* render_malloc(size_t bytes);
 void* render_calloc(size_t count, size_t size);
 void set_render_allocation_limit(long n);
 
+// The shortcuts of the pixel stage (solid interior runs) are on by default;
+// off, every covered pixel gets a fragment per surface. For comparing the two.
+void set_render_fast_paths(bool on);
+bool render_fast_paths();
+
 // ---- pixel stage ----
 
 enum fragment_flags : uint16_t {
@@ -150,6 +155,8 @@ void precombinebuddies(fragment* f, short composite);
 void precombine(fragment* a, fragment* b);
 void free_all_buckets();
 int kwprand(int n);
+// Back to the table's start values (the sequence is otherwise never reseeded).
+void reset_kwprand();
 
 // Inspection for tests: the column's fragment list and pending fragment.
 fragment* bucket_line(int column);
