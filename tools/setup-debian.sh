@@ -14,7 +14,7 @@ packages=(
   libsdl2-dev libpng-dev libfreetype-dev libfontconfig-dev fontconfig
   fonts-urw-base35
   # outside check of the window backend: a virtual X server
-  xvfb imagemagick
+  xvfb
   # video frames in OMF files
   libjpeg-dev
   # converter tests: an outside reader of the OBJ files
