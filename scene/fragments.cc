@@ -31,6 +31,12 @@ struct fragment_block {
 struct pixel_stage {
   fragment** line_lists = nullptr;  // BucketLine
   fragment** pending = nullptr;     // BucketAcc
+  // Solid columns (see "solid columns" below): the span whose full, opaque
+  // fragment stands in the column without being made, and its depth.
+  span** solid = nullptr;
+  float* solid_z = nullptr;
+  bool solid_frame = false;  // the frame loop allows solid columns
+  bool solid_line = false;   // ... and every span of this line is flat
   int width = 0;
   int created = 0;  // fragments created on the line
   int line = 0;
@@ -163,7 +169,9 @@ bool begin_fragment_lines(int width) {
       static_cast<fragment**>(render_calloc(static_cast<size_t>(width), sizeof(fragment*)));
   px_state.pending =
       static_cast<fragment**>(render_calloc(static_cast<size_t>(width), sizeof(fragment*)));
-  if (!px_state.line_lists || !px_state.pending) {
+  px_state.solid = static_cast<span**>(render_calloc(static_cast<size_t>(width), sizeof(span*)));
+  px_state.solid_z = static_cast<float*>(render_calloc(static_cast<size_t>(width), sizeof(float)));
+  if (!px_state.line_lists || !px_state.pending || !px_state.solid || !px_state.solid_z) {
     end_fragment_lines();
     return false;
   }
@@ -181,8 +189,14 @@ void end_fragment_lines() {
   }
   std::free(px_state.line_lists);
   std::free(px_state.pending);
+  std::free(px_state.solid);
+  std::free(px_state.solid_z);
   px_state.line_lists = nullptr;
   px_state.pending = nullptr;
+  px_state.solid = nullptr;
+  px_state.solid_z = nullptr;
+  px_state.solid_frame = false;
+  px_state.solid_line = false;
   px_state.width = 0;
   px_state.created = 0;
   px_state.ranges_changed = false;
@@ -328,6 +342,90 @@ fragment* insert_fragment(fragment* f, fragment* list) {
 
 }  // namespace
 
+// ---- solid columns ----
+//
+// On a line where every span has one constant depth (const_Z), no buddy
+// range can widen, so nothing is sorted or supersampled: each pixel is its
+// list composited front to back in (depth, object) order, which stops at
+// the first full, opaque fragment that is a list node. Such a fragment F of
+// a span whose shading is known (constant and memoised, transparency 0) is
+// not made: the column records F's span instead. Anything arriving behind F
+// would never be reached and is not made either; a fragment that would
+// become F's buddy makes F real first; a column holding only F is written
+// straight from the span's shading.
+
+namespace {
+
+inline float flat_depth(const span* s) { return s->records[0].c; }
+
+// (z, object) order of a list: a before b.
+inline bool key_after(float za, const r_object* oa, float zb, const r_object* ob) {
+  return za < zb || (za == zb && oa < ob);
+}
+
+inline bool solid_shading(const span* s) {
+  return s->shade_constant && s->shade_memo_valid &&
+         s->shade_memo_composite == px_state.composite && !s->shade_memo_flags &&
+         s->shade_memo_values[3] == 0 && s->shade_memo_values[4] == 0 &&
+         s->shade_memo_values[5] == 0;
+}
+
+inline void init_full_fragment(fragment* f, span* s, float z) {
+  f->mask[0] = f->mask[1] = 0xffffffffu;
+  f->area = 1;
+  f->cx = f->cy = 0;
+  f->flags = kFragmentAreaValid | kFragmentTableCentroid;
+  f->r = f->g = f->b = 0;
+  f->tr = f->tg = f->tb = 0;
+  f->owner = s;
+  f->object = s->triangle->object;
+  f->z = f->zmax = f->zmin = z;
+  f->count = 1;
+}
+
+// Makes the column's solid fragment a real list node, where it would stand.
+void make_solid_real(int c) {
+  span* s = px_state.solid[c];
+  px_state.solid[c] = nullptr;
+  fragment* f = alloc_fragment();
+  if (!f) {
+    note_render_out_of_memory();
+    return;
+  }
+  px_state.created++;
+  init_full_fragment(f, s, px_state.solid_z[c]);
+  px_state.line_lists[c] = insert_fragment(f, px_state.line_lists[c]);
+}
+
+// For a fragment of span s about to be made in a solid column: false when it
+// would lie behind the solid one (and is not to be made).
+inline bool before_solid(int c, span* s) {
+  span* solid = px_state.solid[c];
+  float z = flat_depth(s), sz = px_state.solid_z[c];
+  const r_object* o = s->triangle->object;
+  const r_object* so = solid->triangle->object;
+  if (key_after(z, o, sz, so)) return false;
+  if (z == sz && o == so) make_solid_real(c);  // it joins the solid one as a buddy
+  return true;
+}
+
+}  // namespace
+
+void set_solid_columns(bool on, short composite) {
+  px_state.solid_frame = on && fast_paths && px_state.solid != nullptr;
+  px_state.composite = composite;
+  px_state.solid_line = false;
+}
+
+void plan_fragment_line(const span* spans) {
+  bool flat = px_state.solid_frame;
+  for (const span* s = spans; s && flat; s = s->next) {
+    const span_attribute& depth = s->records[0];
+    flat = depth.function == const_Z && depth.c == depth.c;
+  }
+  px_state.solid_line = flat;
+}
+
 void put_bucket(int column, const coverage_entry* e, span* s) {
   if (line_field_mask() == 0 || column < 0 || column >= px_state.width) return;
   fragment* pending = px_state.pending[column];
@@ -338,6 +436,7 @@ void put_bucket(int column, const coverage_entry* e, span* s) {
     pending->count++;
     return;
   }
+  if (px_state.solid_line && px_state.solid[column] && !before_solid(column, s)) return;
   px_state.created++;
   R_State[R_X] = column + 0.5;
   px_state.pending[column] = nullptr;
@@ -378,12 +477,39 @@ void fill_buckets(span* s) {
   const span_attribute* depth = &s->records[0];
   const bool constant_depth = depth->function == const_Z;
   const double line_y = px_state.line + 0.5;
+  const bool solid_line = px_state.solid_line;
+  const bool solid_capable = solid_line && solid_shading(s);
+  const float z = flat_depth(s);
   for (int c = first; c <= last; c++) {
     fragment* pending = px_state.pending[c];
     if (pending && pending->owner == s) {
       pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
       pending->count++;
       continue;
+    }
+    if (solid_line) {
+      if (px_state.solid[c] && !before_solid(c, s)) continue;
+      if (solid_capable) {
+        // The pending fragment goes into the list (or nowhere, when the new
+        // solid one hides it); the new one becomes the column's solid
+        // fragment unless it would be a buddy of a node.
+        if (pending) {
+          px_state.pending[c] = nullptr;
+          if (key_after(pending->z, pending->object, z, object))
+            release_fragment(pending);
+          else
+            px_state.line_lists[c] = insert_fragment(pending, px_state.line_lists[c]);
+          pending = nullptr;
+        }
+        bool buddy = false;
+        for (fragment* g = px_state.line_lists[c]; g && !buddy; g = g->next)
+          buddy = g->object == object && g->z == z;
+        if (!buddy) {
+          px_state.solid[c] = s;
+          px_state.solid_z[c] = z;
+          continue;
+        }
+      }
     }
     px_state.created++;
     R_State[R_X] = c + 0.5;
@@ -786,6 +912,24 @@ void write_pixel(fragment* a, unsigned char* out, const unsigned char* backgroun
   out[0] = alpha_byte(alpha_value);
 }
 
+// A column holding only its solid fragment: what shading and compositing
+// that one fragment would give, R_State included.
+void write_solid(int x, span* s, unsigned char* out, short composite) {
+  R_State[R_Y] = px_state.py;
+  R_State[R_X] = px_state.px;
+  std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
+  fragment f;
+  init_full_fragment(&f, s, px_state.solid_z[x]);
+  f.r = s->shade_memo_values[0];
+  f.g = s->shade_memo_values[1];
+  f.b = s->shade_memo_values[2];
+  f.tr = s->shade_memo_values[3];
+  f.tg = s->shade_memo_values[4];
+  f.tb = s->shade_memo_values[5];
+  f.flags |= kFragmentShaded | s->shade_memo_flags;
+  write_pixel(&f, out, out, composite);
+}
+
 }  // namespace
 
 void resolve_scanline(int line, unsigned char* out, const unsigned char* background, int width,
@@ -797,12 +941,34 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
   else
     std::memset(out, 0, static_cast<size_t>(width) * 4);
   if (width > px_state.width) width = px_state.width;
+  span** solid = px_state.solid;
+  // Solid columns of one span come out alike: the last one's bytes are reused.
+  span* written = nullptr;
+  uint32_t written_bytes = 0;
   for (int x = 0; x < width; x++) {
     px_state.px = x + 0.5;
     fragment* pending = px_state.pending[x];
-    if (!pending && !px_state.line_lists[x]) continue;
+    span* solid_span = solid ? solid[x] : nullptr;
+    if (!pending && !px_state.line_lists[x]) {
+      if (solid_span) {
+        solid[x] = nullptr;
+        unsigned char* o = out + 4 * x;
+        if (solid_span == written) {
+          R_State[R_Y] = px_state.py;
+          R_State[R_X] = px_state.px;
+          std::memcpy(o, &written_bytes, 4);
+        } else {
+          write_solid(x, solid_span, o, composite);
+          written = solid_span;
+          std::memcpy(&written_bytes, o, 4);
+        }
+      }
+      continue;
+    }
+    written = nullptr;  // shading below changes R_State
     R_State[R_X] = px_state.px;
     R_State[R_Y] = px_state.py;
+    if (solid_span) make_solid_real(x);
     px_state.pending[x] = nullptr;
     fragment* list = insert_fragment(pending, px_state.line_lists[x]);
     px_state.line_lists[x] = list;
@@ -833,6 +999,8 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
       }
     }
   }
+  if (solid)
+    for (int x = width; x < px_state.width; x++) solid[x] = nullptr;
   px_state.created = 0;
   px_state.ranges_changed = false;
 }

@@ -142,6 +142,10 @@ void clear_render_out_of_memory();
 void note_render_out_of_memory();
 // The line being stepped (for depth at fragment centroids).
 void set_fragment_line(int line);
+// The frame loop's switch for solid columns (with the frame's composite
+// flag), and its check of a line's spans before they are stepped.
+void set_solid_columns(bool on, short composite);
+void plan_fragment_line(const span* spans);
 // The column bound of put_bucket: the width of the current render's lines.
 int fragment_width();
 

@@ -730,6 +730,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
       return kRenderFailed;
     }
 
+    set_solid_columns(true, composite);
     int skipped = 0;
     for (int i = 0; i < count; i++) {
       r_object* o = &objects[i];
@@ -772,6 +773,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
         tri = next;
       }
       buffers.buckets[line] = nullptr;
+      plan_fragment_line(Span_List);
       renderspans(line);
       if (render_out_of_memory()) {
         std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n",
@@ -781,6 +783,12 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
       }
       const unsigned char* background = io.background(line);
       resolve_scanline(line, buffers.out, background, width, composite);
+      if (render_out_of_memory()) {
+        std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n",
+                     line);
+        status = kRenderFailed;
+        break;
+      }
       if (!io.write(line, buffers.out)) {
         std::fprintf(stderr, "ERROR: line %d of a render could not be written; frame abandoned\n",
                      line);
