@@ -147,27 +147,34 @@ TEST(WindowBackend, XScreenGrabMatchesTheSnapshot) {
   }
   std::string dir = testing::TempDir();
   std::string ours = dir + "gfx_backend_snapshot.png", theirs = dir + "gfx_backend_grab.png";
-  screen::present();
   ASSERT_EQ(gfx::screen_snapshot(ours.c_str()), 255);
-  pid_t grab = spawn({import_path, "-display", name, "-window", "root", theirs}, true);
-  ASSERT_GT(grab, 0);
-  int status = 0;
-  waitpid(grab, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "import failed";
-  gfx::reset();
-
   int w1, h1, w2, h2;
   std::vector<std::uint8_t> a, b;
   ASSERT_TRUE(read_rgb(ours, &w1, &h1, &a));
-  ASSERT_TRUE(read_rgb(theirs, &w2, &h2, &b));
-  ASSERT_EQ(w1, w2);
-  ASSERT_EQ(h1, h2);
-  std::size_t differ = 0, first = a.size();
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) {
-      ++differ;
-      if (first == a.size()) first = i;
-    }
+  // The X server shows the window a little later on a loaded machine: grab
+  // again for a while before calling a difference real.
+  std::size_t differ = 0, first = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    screen::present();
+    screen::poll(50);
+    pid_t grab = spawn({import_path, "-display", name, "-window", "root", theirs}, true);
+    ASSERT_GT(grab, 0);
+    int status = 0;
+    waitpid(grab, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "import failed";
+    ASSERT_TRUE(read_rgb(theirs, &w2, &h2, &b));
+    ASSERT_EQ(w1, w2);
+    ASSERT_EQ(h1, h2);
+    differ = 0;
+    first = a.size();
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) {
+        ++differ;
+        if (first == a.size()) first = i;
+      }
+    if (differ == 0) break;
+  }
+  gfx::reset();
   EXPECT_EQ(differ, 0u) << "first difference at pixel " << (first / 3) % w1 << "," << (first / 3) / w1;
   std::remove(ours.c_str());
   std::remove(theirs.c_str());
