@@ -66,14 +66,19 @@ inline constexpr int kJitterSamples = 16;
 extern const jitter_sample Jitters[kJitterSets][kJitterSamples];
 
 // The area of a mask, from the byte table.
+// Set bits of a 64-bit word (without relying on a popcount instruction).
+inline int bit_count64(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
+// The byte table's sum: multiples of 1/64 up to 1, so a count of bits gives
+// exactly the same float.
 inline float mask_area(const uint32_t mask[2]) {
-  float a = 0;
-  for (int w = 0; w < 2; w++) {
-    uint32_t m = mask[w];
-    a += Byte_Area[m & 0xff] + Byte_Area[(m >> 8) & 0xff] + Byte_Area[(m >> 16) & 0xff] +
-         Byte_Area[m >> 24];
-  }
-  return a;
+  return static_cast<float>(bit_count64(static_cast<uint64_t>(mask[1]) << 32 | mask[0])) *
+         (1.0f / 64);
 }
 
 }  // namespace orvane

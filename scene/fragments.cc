@@ -248,6 +248,23 @@ inline bool object_before(const r_object* a, const r_object* b) { return a < b; 
 
 }  // namespace
 
+namespace {
+
+// cm_x[b] * Byte_Area[b], the x term of one mask row, and the row's bits.
+struct x_terms {
+  float v[256];
+  uint8_t bits[256];
+  x_terms() {
+    for (int b = 0; b < 256; b++) {
+      v[b] = cm_x[b] * Byte_Area[b];
+      bits[b] = static_cast<uint8_t>(bit_count64(static_cast<uint64_t>(b)));
+    }
+  }
+};
+const x_terms centroid_x_terms;
+
+}  // namespace
+
 void fragment_centroid(const fragment* f, double* x, double* y) {
   if (f->flags & kFragmentTableCentroid) {
     *x = f->cx;
@@ -261,16 +278,17 @@ void fragment_centroid(const fragment* f, double* x, double* y) {
     return;
   }
   float inv = inverse_area(area);
-  // Offsets of the row centres from the pixel centre.
-  static constexpr float kRowOffset[8] = {-0.4375f, -0.3125f, -0.1875f, -0.0625f,
-                                          0.0625f,  0.1875f,  0.3125f,  0.4375f};
-  float sx = 0, sy = 0;
+  // Row r's centre lies (2r - 7) / 16 from the pixel centre: the y sum is a
+  // whole number of 1024ths, exact either way. The x terms come from a table
+  // of the same float products, added in the same order.
+  float sx = 0;
+  int sy_1024 = 0;
   for (int r = 0; r < 8; r++) {
     uint32_t byte = (f->mask[r >> 2] >> (8 * (r & 3))) & 0xff;
-    float a = Byte_Area[byte];
-    sx += cm_x[byte] * a;
-    sy += kRowOffset[r] * a;
+    sx += centroid_x_terms.v[byte];
+    sy_1024 += (2 * r - 7) * centroid_x_terms.bits[byte];
   }
+  float sy = static_cast<float>(sy_1024) * (1.0f / 1024);
   *x = sx * inv;
   *y = sy * inv;
 }
@@ -417,13 +435,8 @@ void set_solid_columns(bool on, short composite) {
   px_state.solid_line = false;
 }
 
-void plan_fragment_line(const span* spans) {
-  bool flat = px_state.solid_frame;
-  for (const span* s = spans; s && flat; s = s->next) {
-    const span_attribute& depth = s->records[0];
-    flat = depth.function == const_Z && depth.c == depth.c;
-  }
-  px_state.solid_line = flat;
+void plan_fragment_line(bool every_depth_constant) {
+  px_state.solid_line = px_state.solid_frame && every_depth_constant;
 }
 
 void put_bucket(int column, const coverage_entry* e, span* s) {

@@ -42,6 +42,9 @@ struct span {
   int32_t end;    // left-most column a right edge touched on this line
   int32_t record_count;
   span_attribute* records;  // inside the same block, after the span
+  // Non-zero while the span is on Span_List and its depth is not one
+  // constant (const_Z): such spans are counted for the pixel stage.
+  int32_t varied_depth;
   // Non-zero when records 1 on read no position (constant colour and the
   // like): every fragment of the span then shades alike, so the first
   // shading is kept and reused.
@@ -145,7 +148,7 @@ void set_fragment_line(int line);
 // The frame loop's switch for solid columns (with the frame's composite
 // flag), and its check of a line's spans before they are stepped.
 void set_solid_columns(bool on, short composite);
-void plan_fragment_line(const span* spans);
+void plan_fragment_line(bool every_depth_constant);
 // The column bound of put_bucket: the width of the current render's lines.
 int fragment_width();
 

@@ -43,6 +43,7 @@ struct frame_state {
   edge* edge_pool = nullptr;
   span* span_pools[kMaxSpanRecords + 1] = {};
   int (*escape)(void) = nullptr;
+  int varied_depth_spans = 0;
 };
 
 frame_state frame;
@@ -119,6 +120,7 @@ span* alloc_span(int record_count) {
   s->record_count = record_count;
   s->shade_constant = 0;
   s->shade_memo_valid = 0;
+  s->varied_depth = 0;
   return s;
 }
 
@@ -130,6 +132,10 @@ void free_chain(edge* e) {
 
 span* free_span(span* s) {
   span* next = s->next;
+  if (s->varied_depth) {
+    frame.varied_depth_spans--;
+    s->varied_depth = 0;
+  }
   free_chain(s->left);
   free_chain(s->right);
   s->left = s->right = nullptr;
@@ -589,6 +595,11 @@ edge* create_span(r_triangle* triangle) {
   }
   s->next = Span_List;
   Span_List = s;
+  const span_attribute& depth = s->records[0];
+  if (!(depth.function == const_Z && depth.c == depth.c)) {
+    s->varied_depth = 1;
+    frame.varied_depth_spans++;
+  }
   return long_edge;
 }
 
@@ -773,7 +784,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
         tri = next;
       }
       buffers.buckets[line] = nullptr;
-      plan_fragment_line(Span_List);
+      plan_fragment_line(frame.varied_depth_spans == 0);
       renderspans(line);
       if (render_out_of_memory()) {
         std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n",
