@@ -21,7 +21,7 @@ namespace orvane {
 
 namespace {
 
-constexpr int kFragmentBlock = 512;
+constexpr int kFragmentBlock = 1024;
 
 struct fragment_block {
   fragment_block* next;
@@ -45,8 +45,9 @@ struct pixel_stage {
   bool complex = false;
   bool out_of_memory = false;
   short composite = 0;
-  fragment* pool = nullptr;
-  fragment_block* blocks = nullptr;
+  fragment_block* blocks = nullptr;  // the pool, in order of use
+  fragment_block* cursor = nullptr;  // the block fragments are taken from
+  int used = 0;                      // fragments taken from it
   // Supersampling: the current sample's subpixel and the sums.
   int sample_word = 0;
   uint32_t sample_bit = 0;
@@ -118,38 +119,35 @@ fragment* bucket_pending(int column) {
 
 namespace {
 
+// Fragments live for one line: they are taken in order from a chain of
+// blocks and all given back at once when the line is resolved, so that a
+// line's fragments lie together in memory.
 fragment* alloc_fragment() {
-  if (!px_state.pool) {
-    auto* block = static_cast<fragment_block*>(render_malloc(sizeof(fragment_block)));
-    if (!block) return nullptr;
-    block->next = px_state.blocks;
-    px_state.blocks = block;
-    for (int i = kFragmentBlock - 1; i >= 0; i--) {
-      block->fragments[i].next = px_state.pool;
-      px_state.pool = &block->fragments[i];
+  fragment_block* b = px_state.cursor;
+  if (!b || px_state.used == kFragmentBlock) {
+    fragment_block* next = b ? b->next : px_state.blocks;
+    if (!next) {
+      next = static_cast<fragment_block*>(render_malloc(sizeof(fragment_block)));
+      if (!next) return nullptr;
+      next->next = nullptr;
+      if (b)
+        b->next = next;
+      else
+        px_state.blocks = next;
     }
+    px_state.cursor = b = next;
+    px_state.used = 0;
   }
-  fragment* f = px_state.pool;
-  px_state.pool = f->next;
+  fragment* f = &b->fragments[px_state.used++];
   f->next = nullptr;
   f->buddy = nullptr;
   return f;
 }
 
-// Returns f and its buddies to the pool; yields f's next.
-fragment* release_fragment(fragment* f) {
-  fragment* next = f->next;
-  while (f) {
-    fragment* buddy = f->buddy;
-    f->next = px_state.pool;
-    px_state.pool = f;
-    f = buddy;
-  }
-  return next;
-}
-
-void release_list(fragment* f) {
-  while (f) f = release_fragment(f);
+// Every fragment of the line back to the pool.
+void release_all_fragments() {
+  px_state.cursor = nullptr;
+  px_state.used = 0;
 }
 
 }  // namespace
@@ -160,7 +158,7 @@ void free_all_buckets() {
     px_state.blocks = b->next;
     std::free(b);
   }
-  px_state.pool = nullptr;
+  release_all_fragments();
 }
 
 bool begin_fragment_lines(int width) {
@@ -183,10 +181,7 @@ bool begin_fragment_lines(int width) {
 
 void end_fragment_lines() {
   // A frame abandoned mid-line leaves fragments behind; they go back to the pool.
-  for (int c = 0; c < px_state.width; c++) {
-    if (px_state.line_lists) release_list(px_state.line_lists[c]);
-    if (px_state.pending && px_state.pending[c]) release_fragment(px_state.pending[c]);
-  }
+  release_all_fragments();
   std::free(px_state.line_lists);
   std::free(px_state.pending);
   std::free(px_state.solid);
@@ -508,9 +503,9 @@ void fill_buckets(span* s) {
         // fragment unless it would be a buddy of a node.
         if (pending) {
           px_state.pending[c] = nullptr;
-          if (key_after(pending->z, pending->object, z, object))
-            release_fragment(pending);
-          else
+          // (A hidden one is simply left out: the line's fragments are
+          // given back together.)
+          if (!key_after(pending->z, pending->object, z, object))
             px_state.line_lists[c] = insert_fragment(pending, px_state.line_lists[c]);
           pending = nullptr;
         }
@@ -1003,14 +998,10 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
     write_pixel(a, out + 4 * x, out + 4 * x, composite);
   }
   if (px_state.created > 0) {
-    for (int x = px_state.width - 1; x >= 0; x--) {
-      release_list(px_state.line_lists[x]);
-      px_state.line_lists[x] = nullptr;
-      if (px_state.pending[x]) {
-        release_fragment(px_state.pending[x]);
-        px_state.pending[x] = nullptr;
-      }
-    }
+    const size_t bytes = static_cast<size_t>(px_state.width) * sizeof(fragment*);
+    std::memset(px_state.line_lists, 0, bytes);
+    std::memset(px_state.pending, 0, bytes);
+    release_all_fragments();
   }
   if (solid)
     for (int x = width; x < px_state.width; x++) solid[x] = nullptr;
