@@ -28,13 +28,19 @@ struct fragment_block {
   fragment fragments[kFragmentBlock];
 };
 
+// A column's solid fragment, when it has one (owner non-null).
+struct solid_column {
+  span* owner;
+  const r_object* object;
+  float z;
+};
+
 struct pixel_stage {
   fragment** line_lists = nullptr;  // BucketLine
   fragment** pending = nullptr;     // BucketAcc
   // Solid columns (see "solid columns" below): the span whose full, opaque
   // fragment stands in the column without being made, and its depth.
-  span** solid = nullptr;
-  float* solid_z = nullptr;
+  solid_column* solid = nullptr;
   bool solid_frame = false;  // the frame loop allows solid columns
   bool solid_line = false;   // ... and every span of this line is flat
   int width = 0;
@@ -167,9 +173,9 @@ bool begin_fragment_lines(int width) {
       static_cast<fragment**>(render_calloc(static_cast<size_t>(width), sizeof(fragment*)));
   px_state.pending =
       static_cast<fragment**>(render_calloc(static_cast<size_t>(width), sizeof(fragment*)));
-  px_state.solid = static_cast<span**>(render_calloc(static_cast<size_t>(width), sizeof(span*)));
-  px_state.solid_z = static_cast<float*>(render_calloc(static_cast<size_t>(width), sizeof(float)));
-  if (!px_state.line_lists || !px_state.pending || !px_state.solid || !px_state.solid_z) {
+  px_state.solid = static_cast<solid_column*>(
+      render_calloc(static_cast<size_t>(width), sizeof(solid_column)));
+  if (!px_state.line_lists || !px_state.pending || !px_state.solid) {
     end_fragment_lines();
     return false;
   }
@@ -185,11 +191,9 @@ void end_fragment_lines() {
   std::free(px_state.line_lists);
   std::free(px_state.pending);
   std::free(px_state.solid);
-  std::free(px_state.solid_z);
   px_state.line_lists = nullptr;
   px_state.pending = nullptr;
   px_state.solid = nullptr;
-  px_state.solid_z = nullptr;
   px_state.solid_frame = false;
   px_state.solid_line = false;
   px_state.width = 0;
@@ -398,27 +402,26 @@ inline void init_full_fragment(fragment* f, span* s, float z) {
 
 // Makes the column's solid fragment a real list node, where it would stand.
 void make_solid_real(int c) {
-  span* s = px_state.solid[c];
-  px_state.solid[c] = nullptr;
+  solid_column& column = px_state.solid[c];
+  span* s = column.owner;
+  float z = column.z;
+  column.owner = nullptr;
   fragment* f = alloc_fragment();
   if (!f) {
     note_render_out_of_memory();
     return;
   }
   px_state.created++;
-  init_full_fragment(f, s, px_state.solid_z[c]);
+  init_full_fragment(f, s, z);
   px_state.line_lists[c] = insert_fragment(f, px_state.line_lists[c]);
 }
 
 // For a fragment of span s about to be made in a solid column: false when it
 // would lie behind the solid one (and is not to be made).
-inline bool before_solid(int c, span* s) {
-  span* solid = px_state.solid[c];
-  float z = flat_depth(s), sz = px_state.solid_z[c];
-  const r_object* o = s->triangle->object;
-  const r_object* so = solid->triangle->object;
-  if (key_after(z, o, sz, so)) return false;
-  if (z == sz && o == so) make_solid_real(c);  // it joins the solid one as a buddy
+inline bool before_solid(int c, float z, const r_object* o) {
+  const solid_column& column = px_state.solid[c];
+  if (key_after(z, o, column.z, column.object)) return false;
+  if (z == column.z && o == column.object) make_solid_real(c);  // it joins as a buddy
   return true;
 }
 
@@ -444,7 +447,9 @@ void put_bucket(int column, const coverage_entry* e, span* s) {
     pending->count++;
     return;
   }
-  if (px_state.solid_line && px_state.solid[column] && !before_solid(column, s)) return;
+  if (px_state.solid_line && px_state.solid[column].owner &&
+      !before_solid(column, flat_depth(s), s->triangle->object))
+    return;
   px_state.created++;
   R_State[R_X] = column + 0.5;
   px_state.pending[column] = nullptr;
@@ -488,41 +493,44 @@ void fill_buckets(span* s) {
   const bool solid_line = px_state.solid_line;
   const bool solid_capable = solid_line && solid_shading(s);
   const float z = flat_depth(s);
+  // The column tables stay where they are for the whole line.
+  fragment** const pendings = px_state.pending;
+  fragment** const lists = px_state.line_lists;
+  solid_column* const solid = px_state.solid;
   for (int c = first; c <= last; c++) {
-    fragment* pending = px_state.pending[c];
+    fragment* pending = pendings[c];
     if (pending && pending->owner == s) {
       pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
       pending->count++;
       continue;
     }
     if (solid_line) {
-      if (px_state.solid[c] && !before_solid(c, s)) continue;
+      if (solid[c].owner && !before_solid(c, z, object)) continue;
       if (solid_capable) {
         // The pending fragment goes into the list (or nowhere, when the new
         // solid one hides it); the new one becomes the column's solid
         // fragment unless it would be a buddy of a node.
         if (pending) {
-          px_state.pending[c] = nullptr;
+          pendings[c] = nullptr;
           // (A hidden one is simply left out: the line's fragments are
           // given back together.)
           if (!key_after(pending->z, pending->object, z, object))
-            px_state.line_lists[c] = insert_fragment(pending, px_state.line_lists[c]);
+            lists[c] = insert_fragment(pending, lists[c]);
           pending = nullptr;
         }
         bool buddy = false;
-        for (fragment* g = px_state.line_lists[c]; g && !buddy; g = g->next)
+        for (fragment* g = lists[c]; g && !buddy; g = g->next)
           buddy = g->object == object && g->z == z;
         if (!buddy) {
-          px_state.solid[c] = s;
-          px_state.solid_z[c] = z;
+          solid[c] = {s, object, z};
           continue;
         }
       }
     }
     px_state.created++;
     R_State[R_X] = c + 0.5;
-    px_state.pending[c] = nullptr;
-    if (pending) px_state.line_lists[c] = insert_fragment(pending, px_state.line_lists[c]);
+    pendings[c] = nullptr;
+    if (pending) lists[c] = insert_fragment(pending, lists[c]);
     fragment* f = alloc_fragment();
     if (!f) {
       note_render_out_of_memory();
@@ -549,7 +557,7 @@ void fill_buckets(span* s) {
     f->zmax = static_cast<float>(R_State[R_ZMAX]);
     f->zmin = static_cast<float>(R_State[R_ZMIN]);
     f->count = 1;
-    px_state.pending[c] = f;
+    pendings[c] = f;
   }
 }
 
@@ -922,12 +930,12 @@ void write_pixel(fragment* a, unsigned char* out, const unsigned char* backgroun
 
 // A column holding only its solid fragment: what shading and compositing
 // that one fragment would give, R_State included.
-void write_solid(int x, span* s, unsigned char* out, short composite) {
+void write_solid(span* s, float z, unsigned char* out, short composite) {
   R_State[R_Y] = px_state.py;
   R_State[R_X] = px_state.px;
   std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
   fragment f;
-  init_full_fragment(&f, s, px_state.solid_z[x]);
+  init_full_fragment(&f, s, z);
   f.r = s->shade_memo_values[0];
   f.g = s->shade_memo_values[1];
   f.b = s->shade_memo_values[2];
@@ -949,24 +957,24 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
   else
     std::memset(out, 0, static_cast<size_t>(width) * 4);
   if (width > px_state.width) width = px_state.width;
-  span** solid = px_state.solid;
+  solid_column* solid = px_state.solid;
   // Solid columns of one span come out alike: the last one's bytes are reused.
   span* written = nullptr;
   uint32_t written_bytes = 0;
   for (int x = 0; x < width; x++) {
     px_state.px = x + 0.5;
     fragment* pending = px_state.pending[x];
-    span* solid_span = solid ? solid[x] : nullptr;
+    span* solid_span = solid ? solid[x].owner : nullptr;
     if (!pending && !px_state.line_lists[x]) {
       if (solid_span) {
-        solid[x] = nullptr;
+        solid[x].owner = nullptr;
         unsigned char* o = out + 4 * x;
         if (solid_span == written) {
           R_State[R_Y] = px_state.py;
           R_State[R_X] = px_state.px;
           std::memcpy(o, &written_bytes, 4);
         } else {
-          write_solid(x, solid_span, o, composite);
+          write_solid(solid_span, solid[x].z, o, composite);
           written = solid_span;
           std::memcpy(&written_bytes, o, 4);
         }
@@ -1004,7 +1012,7 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
     release_all_fragments();
   }
   if (solid)
-    for (int x = width; x < px_state.width; x++) solid[x] = nullptr;
+    for (int x = width; x < px_state.width; x++) solid[x].owner = nullptr;
   px_state.created = 0;
   px_state.ranges_changed = false;
 }
