@@ -22,6 +22,9 @@ struct bag_style {
   bool transparency;    // some objects transparent
   bool alpha;           // some objects with alpha below 1
   int objects;
+  // Some objects with alpha per vertex: each triangle shades with its own
+  // constant alpha, so buddies of one object differ.
+  bool vertex_alpha = false;
 };
 
 // One object: depth const_Z or linear_Z, colour const_RGB or linear_RGB,
@@ -34,8 +37,9 @@ void random_object(std::mt19937& rng, const bag_style& style) {
   const bool linear_c = style.vertex_colour && pick(0.3);
   const bool transparent = style.transparency && pick(0.3);
   const bool alpha = style.alpha && pick(0.25);
-  int floats = 2 + (linear_z ? 1 : 0) + (linear_c ? 3 : 0);
-  int attributes = 6 + (transparent ? 1 : 0) + (alpha ? 1 : 0);
+  const bool vertex_alpha = !alpha && style.vertex_alpha && pick(0.6);
+  int floats = 2 + (linear_z ? 1 : 0) + (linear_c ? 3 : 0) + (vertex_alpha ? 1 : 0);
+  int attributes = 6 + (transparent ? 1 : 0) + (alpha || vertex_alpha ? 1 : 0);
   r_object* o = r_open_object(1, attributes, floats);
   r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
   r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
@@ -48,6 +52,7 @@ void random_object(std::mt19937& rng, const bag_style& style) {
   r_object_set_attrib(o, null_attribute, nullptr, b, linear_c ? 1 : 0);
   if (transparent) r_object_set_attrib(o, const_transparency, nullptr, 0.2 + 0.6 * u(rng), 0);
   if (alpha) r_object_set_attrib(o, const_alpha, nullptr, 0.3 + 0.6 * u(rng), 0);
+  if (vertex_alpha) r_object_set_attrib(o, const_alpha, nullptr, 1, 1);
 
   auto vertex = [&](double x, double y) {
     // Some corners on the eighth grid, some anywhere.
@@ -61,6 +66,7 @@ void random_object(std::mt19937& rng, const bag_style& style) {
     if (linear_z) r_vertex_set_attrib(o, v, slot++, z + (u(rng) - 0.5));
     if (linear_c)
       for (int k = 0; k < 3; k++) r_vertex_set_attrib(o, v, slot++, u(rng));
+    if (vertex_alpha) r_vertex_set_attrib(o, v, slot++, pick(0.5) ? 1.0 : 0.4 + 0.5 * u(rng));
     return v;
   };
   auto clampx = [](double x) { return x < 0 ? 0 : (x > kWidth - 1 ? kWidth - 1 : x); };
@@ -140,6 +146,8 @@ const bag_style kFlat{false, false, false, false, 14};
 const bag_style kFlatTransparent{false, false, true, true, 14};
 const bag_style kMixed{true, true, true, true, 16};
 const bag_style kCrowded{true, false, true, false, 40};
+const bag_style kVertexAlpha{false, false, false, false, 12, true};
+const bag_style kVertexAlphaMixed{true, false, true, false, 20, true};
 
 // Checksums from the plain renderer (one fragment per pixel per surface).
 const render_case kCases[] = {
@@ -155,6 +163,11 @@ const render_case kCases[] = {
     {10, kFlat, 3, 1, 0xc45e11833d164967ull},
     {11, kFlatTransparent, 3, 1, 0x69947764985362b0ull},
     {12, kCrowded, 3, 1, 0xecb99d6f158579c4ull},
+    {13, kVertexAlpha, 3, 0, 0x4d5af71c82d476fcull},
+    {14, kVertexAlpha, 3, 1, 0xf96449d907e33066ull},
+    {15, kVertexAlpha, 2, 0, 0x5baec8f25ae2e783ull},
+    {16, kVertexAlphaMixed, 3, 0, 0xadd46a3ad39768a7ull},
+    {17, kVertexAlphaMixed, 3, 1, 0x8f43c6f2bb28ca1eull},
 };
 
 class RenderEquivalence : public RenderTest {
