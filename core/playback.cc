@@ -180,11 +180,9 @@ void record_event(FILE* file, int device, int x, int y, int value) {
       last_mouse[0] = x;
       last_mouse[1] = y;
       break;
-    case 513: {
-      const char c[2] = {static_cast<char>(value), 0};
-      detail = c;
+    case 513:
+      detail.assign(static_cast<char>(value) ? 1 : 0, static_cast<char>(value));
       break;
-    }
     case 515:
       value = 0;
       break;

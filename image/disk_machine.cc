@@ -74,9 +74,13 @@ bool isExecutable(const char* name) {
   while (start <= dirs.size()) {
     size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    if (access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    // An empty entry is the current directory. Built by appending: GCC 12
+    // warns falsely about assigning and adding short strings here.
+    std::string dir(1, '.');
+    if (end > start) dir = dirs.substr(start, end - start);
+    dir += '/';
+    dir += name;
+    if (access(dir.c_str(), X_OK) == 0) return true;
     start = end + 1;
   }
   return false;
@@ -686,11 +690,11 @@ Machine* Create_DiskMACHINE(const char* path, const frame_interval* interval, in
     std::fprintf(stderr, "ERROR: Can't access post_write script '%s'\n", post_write);
     return nullptr;
   }
-  std::string cache_dir;
-  if (temp_dir && *temp_dir && isDirectory(temp_dir)) cache_dir = temp_dir;
-  else if (isDirectory("/tmp")) cache_dir = "/tmp";
-  else if (isDirectory(".")) cache_dir = ".";
-  else {
+  const char* cache_base = nullptr;
+  if (temp_dir && *temp_dir && isDirectory(temp_dir)) cache_base = temp_dir;
+  else if (isDirectory("/tmp")) cache_base = "/tmp";
+  else if (isDirectory(".")) cache_base = ".";
+  if (!cache_base) {
     std::fprintf(stderr, "ERROR: Unable to locate directory for image buffer file.\n");
     return nullptr;
   }
@@ -723,7 +727,7 @@ Machine* Create_DiskMACHINE(const char* path, const frame_interval* interval, in
               setField(d->pre_read_script, sizeof d->pre_read_script, pre_read, "pre-read script") &&
               setField(d->post_write_script, sizeof d->post_write_script, post_write, "post_write script") &&
               setField(d->converter, sizeof d->converter, diskConverter(), "converter") &&
-              setField(d->temp_dir, sizeof d->temp_dir, cache_dir.c_str(), "cache directory");
+              setField(d->temp_dir, sizeof d->temp_dir, cache_base, "cache directory");
   if (!fits) {
     delete d;
     return nullptr;
