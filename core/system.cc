@@ -16,13 +16,13 @@ int16_t toolkit_initialised = 0;
 
 int16_t inq_toolkit_initialised() { return toolkit_initialised; }
 
-void system_init(int argc, char** argv, char** envp) {
-  if (toolkit_initialised) return;
+int system_init(int argc, char** argv, char** envp) {
+  if (toolkit_initialised) return 0;
+  if (device_init(argc, argv, envp) != 0) return -1;
   toolkit_initialised = 255;
-  device_init(argc, argv, envp);
   const app_display_mode* mode = gl_inq_app_display_mode();
   generic_demon* god = create_generic_demon(nullptr, mode->width, mode->height);
-  if (!god) return;
+  if (!god) return -1;
   god->box[0] = 0;
   god->box[1] = 0;
   god->procedures[kGenBoxIn] = iris_demon_box_in;
@@ -33,6 +33,7 @@ void system_init(int argc, char** argv, char** envp) {
   god->user_data = nullptr;
   demon_god = god;
   name_object("god", god);
+  return 0;
 }
 
 void system_forget() {
@@ -42,12 +43,13 @@ void system_forget() {
   toolkit_initialised = 0;
 }
 
-void device_init(int, char**, char**) {
+int device_init(int, char**, char**) {
   gl_terminate(255);
   gl_initialize();
-  gl_init_font_table();
+  if (gl_init_font_table() != 0) return -1;
   gl_init_bitmap_table();
   GL_IsRealityEngine = 0;
+  return 0;
 }
 
 void device_terminate() {

@@ -5,9 +5,11 @@
 
 namespace orvane {
 
-// The arguments are not used. Runs once; later calls return at once.
-void system_init(int argc = 0, char** argv = nullptr, char** envp = nullptr);
-void device_init(int argc = 0, char** argv = nullptr, char** envp = nullptr);
+// The arguments are not used. Runs once; later calls return 0 at once.
+// Answers -1 when a UI font could not be loaded (the message is on standard
+// error): the program must then end with a non-zero status.
+int system_init(int argc = 0, char** argv = nullptr, char** envp = nullptr);
+int device_init(int argc = 0, char** argv = nullptr, char** envp = nullptr);
 void device_terminate();
 void system_terminate();
 int16_t inq_toolkit_initialised();

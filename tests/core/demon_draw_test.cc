@@ -3,8 +3,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "core/demon_draw.h"
+#include "core/gl_internal.h"
 #include "demon_test_support.h"
 
 namespace demontest {
@@ -159,6 +161,21 @@ TEST_F(SystemTest, StartingTwiceChangesNothing) {
   EXPECT_EQ(god->box[3], 1024);
   EXPECT_TRUE(god->flags & kFlagVisible);
   EXPECT_TRUE(god->flags & kFlagInputEnabled);
+}
+
+TEST_F(SystemTest, AMissingUiFontFailsTheStartUp) {
+  system_terminate();
+  system_forget();
+  gl_set_font_names_table("No-Such-Font-Anywhere", 10, "Helvetica", 10, "Helvetica", 10,
+                          "Helvetica", 10, "Helvetica", 10);
+  testing::internal::CaptureStderr();
+  const int result = system_init();
+  const std::string err = testing::internal::GetCapturedStderr();
+  gl_detail::forget_font_names();
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(inq_toolkit_initialised(), 0);
+  EXPECT_NE(err.find("unable to load fmfont No-Such-Font-Anywhere"), std::string::npos) << err;
+  EXPECT_EQ(system_init(), 0);  // the built-in fonts load again
 }
 
 int batch() { return 1; }
