@@ -113,6 +113,19 @@ int32_t subtypeForStored(int32_t subtype, int32_t depth) {
 
 bool acceptedWord(int32_t v) { return v >= 0 && v <= 2; }
 
+// A channel is held as one frame in memory, so its size must be one the file
+// can back. The codec packs at best 64 samples of a plane into two bytes
+// (32:1); lines never written read as zeros, hence the allowance for a small
+// file. Past both, the header is not believed.
+constexpr long long kChannelFrameAllowance = 64LL << 20;
+constexpr long long kBestCodingRatio = 32;
+
+bool channelFitsFile(const ImageBounds& bounds, int32_t depth, long file_size) {
+  long long frame = static_cast<long long>(bounds.width) * bounds.height * depth;
+  long long backed = file_size > 0 ? kBestCodingRatio * file_size : 0;
+  return frame <= (backed > kChannelFrameAllowance ? backed : kChannelFrameAllowance);
+}
+
 }  // namespace
 
 // --- probe ----------------------------------------------------------------
@@ -430,6 +443,12 @@ ChannelObject* ReadChannelHeader(std::FILE* file) {
                  bounds.height);
     return nullptr;
   }
+  int32_t stored_subtype = subtypeForStored(subtype, depth);
+  if (!channelFitsFile(bounds, channelSubTypes[stored_subtype].depth, fileSize(file))) {
+    std::fprintf(stderr, "ERROR: Channel of %d x %d is larger than the file in ReadChannelHeader.\n",
+                 bounds.width, bounds.height);
+    return nullptr;
+  }
   int32_t* table = nullptr;
   if (jump_offset != -1) {
     if (!jumpTableFits(jump_offset, bounds.height, fileSize(file))) {
@@ -442,7 +461,7 @@ ChannelObject* ReadChannelHeader(std::FILE* file) {
     table = readJumpTable(file, jump_offset, bounds.height);
     if (!table) return nullptr;
   }
-  ChannelObject* c = CreateGenericChannelObject(subtypeForStored(subtype, depth), &bounds, nullptr);
+  ChannelObject* c = CreateGenericChannelObject(stored_subtype, &bounds, nullptr);
   if (!c) {
     std::free(table);
     return nullptr;

@@ -376,6 +376,34 @@ TEST_F(NativeFile, HostileHeadersFailCleanly) {
   }
 }
 
+// Found by fuzzing: a channel header of 32767 x 32767 without a jump table
+// made the first pixel access (the stamp) allocate 4 GiB for a 600-byte file.
+TEST_F(NativeFile, ChannelLargerThanTheFileIsRefused) {
+  ImagePtr image = testImage(true);
+  ASSERT_TRUE(writeFile(image.get(), path("good.im2")));
+  Bytes f = slurp(path("good.im2"));
+  f[420 + 18] = 0x7F, f[420 + 19] = 0xFF;  // width 32767
+  f[420 + 22] = 0x7F, f[420 + 23] = 0xFF;  // height 32767
+  putBE32(f, 420 + 40, 0xFFFFFFFF);        // no jump table
+  spit(path("huge.im2"), f);
+  ImagePtr back;
+  std::string err = stderrOf([&] { back = readFile(path("huge.im2")); });
+  EXPECT_EQ(back, nullptr);
+  EXPECT_NE(err.find("ERROR: Channel of 32767 x 32767 is larger than the file"), std::string::npos)
+      << err;
+
+  // A large channel whose lines were never written still reads, as zeros.
+  ImageBounds b = box(2048, 2048);
+  ImagePtr blank(CreateImageObject("blank", &b));
+  blank->methods->AddChannel(blank.get(), CreateGenericChannelObject(kSubtypeRGBA, &b, nullptr));
+  ASSERT_TRUE(writeFile(blank.get(), path("blank.im2"), false));
+  int failures = -1;
+  back = readFile(path("blank.im2"), &failures);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(channelLine(back.get(), kSubtypeRGBA, 2047), Bytes(2048 * 4, 0));
+}
+
 TEST_F(NativeFile, HostileLinesFailOneByOne) {
   for (bool raw : {true, false}) {
     ImagePtr image = testImage(raw);

@@ -1,0 +1,78 @@
+#!/bin/bash
+# Builds the fuzz entry points of the file readers with clang and libFuzzer,
+# outside the CMake build, and optionally runs them.
+#   tests/fuzz/build_and_run.sh [build|run] [seconds] [target...]
+# Targets: line_codec native_file sgi tiff targa (all by default). Output in
+# build-fuzz/ at the repository root; corpora in build-fuzz/corpus/<target>,
+# seeded from build-fuzz/seeds/<target> (made here with ImageMagick when it
+# is installed) and the regression inputs of the tests.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+out=${FUZZ_OUT:-$root/build-fuzz}
+mode=${1:-build}
+seconds=${2:-240}
+shift $(( $# > 2 ? 2 : $# )) || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(line_codec native_file sgi tiff targa)
+
+CXX=${CXX:-clang++}
+flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
+       -fno-sanitize-recover=undefined -I"$root")
+mkdir -p "$out/obj"
+
+objects=()
+for src in "$root"/image/*.cc "$root"/formats/*.cc "$root"/platform/sgi_image/*.cc; do
+  rel=${src#"$root"/}
+  obj="$out/obj/${rel//\//_}.o"
+  if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root/image" "$root/formats" "$root/platform/sgi_image" -name '*.h' -newer "$obj" -print -quit)" ]; then
+    "$CXX" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
+  fi
+  objects+=("$obj")
+done
+
+for t in "${targets[@]}"; do
+  "$CXX" "${flags[@]}" -fsanitize=fuzzer "$here/fuzz_$t.cc" "${objects[@]}" -o "$out/fuzz_$t"
+done
+
+"$CXX" "${flags[@]}" "$here/make_seeds.cc" "${objects[@]}" -o "$out/make_seeds"
+
+make_seeds() {
+  local s="$out/seeds"
+  mkdir -p "$s/line_codec" "$s/native_file" "$s/sgi" "$s/tiff" "$s/targa"
+  (cd "$s" && "$out/make_seeds" "$s") || true
+  printf '\x00\x00\x04\x03\x01\x02\x03\x04' > "$s/line_codec/literal"
+  printf '\x01\x00\x08\x47\x09\x87\x10\x78\x9a\x40\x00' > "$s/line_codec/runs"
+  command -v convert >/dev/null || return 0
+  local g="$s/gradient.png"
+  convert -size 7x5 gradient:red-blue "$g" 2>/dev/null || return 0
+  convert "$g" -alpha on "$s/sgi/rgba.sgi" 2>/dev/null || true
+  convert "$g" -colorspace gray "$s/sgi/grey.sgi" 2>/dev/null || true
+  convert "$g" -compress RLE "$s/sgi/rle.sgi" 2>/dev/null || true
+  convert "$g" -compress none "$s/tiff/rgb.tif" 2>/dev/null || true
+  convert "$g" -compress none -colorspace gray "$s/tiff/grey.tif" 2>/dev/null || true
+  convert "$g" -compress none -monochrome "$s/tiff/bilevel.tif" 2>/dev/null || true
+  convert "$g" -compress none -endian LSB "$s/tiff/intel.tif" 2>/dev/null || true
+  convert "$g" -compress none "$s/targa/rgb.tga" 2>/dev/null || true
+  convert "$g" -alpha on -compress none "$s/targa/rgba.tga" 2>/dev/null || true
+}
+
+if [ "$mode" = run ]; then
+  make_seeds
+  pids=()
+  for t in "${targets[@]}"; do
+    mkdir -p "$out/corpus/$t" "$out/crashes/$t"
+    seeds=("$out/seeds/$t")
+    [ -d "$out/seeds/extra/$t" ] && seeds+=("$out/seeds/extra/$t")
+    (cd "$out/crashes/$t" && "$out/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
+       -timeout=10 -print_final_stats=1 "$out/corpus/$t" "${seeds[@]}" \
+       > "$out/fuzz_$t.log" 2>&1) &
+    pids+=($!)
+  done
+  status=0
+  for p in "${pids[@]}"; do wait "$p" || status=1; done
+  for t in "${targets[@]}"; do
+    echo "== $t: $(grep -c '' "$out/fuzz_$t.log") log lines; crashes:"; ls "$out/crashes/$t"
+  done
+  exit $status
+fi

@@ -1,0 +1,77 @@
+#!/bin/bash
+# Builds the text and outline reader fuzzers with clang and libFuzzer outside
+# the CMake build, and runs each for a while.
+#   tests/fuzz/build_and_run_text.sh [seconds]    build, seed, run
+#   FUZZ_BUILD_ONLY=1 tests/fuzz/build_and_run_text.sh
+# Seeds: the fonts of a normal build (FONT_DIR, default build-fuzztxt-rel/fonts)
+# and the fixtures under tests/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+out=${FUZZ_OUT:-$root/build-fuzztxt-fuzz}
+seconds=${1:-180}
+font_dir=${FONT_DIR:-$root/build-fuzztxt-rel/fonts}
+cxx=${CXX:-clang++}
+flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
+       -fno-sanitize-recover=undefined -I"$root" -I"$root/tests/fuzz")
+flags+=($(pkg-config --cflags sdl2 libpng freetype2 fontconfig))
+libs=($(pkg-config --libs sdl2 libpng freetype2 fontconfig) -lpthread)
+
+mkdir -p "$out/obj" "$out/bin"
+sources=("$root"/core/*.cc "$root"/geometry/*.cc "$root"/platform/screen/*.cc
+         "$root"/platform/gfx/*.cc "$root"/platform/fm/*.cc
+         "$root"/converters/geometry_stream.cc "$root"/converters/obj_converter.cc
+         "$root"/converters/geometry_workspace.cc "$root"/converters/output_file.cc)
+compile_one() {
+  local src=$1 obj=$2
+  shift 2
+  if [[ ! -f $obj || $src -nt $obj ]]; then "$cxx" "$@" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"; fi
+}
+export -f compile_one
+for s in "${sources[@]}"; do
+  o=$out/obj/$(echo "${s#$root/}" | tr / _).o
+  printf '%s\0%s\0' "$s" "$o"
+done | xargs -0 -n2 -P"$(nproc)" bash -c 'compile_one "$0" "$1" "${@:2}"' -- "${flags[@]}" 2>/dev/null || true
+# Again one by one, to stop at a compile error.
+objs=()
+for s in "${sources[@]}"; do
+  o=$out/obj/$(echo "${s#$root/}" | tr / _).o
+  objs+=("$o")
+  compile_one "$s" "$o" "${flags[@]}"
+done
+rm -f "$out/liborvane_fuzztxt.a"
+ar rcs "$out/liborvane_fuzztxt.a" "${objs[@]}"
+
+targets=(geometry_font_fuzz geometry_font_pipeline_fuzz core_playback_fuzz core_layout_fuzz
+         core_bitmap_fuzz converters_obj_fuzz converters_workspace_fuzz)
+for t in "${targets[@]}"; do
+  "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/$t.cc" "$out/liborvane_fuzztxt.a" "${libs[@]}" \
+    -o "$out/bin/$t"
+done
+[[ -n ${FUZZ_BUILD_ONLY:-} ]] && exit 0
+
+# Seeds.
+seed() { mkdir -p "$out/seed/$1"; }
+seed geometry_font_fuzz
+if compgen -G "$font_dir/*.kfnt" >/dev/null; then cp "$font_dir"/*.kfnt "$out/seed/geometry_font_fuzz/"; fi
+seed geometry_font_pipeline_fuzz
+cp "$out"/seed/geometry_font_fuzz/* "$out/seed/geometry_font_pipeline_fuzz/" 2>/dev/null || true
+seed core_playback_fuzz
+cp "$root"/tests/core/e2e/data/*.events "$out/seed/core_playback_fuzz/" 2>/dev/null || true
+printf '266 10 20 0\t\t//MOUSE\t\t ## \n528 0 0 0\t\t//REDRAW\t\t ## main\n' > "$out/seed/core_playback_fuzz/lines"
+seed core_layout_fuzz
+printf 'BEGIN main\n    TYPE -1\n    POSITION 100 100\n    SIZE 400 300\n    BEGIN control window\n        POSITION 10 20\n        SIZE 300 40\n    END\nEND\n' > "$out/seed/core_layout_fuzz/tree"
+seed core_bitmap_fuzz
+printf '\0\0\0\2\0\0\0\1\1\2\3\4\5\6\7\10' > "$out/seed/core_bitmap_fuzz/two"
+seed converters_obj_fuzz
+cp "$root"/tests/converters/data/*.stream "$out/seed/converters_obj_fuzz/"
+seed converters_workspace_fuzz
+cp "$root"/tests/converters/data/*.stream "$out/seed/converters_workspace_fuzz/"
+
+for t in "${targets[@]}"; do
+  mkdir -p "$out/corpus/$t" "$out/crash/$t"
+  (cd "$out/crash/$t" && ORVANE_DISPLAY=headless "$out/bin/$t" "$out/corpus/$t" "$out/seed/$t" \
+     -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=262144 -timeout=20 \
+     -artifact_prefix="$out/crash/$t/" > "$out/$t.log" 2>&1 || true) &
+done
+wait
+for t in "${targets[@]}"; do echo "$t: $(ls "$out/crash/$t" | wc -l) artefacts; $(grep -E '^#[0-9]+.*(DONE|pulse)' "$out/$t.log" | tail -1)"; done
