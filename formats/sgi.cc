@@ -34,6 +34,27 @@ bool read_exact(int fd, uint8_t* p, size_t n) {
   return true;
 }
 
+// A run-length row codes at best 127 samples in a two-sample packet, and
+// each row costs 8 bytes of tables and an end marker: under 64 samples a
+// byte. Rows may share their data, so a small file can name a huge image
+// that takes minutes and gigabytes to expand; past that ratio (and a
+// small allowance) the header is not believed. Verbatim rows must all be in
+// the file.
+constexpr uint64_t kRleSamplesPerByte = 64;
+constexpr uint64_t kSampleAllowance = 16u << 20;
+
+bool size_fits_file(const Image& file, int channels) {
+  struct stat st;
+  if (fstat(file.file, &st) != 0 || st.st_size < 0) return false;
+  const uint64_t size = uint64_t(st.st_size);
+  const uint64_t samples = uint64_t(file.xsize) * file.ysize * uint64_t(channels);
+  const int bpc = std::max(sgi_image::bytes_per_sample(file.type), 1);
+  const uint64_t backed = sgi_image::is_rle(file.type)
+                              ? kRleSamplesPerByte * size
+                              : (size > uint64_t(sgi_image::kHeaderSize) ? size - sgi_image::kHeaderSize : 0) / uint64_t(bpc);
+  return samples <= std::max(backed, kSampleAllowance);
+}
+
 uint32_t get32(const uint8_t* p, bool reversed) {
   if (reversed) return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -217,6 +238,11 @@ int queryIsSGIImage(const char* path) {
 
 int sgi_read_rows(Image& file, const char* path, RowSink& sink) {
   const int width = file.xsize, height = file.ysize, depth = file.zsize;
+  const int channels = depth >= 4 ? 4 : depth == 3 ? 3 : 1;
+  if (!size_fits_file(file, channels)) {
+    std::fprintf(stderr, "ERROR: Image size (%d,%d,%d) is more than '%s' can hold\n", width, height, depth, path);
+    return 0;
+  }
   std::vector<uint16_t> samples;
   try {
     samples.assign(size_t(width) * (depth > 2 ? std::min(depth, 4) : 1), 0);
@@ -242,7 +268,6 @@ int sgi_read_rows(Image& file, const char* path, RowSink& sink) {
       read_sgi_color_map(*map, tables);
     }
   }
-  const int channels = depth >= 4 ? 4 : depth == 3 ? 3 : 1;
   for (int y = 0; y < height; ++y) {
     for (int z = 0; z < channels; ++z) {
       if (sgi_image::getrow(file, samples.data() + size_t(z) * width, unsigned(y), unsigned(z)) < 0) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "image/image.h"
 #include "outside_tools.h"
 
 namespace orvane {
@@ -275,6 +277,56 @@ TEST(SgiFiles, HostileFilesFailWithMessages) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
   }
+}
+
+// A run-length file whose rows all point at one row of solid samples.
+std::vector<uint8_t> SharedRowSgi(unsigned width, unsigned height) {
+  std::vector<uint8_t> f(512, 0);
+  auto put16 = [&](size_t at, unsigned v) { f[at] = uint8_t(v >> 8); f[at + 1] = uint8_t(v); };
+  put16(0, 474);
+  put16(2, 0x0101);
+  put16(4, 2);
+  put16(6, width);
+  put16(8, height);
+  put16(10, 1);
+  f[19] = 255;  // max
+  std::vector<uint8_t> row;
+  for (unsigned left = width; left > 0;) {
+    unsigned n = std::min(left, 127u);
+    row.push_back(uint8_t(n));
+    row.push_back(200);
+    left -= n;
+  }
+  row.push_back(0);
+  const uint32_t data = 512 + 8 * height;
+  for (uint32_t word : {data, uint32_t(row.size())})
+    for (unsigned y = 0; y < height; ++y)
+      for (int shift = 24; shift >= 0; shift -= 8) f.push_back(uint8_t(word >> shift));
+  f.insert(f.end(), row.begin(), row.end());
+  return f;
+}
+
+// Found by fuzzing: rows sharing their data let a 260 KB file ask for a
+// 32767 x 32767 image, which took minutes and gigabytes to expand.
+TEST(SgiFiles, SharedRowsCannotNameAnImageTheFileCannotHold) {
+  ScratchDir dir;
+  std::string path = dir / "shared.sgi";
+  testtools::WriteBytes(path, SharedRowSgi(32767, 32767));
+  testing::internal::CaptureStderr();
+  ImageObject* image = readSgiImage(path.c_str(), 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(image, nullptr);
+  EXPECT_NE(err.find("ERROR: Image size (32767,32767,1) is more than"), std::string::npos) << err;
+  destroyImageObject(image);
+
+  // Shared rows within what a file of that size could hold still read.
+  testtools::WriteBytes(path, SharedRowSgi(300, 200));
+  testing::internal::CaptureStderr();
+  Picture back;
+  EXPECT_TRUE(ReadSgi(path, &back));
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(back.rgba.size(), size_t(300 * 200 * 4));
+  EXPECT_EQ(back.rgba[4 * (300 * 200 - 1)], 200);
 }
 
 TEST(SgiFiles, OpenRefusesUpdateModeAndMissingFiles) {
