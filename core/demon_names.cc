@@ -12,6 +12,12 @@ namespace orvane {
 
 namespace {
 
+// Boxes are 16-bit: a file's number, or a sum with one, is held to that range
+// rather than overflowing on the way.
+int16_t box_value(long long v) {
+  return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
+}
+
 ui_symbol* symbols = nullptr;
 
 ui_symbol* entry_of(const object* o) {
@@ -246,8 +252,8 @@ int get_keyword(FILE* file) {
       int32_t w, h;
       if (!get_token(file, 1, &w, 0) || !get_token(file, 1, &h, 0)) return 0;
       if (current) {
-        current->box[2] = static_cast<int16_t>(w);
-        current->box[3] = static_cast<int16_t>(h);
+        current->box[2] = box_value(w);
+        current->box[3] = box_value(h);
       }
       return 1;
     }
@@ -257,8 +263,8 @@ int get_keyword(FILE* file) {
       if (current && current_parent) {
         event move{};
         move.code = 24;
-        move.x = static_cast<int16_t>(x + current_parent->box[0] - current->box[0]);
-        move.y = static_cast<int16_t>(y + current_parent->box[1] - current->box[1]);
+        move.x = box_value(static_cast<long long>(x) + current_parent->box[0] - current->box[0]);
+        move.y = box_value(static_cast<long long>(y) + current_parent->box[1] - current->box[1]);
         send_message(current, 24, nullptr, &move);
       }
       return 1;

@@ -100,7 +100,8 @@ int gl_read_icon_from_file(int number) {
   ok = ok && width >= 1 && width <= 32767 && height >= 1 && height <= 32767;
   long size = -1;
   if (ok && std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  const long long need = kHeaderSize + 4LL * width * height;
+  // Only sizes already in range: far negative ones overflow the product.
+  const long long need = ok ? kHeaderSize + 4LL * width * height : 0;
   ok = ok && size >= 0 && static_cast<long long>(size) >= need &&
        std::fseek(f, kHeaderSize, SEEK_SET) == 0;
   uint32_t* pixels = nullptr;

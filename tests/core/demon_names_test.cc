@@ -131,6 +131,16 @@ TEST_F(DemonNamesTest, ALastLineWithoutNewlineAndOverlongLinesStayInside) {
   EXPECT_EQ(main->box[3], 304);
 }
 
+TEST_F(DemonNamesTest, NumbersPastABoxsRangeAreHeldToItWithoutOverflow) {
+  // The position is added to the parent's corner before it is narrowed.
+  write_text("BEGIN main\n    BEGIN control window\n        POSITION 10 2147483647\n"
+             "        SIZE 70000 -70000\n    END\nEND\n");
+  ASSERT_EQ(read_layout(base.c_str()), 1);
+  EXPECT_EQ(tools->box[0], 110);
+  EXPECT_EQ(tools->box[2], 32767);
+  EXPECT_EQ(tools->box[3], -32768);
+}
+
 TEST_F(DemonNamesTest, AutomaticNamesComeFromTheClass) {
   demon* anonymous = kid(main, 300, 300, 5, 5);
   ASSERT_EQ(write_layout(base.c_str()), 1);

@@ -141,7 +141,10 @@ TEST_F(GlIcons, HostileHeadersAreRefused) {
   } cases[] = {{"zero width", 0, 4, 0},           {"negative height", 4, -2, 8},
                {"too wide for 16 bits", 40000, 1, 0}, {"huge product", 32767, 32767, 4},
                {"short pixel data", 4, 4, 15},    {"exactly enough", 4, 4, 16},
-               {"widest allowed", 32767, 1, 32767}};
+               {"widest allowed", 32767, 1, 32767},
+               // Sizes whose byte count overflows before the range is checked.
+               {"both sizes far negative", INT32_MIN, INT32_MIN, 0},
+               {"negative times negative", -2139062144, -2139062264, 0}};
   for (const auto& c : cases) {
     std::string file;
     put_be32(file, static_cast<uint32_t>(c.width));

@@ -54,7 +54,10 @@ seed() { mkdir -p "$out/seed/$1"; }
 seed geometry_font_fuzz
 if compgen -G "$font_dir/*.kfnt" >/dev/null; then cp "$font_dir"/*.kfnt "$out/seed/geometry_font_fuzz/"; fi
 seed geometry_font_pipeline_fuzz
-cp "$out"/seed/geometry_font_fuzz/* "$out/seed/geometry_font_pipeline_fuzz/" 2>/dev/null || true
+# Whole fonts run a few times a second through the pipeline: start from cuts.
+if compgen -G "$font_dir/*.kfnt" >/dev/null; then
+  python3 "$root/tests/fuzz/geometry_font_seeds.py" "$out/seed/geometry_font_pipeline_fuzz" "$font_dir"/*.kfnt
+fi
 seed core_playback_fuzz
 cp "$root"/tests/core/e2e/data/*.events "$out/seed/core_playback_fuzz/" 2>/dev/null || true
 printf '266 10 20 0\t\t//MOUSE\t\t ## \n528 0 0 0\t\t//REDRAW\t\t ## main\n' > "$out/seed/core_playback_fuzz/lines"
@@ -67,6 +70,9 @@ cp "$root"/tests/converters/data/*.stream "$out/seed/converters_obj_fuzz/"
 seed converters_workspace_fuzz
 cp "$root"/tests/converters/data/*.stream "$out/seed/converters_workspace_fuzz/"
 
+# Fontconfig keeps its start-up allocations to the end of the process.
+printf 'leak:libfontconfig\n' > "$out/lsan.supp"
+export LSAN_OPTIONS=suppressions=$out/lsan.supp
 for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/$t" "$out/crash/$t"
   (cd "$out/crash/$t" && ORVANE_DISPLAY=headless "$out/bin/$t" "$out/corpus/$t" "$out/seed/$t" \
