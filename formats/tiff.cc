@@ -272,7 +272,7 @@ int tiff_read_strips(FILE* f, const TiffInfo& info, const char* path, RowSink& s
     uint64_t want = have_counts ? uint64_t(uint32_t(info.counts[s])) : strip_rows * rbytes;
     return std::min(want, strip_rows * rbytes);
   };
-  uint64_t largest = 0;
+  uint64_t largest = 0, total = 0;
   int strips = 0;
   while (strips < kTiffMaxStrips && info.offsets[strips] != 0) {
     uint64_t off = uint64_t(info.offsets[strips]);
@@ -281,7 +281,14 @@ int tiff_read_strips(FILE* f, const TiffInfo& info, const char* path, RowSink& s
       return 0;
     }
     largest = std::max(largest, strip_bytes(strips));
+    total += strip_bytes(strips);
     ++strips;
+  }
+  // Strips are separate parts of the file. Strips sharing their bytes would
+  // let a small file expand to a huge image, at great cost in time and store.
+  if (total > file_size) {
+    std::fprintf(stderr, "Error parsing TIFF file '%s': its strips overlap.\n", path);
+    return 0;
   }
   std::vector<uint8_t> buffer;
   try {

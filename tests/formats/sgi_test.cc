@@ -306,8 +306,8 @@ std::vector<uint8_t> SharedRowSgi(unsigned width, unsigned height) {
   return f;
 }
 
-// Found by fuzzing: rows sharing their data let a 260 KB file ask for a
-// 32767 x 32767 image, which took minutes and gigabytes to expand.
+// Rows sharing their data let a 260 KB file ask for a 32767 x 32767 image,
+// which took minutes and gigabytes to expand.
 TEST(SgiFiles, SharedRowsCannotNameAnImageTheFileCannotHold) {
   ScratchDir dir;
   std::string path = dir / "shared.sgi";

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "formats/dispatch.h"
+#include "image/image.h"
 #include "outside_tools.h"
 
 namespace orvane {
@@ -377,6 +378,60 @@ TEST(TiffFiles, ShortStripsConvertOnlyTheirWholeRows) {
     EXPECT_EQ(back.rgba[size_t(4 * x)], x + 1);
     EXPECT_EQ(back.rgba[size_t(16 + 4 * x)], 0);
   }
+}
+
+// A grey little-endian file whose strips all point at the same bytes.
+std::vector<uint8_t> SharedStripTiff(uint32_t width, uint32_t height, uint32_t rows_per_strip,
+                                     uint32_t strips) {
+  std::vector<uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put16 = [&](uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
+  auto put32 = [&](uint32_t v) { put16(v & 0xffff); put16(v >> 16); };
+  const uint32_t entries = 9, arrays = 8 + 2 + 12 * entries + 4;
+  const uint32_t data = arrays + 8 * strips, strip = rows_per_strip * width;
+  put16(entries);
+  auto entry = [&](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
+    put16(tag), put16(type), put32(count);
+    if (type == 3 && count == 1) put16(value), put16(0);
+    else put32(value);
+  };
+  entry(256, 4, 1, width);
+  entry(257, 4, 1, height);
+  entry(258, 3, 1, 8);
+  entry(259, 3, 1, 1);
+  entry(262, 3, 1, 1);
+  // One value fits in its entry; more are in the arrays.
+  entry(273, 4, strips, strips == 1 ? data : arrays);
+  entry(277, 3, 1, 1);
+  entry(278, 4, 1, rows_per_strip);
+  entry(279, 4, strips, strips == 1 ? strip : arrays + 4 * strips);
+  put32(0);
+  for (uint32_t i = 0; i < strips; ++i) put32(data);
+  for (uint32_t i = 0; i < strips; ++i) put32(strip);
+  b.insert(b.end(), strip, 128);
+  return b;
+}
+
+// A 1 MB file of 1024 strips sharing one strip's bytes named a 32767 x 30720
+// image that took minutes to expand: strips must not overlap.
+TEST(TiffFiles, OverlappingStripsAreRefused) {
+  ScratchDir dir;
+  std::string path = dir / "shared.tif";
+  testtools::WriteBytes(path, SharedStripTiff(32767, 32767, 30, 1024));
+  testing::internal::CaptureStderr();
+  ImageObject* image = readTIFFImage(path.c_str(), 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(err, "Error parsing TIFF file '" + path + "': its strips overlap.\n");
+  destroyImageObject(image);
+
+  testtools::WriteBytes(path, SharedStripTiff(1000, 2, 1, 2));
+  Picture back;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(ReadTiff(path, &back));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("its strips overlap"), std::string::npos);
+  testtools::WriteBytes(path, SharedStripTiff(1000, 1, 1, 1));
+  ASSERT_TRUE(ReadTiff(path, &back));
+  EXPECT_EQ(back.rgba[4 * 999], 128);
 }
 
 }  // namespace
