@@ -4,8 +4,10 @@
 #   tests/fuzz/build_and_run.sh [build|run] [seconds] [target...]
 # Targets: line_codec native_file sgi tiff targa (all by default). Output in
 # build-fuzz/ at the repository root; corpora in build-fuzz/corpus/<target>,
-# seeded from build-fuzz/seeds/<target> (made here with ImageMagick when it
-# is installed) and the regression inputs of the tests.
+# seeded from build-fuzz/seeds/<target> (made here by make_seeds.cc with the
+# library's own writers, and with ImageMagick when it is installed) and any
+# files put in build-fuzz/seeds/extra/<target>. Findings land in
+# build-fuzz/crashes/<target>; logs in build-fuzz/fuzz_<target>.log.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)

@@ -50,6 +50,7 @@ done
 [[ -n ${FUZZ_BUILD_ONLY:-} ]] && exit 0
 
 # Seeds.
+rm -rf "$out/seed"
 seed() { mkdir -p "$out/seed/$1"; }
 seed geometry_font_fuzz
 if compgen -G "$font_dir/*.kfnt" >/dev/null; then cp "$font_dir"/*.kfnt "$out/seed/geometry_font_fuzz/"; fi
@@ -73,10 +74,12 @@ cp "$root"/tests/converters/data/*.stream "$out/seed/converters_workspace_fuzz/"
 # Fontconfig keeps its start-up allocations to the end of the process.
 printf 'leak:libfontconfig\n' > "$out/lsan.supp"
 export LSAN_OPTIONS=suppressions=$out/lsan.supp
+# The pipeline is slow on whole fonts; small ones find more in the time.
+max_len() { if [[ $1 == geometry_font_pipeline_fuzz ]]; then echo 32768; else echo 262144; fi; }
 for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/$t" "$out/crash/$t"
   (cd "$out/crash/$t" && ORVANE_DISPLAY=headless "$out/bin/$t" "$out/corpus/$t" "$out/seed/$t" \
-     -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=262144 -timeout=20 \
+     -max_total_time="$seconds" -rss_limit_mb=2048 -max_len="$(max_len "$t")" -timeout=20 \
      -artifact_prefix="$out/crash/$t/" > "$out/$t.log" 2>&1 || true) &
 done
 wait
