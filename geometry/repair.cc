@@ -521,9 +521,18 @@ void build_intersect_rings(const character* c, const std::vector<loop_run>& runs
   }
 }
 
-void find_intersections() {
-  for (int i = 0; i < pool.count(); ++i)
+// The passes below compare every pair of nodes, and each crossing found adds
+// nodes, so an outline whose edges cross each other many times grows without
+// end (n edges can meet n^2 times). Past this many nodes the repaired outline
+// could not be kept anyway.
+constexpr int node_limit = repair_vertex_cap;
+
+// False when the rings grew past node_limit (nothing is then usable).
+bool find_intersections() {
+  for (int i = 0; i < pool.count(); ++i) {
+    if (pool.count() > node_limit) return false;
     for (int j = i + 1; j < pool.count(); ++j) resolve_coincident_edges(pool.at(i), pool.at(j));
+  }
   for (int i = 0; i < pool.count(); ++i) {
     for (int j = i + 1; j < pool.count(); ++j) {
       intersect_node* q = pool.at(i);
@@ -533,8 +542,12 @@ void find_intersections() {
         separate_vertices(q, r);
     }
   }
-  for (int i = 0; i < pool.count(); ++i)
-    for (int j = i + 1; j < pool.count(); ++j) resolve_crossing_edges(pool.at(i), pool.at(j));
+  for (int i = 0; i < pool.count(); ++i) {
+    if (pool.count() > node_limit) return false;
+    for (int j = i + 1; j < pool.count() && pool.count() <= node_limit; ++j)
+      resolve_crossing_edges(pool.at(i), pool.at(j));
+  }
+  if (pool.count() > node_limit) return false;
   for (int i = 0; i < pool.count(); ++i) {
     intersect_node* s = pool.at(i);
     if (s->mark == unmarked) continue;
@@ -563,6 +576,7 @@ void find_intersections() {
       } while (m != p);
     }
   }
+  return true;
 }
 
 // Walks a ring from n; false when it does not close within `limit` steps.
@@ -731,7 +745,13 @@ int self_intersect_character(character* c, int fix) {
     return 0;
   }
   build_intersect_rings(c, runs);
-  find_intersections();
+  if (!find_intersections()) {
+    // The character keeps its outline, as when the result is too large.
+    std::fprintf(stderr, "fix font error [more than %d vertices]\n", repair_vertex_cap);
+    pool.clear();
+    if (fix) c->self_intersecting = 1;
+    return 1;
+  }
   if (split_pinched_loops() != 0) {
     pool.clear();
     if (fix) c->self_intersecting = 0;

@@ -205,6 +205,29 @@ TEST(Repair, RandomTanglesEndCleanly) {
   expect_triangulates(sound.c, 100.0);
 }
 
+TEST(Repair, AWeaveOfEdgesCrossingEachOtherIsGivenUpNotGrownWithoutEnd) {
+  // A loop zigzags across a square n times, then n times down it: n x n
+  // crossings, each adding nodes that are compared with every other node.
+  const int n = 160;
+  loop weave;
+  for (int i = 0; i < n; ++i) {
+    weave.push_back({0, float(i * 10)});
+    weave.push_back({float(n * 10), float(i * 10 + 5)});
+  }
+  for (int i = 0; i < n; ++i) {
+    weave.push_back({float(n * 10 - i * 10 - 3), float(n * 10)});
+    weave.push_back({float(n * 10 - i * 10 - 8), -5});
+  }
+  repaired r({weave});
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.c.self_intersecting, 1);
+  EXPECT_NE(r.errors.find("fix font error [more than 32767 vertices]"), std::string::npos) << r.errors;
+  // The outline is kept as it was.
+  ASSERT_EQ(r.c.vertex_count, 4 * n);
+  EXPECT_EQ(r.c.vertices[1].x, float(n * 10));
+  expect_well_formed(r.c);
+}
+
 TEST(Repair, FontPassRepairsEveryCharacter) {
   character chars[2] = {make_loop_character({square_a, {{5, 5}, {15, 5}, {15, 15}, {5, 15}}}),
                         make_loop_character({square_a})};
