@@ -3,15 +3,27 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/demon.h"
+#include "core/demon_names.h"
 #include "core/gl.h"
+#include "core/object.h"
+#include "core/system.h"
+#include "core/window_demon.h"
 #include "core/playback.h"
 #include "platform/gfx/gfx.h"
 #include "text_readers_fuzz_support.h"
 
+// A toolkit with one named window, so window lines find a demon by name.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("ORVANE_DISPLAY", "headless", 1);
   gfx::reset();
-  orvane::gl_initialize();
+  orvane::system_init();
+  orvane::set* windows = orvane::create_set(sizeof(orvane::iris_window_demon), 4, 4,
+                                            orvane::create_iris_window_demon_class());
+  orvane::iris_window_demon* main =
+      orvane::create_iris_window_demon_pushed(windows, 100, 100, 200, 150, "main", nullptr, nullptr);
+  orvane::send_message(main, 46, orvane::inq_demon_god());
+  orvane::name_object("main", main);
   return 0;
 }
 
