@@ -332,6 +332,8 @@ void make_bg2();
 void make_bg3();
 int gl_inq_buffer_mode();
 void gl_double_buffer(int window, int on);
+// 255 when the current window is double-buffered, else 0.
+int gl_inq_double_buffer();
 void gl_flip_buffers();
 void gl_set_the_planes(int mask);
 int gl_get_buffer_planes();

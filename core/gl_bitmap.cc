@@ -173,6 +173,11 @@ int gl_inq_buffer_mode() {
   return (mode == gfx::DMDOUBLE || mode == gfx::DMRGBDOUBLE) ? 1 : 0;
 }
 
+int gl_inq_double_buffer() {
+  const int mode = gfx::getdisplaymode();
+  return (mode == gfx::DMDOUBLE || mode == gfx::DMRGBDOUBLE) ? 255 : 0;
+}
+
 void gl_double_buffer(int window, int on) {
   const int mode = gfx::getdisplaymode();
   gl_set_win(window);

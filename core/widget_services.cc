@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/widget_standin_widgets.h"
+
 namespace orvane {
 
 namespace {
@@ -20,8 +22,20 @@ void* no_inform(const char* text, int, int, int) {
   return nullptr;
 }
 
-constexpr widget_services kStandIns = {no_batch,  no_graphics, no_graphics, no_color, no_color,
-                                       no_color,  refuse,      no_string,   no_inform};
+constexpr widget_services kStandIns = {no_batch,
+                                       no_graphics,
+                                       no_graphics,
+                                       no_color,
+                                       no_color,
+                                       no_color,
+                                       refuse,
+                                       no_string,
+                                       no_inform,
+                                       standin_create_interval_slider,
+                                       standin_interval_slider_change_list,
+                                       standin_add_button,
+                                       standin_draw_widget,
+                                       standin_destroy_widget};
 
 widget_services& table() {
   static widget_services services = kStandIns;
@@ -47,6 +61,12 @@ widget_services install_widget_services(const widget_services& s) {
   take(t.ask_yes_no, s.ask_yes_no, kStandIns.ask_yes_no);
   take(t.ask_string, s.ask_string, kStandIns.ask_string);
   take(t.inform, s.inform, kStandIns.inform);
+  take(t.create_interval_slider, s.create_interval_slider, kStandIns.create_interval_slider);
+  take(t.interval_slider_change_list, s.interval_slider_change_list,
+       kStandIns.interval_slider_change_list);
+  take(t.add_button, s.add_button, kStandIns.add_button);
+  take(t.draw_widget, s.draw_widget, kStandIns.draw_widget);
+  take(t.destroy_widget, s.destroy_widget, kStandIns.destroy_widget);
   return previous;
 }
 
@@ -63,5 +83,24 @@ int ask_string(const char* prompt, char* buffer, int buffer_size) {
   return table().ask_string(prompt, buffer, buffer_size);
 }
 void* inform(const char* text, int font, int x, int y) { return table().inform(text, font, x, y); }
+demon* create_interval_slider(set* s, int width, int height, double domain_min, double domain_max,
+                              double interval_min, double interval_max, int mode,
+                              int zoom_buttons, double zoom_factor, int jog_buttons,
+                              double jog_step, int vertical, ic* change_list) {
+  return table().create_interval_slider(s, width, height, domain_min, domain_max, interval_min,
+                                        interval_max, mode, zoom_buttons, zoom_factor,
+                                        jog_buttons, jog_step, vertical, change_list);
+}
+ic** interval_slider_change_list(demon* slider) {
+  return table().interval_slider_change_list(slider);
+}
+demon* addButton(demon* parent, int x, int y, int width, int height, const char* label, int mode,
+                 int state, callback_function on, callback_function off, void* on_argument,
+                 void* off_argument) {
+  return table().add_button(parent, x, y, width, height, label, mode, state, on, off, on_argument,
+                            off_argument);
+}
+void drawWidget(demon* widget) { table().draw_widget(widget); }
+void destroyWidget(demon* widget) { table().destroy_widget(widget); }
 
 }  // namespace orvane

@@ -1,10 +1,17 @@
 #pragma once
-// What the toolkit core asks of the widget library: its batch flag, its saved
-// graphics state and its dialogs. The widget library sits above the core, so
+// What the toolkit core and the scene layer ask of the widget library: its
+// batch flag, its saved graphics state, its dialogs, and the interval slider
+// and button widgets of the 3D view. The widget library sits above both, so
 // it installs its implementations here at start-up; until then each service
 // has a plain stand-in that draws nothing.
 
+#include "core/callback.h"
+
 namespace orvane {
+
+struct demon;
+struct ic;
+struct set;
 
 struct widget_services {
   int (*get_batch_mode)();
@@ -19,6 +26,23 @@ struct widget_services {
   // Returns the informing window's demon (destroyed by the caller with
   // message 1), or null.
   void* (*inform)(const char* text, int font, int x, int y);
+  // An interval slider: 1 destroy, 8 set interval (float pair; ignored when
+  // narrower than 0.01), 9 get interval, 71 set domain. A null set is the
+  // slider class's own set.
+  demon* (*create_interval_slider)(set* s, int width, int height, double domain_min,
+                                   double domain_max, double interval_min, double interval_max,
+                                   int mode, int zoom_buttons, double zoom_factor,
+                                   int jog_buttons, double jog_step, int vertical,
+                                   ic* change_list);
+  // The head of the slider's change list: callers may detach it (store null)
+  // around their own calls and put it back.
+  ic** (*interval_slider_change_list)(demon* slider);
+  // A button placed in the parent at (x, y); pressing it calls on(on_argument).
+  demon* (*add_button)(demon* parent, int x, int y, int width, int height, const char* label,
+                       int mode, int state, callback_function on, callback_function off,
+                       void* on_argument, void* off_argument);
+  void (*draw_widget)(demon* widget);
+  void (*destroy_widget)(demon* widget);
 };
 
 // Installs a table; null slots keep the stand-ins. Returns the previous table.
@@ -34,5 +58,15 @@ void pulldown_set_bevel_color(int r, int g, int b);
 int ask_yes_no(const char* message);
 int ask_string(const char* prompt, char* buffer, int buffer_size);
 void* inform(const char* text, int font, int x, int y);
+demon* create_interval_slider(set* s, int width, int height, double domain_min, double domain_max,
+                              double interval_min, double interval_max, int mode,
+                              int zoom_buttons, double zoom_factor, int jog_buttons,
+                              double jog_step, int vertical, ic* change_list);
+ic** interval_slider_change_list(demon* slider);
+demon* addButton(demon* parent, int x, int y, int width, int height, const char* label, int mode,
+                 int state, callback_function on, callback_function off, void* on_argument,
+                 void* off_argument);
+void drawWidget(demon* widget);
+void destroyWidget(demon* widget);
 
 }  // namespace orvane

@@ -79,6 +79,12 @@ void init_object3d_class(object_class* cls) {
 
 object3d* create_object3d(set* s, object3d* parent, const vector* position,
                           const orientation* orient, const vector* scale, void* attributes) {
+  return create_object3d_prepared(s, parent, position, orient, scale, attributes, nullptr, nullptr);
+}
+
+object3d* create_object3d_prepared(set* s, object3d* parent, const vector* position,
+                                   const orientation* orient, const vector* scale,
+                                   void* attributes, object3d_prepare prepare, const void* data) {
   if (s == nullptr) return nullptr;
   object3d* o = reinterpret_cast<object3d*>(create_object(s));
   if (o == nullptr) return nullptr;
@@ -87,6 +93,7 @@ object3d* create_object3d(set* s, object3d* parent, const vector* position,
   o->selected = 0;
   o->parent = parent;
   o->attributes = attributes;
+  if (prepare) prepare(o, data);
   // Copies: the sends may not write through the caller's storage.
   if (scale) {
     vector v = *scale;

@@ -87,6 +87,13 @@ void init_object3d_class(object_class* cls);
 // object's own class, so that subclass setters run.
 object3d* create_object3d(set* s, object3d* parent, const vector* position,
                           const orientation* orient, const vector* scale, void* attributes);
+// As create_object3d; prepare fills the subclass's own fields of the fresh
+// object (which may hold a recycled entry's bytes) before the sends, so that
+// the subclass's setters see them.
+typedef void (*object3d_prepare)(object3d* o, const void* data);
+object3d* create_object3d_prepared(set* s, object3d* parent, const vector* position,
+                                   const orientation* orient, const vector* scale,
+                                   void* attributes, object3d_prepare prepare, const void* data);
 void init_object3d(object3d* o);
 // Resets position, orientation, angle, scale, extent and matrix and clears the
 // oriented flag; parent, attributes, keyframes and selection stay.
