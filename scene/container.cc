@@ -104,16 +104,16 @@ void container_get_local_extent(container* c, void* sender, extent* out) {
   if (oriented) c->base.header.flags |= kFlagOriented;
 }
 
-void container_set_origin(container* c, void*, const vector* origin) {
-  const vector o = *origin;
-  c->base.position = o;
-  translate_matrix(c->base.local, -o.x, -o.y, -o.z);
+void container_set_origin(container* c, void* sender, const vector* origin) {
+  // The container's own matrix must carry the new origin, or its children,
+  // re-placed relative to it, would move in the world.
+  vector o = *origin;
+  object3d_set_position(&c->base.header, sender, &o, nullptr);
   for (link* l = c->children; l; l = l->next) {
     vector p;
     send_message(l->object, kMsgGetPosition, nullptr, &p);
     send_message(l->object, kMsgSetPosition, nullptr, &p);
   }
-  identity_matrix(c->base.local);
 }
 
 int container_destroy(object* self, void*, void*, void*) {
