@@ -229,3 +229,32 @@ TEST_F(ViewDemon, ResizeRebuildsTheControls) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(ViewDemon, SavedScreenComesBackAndBorderBufferingSwitches) {
+  send_message(vd, 19);
+  demon* area = vd->drawing_area;
+  set_win_do(area);
+  const int x = area->box[0] - window->box[0] + 10, y = area->box[1] - window->box[1] + 10;
+  uint8_t before[4], after[4], back[4];
+  gl_rect_read(x, y, x, y, before);
+  view_demon_get_screen(vd);
+  gl_set_rgb_value(255, 0, 255);
+  gl_fill_box_curr(area->box);
+  set_win_do(area);
+  gl_rect_read(x, y, x, y, after);
+  EXPECT_NE(std::vector<uint8_t>(after, after + 4), std::vector<uint8_t>(before, before + 4));
+  view_demon_put_screen(vd);
+  gl_rect_read(x, y, x, y, back);
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 4), std::vector<uint8_t>(before, before + 4));
+
+  view_demon_border_single_buffer(vd);
+  EXPECT_EQ(view_demon_border_double_buffer(vd), 255);
+  EXPECT_EQ(view_demon_border_double_buffer(vd), 255);
+  EXPECT_EQ(view_demon_border_single_buffer(vd), 0);
+}
+
+}  // namespace
+}  // namespace orvane
