@@ -23,6 +23,8 @@ packages=(
   imagemagick netpbm libtiff-tools openimageio-tools
   # renderer tests and benchmark: an outside anti-aliasing reference
   libcairo2-dev
+  # the stand-in disk recorder the recorder tests talk to
+  python3
 )
 
 missing=()

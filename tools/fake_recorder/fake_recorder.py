@@ -4,7 +4,8 @@
 Speaks one family: "a60" (remote shell with the remote copy protocol for
 frames) or "accom" (remote login). Prints the port it listens on as the first
 line of standard output. Every connection's received bytes are logged to
-LOG_DIR/conn-N.bin (N from 1). Frames are stored as FRAMES_DIR/N.yuv, raw
+LOG_DIR/conn-N.bin (N from 1); LOG_DIR/conn-N.done appears when that
+connection is over. Frames are stored as FRAMES_DIR/N.yuv, raw
 4:2:2 top row first.
 
 Commands on standard input, one a line, change its behaviour for the
@@ -193,6 +194,8 @@ def serve(conn, args):
                 accom_session(conn, log, args)
         except (OSError, ValueError, IndexError):
             pass
+    # Written last: the log is complete once this file exists.
+    open(os.path.join(args.log, "conn-%d.done" % n), "wb").close()
 
 
 def commands(server, args):
