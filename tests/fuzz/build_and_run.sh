@@ -2,7 +2,7 @@
 # Builds the fuzz entry points of the file readers with clang and libFuzzer,
 # outside the CMake build, and optionally runs them.
 #   tests/fuzz/build_and_run.sh [build|run] [seconds] [target...]
-# Targets: line_codec native_file sgi tiff targa recorder (all by default). Output in
+# Targets: line_codec native_file sgi tiff targa recorder reel (all by default). Output in
 # build-fuzz/ at the repository root; corpora in build-fuzz/corpus/<target>,
 # seeded from build-fuzz/seeds/<target> (made here by make_seeds.cc with the
 # library's own writers, and with ImageMagick when it is installed) and any
@@ -16,7 +16,7 @@ mode=${1:-build}
 seconds=${2:-240}
 shift $(( $# > 2 ? 2 : $# )) || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(line_codec native_file sgi tiff targa recorder)
+[ ${#targets[@]} -eq 0 ] && targets=(line_codec native_file sgi tiff targa recorder reel)
 
 CXX=${CXX:-clang++}
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
@@ -41,7 +41,7 @@ done
 
 make_seeds() {
   local s="$out/seeds"
-  mkdir -p "$s/line_codec" "$s/native_file" "$s/sgi" "$s/tiff" "$s/targa" "$s/recorder"
+  mkdir -p "$s/line_codec" "$s/native_file" "$s/sgi" "$s/tiff" "$s/targa" "$s/recorder" "$s/reel"
   (cd "$s" && "$out/make_seeds" "$s") || true
   printf '\x00\x00\x04\x03\x01\x02\x03\x04' > "$s/line_codec/literal"
   printf '\x01\x00\x08\x47\x09\x87\x10\x78\x9a\x40\x00' > "$s/line_codec/runs"

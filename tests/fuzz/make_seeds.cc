@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/dispatch.h"
+#include "formats/reel.h"
 #include "image/channel.h"
 #include "image/disk_machine.h"
 #include "image/image.h"
@@ -41,6 +42,24 @@ static ImageObject* makeImage(int16_t w, int16_t h, bool alpha, bool raw) {
   return image;
 }
 
+// Three frames of 8 x 8, the middle one not recorded.
+static void writeReel(const std::string& path) {
+  VFstream* s = VFnewstream(3, 8, 8);
+  if (!s || VFopenWrite(s, path.c_str()) != 0) return;
+  ReelChunk chunk{};
+  for (int f : {0, 2}) {
+    std::vector<uint8_t> px(8 * 8 * 4), out(4 + 18 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 37 + f);
+    chunk.length = static_cast<uint32_t>(IR1_compress(px.data(), 8, 8, out.data(), f ? 0 : 200));
+    chunk.data = out.data();
+    VFwritechunk(s, &chunk, f);
+    chunk.previous_length = chunk.length;
+    advance_reel_timecode(s, &chunk, 1);
+  }
+  write_reel_header(s);
+  VFclose(s);
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string dir = argv[1];
@@ -53,5 +72,6 @@ int main(int argc, char** argv) {
   writeAlienImage((dir + "/targa/own.tga").c_str(), kImageTga, coded);
   destroyImageObject(coded);
   destroyImageObject(raw);
+  writeReel(dir + "/reel/own.reel");
   return 0;
 }
