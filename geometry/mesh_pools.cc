@@ -58,10 +58,11 @@ struct pool {
   }
 };
 
-pool<bag_poly> polys{"polygon", poly_block_records, {}};
-pool<bag_vertex> vertices{"vertex", vertex_block_records, {}};
-pool<bag_face> faces{"face", face_block_records, {}};
-pool<bsp_node> nodes{"node", node_block_records, {}};
+// Blocks live for the whole run: the pools are never destroyed.
+pool<bag_poly>& polys = *new pool<bag_poly>{"polygon", poly_block_records, {}};
+pool<bag_vertex>& vertices = *new pool<bag_vertex>{"vertex", vertex_block_records, {}};
+pool<bag_face>& faces = *new pool<bag_face>{"face", face_block_records, {}};
+pool<bsp_node>& nodes = *new pool<bsp_node>{"node", node_block_records, {}};
 
 }  // namespace
 

@@ -23,6 +23,8 @@ packages=(
   imagemagick netpbm libtiff-tools openimageio-tools
   # renderer tests and benchmark: an outside anti-aliasing reference
   libcairo2-dev
+  # mesher tests and benchmark: an outside polygon library
+  libpolyclipping-dev
 )
 
 missing=()
