@@ -25,7 +25,8 @@ constexpr double flatten_t = 2.0;  // font units
 constexpr double stem = 80.0;      // about a regular stem
 
 qel_font* font_named(const char* name) {
-  static std::map<std::string, qel_font*> fonts;
+  // Loaded once for the whole run (reachable, so never reported as leaked).
+  static auto& fonts = *new std::map<std::string, qel_font*>;
   auto it = fonts.find(name);
   if (it != fonts.end()) return it->second;
   std::string path = std::string(ORVANE_TEST_FONT_DIR) + "/" + name;
@@ -103,7 +104,8 @@ struct quad {
   Path path;    // counter-clockwise
 };
 
-std::vector<quad> quads_of(const band_input& in, const placement& at) {
+// Counter-clockwise when the quad is sound: a crossed wing then winds negative.
+std::vector<quad> quads_of(const band_input& in, const placement& at, double width) {
   std::vector<quad> out;
   for (auto [start, n] : in.runs)
     for (int j = 0; j < n; ++j) {
@@ -116,7 +118,7 @@ std::vector<quad> quads_of(const band_input& in, const placement& at) {
       for (const vector& p : q.q) ok = ok && std::isfinite(p.x) && std::isfinite(p.y);
       if (!ok || (q.q[0].x == q.q[3].x && q.q[0].y == q.q[3].y)) continue;
       for (const vector& p : q.q) q.path.push_back(to_int(p.x, p.y));
-      if (ClipperLib::Area(q.path) < 0) ClipperLib::ReversePath(q.path);
+      if (width > 0) ClipperLib::ReversePath(q.path);
       out.push_back(q);
     }
   return out;
@@ -125,13 +127,15 @@ std::vector<quad> quads_of(const band_input& in, const placement& at) {
 // Plain band reference: the quads' good wings (a crossed wing winds the other
 // way), clipped to the rectangle.
 Paths union_of_quads(const std::vector<quad>& quads) {
-  Paths p;
-  for (const quad& q : quads) p.push_back(q.path);
-  ClipperLib::Clipper c;
-  c.AddPaths(p, ClipperLib::ptSubject, true);
-  Paths out;
-  c.Execute(ClipperLib::ctUnion, out, ClipperLib::pftPositive, ClipperLib::pftPositive);
-  return out;
+  Paths all;
+  for (const quad& q : quads) {
+    ClipperLib::Clipper c;
+    c.AddPath(q.path, ClipperLib::ptSubject, true);
+    Paths wing;
+    c.Execute(ClipperLib::ctUnion, wing, ClipperLib::pftPositive, ClipperLib::pftPositive);
+    all.insert(all.end(), wing.begin(), wing.end());
+  }
+  return union_of(all);
 }
 
 double sum_area(const std::vector<triangle>& t) {
@@ -164,7 +168,7 @@ std::string check_band(const band_input& in, const band_checks& k) {
   band_result r = mesh_band(in, k.at, k.rect, k.width, k.bevel);
   const double tol = flatten_t * k.at.scale;
   Paths rect = rect_path(k.rect.min_x, k.rect.min_y, k.rect.max_x, k.rect.max_y);
-  std::vector<quad> quads = quads_of(in, k.at);
+  std::vector<quad> quads = quads_of(in, k.at, k.width);
   Paths ref = k.bevel ? reference_band(placed_glyph(in, k.at), k.width * k.at.scale) : union_of_quads(quads);
   ref = boolean(ClipperLib::ctIntersection, ref, ClipperLib::pftNonZero, rect, ClipperLib::pftNonZero);
   Paths got = union_of(triangles_to_paths(r.tris));
