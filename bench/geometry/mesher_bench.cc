@@ -76,8 +76,12 @@ void BM_Mesher_Face(benchmark::State& state) {
   float m[16];
   lidentity_matrix(m);
   for (auto _ : state) {
-    open_object();
-    for (character* c : p.chars) accumulate_clipped_triangle_mesh(c->triangles, m, &view);
+    // One object a letter, as the letter passes open them.
+    for (character* c : p.chars) {
+      open_object();
+      accumulate_clipped_triangle_mesh(c->triangles, m, &view);
+      r_close_object(r_get_curr_object());
+    }
     r_destroy_object_bag();
   }
   state.counters["vertices"] = double(p.vertices);
@@ -87,11 +91,13 @@ void band_all(prepared& p, int bevel) {
   float m[16];
   lidentity_matrix(m);
   set_bevelling(bevel);
-  open_object();
-  for (const mesher_test::band_input& in : p.bands)
+  for (const mesher_test::band_input& in : p.bands) {
+    open_object();
     accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
                                              int(in.loops.size()), in.offsets.data(), nullptr, nullptr, m, &view,
                                              band_width, 0.0, nullptr);
+    r_close_object(r_get_curr_object());
+  }
   r_destroy_object_bag();
 }
 
@@ -126,4 +132,32 @@ BENCHMARK(BM_Mesher_Band)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mesher_Bevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClipperOffset)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+}  // namespace
+
+namespace {
+// The mesher's own work: no render object is open, so the fans write nothing.
+void BM_Mesher_BandWithoutBag(benchmark::State& state) {
+  prepared& p = glyphs(int(state.range(0)));
+  float m[16];
+  orvane::lidentity_matrix(m);
+  orvane::set_bevelling(0);
+  orvane::r_destroy_object_bag();
+  for (auto _ : state)
+    for (const orvane::mesher_test::band_input& in : p.bands)
+      orvane::accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
+                                                       int(in.loops.size()), in.offsets.data(), nullptr, nullptr, m,
+                                                       &view, band_width, 0.0, nullptr);
+  state.counters["vertices"] = double(p.vertices);
+}
+void BM_Mesher_FaceWithoutBag(benchmark::State& state) {
+  prepared& p = glyphs(int(state.range(0)));
+  float m[16];
+  orvane::lidentity_matrix(m);
+  orvane::r_destroy_object_bag();
+  for (auto _ : state)
+    for (orvane::character* c : p.chars) orvane::accumulate_clipped_triangle_mesh(c->triangles, m, &view);
+  state.counters["vertices"] = double(p.vertices);
+}
+BENCHMARK(BM_Mesher_FaceWithoutBag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesher_BandWithoutBag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
