@@ -25,6 +25,8 @@ packages=(
   libcairo2-dev
   # the stand-in disk recorder the recorder tests talk to
   python3
+  # mesher tests and benchmark: an outside polygon library
+  libpolyclipping-dev
 )
 
 missing=()

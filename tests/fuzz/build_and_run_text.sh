@@ -17,7 +17,7 @@ flags+=($(pkg-config --cflags sdl2 libpng freetype2 fontconfig))
 libs=($(pkg-config --libs sdl2 libpng freetype2 fontconfig) -lpthread)
 
 mkdir -p "$out/obj" "$out/bin"
-sources=("$root"/core/*.cc "$root"/geometry/*.cc "$root"/platform/screen/*.cc
+sources=("$root"/core/*.cc "$root"/image/*.cc "$root"/scene/*.cc "$root"/geometry/*.cc "$root"/platform/screen/*.cc
          "$root"/platform/gfx/*.cc "$root"/platform/fm/*.cc
          "$root"/converters/geometry_stream.cc "$root"/converters/obj_converter.cc
          "$root"/converters/geometry_workspace.cc "$root"/converters/output_file.cc)
