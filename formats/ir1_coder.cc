@@ -18,28 +18,30 @@ void put16(uint8_t*& out, unsigned v) {
 
 unsigned get16(const uint8_t* p) { return static_cast<unsigned>(p[0] << 8 | p[1]); }
 
-struct rgb {
-  int r, g, b;
+// The pixels of one cell in cell order, split by channel.
+struct cell {
+  int r[16], g[16], b[16], y[16];
 };
 
-unsigned word(const rgb& c) {
-  return static_cast<unsigned>((c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3));
-}
+unsigned colour_word(int r, int g, int b) { return static_cast<unsigned>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)); }
 
-// Mean colour of the pixels of `members` (indices into the cell) whose mask
-// bit equals `set`; 0 for none.
-rgb mean(const rgb* px, const int* members, int n, unsigned mask, bool set) {
-  int r = 0, g = 0, b = 0, count = 0;
+// Colour words of the set and clear pixels among `members` (n of them).
+void group_words(const cell& c, const int* members, int n, unsigned mask, unsigned* high, unsigned* low) {
+  int sum[2][3] = {}, count[2] = {};
   for (int k = 0; k < n; ++k) {
     const int i = members[k];
-    if (((mask >> i) & 1) != (set ? 1u : 0u)) continue;
-    r += px[i].r;
-    g += px[i].g;
-    b += px[i].b;
-    ++count;
+    const int side = (mask >> i) & 1;
+    sum[side][0] += c.r[i];
+    sum[side][1] += c.g[i];
+    sum[side][2] += c.b[i];
+    ++count[side];
   }
-  if (!count) return {0, 0, 0};
-  return {r / count, g / count, b / count};
+  auto word_of = [&](int side) {
+    return count[side] ? colour_word(sum[side][0] / count[side], sum[side][1] / count[side], sum[side][2] / count[side])
+                       : 0u;
+  };
+  *high = word_of(1);
+  *low = word_of(0);
 }
 
 }  // namespace
@@ -50,40 +52,48 @@ int IR1_compress(const uint8_t* pixels, int width, int height, uint8_t* out, int
   put16(o, static_cast<unsigned>(w4 * 4));
   put16(o, static_cast<unsigned>(h4 * 4));
   static constexpr int kAll[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const size_t stride = static_cast<size_t>(width) * 4;
+  cell c;
   for (int cy = h4 - 1; cy >= 0; --cy) {
     for (int cx = 0; cx < w4; ++cx) {
-      rgb px[16];
-      int y[16];
-      int lo = 1 << 30, hi = -1;
-      for (int i = 0; i < 16; ++i) {
-        const int row = cy * 4 + 3 - i / 4, col = cx * 4 + i % 4;
-        const uint8_t* p = pixels + (static_cast<size_t>(row) * width + col) * 4;
-        px[i] = {p[3], p[2], p[1]};
-        y[i] = (79 * px[i].r + 156 * px[i].g + 21 * px[i].b) >> 8;
-        if (y[i] < lo) lo = y[i];
-        if (y[i] > hi) hi = y[i];
+      int lo = 1 << 30, hi = -1, total = 0;
+      for (int row = 0; row < 4; ++row) {
+        const uint8_t* p = pixels + static_cast<size_t>(cy * 4 + 3 - row) * stride + static_cast<size_t>(cx) * 16;
+        for (int col = 0; col < 4; ++col, p += 4) {
+          const int i = row * 4 + col;
+          c.r[i] = p[3];
+          c.g[i] = p[2];
+          c.b[i] = p[1];
+          const int y = (79 * c.r[i] + 156 * c.g[i] + 21 * c.b[i]) >> 8;
+          c.y[i] = y;
+          total += y;
+          lo = y < lo ? y : lo;
+          hi = y > hi ? y : hi;
+        }
       }
       unsigned mask = 0;
       if (hi - lo > threshold) {
         for (const auto& q : kQuadrant) {
-          const int m = (y[q[0]] + y[q[1]] + y[q[2]] + y[q[3]]) >> 2;
+          const int m = (c.y[q[0]] + c.y[q[1]] + c.y[q[2]] + c.y[q[3]]) >> 2;
           for (int i : q)
-            if (y[i] >= m) mask |= 1u << i;
+            if (c.y[i] >= m) mask |= 1u << i;
         }
         put16(o, mask);
         for (int k = 0; k < 4; ++k) {
-          put16(o, word(mean(px, kQuadrant[k], 4, mask, true)) | (k == 0 ? 0x8000u : 0u));
-          put16(o, word(mean(px, kQuadrant[k], 4, mask, false)));
+          unsigned high, low;
+          group_words(c, kQuadrant[k], 4, mask, &high, &low);
+          put16(o, high | (k == 0 ? 0x8000u : 0u));
+          put16(o, low);
         }
       } else {
-        int sum = 0;
-        for (int v : y) sum += v;
-        const int m = sum >> 4;
+        const int m = total >> 4;
         for (int i = 0; i < 16; ++i)
-          if (y[i] >= m) mask |= 1u << i;
+          if (c.y[i] >= m) mask |= 1u << i;
+        unsigned high, low;
+        group_words(c, kAll, 16, mask, &high, &low);
         put16(o, mask);
-        put16(o, word(mean(px, kAll, 16, mask, true)));
-        put16(o, word(mean(px, kAll, 16, mask, false)));
+        put16(o, high);
+        put16(o, low);
       }
     }
   }
