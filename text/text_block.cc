@@ -7,7 +7,7 @@
 #include "letters/letter.h"
 #include "text/margin.h"
 #include "text/text_attribute.h"
-#include "text/text_line.h"
+#include "text/line.h"
 
 namespace orvane {
 
@@ -62,6 +62,11 @@ void destroy_line_letters(text_line* line) {
 }  // namespace
 
 object_class* create_text_block_class() {
+  // The shared container record this class names as its superclass.
+  if (!Container_Class) {
+    Container_Class = create_container_class();
+    register_class_globals(&Container_Class, &Container_Set);
+  }
   object_class* cls = create_container_class();
   if (cls) init_text_block_class(cls);
   return cls;

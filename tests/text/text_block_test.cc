@@ -12,7 +12,7 @@
 #include "platform/gfx/gfx.h"
 #include "scene/generic_object3d.h"
 #include "text/margin.h"
-#include "text/text_line.h"
+#include "text/line.h"
 
 namespace orvane {
 namespace {
@@ -73,6 +73,9 @@ TEST_F(TextBlockTest, NewBlockRecord) {
   text_block* b = create_text_block(nullptr, nullptr, font_, nullptr, &anchor, 50.3, 670, 2, attribute_);
   ASSERT_NE(b, nullptr);
   EXPECT_STREQ(Text_Block_Class->name, "Text Block ");
+  ASSERT_NE(Container_Class, nullptr);
+  EXPECT_EQ(Text_Block_Class->superclass, Container_Class);
+  EXPECT_EQ(Text_Block_Class->slots[kMsgInsert], container_insert);  // lines are container children
   EXPECT_STREQ(b->block_name, "unamed");
   EXPECT_EQ(b->justification, 2);
   EXPECT_EQ(b->path_open, 1);

@@ -1,4 +1,4 @@
-#include "text/text_line.h"
+#include "text/line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/text_line.h"
+#include "text/line.h"
 
 #include <cstring>
 
@@ -76,6 +76,11 @@ float lowest_letter_origin(text_line* line) {
 }  // namespace
 
 object_class* create_text_line_class() {
+  // The shared container record this class names as its superclass.
+  if (!Container_Class) {
+    Container_Class = create_container_class();
+    register_class_globals(&Container_Class, &Container_Set);
+  }
   object_class* cls = create_container_class();
   if (cls) init_text_line_class(cls);
   return cls;
