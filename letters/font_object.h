@@ -44,6 +44,7 @@ font* create_font_object(set* s, const char* name, const qel_font* outline_font)
 // Handlers. 61 and 62 answer 1 when they wrote the record and 0 when they
 // wrote nothing (no font, or a code outside it); callers test the answer.
 int fontobj_destroy(object* self, void* sender, void* argument, void* extra);
+// 12: the argument is a buffer of at least 256 bytes.
 int fontobj_get_name(object* self, void* sender, void* argument, void* extra);
 int fontobj_get_extent(object* self, void* sender, void* argument, void* extra);
 int fontobj_get_char(object* self, void* sender, void* argument, void* extra);

@@ -237,6 +237,8 @@ int text_line_insert(object* self, void* sender, void* argument, void*) {
   letter* fresh = static_cast<letter*>(argument);
   if (!fresh) return 0;
   if (line->letter_count >= kMaxLineLetters) return 0;
+  // A second entry for one letter would outlive its deletion.
+  if (holds(line, fresh)) return 0;
   letter* after = static_cast<letter*>(sender);
   if (after) {
     bool found = false;

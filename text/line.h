@@ -42,8 +42,9 @@ text_line* create_text_line(set* s, void* ignored, object3d* parent, const vecto
 void text_line_nominal_extent(text_line* line, void* sender, extent* out);
 
 // Handlers. 61: sender the letter to insert after (or null), argument the
-// new letter; refused (answer 0) once the line is full. 62: argument the
-// letter; a letter that is not at its index in this line is left alone.
+// new letter; refused (answer 0) once the line is full or for a letter it
+// already holds. 62: argument the letter; a letter that is not at its index
+// in this line is left alone.
 // 63-66: the address of a letter pointer; 65 and 66 answer null for a letter
 // that is not in this line.
 int text_line_destroy(object* self, void* sender, void* argument, void* extra);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "letters/letter_fixtures.h"
+#include "letters/outline.h"
 #include "letters/services.h"
 #include "letters/warp_uv.h"
 
@@ -257,6 +258,8 @@ TEST_F(LetterTest, WorkCharactersCopiedAndFreed) {
   letter* cr = create_letter(nullptr, 13, nullptr, nullptr, attribute_);
   copy_warp_chd(cr, attribute_, q);
   EXPECT_EQ(cr->adapted_character.points, nullptr);
+  EXPECT_EQ(letter_get_outline_points(cr), nullptr);  // the font has no record to read
+  EXPECT_EQ(letter_num_points(cr), 0);
   destroy(cr);
 
   character external = {};

@@ -130,6 +130,8 @@ TEST_F(TextLineTest, NavigationAndCarriageReturn) {
   EXPECT_EQ(b->line_index, 1);
   EXPECT_EQ(cr->line_index, 2);
   EXPECT_EQ(a->base.parent, &line_->base.base);
+  EXPECT_EQ(send_message(self(), kMsgInsert, a, b), 0);  // already here
+  EXPECT_EQ(line_->letter_count, 3);
   EXPECT_EQ(step(kMsgGetNext, a), b);
   EXPECT_EQ(step(kMsgGetPrev, a), nullptr);
   EXPECT_EQ(step(kMsgGetNext, cr), nullptr);
