@@ -81,7 +81,7 @@ TEST_P(AfmMetrics, AdvancesExtentsAndKerning) {
   EXPECT_NEAR((q->extent.max_y - q->extent.min_y) * s, point_size, 1e-4);
 
   const std::string text = "AVATAR To Ty Yo LT Wave, \"quoted\" P. F. 0123456789 the quick brown fox jumps! (yes)";
-  std::set<std::string> published_boxes_off;
+  std::set<std::string> flattened_inside;
   for (bool kerned : {false, true}) {
     const vector start = {-300.0f, 120.0f, 0.0f};
     vector at = start;
@@ -112,20 +112,25 @@ TEST_P(AfmMetrics, AdvancesExtentsAndKerning) {
       ASSERT_NE(l, nullptr) << name;
       const afm_glyph& g = afm.glyphs.at(name);
       if (code != ' ') {
-        // The letter's box is its character's, scaled and moved; the
-        // character's box is the outline's control box.
+        // The letter's box is its character's, scaled and moved. The
+        // character's box is that of its outline flattened at the display
+        // tolerance: where a curve's extreme falls between flattened points
+        // (the tail of the comma), it lies a unit or two inside the
+        // published box, which is the outline's control box.
         extent e = {};
         send_message(&l->base.header, kMsgGetExtent, nullptr, &e);
         const extent& c = q->chars[code - q->first_code].extent;
         EXPECT_NEAR(e.min_x, at.x + c.min_x * s, 1e-3) << name;
+        EXPECT_NEAR(e.min_y, at.y + c.min_y * s, 1e-3) << name;
+        EXPECT_NEAR(e.max_x, at.x + c.max_x * s, 1e-3) << name;
         EXPECT_NEAR(e.max_y, at.y + c.max_y * s, 1e-3) << name;
-        // The foundry's boxes equal the control boxes, but for a few glyphs
-        // whose published box lies a unit or two outside the outline.
         const float units_off = std::max({std::fabs(c.min_x - g.box[0]), std::fabs(c.min_y - g.box[1]),
                                           std::fabs(c.max_x - g.box[2]), std::fabs(c.max_y - g.box[3])});
         if (units_off > 0) {
           EXPECT_LE(units_off, 3.0f) << name;
-          published_boxes_off.insert(name);
+          EXPECT_TRUE(c.min_x >= g.box[0] && c.min_y >= g.box[1] && c.max_x <= g.box[2] && c.max_y <= g.box[3])
+              << name << ": the flattened box lies inside the published one";
+          flattened_inside.insert(name);
         }
         const float box[4] = {static_cast<float>(at.x + g.box[0] * s), static_cast<float>(at.y + g.box[1] * s),
                               static_cast<float>(at.x + g.box[2] * s), static_cast<float>(at.y + g.box[3] * s)};
@@ -143,7 +148,7 @@ TEST_P(AfmMetrics, AdvancesExtentsAndKerning) {
       EXPECT_GE(kerns_applied, 8);
     }
   }
-  EXPECT_LE(published_boxes_off.size(), 2u);
+  EXPECT_LE(flattened_inside.size(), 2u);
   send_message(&a->header, 1);
 }
 

@@ -114,11 +114,13 @@ TEST(FontObject, RangeBeyondTheRecords) {
   qel_font* q = make_font(32, 40, 1000);
   q->last_code = 200;
   font* f = create_font_object(nullptr, nullptr, q);
-  destroy_qel_font(q);
   font_char_request request = {};
   request.code = 100;
   EXPECT_EQ(send_message(&f->base.header, kMsgFontGetChar, nullptr, &request), 0);
   send_message(&f->base.header, 1);
+  // The caller's record outlives the object made from it.
+  EXPECT_EQ(q->chars[1].vertices[2].y, 600);
+  destroy_qel_font(q);
 }
 
 }  // namespace
