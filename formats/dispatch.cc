@@ -1,5 +1,6 @@
 // The image type table and the dispatch by type code.
 #include "formats/dispatch.h"
+#include "formats/omf.h"
 
 #include <unistd.h>
 
@@ -174,8 +175,6 @@ int getAlienImageBounds(const char* path, int type, ImageBounds* bounds, int* fr
   destroyImageObject(image);
   return 255;
 }
-
-void close_OMF() {}
 
 void installAlienImageFormats() { setAlienImageFormats(&kService); }
 

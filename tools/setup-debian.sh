@@ -15,8 +15,8 @@ packages=(
   fonts-urw-base35
   # outside check of the window backend: a virtual X server
   xvfb
-  # video frames in OMF files
-  libjpeg-dev
+  # video frames in OMF files, and their outside checks
+  libjpeg-dev libjpeg-turbo-progs ffmpeg
   # converter tests: an outside reader of the OBJ files
   assimp-utils
   # image file format tests read and write through the common image tools
