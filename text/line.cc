@@ -76,11 +76,7 @@ float lowest_letter_origin(text_line* line) {
 }  // namespace
 
 object_class* create_text_line_class() {
-  // The shared container record this class names as its superclass.
-  if (!Container_Class) {
-    Container_Class = create_container_class();
-    register_class_globals(&Container_Class, &Container_Set);
-  }
+  // Also makes the shared container record named as the superclass.
   object_class* cls = create_container_class();
   if (cls) init_text_line_class(cls);
   return cls;

@@ -154,18 +154,7 @@ int irisDrawPolygons(Machine* m, int count, const int* list) {
 
 // The channel side: no write-back at Destroy, and every write goes through
 // to the window at once.
-void irisChannelDestroy(ChannelObject* c) {
-  if (!c) return;
-  if (c->channel_cache)
-    std::free(c->channel_cache);
-  else
-    std::free(c->line);
-  std::free(c->jump_table);
-  std::free(c->private_data);
-  std::free(c->auxiliary);
-  destroyMachine(c->machine);
-  std::free(c);
-}
+void irisChannelDestroy(ChannelObject* c) { releaseChannelObject(c); }
 
 int irisCommitLine(ChannelObject* c, int y, ImageBounds span, const uint8_t* source) {
   if (!genericChannelCommitLine(c, y, span, source)) return 0;
