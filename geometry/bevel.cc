@@ -18,6 +18,7 @@ namespace {
 std::vector<bag_face*> bevel_faces;
 std::vector<bag_face*> visible_faces;
 std::vector<bag_face*> face_pieces;
+size_t visible_kept = 0;  // visible faces keep-marked so far
 
 void copy_data(bag_vertex* to, const bag_vertex* from) {
   to->x = from->x, to->y = from->y, to->z = from->z;
@@ -73,12 +74,19 @@ bevel_lists get_bevel_lists() {
 }
 
 void clear_bevel_lists() {
+  visible_kept = 0;
   bevel_faces.clear();
   visible_faces.clear();
   face_pieces.clear();
 }
 
 void append_visible_face(bag_face* face) { visible_faces.push_back(face); }
+
+void keep_visible_faces(bool all) {
+  size_t from = all ? 0 : std::min(visible_kept, visible_faces.size());
+  for (size_t i = from; i < visible_faces.size(); ++i) keep_face(visible_faces[i]);
+  visible_kept = visible_faces.size();
+}
 
 void remove_bowties(bag_poly* poly) { remove_bowties_ring(poly->head); }
 void remove_bowties(bag_face* face) { remove_bowties_ring(face->head); }
@@ -122,15 +130,18 @@ void add_poly_bevel2d(bag_poly* poly, const float* extent, int16_t plain) {
   add_poly_bevel(poly, six, plain);
 }
 
-void subdivide_face_edge(const bag_face* face, const bag_vertex* edge, bag_face** left, bag_face** right) {
+namespace {
+
+// Splits the face's own ring by the line through edge; the face becomes the
+// left result.
+void split_ring_by_line(bag_face* face, const bag_vertex* edge, bag_face** left, bag_face** right) {
   *left = *right = nullptr;
-  bag_face* copy = copy_bag_face(face);
-  if (!copy || !copy->head) return;
+  if (!face->head) return;
   const bag_vertex* e1 = edge->next;
   int lefts = 0, rights = 0;
   bag_vertex* left_start = nullptr;
   bag_vertex* right_start = nullptr;
-  bag_vertex* v = copy->head;
+  bag_vertex* v = face->head;
   do {
     bag_vertex *l, *r;
     subdivide_edge(edge, v, &l, &r);
@@ -152,34 +163,79 @@ void subdivide_face_edge(const bag_face* face, const bag_vertex* edge, bag_face*
       }
       v = v->next;
     }
-  } while (v && v != copy->head);
+  } while (v && v != face->head);
   if (!lefts) {
-    *right = copy;
+    *right = face;
     return;
   }
   if (!rights || !left_start || !right_start) {
-    *left = copy;
+    *left = face;
     return;
   }
   bag_face* other = new_bag_face();
   bag_vertex* a = other ? new_bag_vertex() : nullptr;
   bag_vertex* b = a ? new_bag_vertex() : nullptr;
   if (!b) {
-    *left = copy;
+    *left = face;
     return;
   }
-  for (int i = 0; i < 4; ++i) (&other->a)[i] = (&copy->a)[i];
-  for (int i = 0; i < 6; ++i) other->extent[i] = copy->extent[i];
+  for (int i = 0; i < 4; ++i) (&other->a)[i] = (&face->a)[i];
+  for (int i = 0; i < 6; ++i) other->extent[i] = face->extent[i];
   copy_data(a, left_start);
   copy_data(b, right_start);
   bag_vertex* pl = right_start->prev;
   bag_vertex* pr = left_start->prev;
   pl->next = b, b->prev = pl, b->next = left_start, left_start->prev = b;
   pr->next = a, a->prev = pr, a->next = right_start, right_start->prev = a;
-  copy->head = left_start;
+  face->head = left_start;
   other->head = right_start;
-  *left = copy;
+  *left = face;
   *right = other;
+}
+
+}  // namespace
+
+void subdivide_face_edge(const bag_face* face, const bag_vertex* edge, bag_face** left, bag_face** right) {
+  *left = *right = nullptr;
+  bag_face* copy = copy_bag_face(face);
+  if (!copy || !copy->head) return;
+  split_ring_by_line(copy, edge, left, right);
+}
+
+void split_piece_by_line(bag_face* piece, const bag_vertex* edge, bag_face** left, bag_face** right) {
+  *left = *right = nullptr;
+  const bag_vertex* e1 = edge->next;
+  const bag_vertex* v = piece->head;
+  if (!v) return;
+  // Only a line with vertices strictly on both sides splits: the same sides
+  // subdivide_edge finds edge by edge.
+  bool any_left = false, any_right = false;
+  do {
+    int s = side_of_cut_line(v, edge, e1);
+    any_left = any_left || s > 0;
+    any_right = any_right || s < 0;
+    v = v->next;
+  } while (v && v != piece->head);
+  if (!any_left) {
+    *right = piece;
+    return;
+  }
+  if (!any_right) {
+    *left = piece;
+    return;
+  }
+  bag_face* work = piece;
+  if (!(piece->flags & face_scratch)) {
+    work = copy_bag_face(piece);
+    if (!work || !work->head) return;
+    work->flags |= face_scratch;
+  }
+  split_ring_by_line(work, edge, left, right);
+  if (*right && *right != work) (*right)->flags |= face_scratch;
+}
+
+void drop_piece(bag_face* piece) {
+  if (piece && (piece->flags & face_scratch)) delete_face(piece);
 }
 
 bag_vertex* cut_edge_plane(bag_vertex* v, const float* plane) {
@@ -209,35 +265,34 @@ bag_vertex* cut_edge_plane(bag_vertex* v, const float* plane) {
   return x;
 }
 
-void subdivide_face_face(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_face** kept) {
-  *hidden = *kept = nullptr;
-  const float plane[4] = {cutter->a, cutter->b, cutter->c, cutter->d};
-  int pos = 0, neg = 0;
-  bag_vertex* v = piece->head;
-  if (!v) return;
+namespace {
+
+// The crossings a cut by the plane would collect: a clean cut has two chain
+// ends on each side. Reads the vertex flags subdivide_face_face sets.
+bool crosses_twice(const bag_face* piece) {
+  int nn = 0, np = 0;
+  const bag_vertex* v = piece->head;
   do {
-    v->flags &= ~(vertex_positive | vertex_negative);
-    float d = plane_distance(plane, v);
-    if (d > mesher_tolerance) v->flags |= vertex_positive, ++pos;
-    if (d < -mesher_tolerance) v->flags |= vertex_negative, ++neg;
-    v = v->next;
-  } while (v && v != piece->head);
-  if (pos && !neg) {
-    *kept = piece;
-  } else if (pos && neg) {
-    cut_face(cutter, piece, hidden, kept);
-  } else if (neg) {
-    *hidden = piece;
-  } else if (cutter_precedes == 1) {
-    *kept = piece;
-  }
+    const bag_vertex* w = v->next;
+    bool vp = v->flags & vertex_positive, vn = v->flags & vertex_negative;
+    bool wp = w->flags & vertex_positive, wn = w->flags & vertex_negative;
+    if ((vp && wn) || (vn && wp) || (!vp && !vn && (wn || wp))) ++nn, ++np;
+    v = w;
+  } while (v != piece->head);
+  return nn == 2 && np == 2;
 }
 
-void cut_face(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_face** kept) {
+// cut_face; in place, the piece's own ring becomes the hidden part, and a
+// piece that will not cut cleanly is left as it was.
+void cut_by_plane(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_face** kept, bool in_place) {
   *hidden = *kept = nullptr;
+  if (in_place && !crosses_twice(piece)) {
+    *kept = piece;
+    return;
+  }
   const float plane[4] = {cutter->a, cutter->b, cutter->c, cutter->d};
   bag_face* k = new_bag_face();
-  bag_face* h = k ? copy_bag_face(piece) : nullptr;
+  bag_face* h = !k ? nullptr : in_place ? piece : copy_bag_face(piece);
   if (!h || !h->head) {
     *kept = piece;
     return;
@@ -287,7 +342,7 @@ void cut_face(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_fa
     dp = dn ? new_bag_vertex() : nullptr;
   }
   if (!dp) {
-    delete_face(h);
+    if (h != piece) delete_face(h);
     delete_face(k);
     *kept = piece;
     return;
@@ -314,23 +369,68 @@ void cut_face(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_fa
   *kept = k;
 }
 
+void classify_by_plane(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_face** kept, bool in_place) {
+  *hidden = *kept = nullptr;
+  const float plane[4] = {cutter->a, cutter->b, cutter->c, cutter->d};
+  int pos = 0, neg = 0;
+  bag_vertex* v = piece->head;
+  if (!v) return;
+  do {
+    v->flags &= ~(vertex_positive | vertex_negative);
+    float d = plane_distance(plane, v);
+    if (d > mesher_tolerance) v->flags |= vertex_positive, ++pos;
+    if (d < -mesher_tolerance) v->flags |= vertex_negative, ++neg;
+    v = v->next;
+  } while (v && v != piece->head);
+  if (pos && !neg) {
+    *kept = piece;
+  } else if (pos && neg) {
+    cut_by_plane(cutter, piece, hidden, kept, in_place);
+  } else if (neg) {
+    *hidden = piece;
+  } else if (cutter_precedes == 1) {
+    *kept = piece;
+  }
+}
+
+}  // namespace
+
+void subdivide_face_face(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_face** kept) {
+  classify_by_plane(cutter, piece, hidden, kept, false);
+}
+
+void cut_face(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_face** kept) {
+  cut_by_plane(cutter, piece, hidden, kept, false);
+}
+
+// Pieces pass on by reference where a line or plane leaves them whole; only
+// real splits make new records, and scratch pieces are split in place.
 void bevel_face_face(const bag_face* cutter, bag_face* piece) {
   bag_face* current = piece;
   const bag_vertex* e = cutter->head;
   if (!e) return;
   do {
     bag_face *l, *r;
-    subdivide_face_edge(current, e, &l, &r);
+    split_piece_by_line(current, e, &l, &r);
     if (r) face_pieces.push_back(r);
-    if (current != piece) delete_face(current);
     if (!l) return;
     current = l;
     e = e->next;
   } while (e && e != cutter->head);
   bag_face *hidden, *kept;
-  subdivide_face_face(cutter, current, &hidden, &kept);
-  if (kept) face_pieces.push_back(kept);
-  if (hidden) delete_face(hidden);
+  const bool scratch = current->flags & face_scratch;
+  classify_by_plane(cutter, current, &hidden, &kept, scratch);
+  if (kept) {
+    if (kept != current) kept->flags |= face_scratch;
+    face_pieces.push_back(kept);
+  }
+  if (hidden == current) {
+    drop_piece(current);
+  } else if (hidden) {
+    delete_face(hidden);
+  } else if (!kept) {
+    drop_piece(current);
+  }
 }
 
 void bevel_face_pieces(const bag_face* cutter) {

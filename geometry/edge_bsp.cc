@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/mesher.h"
+#include "geometry/mesher_internal.h"
 
 namespace orvane {
 
@@ -218,6 +218,9 @@ void cut_faces_bsp(const bsp_node* node) {
     const bsp_node* node;
     int start, end;
   };
+  // The pieces handed in must stay whole: the caller emits one whole when
+  // none of its fragments is cut away.
+  for (int i = range_start; i < range_end; ++i) pieces[size_t(i)]->flags &= ~face_scratch;
   std::vector<item> stack{{node, range_start, range_end}};
   while (!stack.empty() && !mesher_pools_exhausted()) {
     item it = stack.back();
@@ -226,7 +229,7 @@ void cut_faces_bsp(const bsp_node* node) {
     right_pieces.clear();
     for (int i = it.start; i < it.end; ++i) {
       bag_face *l, *r;
-      subdivide_face_edge(pieces[size_t(i)], it.node->edge, &l, &r);
+      split_piece_by_line(pieces[size_t(i)], it.node->edge, &l, &r);
       if (l) left_pieces.push_back(l);
       if (r) right_pieces.push_back(r);
     }
@@ -243,7 +246,7 @@ void cut_faces_bsp(const bsp_node* node) {
     std::vector<bag_face*>& cut = outline_width_positive ? right_pieces : left_pieces;
     std::vector<bag_face*>& keep = outline_width_positive ? left_pieces : right_pieces;
     if (!cut_child && !cut.empty()) {
-      for (bag_face* f : cut) delete_face(f);
+      for (bag_face* f : cut) drop_piece(f);
       piece_deleted = 255;
     }
     if (!keep_child)

@@ -25,4 +25,14 @@ void warp_ring(bag_vertex* head, const float* rect);
 // nothing is left.
 bool warp_and_clip(bag_poly* poly, const float* rect, const bag_vertex* clip);
 
+// subdivide_face_edge for the cutting: a piece wholly on one side comes back
+// as itself; a split works on a scratch piece in place and on a copy of any
+// other (which must stay whole). New pieces are marked scratch.
+void split_piece_by_line(bag_face* piece, const bag_vertex* edge, bag_face** left, bag_face** right);
+// keep_face on the visible faces: all of them, or those added since the last
+// call (the earlier ones are marked already).
+void keep_visible_faces(bool all);
+// Frees a piece the cutting no longer needs, when it is scratch.
+void drop_piece(bag_face* piece);
+
 }  // namespace orvane
