@@ -202,20 +202,60 @@ void subdivide_face_edge(const bag_face* face, const bag_vertex* edge, bag_face*
   split_ring_by_line(copy, edge, left, right);
 }
 
+ring_box box_of_ring(const bag_vertex* head) {
+  ring_box b{0, 0, 0, 0};
+  const bag_vertex* v = head;
+  if (!v) return b;
+  b = {v->x, v->y, v->x, v->y};
+  do {
+    b.x0 = std::min(b.x0, v->x), b.x1 = std::max(b.x1, v->x);
+    b.y0 = std::min(b.y0, v->y), b.y1 = std::max(b.y1, v->y);
+    v = v->next;
+  } while (v && v != head);
+  return b;
+}
+
+int box_side(const cut_line& line, const ring_box& box) {
+  // The distance is affine: its extremes over the box are at corners. The
+  // float arithmetic of cut_line::side strays from the exact distance by a
+  // few units in the last place of the offsets from the line's start (and
+  // of the length); the margin covers that many times over. Not a number
+  // anywhere fails every comparison and leaves it to the points.
+  const double dx = line.dx, dy = line.dy;
+  const double ylo = double(box.y0) - line.y0, yhi = double(box.y1) - line.y0;
+  const double xlo = double(box.x0) - line.x0, xhi = double(box.x1) - line.x0;
+  const double most = dx * (dx >= 0 ? yhi : ylo) - dy * (dy >= 0 ? xlo : xhi);
+  const double least = dx * (dx >= 0 ? ylo : yhi) - dy * (dy >= 0 ? xhi : xlo);
+  const double reach = std::max(-ylo, yhi) + std::max(-xlo, xhi);
+  const double margin = (double(mesher_tolerance) + 1e-5 * reach) * double(line.length);
+  if (least > margin) return 1;
+  if (most < -margin) return -1;
+  return 0;
+}
+
 void split_piece_by_line(bag_face* piece, const bag_vertex* edge, bag_face** left, bag_face** right) {
+  split_piece_by_line(piece, edge, cut_line(edge, edge->next), box_of_ring(piece->head), left, right);
+}
+
+void split_piece_by_line(bag_face* piece, const bag_vertex* edge, const cut_line& line, const ring_box& box,
+                         bag_face** left, bag_face** right) {
   *left = *right = nullptr;
-  const bag_vertex* e1 = edge->next;
   const bag_vertex* v = piece->head;
   if (!v) return;
   // Only a line with vertices strictly on both sides splits: the same sides
   // subdivide_edge finds edge by edge.
   bool any_left = false, any_right = false;
-  do {
-    int s = side_of_cut_line(v, edge, e1);
-    any_left = any_left || s > 0;
-    any_right = any_right || s < 0;
-    v = v->next;
-  } while (v && v != piece->head);
+  int whole = box_side(line, box);
+  if (whole > 0) any_left = true;
+  if (whole < 0) any_right = true;
+  if (!whole) {
+    do {
+      int s = line.side(v);
+      any_left = any_left || s > 0;
+      any_right = any_right || s < 0;
+      v = v->next;
+    } while (v && v != piece->head && !(any_left && any_right));
+  }
   if (!any_left) {
     *right = piece;
     return;
@@ -409,11 +449,13 @@ void bevel_face_face(const bag_face* cutter, bag_face* piece) {
   bag_face* current = piece;
   const bag_vertex* e = cutter->head;
   if (!e) return;
+  ring_box box = box_of_ring(current->head);
   do {
     bag_face *l, *r;
-    split_piece_by_line(current, e, &l, &r);
+    split_piece_by_line(current, e, cut_line(e, e->next), box, &l, &r);
     if (r) face_pieces.push_back(r);
     if (!l) return;
+    if (r) box = box_of_ring(l->head);  // split: the left part is smaller
     current = l;
     e = e->next;
   } while (e && e != cutter->head);
@@ -460,15 +502,117 @@ bool faces_share_edge(const bag_face* f, const bag_face* g) {
   return false;
 }
 
+namespace {
+
+// The faces whose extents overlap or touch a face's, in list order, found
+// through a grid of cells over all extents instead of by testing every pair.
+// Cell numbers grow with the coordinate, so two extents that touch share a
+// cell. A face whose extent is not finite is a candidate for every face, as
+// the overlap test would make it.
+class extent_grid {
+ public:
+  void build(const std::vector<bag_face*>& faces) {
+    count_ = faces.size();
+    everywhere_.clear();
+    bool any = false;
+    float lo[2] = {0, 0}, hi[2] = {0, 0};
+    for (size_t j = 0; j < count_; ++j) {
+      const float* e = faces[j]->extent;
+      if (!finite_extent(e)) {
+        everywhere_.push_back(j);
+        continue;
+      }
+      for (int a = 0; a < 2; ++a) {
+        if (!any || e[a] < lo[a]) lo[a] = e[a];
+        if (!any || e[3 + a] > hi[a]) hi[a] = e[3 + a];
+      }
+      any = true;
+    }
+    cells_ = int(std::clamp(std::sqrt(double(count_)), 1.0, 512.0));
+    for (int a = 0; a < 2; ++a) {
+      origin_[a] = double(lo[a]);
+      double span = double(hi[a]) - double(lo[a]);
+      scale_[a] = span > 0 ? cells_ / span : 0.0;
+    }
+    start_.assign(size_t(cells_) * size_t(cells_) + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) {
+        for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        members_.resize(start_.back());
+        fill_ = start_;
+      }
+      for (size_t j = 0; j < count_; ++j) {
+        const float* e = faces[j]->extent;
+        if (!finite_extent(e)) continue;
+        int x0 = cell(0, e[0]), x1 = cell(0, e[3]), y0 = cell(1, e[1]), y1 = cell(1, e[4]);
+        for (int y = y0; y <= y1; ++y)
+          for (int x = x0; x <= x1; ++x) {
+            size_t c = size_t(y) * size_t(cells_) + size_t(x);
+            if (pass == 0)
+              ++start_[c + 1];
+            else
+              members_[fill_[c]++] = j;
+          }
+      }
+    }
+    seen_.assign(count_, count_);
+  }
+
+  // Candidates for face i, ascending, without i itself.
+  const std::vector<size_t>& near(size_t i, const float* e) {
+    found_.clear();
+    seen_[i] = i;
+    for (size_t j : everywhere_) take(i, j);
+    if (finite_extent(e)) {
+      int x0 = cell(0, e[0]), x1 = cell(0, e[3]), y0 = cell(1, e[1]), y1 = cell(1, e[4]);
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+          size_t c = size_t(y) * size_t(cells_) + size_t(x);
+          for (size_t k = start_[c]; k < start_[c + 1]; ++k) take(i, members_[k]);
+        }
+    } else {
+      for (size_t j = 0; j < count_; ++j) take(i, j);
+    }
+    std::sort(found_.begin(), found_.end());
+    return found_;
+  }
+
+ private:
+  static bool finite_extent(const float* e) {
+    return std::isfinite(e[0]) && std::isfinite(e[1]) && std::isfinite(e[3]) && std::isfinite(e[4]);
+  }
+  int cell(int axis, float v) const {
+    double t = (double(v) - origin_[axis]) * scale_[axis];
+    if (!(t > 0)) return 0;
+    if (t >= cells_) return cells_ - 1;
+    return int(t);
+  }
+  void take(size_t i, size_t j) {
+    if (seen_[j] == i) return;
+    seen_[j] = i;
+    found_.push_back(j);
+  }
+
+  size_t count_ = 0;
+  int cells_ = 1;
+  double origin_[2] = {0, 0}, scale_[2] = {0, 0};
+  std::vector<size_t> start_, fill_, members_, everywhere_, seen_, found_;
+};
+
+extent_grid& face_grid = *new extent_grid;
+
+}  // namespace
+
 void do_bevel(const float* normals, const float* colours, const float* rect, const bag_vertex* clip_edges) {
   build_edge_bsp();
   bsp_node* root = get_bsp_root();
   size_t count = bevel_faces.size();
+  face_grid.build(bevel_faces);
   for (size_t i = 0; i < count && !mesher_pools_exhausted(); ++i) {
     bag_face* f = bevel_faces[i];
     face_pieces.assign(1, f);
-    for (size_t j = 0; j < count && !face_pieces.empty(); ++j) {
-      if (j == i) continue;
+    for (size_t j : face_grid.near(i, f->extent)) {
+      if (face_pieces.empty()) break;
       bag_face* g = bevel_faces[j];
       if (faces_extents_overlap(f, g) && !faces_share_edge(f, g)) {
         cutter_precedes = j < i ? 1 : 0;
