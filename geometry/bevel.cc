@@ -18,6 +18,10 @@ namespace {
 std::vector<bag_face*> bevel_faces;
 std::vector<bag_face*> visible_faces;
 std::vector<bag_face*> face_pieces;
+// The boxes of face_pieces, entry for entry, while boxes_in_step: a piece
+// meets many cutters and keeps its box until it is split.
+std::vector<ring_box> piece_boxes;
+bool boxes_in_step = false;
 size_t visible_kept = 0;  // visible faces keep-marked so far
 
 void copy_data(bag_vertex* to, const bag_vertex* from) {
@@ -75,6 +79,7 @@ bevel_lists get_bevel_lists() {
 
 void clear_bevel_lists() {
   visible_kept = 0;
+  boxes_in_step = false;
   bevel_faces.clear();
   visible_faces.clear();
   face_pieces.clear();
@@ -220,7 +225,9 @@ int box_side(const cut_line& line, const ring_box& box) {
   // float arithmetic of cut_line::side strays from the exact distance by a
   // few units in the last place of the offsets from the line's start (and
   // of the length); the margin covers that many times over. Not a number
-  // anywhere fails every comparison and leaves it to the points.
+  // anywhere fails every comparison and leaves it to the points, and so
+  // does a line too short for those bounds.
+  if (!(line.length > 1e-18f)) return 0;
   const double dx = line.dx, dy = line.dy;
   const double ylo = double(box.y0) - line.y0, yhi = double(box.y1) - line.y0;
   const double xlo = double(box.x0) - line.x0, xhi = double(box.x1) - line.x0;
@@ -443,28 +450,46 @@ void cut_face(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_fa
   cut_by_plane(cutter, piece, hidden, kept, false);
 }
 
-// Pieces pass on by reference where a line or plane leaves them whole; only
-// real splits make new records, and scratch pieces are split in place.
-void bevel_face_face(const bag_face* cutter, bag_face* piece) {
-  bag_face* current = piece;
+namespace {
+
+struct cutter_edge {
+  const bag_vertex* edge;
+  cut_line line;
+};
+std::vector<cutter_edge> cutter_edges;
+
+void take_cutter(const bag_face* cutter) {
+  cutter_edges.clear();
   const bag_vertex* e = cutter->head;
   if (!e) return;
-  ring_box box = box_of_ring(current->head);
   do {
+    cutter_edges.push_back({e, cut_line(e, e->next)});
+    e = e->next;
+  } while (e && e != cutter->head);
+}
+
+// Pieces pass on by reference where a line or plane leaves them whole; only
+// real splits make new records, and scratch pieces are split in place.
+// The parts left go to out, their boxes to out_boxes.
+void cut_piece(const bag_face* cutter, bag_face* piece, ring_box box, std::vector<bag_face*>& out,
+               std::vector<ring_box>& out_boxes) {
+  bag_face* current = piece;
+  if (cutter_edges.empty()) return;
+  for (const cutter_edge& c : cutter_edges) {
     bag_face *l, *r;
-    split_piece_by_line(current, e, cut_line(e, e->next), box, &l, &r);
-    if (r) face_pieces.push_back(r);
+    split_piece_by_line(current, c.edge, c.line, box, &l, &r);
+    if (r) out.push_back(r), out_boxes.push_back(l ? box_of_ring(r->head) : box);
     if (!l) return;
     if (r) box = box_of_ring(l->head);  // split: the left part is smaller
     current = l;
-    e = e->next;
-  } while (e && e != cutter->head);
+  }
   bag_face *hidden, *kept;
   const bool scratch = current->flags & face_scratch;
   classify_by_plane(cutter, current, &hidden, &kept, scratch);
   if (kept) {
     if (kept != current) kept->flags |= face_scratch;
-    face_pieces.push_back(kept);
+    out.push_back(kept);
+    out_boxes.push_back(kept == current ? box : box_of_ring(kept->head));
   }
   if (hidden == current) {
     drop_piece(current);
@@ -475,10 +500,31 @@ void bevel_face_face(const bag_face* cutter, bag_face* piece) {
   }
 }
 
+}  // namespace
+
+void bevel_face_face(const bag_face* cutter, bag_face* piece) {
+  take_cutter(cutter);
+  cut_piece(cutter, piece, box_of_ring(piece->head), face_pieces, piece_boxes);
+  boxes_in_step = false;
+}
+
 void bevel_face_pieces(const bag_face* cutter) {
   size_t n = face_pieces.size();
-  for (size_t i = 0; i < n && !mesher_pools_exhausted(); ++i) bevel_face_face(cutter, face_pieces[i]);
-  face_pieces.erase(face_pieces.begin(), face_pieces.begin() + std::ptrdiff_t(std::min(n, face_pieces.size())));
+  if (!boxes_in_step || piece_boxes.size() != n) {
+    piece_boxes.resize(n);
+    for (size_t i = 0; i < n; ++i) piece_boxes[i] = box_of_ring(face_pieces[i]->head);
+  }
+  take_cutter(cutter);
+  // What is left of the pieces replaces them.
+  static std::vector<bag_face*>& parts = *new std::vector<bag_face*>;
+  static std::vector<ring_box>& part_boxes = *new std::vector<ring_box>;
+  parts.clear();
+  part_boxes.clear();
+  for (size_t i = 0; i < n && !mesher_pools_exhausted(); ++i)
+    cut_piece(cutter, face_pieces[i], piece_boxes[i], parts, part_boxes);
+  face_pieces.swap(parts);
+  piece_boxes.swap(part_boxes);
+  boxes_in_step = true;
 }
 
 bool faces_extents_overlap(const bag_face* f, const bag_face* g) {
@@ -601,6 +647,41 @@ class extent_grid {
 
 extent_grid& face_grid = *new extent_grid;
 
+// The node below which the pieces' ways part: from the root, while their
+// common box lies wholly on one side of a node's line, each piece would go
+// down that side whole. fate says when that ends in an empty cell instead:
+// 1 a kept one, -1 a cut one.
+const bsp_node* common_bsp_start(const bsp_node* root, const std::vector<bag_face*>& pieces, int* fate) {
+  *fate = 0;
+  bool any = false;
+  ring_box all{0, 0, 0, 0};
+  for (const bag_face* p : pieces) {
+    if (!p->head) continue;
+    ring_box b = box_of_ring(p->head);
+    if (!any) {
+      all = b;
+    } else {
+      all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
+      all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
+    }
+    any = true;
+  }
+  if (!any) return root;
+  const bsp_node* node = root;
+  for (;;) {
+    int side = box_side(cut_line(node->edge, node->edge->next), all);
+    if (!side) return node;
+    const bsp_node* child = side > 0 ? node->left : node->right;
+    if (!child) {
+      // The band's side of the outline is kept: left for a positive width.
+      *fate = (side > 0) == (outline_width_positive == 1) ? 1 : -1;
+      return node;
+    }
+    node = child;
+  }
+}
+
+
 }  // namespace
 
 void do_bevel(const float* normals, const float* colours, const float* rect, const bag_vertex* clip_edges) {
@@ -611,6 +692,7 @@ void do_bevel(const float* normals, const float* colours, const float* rect, con
   for (size_t i = 0; i < count && !mesher_pools_exhausted(); ++i) {
     bag_face* f = bevel_faces[i];
     face_pieces.assign(1, f);
+    boxes_in_step = false;
     for (size_t j : face_grid.near(i, f->extent)) {
       if (face_pieces.empty()) break;
       bag_face* g = bevel_faces[j];
@@ -624,13 +706,21 @@ void do_bevel(const float* normals, const float* colours, const float* rect, con
       continue;
     }
     if (root) {
+      // Down to the first line through the pieces' common box, every piece
+      // goes the same way whole: walk that part once for them all.
+      int fate = 0;  // 1: every piece reaches a kept cell whole, -1: a cut one
+      const bsp_node* start = common_bsp_start(root, face_pieces, &fate);
       for (size_t k = 0; k < face_pieces.size(); ++k) {
         bag_face* p = face_pieces[k];
+        if (fate && p->head) {
+          if (fate > 0) visible_faces.push_back(p);
+          continue;
+        }
         set_bsp_pieces(&p, 1);
         set_bsp_range(0, 1);
         piece_deleted = 0;
         size_t before = visible_faces.size();
-        cut_faces_bsp(root);
+        cut_faces_bsp(p->head ? start : root);
         if (!piece_deleted) {
           visible_faces.resize(before);
           visible_faces.push_back(p);

@@ -142,10 +142,19 @@ bsp_node* split_range(int start, int end, int* left_count, int* right_count) {
   splitter->flags |= record_keep;
   left_edges.clear();
   right_edges.clear();
+  const cut_line line(splitter, splitter->next);
   for (int k = start + 1; k < end; ++k) {
     bag_vertex* e = edge_list[size_t(k)];
-    bag_vertex *l, *r;
-    subdivide_edge(splitter, e, &l, &r);
+    bag_vertex *l = nullptr, *r = nullptr;
+    // subdivide_edge's sides, the line's length taken once: only an edge
+    // with its ends strictly on both sides needs splitting.
+    int s0 = e->next ? line.side(e) : 0, s1 = e->next ? line.side(e->next) : 0;
+    if ((s0 > 0 && s1 < 0) || (s0 < 0 && s1 > 0))
+      subdivide_edge(splitter, e, &l, &r);
+    else if (s0 > 0 || s1 > 0)
+      l = e;
+    else if (s0 < 0 || s1 < 0)
+      r = e;
     if (l) l->flags |= record_keep;
     if (r) r->flags |= record_keep;
     if (e->next) e->next->flags |= record_keep;
