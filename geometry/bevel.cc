@@ -18,6 +18,11 @@ namespace {
 std::vector<bag_face*> bevel_faces;
 std::vector<bag_face*> visible_faces;
 std::vector<bag_face*> face_pieces;
+// The boxes of face_pieces, entry for entry, while boxes_in_step: a piece
+// meets many cutters and keeps its box until it is split.
+std::vector<ring_box> piece_boxes;
+bool boxes_in_step = false;
+size_t visible_kept = 0;  // visible faces keep-marked so far
 
 void copy_data(bag_vertex* to, const bag_vertex* from) {
   to->x = from->x, to->y = from->y, to->z = from->z;
@@ -73,12 +78,20 @@ bevel_lists get_bevel_lists() {
 }
 
 void clear_bevel_lists() {
+  visible_kept = 0;
+  boxes_in_step = false;
   bevel_faces.clear();
   visible_faces.clear();
   face_pieces.clear();
 }
 
 void append_visible_face(bag_face* face) { visible_faces.push_back(face); }
+
+void keep_visible_faces(bool all) {
+  size_t from = all ? 0 : std::min(visible_kept, visible_faces.size());
+  for (size_t i = from; i < visible_faces.size(); ++i) keep_face(visible_faces[i]);
+  visible_kept = visible_faces.size();
+}
 
 void remove_bowties(bag_poly* poly) { remove_bowties_ring(poly->head); }
 void remove_bowties(bag_face* face) { remove_bowties_ring(face->head); }
@@ -122,15 +135,18 @@ void add_poly_bevel2d(bag_poly* poly, const float* extent, int16_t plain) {
   add_poly_bevel(poly, six, plain);
 }
 
-void subdivide_face_edge(const bag_face* face, const bag_vertex* edge, bag_face** left, bag_face** right) {
+namespace {
+
+// Splits the face's own ring by the line through edge; the face becomes the
+// left result.
+void split_ring_by_line(bag_face* face, const bag_vertex* edge, bag_face** left, bag_face** right) {
   *left = *right = nullptr;
-  bag_face* copy = copy_bag_face(face);
-  if (!copy || !copy->head) return;
+  if (!face->head) return;
   const bag_vertex* e1 = edge->next;
   int lefts = 0, rights = 0;
   bag_vertex* left_start = nullptr;
   bag_vertex* right_start = nullptr;
-  bag_vertex* v = copy->head;
+  bag_vertex* v = face->head;
   do {
     bag_vertex *l, *r;
     subdivide_edge(edge, v, &l, &r);
@@ -152,34 +168,121 @@ void subdivide_face_edge(const bag_face* face, const bag_vertex* edge, bag_face*
       }
       v = v->next;
     }
-  } while (v && v != copy->head);
+  } while (v && v != face->head);
   if (!lefts) {
-    *right = copy;
+    *right = face;
     return;
   }
   if (!rights || !left_start || !right_start) {
-    *left = copy;
+    *left = face;
     return;
   }
   bag_face* other = new_bag_face();
   bag_vertex* a = other ? new_bag_vertex() : nullptr;
   bag_vertex* b = a ? new_bag_vertex() : nullptr;
   if (!b) {
-    *left = copy;
+    *left = face;
     return;
   }
-  for (int i = 0; i < 4; ++i) (&other->a)[i] = (&copy->a)[i];
-  for (int i = 0; i < 6; ++i) other->extent[i] = copy->extent[i];
+  for (int i = 0; i < 4; ++i) (&other->a)[i] = (&face->a)[i];
+  for (int i = 0; i < 6; ++i) other->extent[i] = face->extent[i];
   copy_data(a, left_start);
   copy_data(b, right_start);
   bag_vertex* pl = right_start->prev;
   bag_vertex* pr = left_start->prev;
   pl->next = b, b->prev = pl, b->next = left_start, left_start->prev = b;
   pr->next = a, a->prev = pr, a->next = right_start, right_start->prev = a;
-  copy->head = left_start;
+  face->head = left_start;
   other->head = right_start;
-  *left = copy;
+  *left = face;
   *right = other;
+}
+
+}  // namespace
+
+void subdivide_face_edge(const bag_face* face, const bag_vertex* edge, bag_face** left, bag_face** right) {
+  *left = *right = nullptr;
+  bag_face* copy = copy_bag_face(face);
+  if (!copy || !copy->head) return;
+  split_ring_by_line(copy, edge, left, right);
+}
+
+ring_box box_of_ring(const bag_vertex* head) {
+  ring_box b{0, 0, 0, 0};
+  const bag_vertex* v = head;
+  if (!v) return b;
+  b = {v->x, v->y, v->x, v->y};
+  do {
+    b.x0 = std::min(b.x0, v->x), b.x1 = std::max(b.x1, v->x);
+    b.y0 = std::min(b.y0, v->y), b.y1 = std::max(b.y1, v->y);
+    v = v->next;
+  } while (v && v != head);
+  return b;
+}
+
+int box_side(const cut_line& line, const ring_box& box) {
+  // The distance is affine: its extremes over the box are at corners. The
+  // float arithmetic of cut_line::side strays from the exact distance by a
+  // few units in the last place of the offsets from the line's start (and
+  // of the length); the margin covers that many times over. Not a number
+  // anywhere fails every comparison and leaves it to the points, and so
+  // does a line too short for those bounds.
+  if (!(line.length > 1e-18f)) return 0;
+  const double dx = line.dx, dy = line.dy;
+  const double ylo = double(box.y0) - line.y0, yhi = double(box.y1) - line.y0;
+  const double xlo = double(box.x0) - line.x0, xhi = double(box.x1) - line.x0;
+  const double most = dx * (dx >= 0 ? yhi : ylo) - dy * (dy >= 0 ? xlo : xhi);
+  const double least = dx * (dx >= 0 ? ylo : yhi) - dy * (dy >= 0 ? xhi : xlo);
+  const double reach = std::max(-ylo, yhi) + std::max(-xlo, xhi);
+  const double margin = (double(mesher_tolerance) + 1e-5 * reach) * double(line.length);
+  if (least > margin) return 1;
+  if (most < -margin) return -1;
+  return 0;
+}
+
+void split_piece_by_line(bag_face* piece, const bag_vertex* edge, bag_face** left, bag_face** right) {
+  split_piece_by_line(piece, edge, cut_line(edge, edge->next), box_of_ring(piece->head), left, right);
+}
+
+void split_piece_by_line(bag_face* piece, const bag_vertex* edge, const cut_line& line, const ring_box& box,
+                         bag_face** left, bag_face** right) {
+  *left = *right = nullptr;
+  const bag_vertex* v = piece->head;
+  if (!v) return;
+  // Only a line with vertices strictly on both sides splits: the same sides
+  // subdivide_edge finds edge by edge.
+  bool any_left = false, any_right = false;
+  int whole = box_side(line, box);
+  if (whole > 0) any_left = true;
+  if (whole < 0) any_right = true;
+  if (!whole) {
+    do {
+      int s = line.side(v);
+      any_left = any_left || s > 0;
+      any_right = any_right || s < 0;
+      v = v->next;
+    } while (v && v != piece->head && !(any_left && any_right));
+  }
+  if (!any_left) {
+    *right = piece;
+    return;
+  }
+  if (!any_right) {
+    *left = piece;
+    return;
+  }
+  bag_face* work = piece;
+  if (!(piece->flags & face_scratch)) {
+    work = copy_bag_face(piece);
+    if (!work || !work->head) return;
+    work->flags |= face_scratch;
+  }
+  split_ring_by_line(work, edge, left, right);
+  if (*right && *right != work) (*right)->flags |= face_scratch;
+}
+
+void drop_piece(bag_face* piece) {
+  if (piece && (piece->flags & face_scratch)) delete_face(piece);
 }
 
 bag_vertex* cut_edge_plane(bag_vertex* v, const float* plane) {
@@ -209,35 +312,34 @@ bag_vertex* cut_edge_plane(bag_vertex* v, const float* plane) {
   return x;
 }
 
-void subdivide_face_face(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_face** kept) {
-  *hidden = *kept = nullptr;
-  const float plane[4] = {cutter->a, cutter->b, cutter->c, cutter->d};
-  int pos = 0, neg = 0;
-  bag_vertex* v = piece->head;
-  if (!v) return;
+namespace {
+
+// The crossings a cut by the plane would collect: a clean cut has two chain
+// ends on each side. Reads the vertex flags subdivide_face_face sets.
+bool crosses_twice(const bag_face* piece) {
+  int nn = 0, np = 0;
+  const bag_vertex* v = piece->head;
   do {
-    v->flags &= ~(vertex_positive | vertex_negative);
-    float d = plane_distance(plane, v);
-    if (d > mesher_tolerance) v->flags |= vertex_positive, ++pos;
-    if (d < -mesher_tolerance) v->flags |= vertex_negative, ++neg;
-    v = v->next;
-  } while (v && v != piece->head);
-  if (pos && !neg) {
-    *kept = piece;
-  } else if (pos && neg) {
-    cut_face(cutter, piece, hidden, kept);
-  } else if (neg) {
-    *hidden = piece;
-  } else if (cutter_precedes == 1) {
-    *kept = piece;
-  }
+    const bag_vertex* w = v->next;
+    bool vp = v->flags & vertex_positive, vn = v->flags & vertex_negative;
+    bool wp = w->flags & vertex_positive, wn = w->flags & vertex_negative;
+    if ((vp && wn) || (vn && wp) || (!vp && !vn && (wn || wp))) ++nn, ++np;
+    v = w;
+  } while (v != piece->head);
+  return nn == 2 && np == 2;
 }
 
-void cut_face(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_face** kept) {
+// cut_face; in place, the piece's own ring becomes the hidden part, and a
+// piece that will not cut cleanly is left as it was.
+void cut_by_plane(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_face** kept, bool in_place) {
   *hidden = *kept = nullptr;
+  if (in_place && !crosses_twice(piece)) {
+    *kept = piece;
+    return;
+  }
   const float plane[4] = {cutter->a, cutter->b, cutter->c, cutter->d};
   bag_face* k = new_bag_face();
-  bag_face* h = k ? copy_bag_face(piece) : nullptr;
+  bag_face* h = !k ? nullptr : in_place ? piece : copy_bag_face(piece);
   if (!h || !h->head) {
     *kept = piece;
     return;
@@ -287,7 +389,7 @@ void cut_face(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_fa
     dp = dn ? new_bag_vertex() : nullptr;
   }
   if (!dp) {
-    delete_face(h);
+    if (h != piece) delete_face(h);
     delete_face(k);
     *kept = piece;
     return;
@@ -314,29 +416,115 @@ void cut_face(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_fa
   *kept = k;
 }
 
-void bevel_face_face(const bag_face* cutter, bag_face* piece) {
-  bag_face* current = piece;
+void classify_by_plane(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_face** kept, bool in_place) {
+  *hidden = *kept = nullptr;
+  const float plane[4] = {cutter->a, cutter->b, cutter->c, cutter->d};
+  int pos = 0, neg = 0;
+  bag_vertex* v = piece->head;
+  if (!v) return;
+  do {
+    v->flags &= ~(vertex_positive | vertex_negative);
+    float d = plane_distance(plane, v);
+    if (d > mesher_tolerance) v->flags |= vertex_positive, ++pos;
+    if (d < -mesher_tolerance) v->flags |= vertex_negative, ++neg;
+    v = v->next;
+  } while (v && v != piece->head);
+  if (pos && !neg) {
+    *kept = piece;
+  } else if (pos && neg) {
+    cut_by_plane(cutter, piece, hidden, kept, in_place);
+  } else if (neg) {
+    *hidden = piece;
+  } else if (cutter_precedes == 1) {
+    *kept = piece;
+  }
+}
+
+}  // namespace
+
+void subdivide_face_face(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_face** kept) {
+  classify_by_plane(cutter, piece, hidden, kept, false);
+}
+
+void cut_face(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_face** kept) {
+  cut_by_plane(cutter, piece, hidden, kept, false);
+}
+
+namespace {
+
+struct cutter_edge {
+  const bag_vertex* edge;
+  cut_line line;
+};
+std::vector<cutter_edge> cutter_edges;
+
+void take_cutter(const bag_face* cutter) {
+  cutter_edges.clear();
   const bag_vertex* e = cutter->head;
   if (!e) return;
   do {
-    bag_face *l, *r;
-    subdivide_face_edge(current, e, &l, &r);
-    if (r) face_pieces.push_back(r);
-    if (current != piece) delete_face(current);
-    if (!l) return;
-    current = l;
+    cutter_edges.push_back({e, cut_line(e, e->next)});
     e = e->next;
   } while (e && e != cutter->head);
+}
+
+// Pieces pass on by reference where a line or plane leaves them whole; only
+// real splits make new records, and scratch pieces are split in place.
+// The parts left go to out, their boxes to out_boxes.
+void cut_piece(const bag_face* cutter, bag_face* piece, ring_box box, std::vector<bag_face*>& out,
+               std::vector<ring_box>& out_boxes) {
+  bag_face* current = piece;
+  if (cutter_edges.empty()) return;
+  for (const cutter_edge& c : cutter_edges) {
+    bag_face *l, *r;
+    split_piece_by_line(current, c.edge, c.line, box, &l, &r);
+    if (r) out.push_back(r), out_boxes.push_back(l ? box_of_ring(r->head) : box);
+    if (!l) return;
+    if (r) box = box_of_ring(l->head);  // split: the left part is smaller
+    current = l;
+  }
   bag_face *hidden, *kept;
-  subdivide_face_face(cutter, current, &hidden, &kept);
-  if (kept) face_pieces.push_back(kept);
-  if (hidden) delete_face(hidden);
+  const bool scratch = current->flags & face_scratch;
+  classify_by_plane(cutter, current, &hidden, &kept, scratch);
+  if (kept) {
+    if (kept != current) kept->flags |= face_scratch;
+    out.push_back(kept);
+    out_boxes.push_back(kept == current ? box : box_of_ring(kept->head));
+  }
+  if (hidden == current) {
+    drop_piece(current);
+  } else if (hidden) {
+    delete_face(hidden);
+  } else if (!kept) {
+    drop_piece(current);
+  }
+}
+
+}  // namespace
+
+void bevel_face_face(const bag_face* cutter, bag_face* piece) {
+  take_cutter(cutter);
+  cut_piece(cutter, piece, box_of_ring(piece->head), face_pieces, piece_boxes);
+  boxes_in_step = false;
 }
 
 void bevel_face_pieces(const bag_face* cutter) {
   size_t n = face_pieces.size();
-  for (size_t i = 0; i < n && !mesher_pools_exhausted(); ++i) bevel_face_face(cutter, face_pieces[i]);
-  face_pieces.erase(face_pieces.begin(), face_pieces.begin() + std::ptrdiff_t(std::min(n, face_pieces.size())));
+  if (!boxes_in_step || piece_boxes.size() != n) {
+    piece_boxes.resize(n);
+    for (size_t i = 0; i < n; ++i) piece_boxes[i] = box_of_ring(face_pieces[i]->head);
+  }
+  take_cutter(cutter);
+  // What is left of the pieces replaces them.
+  static std::vector<bag_face*>& parts = *new std::vector<bag_face*>;
+  static std::vector<ring_box>& part_boxes = *new std::vector<ring_box>;
+  parts.clear();
+  part_boxes.clear();
+  for (size_t i = 0; i < n && !mesher_pools_exhausted(); ++i)
+    cut_piece(cutter, face_pieces[i], piece_boxes[i], parts, part_boxes);
+  face_pieces.swap(parts);
+  piece_boxes.swap(part_boxes);
+  boxes_in_step = true;
 }
 
 bool faces_extents_overlap(const bag_face* f, const bag_face* g) {
@@ -360,15 +548,153 @@ bool faces_share_edge(const bag_face* f, const bag_face* g) {
   return false;
 }
 
+namespace {
+
+// The faces whose extents overlap or touch a face's, in list order, found
+// through a grid of cells over all extents instead of by testing every pair.
+// Cell numbers grow with the coordinate, so two extents that touch share a
+// cell. A face whose extent is not finite is a candidate for every face, as
+// the overlap test would make it.
+class extent_grid {
+ public:
+  void build(const std::vector<bag_face*>& faces) {
+    count_ = faces.size();
+    everywhere_.clear();
+    bool any = false;
+    float lo[2] = {0, 0}, hi[2] = {0, 0};
+    for (size_t j = 0; j < count_; ++j) {
+      const float* e = faces[j]->extent;
+      if (!finite_extent(e)) {
+        everywhere_.push_back(j);
+        continue;
+      }
+      for (int a = 0; a < 2; ++a) {
+        if (!any || e[a] < lo[a]) lo[a] = e[a];
+        if (!any || e[3 + a] > hi[a]) hi[a] = e[3 + a];
+      }
+      any = true;
+    }
+    cells_ = int(std::clamp(std::sqrt(double(count_)), 1.0, 512.0));
+    for (int a = 0; a < 2; ++a) {
+      origin_[a] = double(lo[a]);
+      double span = double(hi[a]) - double(lo[a]);
+      scale_[a] = span > 0 ? cells_ / span : 0.0;
+    }
+    start_.assign(size_t(cells_) * size_t(cells_) + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) {
+        for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        members_.resize(start_.back());
+        fill_ = start_;
+      }
+      for (size_t j = 0; j < count_; ++j) {
+        const float* e = faces[j]->extent;
+        if (!finite_extent(e)) continue;
+        int x0 = cell(0, e[0]), x1 = cell(0, e[3]), y0 = cell(1, e[1]), y1 = cell(1, e[4]);
+        for (int y = y0; y <= y1; ++y)
+          for (int x = x0; x <= x1; ++x) {
+            size_t c = size_t(y) * size_t(cells_) + size_t(x);
+            if (pass == 0)
+              ++start_[c + 1];
+            else
+              members_[fill_[c]++] = j;
+          }
+      }
+    }
+    seen_.assign(count_, count_);
+  }
+
+  // Candidates for face i, ascending, without i itself.
+  const std::vector<size_t>& near(size_t i, const float* e) {
+    found_.clear();
+    seen_[i] = i;
+    for (size_t j : everywhere_) take(i, j);
+    if (finite_extent(e)) {
+      int x0 = cell(0, e[0]), x1 = cell(0, e[3]), y0 = cell(1, e[1]), y1 = cell(1, e[4]);
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+          size_t c = size_t(y) * size_t(cells_) + size_t(x);
+          for (size_t k = start_[c]; k < start_[c + 1]; ++k) take(i, members_[k]);
+        }
+    } else {
+      for (size_t j = 0; j < count_; ++j) take(i, j);
+    }
+    std::sort(found_.begin(), found_.end());
+    return found_;
+  }
+
+ private:
+  static bool finite_extent(const float* e) {
+    return std::isfinite(e[0]) && std::isfinite(e[1]) && std::isfinite(e[3]) && std::isfinite(e[4]);
+  }
+  int cell(int axis, float v) const {
+    double t = (double(v) - origin_[axis]) * scale_[axis];
+    if (!(t > 0)) return 0;
+    if (t >= cells_) return cells_ - 1;
+    return int(t);
+  }
+  void take(size_t i, size_t j) {
+    if (seen_[j] == i) return;
+    seen_[j] = i;
+    found_.push_back(j);
+  }
+
+  size_t count_ = 0;
+  int cells_ = 1;
+  double origin_[2] = {0, 0}, scale_[2] = {0, 0};
+  std::vector<size_t> start_, fill_, members_, everywhere_, seen_, found_;
+};
+
+extent_grid& face_grid = *new extent_grid;
+
+// The node below which the pieces' ways part: from the root, while their
+// common box lies wholly on one side of a node's line, each piece would go
+// down that side whole. fate says when that ends in an empty cell instead:
+// 1 a kept one, -1 a cut one.
+const bsp_node* common_bsp_start(const bsp_node* root, const std::vector<bag_face*>& pieces, int* fate) {
+  *fate = 0;
+  bool any = false;
+  ring_box all{0, 0, 0, 0};
+  for (const bag_face* p : pieces) {
+    if (!p->head) continue;
+    ring_box b = box_of_ring(p->head);
+    if (!any) {
+      all = b;
+    } else {
+      all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
+      all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
+    }
+    any = true;
+  }
+  if (!any) return root;
+  const bsp_node* node = root;
+  for (;;) {
+    int side = box_side(cut_line(node->edge, node->edge->next), all);
+    if (!side) return node;
+    const bsp_node* child = side > 0 ? node->left : node->right;
+    if (!child) {
+      // The band's side of the outline is kept: left for a positive width.
+      *fate = (side > 0) == (outline_width_positive == 1) ? 1 : -1;
+      return node;
+    }
+    node = child;
+  }
+}
+
+
+}  // namespace
+
 void do_bevel(const float* normals, const float* colours, const float* rect, const bag_vertex* clip_edges) {
   build_edge_bsp();
   bsp_node* root = get_bsp_root();
   size_t count = bevel_faces.size();
+  face_grid.build(bevel_faces);
   for (size_t i = 0; i < count && !mesher_pools_exhausted(); ++i) {
     bag_face* f = bevel_faces[i];
     face_pieces.assign(1, f);
-    for (size_t j = 0; j < count && !face_pieces.empty(); ++j) {
-      if (j == i) continue;
+    boxes_in_step = false;
+    for (size_t j : face_grid.near(i, f->extent)) {
+      if (face_pieces.empty()) break;
       bag_face* g = bevel_faces[j];
       if (faces_extents_overlap(f, g) && !faces_share_edge(f, g)) {
         cutter_precedes = j < i ? 1 : 0;
@@ -380,13 +706,21 @@ void do_bevel(const float* normals, const float* colours, const float* rect, con
       continue;
     }
     if (root) {
+      // Down to the first line through the pieces' common box, every piece
+      // goes the same way whole: walk that part once for them all.
+      int fate = 0;  // 1: every piece reaches a kept cell whole, -1: a cut one
+      const bsp_node* start = common_bsp_start(root, face_pieces, &fate);
       for (size_t k = 0; k < face_pieces.size(); ++k) {
         bag_face* p = face_pieces[k];
+        if (fate && p->head) {
+          if (fate > 0) visible_faces.push_back(p);
+          continue;
+        }
         set_bsp_pieces(&p, 1);
         set_bsp_range(0, 1);
         piece_deleted = 0;
         size_t before = visible_faces.size();
-        cut_faces_bsp(root);
+        cut_faces_bsp(p->head ? start : root);
         if (!piece_deleted) {
           visible_faces.resize(before);
           visible_faces.push_back(p);

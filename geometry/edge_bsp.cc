@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/mesher.h"
+#include "geometry/mesher_internal.h"
 
 namespace orvane {
 
@@ -18,6 +18,7 @@ bsp_node* root = nullptr;
 int range_start = 0, range_end = 0;
 std::vector<bag_face*> pieces;
 std::vector<bag_face*> left_pieces, right_pieces;
+std::vector<ring_box> boxes, left_boxes, right_boxes;  // of the pieces beside them
 
 // The 48-bit generator of drand48, kept here so the tree never depends on
 // anyone else's use of the C library's one.
@@ -141,10 +142,19 @@ bsp_node* split_range(int start, int end, int* left_count, int* right_count) {
   splitter->flags |= record_keep;
   left_edges.clear();
   right_edges.clear();
+  const cut_line line(splitter, splitter->next);
   for (int k = start + 1; k < end; ++k) {
     bag_vertex* e = edge_list[size_t(k)];
-    bag_vertex *l, *r;
-    subdivide_edge(splitter, e, &l, &r);
+    bag_vertex *l = nullptr, *r = nullptr;
+    // subdivide_edge's sides, the line's length taken once: only an edge
+    // with its ends strictly on both sides needs splitting.
+    int s0 = e->next ? line.side(e) : 0, s1 = e->next ? line.side(e->next) : 0;
+    if ((s0 > 0 && s1 < 0) || (s0 < 0 && s1 > 0))
+      subdivide_edge(splitter, e, &l, &r);
+    else if (s0 > 0 || s1 > 0)
+      l = e;
+    else if (s0 < 0 || s1 < 0)
+      r = e;
     if (l) l->flags |= record_keep;
     if (r) r->flags |= record_keep;
     if (e->next) e->next->flags |= record_keep;
@@ -218,23 +228,61 @@ void cut_faces_bsp(const bsp_node* node) {
     const bsp_node* node;
     int start, end;
   };
-  std::vector<item> stack{{node, range_start, range_end}};
+  // Kept between calls: a character sends every piece down on its own.
+  static std::vector<item>& stack = *new std::vector<item>;
+  // The pieces handed in must stay whole: the caller emits one whole when
+  // none of its fragments is cut away.
+  if (boxes.size() < pieces.size()) boxes.resize(pieces.size());
+  for (int i = range_start; i < range_end; ++i) {
+    pieces[size_t(i)]->flags &= ~face_scratch;
+    boxes[size_t(i)] = box_of_ring(pieces[size_t(i)]->head);
+  }
+  stack.assign(1, {node, range_start, range_end});
   while (!stack.empty() && !mesher_pools_exhausted()) {
     item it = stack.back();
     stack.pop_back();
     left_pieces.clear();
     right_pieces.clear();
-    for (int i = it.start; i < it.end; ++i) {
+    left_boxes.clear();
+    right_boxes.clear();
+    const cut_line line(it.node->edge, it.node->edge->next);
+    auto sort_piece = [&](int i, bag_face* l, bag_face* r) {
+      const bool split = l && r;
+      const ring_box& box = boxes[size_t(i)];
+      if (l) left_pieces.push_back(l), left_boxes.push_back(split ? box_of_ring(l->head) : box);
+      if (r) right_pieces.push_back(r), right_boxes.push_back(split ? box_of_ring(r->head) : box);
+    };
+    if (it.end - it.start == 1) {
+      // Mostly one piece passing whole down a chain: it keeps its place.
       bag_face *l, *r;
-      subdivide_face_edge(pieces[size_t(i)], it.node->edge, &l, &r);
-      if (l) left_pieces.push_back(l);
-      if (r) right_pieces.push_back(r);
+      split_piece_by_line(pieces[size_t(it.start)], it.node->edge, line, boxes[size_t(it.start)], &l, &r);
+      if (!l || !r) {
+        bag_face* f = l ? l : r;
+        if (!f) continue;
+        const bsp_node* child = l ? it.node->left : it.node->right;
+        if (child) {
+          stack.push_back({child, it.start, it.end});
+        } else if ((l != nullptr) != (outline_width_positive == 1)) {
+          drop_piece(f);
+          piece_deleted = 255;
+        } else {
+          append_visible_face(f);
+        }
+        continue;
+      }
+      sort_piece(it.start, l, r);
+    } else {
+      for (int i = it.start; i < it.end; ++i) {
+        bag_face *l, *r;
+        split_piece_by_line(pieces[size_t(i)], it.node->edge, line, boxes[size_t(i)], &l, &r);
+        sort_piece(i, l, r);
+      }
     }
     size_t need = size_t(it.start) + left_pieces.size() + right_pieces.size();
-    if (pieces.size() < need) pieces.resize(need);
+    if (pieces.size() < need) pieces.resize(need), boxes.resize(need);
     size_t at = size_t(it.start);
-    for (bag_face* f : left_pieces) pieces[at++] = f;
-    for (bag_face* f : right_pieces) pieces[at++] = f;
+    for (size_t k = 0; k < left_pieces.size(); ++k, ++at) pieces[at] = left_pieces[k], boxes[at] = left_boxes[k];
+    for (size_t k = 0; k < right_pieces.size(); ++k, ++at) pieces[at] = right_pieces[k], boxes[at] = right_boxes[k];
     int lc = int(left_pieces.size()), rc = int(right_pieces.size());
     // The band lies left of its edges for a positive width, right otherwise:
     // fragments reaching an empty cell on the far side are cut away.
@@ -243,7 +291,7 @@ void cut_faces_bsp(const bsp_node* node) {
     std::vector<bag_face*>& cut = outline_width_positive ? right_pieces : left_pieces;
     std::vector<bag_face*>& keep = outline_width_positive ? left_pieces : right_pieces;
     if (!cut_child && !cut.empty()) {
-      for (bag_face* f : cut) delete_face(f);
+      for (bag_face* f : cut) drop_piece(f);
       piece_deleted = 255;
     }
     if (!keep_child)

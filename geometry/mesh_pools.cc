@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "geometry/mesher.h"
+#include "geometry/mesher_internal.h"
 
 namespace orvane {
 
@@ -17,12 +17,19 @@ int64_t heap_blocks_made = 0;
 
 template <class T>
 struct pool {
+  pool(const char* n, int per) : name(n), per_block(per) {}
   const char* name;
   int per_block;
   std::vector<T*> blocks;  // every block allocated so far
   int in_use = 0;          // blocks[in_use - 1] is current
   int used = 0;            // records taken from the current block
   T* free_head = nullptr;
+  // What the last sweep saw: records taken since are fresh slots past this
+  // position or come back from the free list (logged). Cleared by a rewind,
+  // after which the next sweep looks at every block in use.
+  bool swept = false;
+  int swept_in_use = 0, swept_used = 0;
+  std::vector<T*> reused;
 
   bool current_full() const { return in_use == 0 || used >= per_block; }
 
@@ -53,16 +60,18 @@ struct pool {
 
   void rewind(bool keep_used) {
     free_head = nullptr;
+    swept = false;
+    reused.clear();
     in_use = blocks.empty() ? 0 : 1;
     if (!keep_used) used = 0;
   }
 };
 
 // Blocks live for the whole run: the pools are never destroyed.
-pool<bag_poly>& polys = *new pool<bag_poly>{"polygon", poly_block_records, {}};
-pool<bag_vertex>& vertices = *new pool<bag_vertex>{"vertex", vertex_block_records, {}};
-pool<bag_face>& faces = *new pool<bag_face>{"face", face_block_records, {}};
-pool<bsp_node>& nodes = *new pool<bsp_node>{"node", node_block_records, {}};
+pool<bag_poly>& polys = *new pool<bag_poly>("polygon", poly_block_records);
+pool<bag_vertex>& vertices = *new pool<bag_vertex>("vertex", vertex_block_records);
+pool<bag_face>& faces = *new pool<bag_face>("face", face_block_records);
+pool<bsp_node>& nodes = *new pool<bsp_node>("node", node_block_records);
 
 }  // namespace
 
@@ -80,6 +89,7 @@ bag_vertex* new_bag_vertex() {
   if (vertices.free_head && vertices.current_full()) {
     v = vertices.free_head;
     vertices.free_head = v->next;
+    vertices.reused.push_back(v);
   } else {
     v = vertices.take_slot(caps.vertex_blocks);
   }
@@ -94,6 +104,7 @@ bag_face* new_bag_face() {
   if (faces.free_head && faces.current_full()) {
     f = faces.free_head;
     faces.free_head = f->next;
+    faces.reused.push_back(f);
   } else {
     f = faces.take_slot(caps.face_blocks);
   }
@@ -193,31 +204,48 @@ void reverse_ring(bag_vertex* head) {
 void reverse_poly(bag_poly* poly) { reverse_ring(poly->head); }
 void reverse_poly(bag_face* face) { reverse_ring(face->head); }
 
+namespace {
+
+template <class T>
+void free_unless_kept(pool<T>& p, T* r) {
+  if (!(r->flags & (record_keep | record_free))) {
+    r->flags |= record_free;
+    r->next = p.free_head;
+    p.free_head = r;
+  }
+}
+
+// Every record a sweep leaves alone is kept or free, and keep marks last
+// until a record is taken again: so only the records taken since the last
+// sweep need looking at. The free list then comes out in another order than
+// a sweep of every block would give, with the same records on it.
+template <class T>
+void sweep(pool<T>& p) {
+  if (!p.swept) {
+    for (int b = 0; b < p.in_use; ++b) {
+      int n = b == p.in_use - 1 ? p.used : p.per_block;
+      for (int s = 0; s < n; ++s) free_unless_kept(p, &p.blocks[size_t(b)][s]);
+    }
+  } else {
+    for (T* r : p.reused) free_unless_kept(p, r);
+    for (int b = p.swept_in_use > 0 ? p.swept_in_use - 1 : 0; b < p.in_use; ++b) {
+      int from = b == p.swept_in_use - 1 ? p.swept_used : 0;
+      int to = b == p.in_use - 1 ? p.used : p.per_block;
+      for (int s = from; s < to; ++s) free_unless_kept(p, &p.blocks[size_t(b)][s]);
+    }
+  }
+  p.reused.clear();
+  p.swept = true;
+  p.swept_in_use = p.in_use;
+  p.swept_used = p.used;
+}
+
+}  // namespace
+
 void garbage_collect() {
-  bevel_lists lists = get_bevel_lists();
-  for (int i = 0; i < lists.visible_face_count; ++i) keep_face(lists.visible_faces[i]);
-  for (int b = 0; b < faces.in_use; ++b) {
-    int n = b == faces.in_use - 1 ? faces.used : face_block_records;
-    for (int s = 0; s < n; ++s) {
-      bag_face* f = &faces.blocks[b][s];
-      if (!(f->flags & (record_keep | record_free))) {
-        f->flags |= record_free;
-        f->next = faces.free_head;
-        faces.free_head = f;
-      }
-    }
-  }
-  for (int b = 0; b < vertices.in_use; ++b) {
-    int n = b == vertices.in_use - 1 ? vertices.used : vertex_block_records;
-    for (int s = 0; s < n; ++s) {
-      bag_vertex* v = &vertices.blocks[b][s];
-      if (!(v->flags & (record_keep | record_free))) {
-        v->flags |= record_free;
-        v->next = vertices.free_head;
-        vertices.free_head = v;
-      }
-    }
-  }
+  keep_visible_faces(!faces.swept || !vertices.swept);
+  sweep(faces);
+  sweep(vertices);
 }
 
 void reuse_geometry_data() {

@@ -33,6 +33,7 @@ enum : int32_t {
   record_free = 4,      // on its pool's free list
   record_keep = 8,      // survives garbage_collect
   face_must_test = 16,  // goes through the hidden-part test even when uncut
+  face_scratch = 32,    // a piece only the cutting holds: cut in place, freed when dropped
 };
 
 struct bag_vertex {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "geometry/flatten.h"
-#include "geometry/mesher.h"
+#include "geometry/mesher_internal.h"
 
 namespace orvane {
 
@@ -13,12 +13,6 @@ font_warp_function warp_fn = nullptr;
 
 font_warp_function flatten_get_warp() { return warp_fn; }
 const flatten_warp_services flatten_services{flatten_get_warp, clip_warped_character};
-
-float signed_distance(const bag_vertex* p, const bag_vertex* c0, const bag_vertex* c1) {
-  float dx = c1->x - c0->x, dy = c1->y - c0->y;
-  float cross = dx * (p->y - c0->y) - (p->x - c0->x) * dy;
-  return cross / float(std::sqrt(double(dx * dx + dy * dy)));
-}
 
 float length2(float x0, float y0, float x1, float y1) {
   float dx = x1 - x0, dy = y1 - y0;
@@ -169,10 +163,7 @@ bag_vertex* insert_edge(bag_vertex* v) {
 }
 
 int side_of_cut_line(const bag_vertex* p, const bag_vertex* c0, const bag_vertex* c1) {
-  float d = signed_distance(p, c0, c1);
-  if (d > mesher_tolerance) return 1;
-  if (d < -mesher_tolerance) return -1;
-  return 0;
+  return cut_line(c0, c1).side(p);
 }
 
 int subdivide_edge(const bag_vertex* c, bag_vertex* e, bag_vertex** out_left, bag_vertex** out_right) {

@@ -158,6 +158,23 @@ void BM_Mesher_FaceWithoutBag(benchmark::State& state) {
     for (orvane::character* c : p.chars) orvane::accumulate_clipped_triangle_mesh(c->triangles, m, &view);
   state.counters["vertices"] = double(p.vertices);
 }
+// The beveller without the bag: the bag grows its arrays in fixed steps, so
+// a big letter's own triangles cost it more than linearly.
+void BM_Mesher_BevelWithoutBag(benchmark::State& state) {
+  prepared& p = glyphs(int(state.range(0)));
+  float m[16];
+  orvane::lidentity_matrix(m);
+  orvane::set_bevelling(255);
+  orvane::r_destroy_object_bag();
+  for (auto _ : state)
+    for (const orvane::mesher_test::band_input& in : p.bands)
+      orvane::accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
+                                                       int(in.loops.size()), in.offsets.data(), nullptr, nullptr, m,
+                                                       &view, band_width, 0.0, nullptr);
+  orvane::set_bevelling(0);
+  state.counters["vertices"] = double(p.vertices);
+}
 BENCHMARK(BM_Mesher_FaceWithoutBag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mesher_BandWithoutBag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesher_BevelWithoutBag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace

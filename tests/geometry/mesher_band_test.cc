@@ -393,6 +393,26 @@ TEST(BandFixtures, OneVertexLoopMeshesAsWithoutIt) {
   }
 }
 
+// At a quarter of a font unit the per mille sign's rings bevel into each
+// other so much that the face pool once ran out. It must mesh whole, and
+// well within a tenth of the pool's default room for faces.
+TEST(BandFixtures, FinelyFlattenedPerMilleBevelsWhole) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
+  character* c = glyph("NimbusRoman-Regular", "/perthousand", 0.25);
+  ASSERT_NE(c, nullptr);
+  band_input in = band_of(*c, 30);
+  placement at;
+  mesher_pool_caps tight{500, 50, 6, 100};
+  set_mesher_pool_caps(&tight);
+  testing::internal::CaptureStderr();
+  band_checks k{30, true, at, box_of(in, at, 70), false};
+  std::string failure = check_band(in, k);
+  std::string err = testing::internal::GetCapturedStderr();
+  set_mesher_pool_caps(nullptr);
+  EXPECT_EQ(err.find("ERROR"), std::string::npos) << err;
+  EXPECT_EQ(failure, "");
+}
+
 // Invariant 8: letters meshed in turn, kerned into each other, do not feel
 // each other through the shared pools and settings.
 TEST(BandFixtures, PairsMeshedInTurnGiveEachBandAsAlone) {

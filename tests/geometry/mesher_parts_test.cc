@@ -157,6 +157,46 @@ TEST_F(Pools, CapEndsTheCharacterWithAMessage) {
   EXPECT_NE(new_bag_vertex(), nullptr);
 }
 
+// A sweep frees every unkept record taken since the last one, whether it
+// came from a fresh slot (past a block boundary too) or back off the free
+// list, and nothing that is kept.
+TEST_F(Pools, SweepFreesWhatWasTakenSinceTheLastOne) {
+  bag_face* kept = face_of(ring({{0, 0}, {1, 0}, {1, 1}}));
+  keep_face(kept);
+  bag_face* lost = face_of(ring({{0, 0}, {2, 0}, {2, 2}}));
+  garbage_collect();
+  ASSERT_TRUE(lost->flags & record_free);
+  // Fill the face block so the next take comes off the free list, and go on
+  // into the vertex pool's second block.
+  std::vector<bag_face*> fresh_faces;
+  for (int i = get_mesher_pool_state().used_in_current[2]; i < face_block_records; ++i)
+    fresh_faces.push_back(new_bag_face());
+  bag_face* again = new_bag_face();  // off the free list
+  std::vector<bag_vertex*> fresh_vertices;
+  for (int i = get_mesher_pool_state().used_in_current[1]; i < vertex_block_records + 5; ++i)
+    fresh_vertices.push_back(new_bag_vertex());
+  ASSERT_EQ(get_mesher_pool_state().blocks_in_use[1], 2);
+  fresh_faces[7]->flags |= record_keep;
+  fresh_vertices.back()->flags |= record_keep;
+  garbage_collect();
+  EXPECT_TRUE(again->flags & record_free);
+  EXPECT_TRUE(fresh_faces.front()->flags & record_free);
+  EXPECT_TRUE(fresh_faces.back()->flags & record_free);
+  EXPECT_FALSE(fresh_faces[7]->flags & record_free);
+  EXPECT_TRUE(fresh_vertices.front()->flags & record_free);
+  EXPECT_TRUE(fresh_vertices[fresh_vertices.size() - 2]->flags & record_free);  // the second block
+  EXPECT_FALSE(fresh_vertices.back()->flags & record_free);
+  EXPECT_FALSE(kept->flags & record_free);
+  EXPECT_FALSE(kept->head->flags & record_free);
+  // Freed records are handed out again, once each.
+  std::vector<bag_face*> taken;
+  for (int i = 0; i < 50; ++i) taken.push_back(new_bag_face());
+  std::sort(taken.begin(), taken.end());
+  EXPECT_EQ(std::adjacent_find(taken.begin(), taken.end()), taken.end());
+  EXPECT_EQ(std::find(taken.begin(), taken.end(), kept), taken.end());
+  EXPECT_EQ(std::find(taken.begin(), taken.end(), fresh_faces[7]), taken.end());
+}
+
 using Settings = fresh;
 
 TEST_F(Settings, BevellingKeepsSixteenBitsAndSidesUseTheTolerance) {
@@ -356,6 +396,56 @@ TEST_F(Bevel, PlaneCutsAndTheCoplanarTieBreak) {
   subdivide_face_edge(flat, line(0, 0, 5, 0), &l, &r);
   EXPECT_EQ(l, nullptr);
   EXPECT_NE(r, nullptr);
+}
+
+// The beveller's own faces are still needed as cutters: cutting one must
+// neither free nor change it, whether it comes out whole, split or hidden.
+TEST_F(Bevel, CuttingLeavesTheFaceItCutsAlone) {
+  outline_width_positive = 0;
+  bag_face* cutter = face_of(ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+  cutter->a = 0, cutter->b = 0, cutter->c = 1, cutter->d = 0;  // z = 0, in front above
+  struct cut_case {
+    const char* name;
+    float x0, x1, z;
+    int pieces;  // left in face_pieces
+    bool itself;  // the only piece is the face itself
+  } cases[] = {
+      {"outside", 20, 24, -1, 1, true},
+      {"inside, in front", 2, 4, 1, 1, true},
+      {"inside, hidden", 2, 4, -1, 0, false},
+      {"across an edge, in front", 8, 12, 1, 2, false},
+      {"across an edge, hidden", 8, 12, -1, 1, false},
+  };
+  for (const cut_case& k : cases) {
+    clear_bevel_lists();
+    bag_poly* p = ring({{k.x0, 2}, {k.x1, 2}, {k.x1, 4}, {k.x0, 4}});
+    for (bag_vertex* v = p->head; v->next != p->head; v = v->next) v->z = k.z;
+    p->head->prev->z = k.z;
+    bag_face* f = face_of(p);
+    keep_face(f);
+    auto before = points(f->head);
+    bevel_face_face(cutter, f);
+    bevel_lists lists = get_bevel_lists();
+    EXPECT_EQ(lists.face_piece_count, k.pieces) << k.name;
+    if (k.itself) {
+      EXPECT_EQ(lists.face_pieces[0], f) << k.name;
+    }
+    EXPECT_FALSE(f->flags & record_free) << k.name;
+    EXPECT_FALSE(f->head->flags & record_free) << k.name;
+    EXPECT_EQ(points(f->head), before) << k.name;
+    // Down a BSP whose line splits it, with the far side cut away.
+    clear_bsp_edges();
+    vector a{9, -10, 0}, b{9, 10, 0};
+    add_edge_bsp(&a, &b);
+    build_edge_bsp();
+    clear_bevel_lists();
+    set_bsp_pieces(&f, 1);
+    set_bsp_range(0, 1);
+    piece_deleted = 0;
+    cut_faces_bsp(get_bsp_root());
+    EXPECT_FALSE(f->flags & record_free) << k.name;
+    EXPECT_EQ(points(f->head), before) << k.name;
+  }
 }
 
 // Two non-overlapping plain faces are emitted as themselves, in order; an
