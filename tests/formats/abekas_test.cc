@@ -181,10 +181,8 @@ TEST(AbekasDumps, YuvAgainstNetpbm) {
   auto rows = testtools::ToProgramRows(row);
   rgba_to_a60_yuv(rows.data(), mine.data());
   for (int i = 0; i < 1440; ++i) {
-    if (i % 2 == 0)
-      ASSERT_EQ(mine[size_t(i)], netpbm[size_t(i)]) << "chroma byte " << i;
-    else
-      ASSERT_LE(std::abs(mine[size_t(i)] - netpbm[size_t(i)]), 1) << "luma byte " << i;
+    const int tolerance = i % 2 == 0 ? 0 : 1;  // chroma exact, luma within 1
+    ASSERT_LE(std::abs(mine[size_t(i)] - netpbm[size_t(i)]), tolerance) << "byte " << i;
   }
   // And a dump netpbm wrote reads as netpbm reads it back.
   ASSERT_EQ(RunTool({yuvtoppm, "720", "1", dir / "row.yuv"}, dir / "round.ppm"), 0);
