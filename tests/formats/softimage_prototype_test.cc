@@ -16,7 +16,7 @@ using testimages::StderrOf;
 // A stream over the bytes, read from the start.
 FILE* StreamOf(const std::vector<uint8_t>& bytes) {
   FILE* f = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::rewind(f);
   return f;
 }
