@@ -46,6 +46,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -242,6 +243,78 @@ int probe_compare(FileProbe& p, long offset, int origin, const char* text) {
 }
 
 int probe_empty(FileProbe& p) { return p.size == 0 ? 1 : 0; }
+
+namespace {
+
+// The n bytes at the offset, when the value lies before the file's last n bytes.
+bool probeBytes(FileProbe& p, long offset, int origin, uint8_t* out, size_t n) {
+  long at = origin == SEEK_END ? p.size + offset : origin == SEEK_CUR ? std::ftell(p.stream) + offset : offset;
+  if (at < 0 || at >= p.size - long(n) || std::fseek(p.stream, at, SEEK_SET) != 0) return false;
+  return std::fread(out, 1, n, p.stream) == n;
+}
+
+}  // namespace
+
+int probe_short(FileProbe& p, long offset, int origin) {
+  uint8_t b[2];
+  return probeBytes(p, offset, origin, b, 2) ? int(int16_t(uint16_t(b[0] << 8 | b[1]))) : -1;
+}
+
+int probe_int(FileProbe& p, long offset, int origin) {
+  uint8_t b[4];
+  if (!probeBytes(p, offset, origin, b, 4)) return -1;
+  return int32_t(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
+}
+
+float probe_float(FileProbe& p, long offset, int origin) {
+  uint8_t b[4];
+  if (!probeBytes(p, offset, origin, b, 4)) return -1.0f;
+  uint32_t v = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+  float f;
+  std::memcpy(&f, &v, 4);
+  return f;
+}
+
+float probe_double(FileProbe& p, long offset, int origin) {
+  uint8_t b[8];
+  if (!probeBytes(p, offset, origin, b, 8)) return -1.0f;
+  uint64_t v = 0;
+  for (uint8_t x : b) v = v << 8 | x;
+  double d;
+  std::memcpy(&d, &v, 8);
+  return float(d);
+}
+
+char* probe_string(FileProbe& p, long offset, int origin, int length) {
+  if (length < 0) return nullptr;
+  std::string text;
+  long at = origin == SEEK_END ? p.size + offset : origin == SEEK_CUR ? std::ftell(p.stream) + offset : offset;
+  if (at < 0 || std::fseek(p.stream, at, SEEK_SET) != 0) return nullptr;
+  if (length > 0) {
+    text.resize(size_t(length));
+    if (std::fread(text.data(), 1, text.size(), p.stream) != text.size()) return nullptr;
+  } else {
+    for (int c; text.size() < 1024 && (c = std::fgetc(p.stream)) != EOF && c >= 0x20 && c < 0x7F;) text += char(c);
+    if (text.empty()) return nullptr;
+  }
+  char* out = static_cast<char*>(std::malloc(text.size() + 1));
+  if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
+}
+
+int rlb_probe_full_header(FileProbe& p) {
+  if (p.size < kRlbHeaderSize || std::fseek(p.stream, 0, SEEK_SET) != 0) return 0;
+  RLB_Header h;
+  RLB_ReadHeader(p.stream, &h);
+  const int aw = sideOf(h.active_window[0], h.active_window[1]), ah = sideOf(h.active_window[2], h.active_window[3]);
+  h.chan[sizeof h.chan - 1] = 0;
+  return aw > 0 && ah > 0 && h.frame > 0 && h.storage_type == 0 && h.num_chan == 3 && h.num_matte == 1 &&
+                 h.num_aux == 0 && h.revision == 0 && std::strcmp(h.chan, "rgb") == 0 &&
+                 (probe_short(p, 614, SEEK_SET) == 0 || probe_short(p, 614, SEEK_SET) == 1) &&
+                 probe_int(p, 616, SEEK_SET) == 0
+             ? 1
+             : 0;
+}
 
 int rlb_probe_header(FileProbe& p) {
   if (probe_empty(p)) return 0;

@@ -88,6 +88,18 @@ int probe_byte(FileProbe& probe, long offset, int origin);
 int probe_compare(FileProbe& probe, long offset, int origin, const char* text);
 int probe_empty(FileProbe& probe);
 int rlb_probe_header(FileProbe& probe);
+// Big-endian values at an offset, -1 (-1.0) at or past the file size minus
+// the value's size; a double comes back as a float.
+int probe_short(FileProbe& probe, long offset, int origin);
+int probe_int(FileProbe& probe, long offset, int origin);
+float probe_float(FileProbe& probe, long offset, int origin);
+float probe_double(FileProbe& probe, long offset, int origin);
+// A new copy (free with std::free) of length bytes at the offset, or with
+// length 0 of the printable characters there (at most 1024); null when there
+// are none or the read is short.
+char* probe_string(FileProbe& probe, long offset, int origin, int length);
+// The stricter test of the whole header (revision 0, no auxiliary channels...).
+int rlb_probe_full_header(FileProbe& probe);
 
 // Pixel level. Reads the header and checks the windows and the frame: 1, or
 // 0 after a message.

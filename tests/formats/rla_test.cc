@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "formats/dispatch.h"
@@ -212,6 +213,53 @@ TEST(RlaFiles, ProbeAndHostileFiles) {
   ImageObject* image = testimages::MakeImage(testtools::TestPicture(300, 40));
   EXPECT_EQ(StderrOf([&] { EXPECT_EQ(writeRLBImage(image, "/dev/full"), 0); }), "Couldn't write file '/dev/full'.\n");
   destroyImageObject(image);
+}
+
+TEST(RlaFiles, ProbeValueReaders) {
+  ScratchDir dir;
+  std::string path = dir / "values";
+  std::vector<uint8_t> bytes = {0x12, 0x34, 0xFF, 0xFE, 0x3F, 0x80, 0, 0, 'a', 'b', 'c', 1, 0x40, 0, 0, 0, 0, 0, 0, 0, 9};
+  testtools::WriteBytes(path, bytes);
+  FileProbe p;
+  p.stream = std::fopen(path.c_str(), "rb");
+  p.size = long(bytes.size());
+  EXPECT_EQ(probe_byte(p, 0, SEEK_SET), 0x12);
+  EXPECT_EQ(probe_byte(p, 20, SEEK_SET), -1);  // the last byte already counts as past the end
+  EXPECT_EQ(probe_byte(p, -2, SEEK_END), 0);
+  EXPECT_EQ(probe_short(p, 2, SEEK_SET), -2);
+  EXPECT_EQ(probe_int(p, 0, SEEK_SET), 0x1234FFFE);
+  EXPECT_EQ(probe_float(p, 4, SEEK_SET), 1.0f);
+  EXPECT_EQ(probe_double(p, 12, SEEK_SET), 2.0f);
+  EXPECT_EQ(probe_double(p, 13, SEEK_SET), -1.0f);
+  char* s = probe_string(p, 8, SEEK_SET, 2);
+  EXPECT_STREQ(s, "ab");
+  std::free(s);
+  s = probe_string(p, 8, SEEK_SET, 0);  // printable characters only
+  EXPECT_STREQ(s, "abc");
+  std::free(s);
+  EXPECT_EQ(probe_string(p, 0, SEEK_SET, 0), nullptr);
+  EXPECT_EQ(probe_string(p, 19, SEEK_SET, 5), nullptr);
+  EXPECT_EQ(probe_compare(p, 8, SEEK_SET, "abc"), 1);
+  EXPECT_EQ(probe_compare(p, 8, SEEK_SET, "abd"), 0);
+  EXPECT_EQ(probe_empty(p), 0);
+  std::fclose(p.stream);
+
+  // The stricter header test wants revision 0, which this program does not write.
+  ImageObject* image = testimages::MakeImage(testtools::TestPicture(3, 2));
+  std::string rla = dir / "f.rla";
+  ASSERT_EQ(writeRLBImage(image, rla.c_str()), 255);
+  destroyImageObject(image);
+  auto file = testtools::ReadBytes(rla);
+  for (int revision : {-2, 0}) {
+    putBig16(&file[26], revision);
+    testtools::WriteBytes(rla, file);
+    FileProbe q;
+    q.stream = std::fopen(rla.c_str(), "rb");
+    q.size = long(file.size());
+    EXPECT_EQ(rlb_probe_header(q), 1);
+    EXPECT_EQ(rlb_probe_full_header(q), revision == 0 ? 1 : 0);
+    std::fclose(q.stream);
+  }
 }
 
 }  // namespace
