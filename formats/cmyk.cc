@@ -41,8 +41,8 @@ namespace {
 
 // The number at the start of a fixed text field, as "%f" reads it.
 bool parseNumber(const uint8_t* field, size_t n, double* value) {
-  std::string text(reinterpret_cast<const char*>(field), n);
-  text = text.c_str();  // up to the first NUL
+  const char* chars = reinterpret_cast<const char*>(field);
+  const std::string text(chars, strnlen(chars, n));  // up to the first NUL
   char* end = nullptr;
   double v = std::strtod(text.c_str(), &end);
   if (end == text.c_str()) return false;
@@ -394,10 +394,12 @@ ImageObject* readRawCMYK(const char* path, const ImageBounds* reference, int cya
   }
   const int present[4] = {int16_t(cyan) != 0, int16_t(magenta) != 0, int16_t(yellow) != 0, int16_t(black) != 0};
   const int planes = present[0] + present[1] + present[2] + present[3];
-  // Known before any row is made: a file too short for the frame.
+  // Known before any row is made: a file too short for the frame. Without
+  // planes nothing in the file backs it, so only a frame within the allowance.
   const long size = fileSize(f.get());
-  if (!frameSideFits(width) || !frameSideFits(height) || size < 0 ||
-      uint64_t(size) < uint64_t(width) * uint64_t(height) * uint64_t(planes)) {
+  const uint64_t pixels = uint64_t(width) * uint64_t(height), needed = pixels * uint64_t(planes);
+  if (!frameSideFits(width) || !frameSideFits(height) || size < 0 || uint64_t(size) < needed ||
+      !frameBacked(pixels, planes ? needed : UINT64_MAX, uint64_t(size))) {
     std::fprintf(stderr, "Error reading pixel data in '%s'.\n", path);
     return nullptr;
   }

@@ -277,6 +277,9 @@ TEST(RawCmykFiles, SizesFromTheCallerAndFailedWrites) {
   ASSERT_NE(part, nullptr);
   EXPECT_EQ(testimages::PictureOf(part).rgba, std::vector<uint8_t>(4 * 2 * 4, 255));  // no ink: white
   destroyImageObject(part);
+  // No plane present: nothing backs a frame beyond the allowance.
+  EXPECT_EQ(StderrOf([&] { EXPECT_EQ(readRawCMYK(path.c_str(), &huge, 0, 0, 0, 0), nullptr); }),
+            "Error reading pixel data in '" + path + "'.\n");
   // Only two planes present: the file holds enough for the frame.
   ImageObject* two = readRawCMYK(path.c_str(), &too_big, 1, 0, 0, 1);
   EXPECT_NE(two, nullptr);
