@@ -108,6 +108,13 @@ uint64_t lineBytesAtBest(const ChannelPacket* list, int width) {
   return total;
 }
 
+// The bytes a file needs at best for the frame; lines of skipped packets
+// alone need none, and so back nothing.
+uint64_t frameBytesAtBest(const ChannelPacket* list, int width, int height) {
+  const uint64_t line = lineBytesAtBest(list, width);
+  return line ? kHeaderSize + uint64_t(height) * line : UINT64_MAX;
+}
+
 }  // namespace
 
 // --- records -----------------------------------------------------------------
@@ -448,7 +455,7 @@ Picture* pictureReadFile(const char* path) {
   const long size = f ? fileSize(f.get()) : -1;
   bool ok = f && frameSideFits(p->width) && frameSideFits(p->height) &&
             frameBacked(uint64_t(p->width) * uint64_t(p->height),
-                        kHeaderSize + uint64_t(p->height) * lineBytesAtBest(list, p->width),
+                        frameBytesAtBest(list, p->width, p->height),
                         size > 0 ? uint64_t(size) : 0) &&
             pictureAllocatePlanes(p, named, size_t(p->width) * size_t(p->height));
   for (int y = 0; ok && y < p->height; ++y) ok = pictureReadScanline(f.get(), p, list);
@@ -476,7 +483,7 @@ int soft_read_rows(std::FILE* f, const char* /*path*/, Picture* p, const Channel
   const long size = fileSize(f);
   if (!frameSideFits(p->width) || !frameSideFits(p->height) ||
       !frameBacked(uint64_t(p->width) * uint64_t(p->height),
-                   kHeaderSize + uint64_t(p->height) * lineBytesAtBest(list, p->width), size > 0 ? uint64_t(size) : 0))
+                   frameBytesAtBest(list, p->width, p->height), size > 0 ? uint64_t(size) : 0))
     return 0;
   if (!pictureAllocatePlanes(p, 0xF0, size_t(p->width))) return 0;
   for (int i = 0; i < p->height; ++i) {
@@ -511,7 +518,7 @@ ImageObject* readSoftImage(const char* path, int /*load*/) {
     // The frame is checked against the file before the image is made.
     const long size = fileSize(f.get());
     if (frameBacked(uint64_t(p->width) * uint64_t(p->height),
-                    kHeaderSize + uint64_t(p->height) * lineBytesAtBest(list, p->width), size > 0 ? uint64_t(size) : 0))
+                    frameBytesAtBest(list, p->width, p->height), size > 0 ? uint64_t(size) : 0))
       image = createStoredImageObject(path, &bounds);
     ChannelObject* channel = image ? getImageChannel(image, kSubtypeRGBA) : nullptr;
     if (channel) {

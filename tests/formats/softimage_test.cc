@@ -226,10 +226,13 @@ TEST(SoftimagePictures, ProbeNamesAndRefusals) {
     testtools::WriteBytes(path, PicFile(3, 2, packets, std::vector<uint8_t>(40, 0)));
     EXPECT_EQ(readSoftImage(path.c_str(), 1), nullptr);
   }
-  // A huge frame in a small file.
-  testtools::WriteBytes(path, PicFile(32767, 32767, {{2, 0xF0}}, {255, 1, 2, 3, 4}));
-  EXPECT_EQ(queryIsSoftImage(path.c_str()), 1);
-  EXPECT_EQ(readSoftImage(path.c_str(), 1), nullptr);
+  // Huge frames in small files: of mixed runs, and of packets of a type that is skipped.
+  for (int type : {2, 15}) {
+    testtools::WriteBytes(path, PicFile(32767, 32767, {{type, 0xF0}}, {255, 1, 2, 3, 4}));
+    EXPECT_EQ(queryIsSoftImage(path.c_str()), 1);
+    EXPECT_EQ(readSoftImage(path.c_str(), 1), nullptr) << type;
+    EXPECT_EQ(pictureReadFile(path.c_str()), nullptr) << type;
+  }
   // The reader opens "<path>.pic" for a path without the suffix.
   std::string bare = dir / "bare";
   testtools::WriteBytes(bare, good);
