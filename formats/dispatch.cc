@@ -1,5 +1,6 @@
 // The image type table and the dispatch by type code.
 #include "formats/dispatch.h"
+#include "formats/omf.h"
 
 #include <unistd.h>
 
@@ -48,7 +49,7 @@ bool readable(const char* path) { return path && access(path, R_OK) == 0; }
 
 using Probe = int (*)(const char*);
 
-// Probe order; OMF (7, last) is not built yet and is not asked.
+// Probe order; OMF (7, last) is not asked yet.
 struct ProbeEntry {
   int code;
   Probe probe;
@@ -174,7 +175,7 @@ int writeAlienImage(const char* path, int type, ImageObject* image) {
     case 13:
     case 18: return 0;
     default:
-      // OMF (7 and 8) is not built yet.
+      // OMF (7 and 8) is not reached through the table yet.
       std::fprintf(stderr, "ERROR: Unknown format specified while trying to write '%s'\n", path ? path : "");
       return 0;
   }
@@ -196,8 +197,6 @@ int getAlienImageBounds(const char* path, int type, ImageBounds* bounds, int* fr
   destroyImageObject(image);
   return 255;
 }
-
-void close_OMF() {}
 
 void installAlienImageFormats() { setAlienImageFormats(&kService); }
 

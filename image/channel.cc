@@ -439,6 +439,11 @@ int genericChannelIsStill(ChannelObject* c) {
 void genericChannelDestroy(ChannelObject* c) {
   if (!c) return;
   if (cacheDirtyAndValid(c) || lineDirtyAndValid(c)) c->methods->Flush(c, 0);
+  releaseChannelObject(c);
+}
+
+void releaseChannelObject(ChannelObject* c) {
+  if (!c) return;
   if (c->channel_cache)
     std::free(c->channel_cache);
   else

@@ -156,6 +156,8 @@ void printChannel(const ChannelObject* channel);
 
 // The generic slots, for subclasses that call them from their own.
 void genericChannelDestroy(ChannelObject*);
+// Frees the channel, its buffers and its machine without writing anything back.
+void releaseChannelObject(ChannelObject*);
 int genericChannelFlush(ChannelObject*, int force);
 void genericChannelSetMachine(ChannelObject*, Machine*);
 int genericChannelGetLine(ChannelObject*, int y, uint8_t* destination, ImageBounds span);

@@ -1,12 +1,34 @@
 #pragma once
-// 4:2:2 video rows (Cb, Y0, Cr, Y1 for each pair of pixels, CCIR 601 ranges:
-// Y 16..235, chroma 128 +- 112) to and from RGBA rows (A, B, G, R a pixel).
-// 16.16 fixed point. Each row starts afresh: the chroma filter and the
-// fractional carries are reset at the start of every row, so rows convert
-// independently of each other. width is even; a last odd pixel is ignored.
+// 4:2:2 YUV of the disk recorders' frame stores: Rec. 601 studio range in
+// 16.16 fixed point, chroma filtered 1/4, 1/2, 1/4 and sited on the left
+// pixel of each pair. A 4:2:2 line is groups of Cb, Y0, Cr, Y1 bytes. Pixel
+// buffers hold 4 bytes A, B, G, R.
+#include <cstddef>
 #include <cstdint>
 
 namespace orvane {
+
+inline constexpr int kRecorderWidth = 720;
+inline constexpr int kRecorderLineBytes = 2 * kRecorderWidth;
+
+// One line of 720 pixels to 1440 bytes; the filter starts afresh.
+void rgba_to_yuv(const uint8_t* pixels, uint8_t* out);
+// count pixels (even) to count x 2 bytes; the filter state runs across
+// line ends.
+void abgr_to_yuv422(const uint8_t* pixels, uint8_t* out, size_t count);
+// 1440 bytes to 720 pixels with A = 255.
+void yuv_to_rgba(const uint8_t* in, uint8_t* pixels);
+// count x 2 bytes to count pixels with A = 0.
+void yuv422_to_abgr(const uint8_t* in, uint8_t* pixels, size_t count);
+// count x 2 bytes to count pixels of R, G, B.
+void yuv422_to_rgb(const uint8_t* in, uint8_t* out, size_t count);
+// Reverses the row order of a frame of 2 bytes a pixel, in place.
+void flip_rows(uint8_t* buffer, int width, int height);
+
+// The Abekas dump variants (formats/abekas), whole rows at a time: each row
+// starts afresh (filter state and fractional carries reset), and the reverse
+// keeps a negative luma term for a first Y below 16 instead of clamping it.
+// width is even; a last odd pixel is ignored.
 
 // RGBA to 4:2:2. The chroma of a pair is filtered 1/4, 1/2, 1/4 over the
 // previous pair's second pixel, this pair's first and its second; the

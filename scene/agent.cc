@@ -113,25 +113,31 @@ int agent_get_object(object* self, void*, void* argument, void*) {
   return 0;
 }
 
-int agent_pick(object* self, void* sender, void* argument, void* extra) {
-  agent* a = self_of(self);
-  if (a->pick_hook) return a->pick_hook(self, sender, argument, extra);
-  if (a->flags & kFlagVisible) return demon_pick(self, sender, argument, extra);
-  event* record = rec(argument);
+int pick_as_agent(demon* d, void* sender, event* record) {
+  if (d->flags & kFlagVisible) return demon_pick(d, sender, record);
   if (!record) return 0;
   record->picked = nullptr;
-  if (sender == self) return 0;
-  for (demon* k = a->next_sibling; k && !record->picked; k = k->next_sibling)
+  if (sender == d) return 0;
+  for (demon* k = d->next_sibling; k && !record->picked; k = k->next_sibling)
     send_message(k, 21, k, record);
   return 0;
 }
 
+void click_as_agent(int16_t enabled, ic** list, object** selection, object* target) {
+  if (!enabled || !*list) return;
+  if (selection) *selection = target;
+  changes(list);
+}
+
+int agent_pick(object* self, void* sender, void* argument, void* extra) {
+  agent* a = self_of(self);
+  if (a->pick_hook) return a->pick_hook(self, sender, argument, extra);
+  return pick_as_agent(a, sender, rec(argument));
+}
+
 int agent_b1_down(object* self, void* sender, void* argument, void* extra) {
   agent* a = self_of(self);
-  if (a->enabled && a->changes) {
-    if (a->selection) *a->selection = a->target;
-    changes(&a->changes);
-  }
+  click_as_agent(a->enabled, &a->changes, a->selection, a->target);
   return demon_generic(self, sender, argument, extra);
 }
 

@@ -47,6 +47,12 @@ agent* create_agent(set* s, object* target, object** selection, view_demon* view
 // screen.
 void agent_screen_box(const extent* e, const camera* c, int16_t box[4]);
 
+// The behaviour agents and generic agents share: an invisible one picks
+// nothing and asks its following siblings; a click on an enabled one with a
+// list fills the selection slot and fires the list.
+int pick_as_agent(demon* d, void* sender, event* record);
+void click_as_agent(int16_t enabled, ic** list, object** selection, object* target);
+
 int agent_destroy(object* self, void* sender, void* argument, void* extra);
 int agent_set_object(object* self, void* sender, void* argument, void* extra);
 int agent_get_object(object* self, void* sender, void* argument, void* extra);

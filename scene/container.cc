@@ -50,9 +50,21 @@ void draw_children(container* c, camera* view_camera, camera* device_camera, int
   if (setup) setup->unset_viewport();
 }
 
+// Subclasses name the shared record as their superclass, so it exists
+// before any of them is made.
+void make_shared_container_class() {
+  if (Container_Class != nullptr) return;
+  object_class* shared = create_object3d_class();
+  if (shared == nullptr) return;
+  init_container_class(shared);
+  Container_Class = shared;
+  register_class_globals(&Container_Class, &Container_Set);
+}
+
 }  // namespace
 
 object_class* create_container_class() {
+  make_shared_container_class();
   object_class* cls = create_object3d_class();
   if (cls != nullptr) init_container_class(cls);
   return cls;
@@ -77,10 +89,7 @@ void init_container_class(object_class* cls) {
 
 container* create_container(set* s, object3d* parent, const vector* position,
                             const orientation* orient, const vector* scale, void* attributes) {
-  if (Container_Class == nullptr) {
-    Container_Class = create_container_class();
-    register_class_globals(&Container_Class, &Container_Set);
-  }
+  make_shared_container_class();
   if (Container_Set == nullptr && Container_Class != nullptr)
     Container_Set = create_set(sizeof(container), 5, 5, Container_Class);
   if (s == nullptr) s = Container_Set;
@@ -104,16 +113,16 @@ void container_get_local_extent(container* c, void* sender, extent* out) {
   if (oriented) c->base.header.flags |= kFlagOriented;
 }
 
-void container_set_origin(container* c, void*, const vector* origin) {
-  const vector o = *origin;
-  c->base.position = o;
-  translate_matrix(c->base.local, -o.x, -o.y, -o.z);
+void container_set_origin(container* c, void* sender, const vector* origin) {
+  // The container's own matrix must carry the new origin, or its children,
+  // re-placed relative to it, would move in the world.
+  vector o = *origin;
+  object3d_set_position(&c->base.header, sender, &o, nullptr);
   for (link* l = c->children; l; l = l->next) {
     vector p;
     send_message(l->object, kMsgGetPosition, nullptr, &p);
     send_message(l->object, kMsgSetPosition, nullptr, &p);
   }
-  identity_matrix(c->base.local);
 }
 
 int container_destroy(object* self, void*, void*, void*) {

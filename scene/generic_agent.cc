@@ -126,24 +126,13 @@ int generic_agent_draw(object* self, void* sender, void* argument, void*) {
 
 int generic_agent_pick(object* self, void* sender, void* argument, void* extra) {
   if (method m = demon_word(self, kGenPick)) return m(self, sender, argument, extra);
-  generic_agent* a = self_of(self);
-  if (a->flags & kFlagVisible) return demon_pick(self, sender, argument, extra);
-  auto* record = static_cast<event*>(argument);
-  if (!record) return 0;
-  record->picked = nullptr;
-  if (sender == self) return 0;
-  for (demon* k = a->next_sibling; k && !record->picked; k = k->next_sibling)
-    send_message(k, 21, k, record);
-  return 0;
+  return pick_as_agent(self_of(self), sender, static_cast<event*>(argument));
 }
 
 int generic_agent_b1_down(object* self, void* sender, void* argument, void* extra) {
   if (method m = demon_word(self, kGenB1Down)) return m(self, sender, argument, self);
   generic_agent* a = self_of(self);
-  if (a->enabled && a->changes) {
-    if (a->selection) *a->selection = a->target;
-    changes(&a->changes);
-  }
+  click_as_agent(a->enabled, &a->changes, a->selection, a->target);
   return demon_generic(self, sender, argument, extra);
 }
 

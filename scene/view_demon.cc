@@ -117,17 +117,21 @@ view_demon* owner_of_area(object* area) {
   return parent && parent->cls == View_Demon_Class ? static_cast<view_demon*>(parent) : nullptr;
 }
 
-int pan_locmove(object* area, void*, void* argument, void*) {
-  view_demon* v = owner_of_area(area);
-  auto* record = static_cast<event*>(argument);
-  if (!v || !v->cam || !record) return 0;
-  const camera saved = *v->cam;
+void pan_camera(view_demon* v, const event* record) {
   const int16_t at[2] = {record->x, record->y};
   const vector d = pan_offset(v->cam, at);
   vector p = v->cam->base.position;
   vector_add(&p, &d, &p);
   send_message(&v->cam->base.header, kMsgSetPosition, nullptr, &p);
   draw_area(v);
+}
+
+int pan_locmove(object* area, void*, void* argument, void*) {
+  view_demon* v = owner_of_area(area);
+  auto* record = static_cast<event*>(argument);
+  if (!v || !v->cam || !record) return 0;
+  const camera saved = *v->cam;
+  pan_camera(v, record);
   *v->cam = saved;
   return 0;
 }
@@ -140,12 +144,7 @@ int pan_release(object* area, void*, void* argument, void*) {
   view_demon* v = owner_of_area(area);
   auto* record = static_cast<event*>(argument);
   if (!v || !v->cam || !record) return 0;
-  const int16_t at[2] = {record->x, record->y};
-  const vector d = pan_offset(v->cam, at);
-  vector p = v->cam->base.position;
-  vector_add(&p, &d, &p);
-  send_message(&v->cam->base.header, kMsgSetPosition, nullptr, &p);
-  draw_area(v);
+  pan_camera(v, record);
   send_message(v, kMsgViewResetSliders);
   return 0;
 }

@@ -15,14 +15,18 @@ packages=(
   fonts-urw-base35
   # outside check of the window backend: a virtual X server
   xvfb
-  # video frames in OMF files
-  libjpeg-dev
+  # video frames in OMF files, and their outside checks
+  libjpeg-dev libjpeg-turbo-progs ffmpeg
   # converter tests: an outside reader of the OBJ files
   assimp-utils
   # image file format tests read and write through the common image tools
   imagemagick netpbm libtiff-tools openimageio-tools
   # renderer tests and benchmark: an outside anti-aliasing reference
   libcairo2-dev
+  # the stand-in disk recorder the recorder tests talk to
+  python3
+  # mesher tests and benchmark: an outside polygon library
+  libpolyclipping-dev
 )
 
 missing=()

@@ -2,8 +2,8 @@
 # Builds the fuzz entry points of the file readers with clang and libFuzzer,
 # outside the CMake build, and optionally runs them.
 #   tests/fuzz/build_and_run.sh [build|run] [seconds] [target...]
-# Targets: line_codec native_file sgi tiff targa tessik vfr softimage rla alias
-# ct2t raw_cmyk softimage_prototype (all by default). Output in
+# Targets: line_codec native_file sgi tiff targa recorder reel tessik vfr softimage
+# rla alias ct2t raw_cmyk softimage_prototype (all by default). Output in
 # build-fuzz/ at the repository root; corpora in build-fuzz/corpus/<target>,
 # seeded from build-fuzz/seeds/<target> (made here by make_seeds.cc with the
 # library's own writers, and with ImageMagick when it is installed) and any
@@ -17,8 +17,8 @@ mode=${1:-build}
 seconds=${2:-240}
 shift $(( $# > 2 ? 2 : $# )) || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(line_codec native_file sgi tiff targa tessik vfr softimage rla alias ct2t
-                                     raw_cmyk softimage_prototype)
+[ ${#targets[@]} -eq 0 ] && targets=(line_codec native_file sgi tiff targa recorder reel tessik vfr softimage
+                                     rla alias ct2t raw_cmyk softimage_prototype)
 
 CXX=${CXX:-clang++}
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
@@ -43,11 +43,15 @@ done
 
 make_seeds() {
   local s="$out/seeds"
-  mkdir -p "$s/line_codec" "$s/native_file" "$s/sgi" "$s/tiff" "$s/targa" "$s/tessik" "$s/vfr" \
-    "$s/softimage" "$s/rla" "$s/alias" "$s/ct2t" "$s/raw_cmyk" "$s/softimage_prototype"
+  mkdir -p "$s/line_codec" "$s/native_file" "$s/sgi" "$s/tiff" "$s/targa" "$s/recorder" "$s/reel" \
+    "$s/tessik" "$s/vfr" "$s/softimage" "$s/rla" "$s/alias" "$s/ct2t" "$s/raw_cmyk" "$s/softimage_prototype"
   (cd "$s" && "$out/make_seeds" "$s") || true
   printf '\x00\x00\x04\x03\x01\x02\x03\x04' > "$s/line_codec/literal"
   printf '\x01\x00\x08\x47\x09\x87\x10\x78\x9a\x40\x00' > "$s/line_codec/runs"
+  printf '\x00\x00123\n' > "$s/recorder/where"
+  printf '\x02\x00C0666 699840 1.yuv\n' > "$s/recorder/fetch"
+  printf '\x04\r\nready\r\nPosition [42]                           ' > "$s/recorder/accom_where"
+  printf '\x03\x00\x00\x01disk full\n' > "$s/recorder/refusal"
   printf 'notes\nVFR xfer format version 1.0\n2\n2\nABGRABGRABGRABGR' > "$s/vfr/transfer.vfrfoo"
   printf '\xf0\x00\x02\x00\x02\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10' > "$s/raw_cmyk/two"
   printf '\x00\x00\x05\x00\x02\x01\x00\x00\x63\x00\x01\x07\x00\x03\x00\x01\x00\x00\x00' > "$s/softimage_prototype/chunk"

@@ -3,6 +3,7 @@
 # the CMake build, and runs each for a while.
 #   tests/fuzz/build_and_run_text.sh [seconds]    build, seed, run
 #   FUZZ_BUILD_ONLY=1 tests/fuzz/build_and_run_text.sh
+#   FUZZ_JOBS=4 ...    at most four compilers at once
 # Seeds: the fonts of a normal build (FONT_DIR, default build-fuzztxt-rel/fonts)
 # and the fixtures under tests/.
 set -euo pipefail
@@ -17,7 +18,9 @@ flags+=($(pkg-config --cflags sdl2 libpng freetype2 fontconfig))
 libs=($(pkg-config --libs sdl2 libpng freetype2 fontconfig) -lpthread)
 
 mkdir -p "$out/obj" "$out/bin"
-sources=("$root"/core/*.cc "$root"/geometry/*.cc "$root"/platform/screen/*.cc
+sources=("$root"/core/*.cc "$root"/geometry/*.cc "$root"/image/*.cc "$root"/scene/*.cc
+         "$root"/letters/*.cc "$root"/text/image_state.cc "$root"/text/surface.cc
+         "$root"/text/text_attribute.cc "$root"/platform/screen/*.cc
          "$root"/platform/gfx/*.cc "$root"/platform/fm/*.cc
          "$root"/converters/geometry_stream.cc "$root"/converters/obj_converter.cc
          "$root"/converters/geometry_workspace.cc "$root"/converters/output_file.cc)
@@ -30,7 +33,7 @@ export -f compile_one
 for s in "${sources[@]}"; do
   o=$out/obj/$(echo "${s#$root/}" | tr / _).o
   printf '%s\0%s\0' "$s" "$o"
-done | xargs -0 -n2 -P"$(nproc)" bash -c 'compile_one "$0" "$1" "${@:2}"' -- "${flags[@]}" 2>/dev/null || true
+done | xargs -0 -n2 -P"${FUZZ_JOBS:-$(nproc)}" bash -c 'compile_one "$0" "$1" "${@:2}"' -- "${flags[@]}" 2>/dev/null || true
 # Again one by one, to stop at a compile error.
 objs=()
 for s in "${sources[@]}"; do
@@ -42,7 +45,7 @@ rm -f "$out/liborvane_fuzztxt.a"
 ar rcs "$out/liborvane_fuzztxt.a" "${objs[@]}"
 
 targets=(geometry_font_fuzz geometry_font_pipeline_fuzz core_playback_fuzz core_layout_fuzz
-         core_bitmap_fuzz converters_obj_fuzz converters_workspace_fuzz)
+         core_bitmap_fuzz converters_obj_fuzz converters_workspace_fuzz letters_font_name_fuzz)
 for t in "${targets[@]}"; do
   "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/$t.cc" "$out/liborvane_fuzztxt.a" "${libs[@]}" \
     -o "$out/bin/$t"
@@ -66,6 +69,10 @@ seed core_layout_fuzz
 printf 'BEGIN main\n    TYPE -1\n    POSITION 100 100\n    SIZE 400 300\n    BEGIN control window\n        POSITION 10 20\n        SIZE 300 40\n    END\nEND\n' > "$out/seed/core_layout_fuzz/tree"
 seed core_bitmap_fuzz
 printf '\0\0\0\2\0\0\0\1\1\2\3\4\5\6\7\10' > "$out/seed/core_bitmap_fuzz/two"
+seed letters_font_name_fuzz
+printf '\001xf' > "$out/seed/letters_font_name_fuzz/bare"
+printf '\003xyz/no/where/f' > "$out/seed/letters_font_name_fuzz/retry"
+printf '\004/tmpf' > "$out/seed/letters_font_name_fuzz/joined"
 seed converters_obj_fuzz
 cp "$root"/tests/converters/data/*.stream "$out/seed/converters_obj_fuzz/"
 seed converters_workspace_fuzz

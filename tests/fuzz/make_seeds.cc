@@ -7,6 +7,7 @@
 
 #include "formats/dispatch.h"
 #include "image/byte_order.h"
+#include "formats/reel.h"
 #include "image/channel.h"
 #include "image/disk_machine.h"
 #include "image/image.h"
@@ -64,6 +65,24 @@ static void writeTessikSeeds(const std::string& dir) {
   }
 }
 
+// Three frames of 8 x 8, the middle one not recorded.
+static void writeReel(const std::string& path) {
+  VFstream* s = VFnewstream(3, 8, 8);
+  if (!s || VFopenWrite(s, path.c_str()) != 0) return;
+  ReelChunk chunk{};
+  for (int f : {0, 2}) {
+    std::vector<uint8_t> px(8 * 8 * 4), out(4 + 18 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 37 + f);
+    chunk.length = static_cast<uint32_t>(IR1_compress(px.data(), 8, 8, out.data(), f ? 0 : 200));
+    chunk.data = out.data();
+    VFwritechunk(s, &chunk, f);
+    chunk.previous_length = chunk.length;
+    advance_reel_timecode(s, &chunk, 1);
+  }
+  write_reel_header(s);
+  VFclose(s);
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string dir = argv[1];
@@ -82,5 +101,6 @@ int main(int argc, char** argv) {
   writeTessikSeeds(dir + "/tessik");
   destroyImageObject(coded);
   destroyImageObject(raw);
+  writeReel(dir + "/reel/own.reel");
   return 0;
 }

@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
   }
   int ok = orvane::writeAlienImage(out, out_type, image);
   orvane::destroyImageObject(image);
+  // An OMF file stays open between frames; it is complete only once closed.
+  orvane::close_OMF();
   if (!ok) {
     std::fprintf(stderr, "oxu: unable to write '%s'\n", out);
     return 1;

@@ -1,0 +1,163 @@
+// The mesher over every glyph of a built font at a render tolerance t and at
+// t / 4 (about twice the vertices): face mesh, plain band and bevelled band,
+// beside Clipper offsetting the same loops by the same distance. Compare
+// Mesher_* with ClipperOffset at one tolerance for the ratio, and each stage
+// at the two tolerances for its growth per doubling of the vertices.
+#include <benchmark/benchmark.h>
+#include <polyclipping/clipper.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "geometry/flatten.h"
+#include "geometry/mesher.h"
+#include "scene/attributes.h"
+#include "scene/render_bag.h"
+#include "tests/geometry/band_offsets.h"
+
+namespace {
+
+using namespace orvane;
+
+constexpr double band_width = 30.0;  // font units, about a third of a stem
+
+struct prepared {
+  qel_font* font;
+  std::vector<mesher_test::band_input> bands;
+  std::vector<character*> chars;
+  std::vector<ClipperLib::Paths> paths;
+  long vertices = 0;
+};
+
+// Tolerance index 0: t = 1 font unit; 1: t / 4.
+prepared& glyphs(int which) {
+  static prepared sets[2];
+  prepared& p = sets[which];
+  if (p.font) return p;
+  std::string path = std::string(ORVANE_BENCH_FONT_DIR) + "/NimbusRoman-Regular";
+  p.font = load_vorn_font(path.c_str(), nullptr);
+  if (!p.font) {
+    std::fprintf(stderr, "mesher_bench: built font %s.kfnt not found\n", path.c_str());
+    std::exit(1);
+  }
+  float t = which == 0 ? 1.0f : 0.25f;
+  for (int code = p.font->first_code; code <= p.font->last_code; ++code) {
+    if (adapt_character(p.font, code, t) < 0) continue;
+    character* c = &p.font->chars[code - p.font->first_code];
+    if (!c->vertices || !c->loops || !c->triangles) continue;
+    p.chars.push_back(c);
+    p.bands.push_back(mesher_test::band_of(*c, band_width));
+    ClipperLib::Paths loops;
+    for (auto [start, n] : p.bands.back().runs) {
+      ClipperLib::Path q;
+      for (int i = 0; i < n; ++i)
+        q.push_back({ClipperLib::cInt(c->vertices[start + i].x * 1024), ClipperLib::cInt(c->vertices[start + i].y * 1024)});
+      loops.push_back(q);
+    }
+    p.paths.push_back(loops);
+    p.vertices += c->vertex_count;
+  }
+  return p;
+}
+
+const extent view{-2000, -2000, 0, 4000, 4000, 0};
+
+void open_object() {
+  r_object* o = r_open_object(1, 3, 2);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, const_Z, nullptr, 1, 0);
+}
+
+void BM_Mesher_Face(benchmark::State& state) {
+  prepared& p = glyphs(int(state.range(0)));
+  float m[16];
+  lidentity_matrix(m);
+  for (auto _ : state) {
+    // One object a letter, as the letter passes open them.
+    for (character* c : p.chars) {
+      open_object();
+      accumulate_clipped_triangle_mesh(c->triangles, m, &view);
+      r_close_object(r_get_curr_object());
+    }
+    r_destroy_object_bag();
+  }
+  state.counters["vertices"] = double(p.vertices);
+}
+
+void band_all(prepared& p, int bevel) {
+  float m[16];
+  lidentity_matrix(m);
+  set_bevelling(bevel);
+  for (const mesher_test::band_input& in : p.bands) {
+    open_object();
+    accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
+                                             int(in.loops.size()), in.offsets.data(), nullptr, nullptr, m, &view,
+                                             band_width, 0.0, nullptr);
+    r_close_object(r_get_curr_object());
+  }
+  r_destroy_object_bag();
+}
+
+void BM_Mesher_Band(benchmark::State& state) {
+  prepared& p = glyphs(int(state.range(0)));
+  for (auto _ : state) band_all(p, 0);
+  state.counters["vertices"] = double(p.vertices);
+}
+
+void BM_Mesher_Bevel(benchmark::State& state) {
+  prepared& p = glyphs(int(state.range(0)));
+  for (auto _ : state) band_all(p, 255);
+  state.counters["vertices"] = double(p.vertices);
+}
+
+void BM_ClipperOffset(benchmark::State& state) {
+  prepared& p = glyphs(int(state.range(0)));
+  for (auto _ : state) {
+    for (const ClipperLib::Paths& loops : p.paths) {
+      ClipperLib::ClipperOffset o(1e6);
+      o.AddPaths(loops, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+      ClipperLib::Paths out;
+      o.Execute(out, -band_width * 1024);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.counters["vertices"] = double(p.vertices);
+}
+
+BENCHMARK(BM_Mesher_Face)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesher_Band)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesher_Bevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipperOffset)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+// The mesher's own work: no render object is open, so the fans write nothing.
+void BM_Mesher_BandWithoutBag(benchmark::State& state) {
+  prepared& p = glyphs(int(state.range(0)));
+  float m[16];
+  orvane::lidentity_matrix(m);
+  orvane::set_bevelling(0);
+  orvane::r_destroy_object_bag();
+  for (auto _ : state)
+    for (const orvane::mesher_test::band_input& in : p.bands)
+      orvane::accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
+                                                       int(in.loops.size()), in.offsets.data(), nullptr, nullptr, m,
+                                                       &view, band_width, 0.0, nullptr);
+  state.counters["vertices"] = double(p.vertices);
+}
+void BM_Mesher_FaceWithoutBag(benchmark::State& state) {
+  prepared& p = glyphs(int(state.range(0)));
+  float m[16];
+  orvane::lidentity_matrix(m);
+  orvane::r_destroy_object_bag();
+  for (auto _ : state)
+    for (orvane::character* c : p.chars) orvane::accumulate_clipped_triangle_mesh(c->triangles, m, &view);
+  state.counters["vertices"] = double(p.vertices);
+}
+BENCHMARK(BM_Mesher_FaceWithoutBag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesher_BandWithoutBag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+}  // namespace

@@ -1,0 +1,525 @@
+// The face mesh, the outline band and the beveller on real glyphs, checked
+// against Clipper: covered area, overlaps, hidden parts, orientation, clipping
+// and warping.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "geometry/flatten.h"
+#include "geometry/mesher.h"
+#include "geometry/repair.h"
+#include "geometry_test_util.h"
+#include "mesher_test_util.h"
+
+namespace orvane {
+namespace {
+
+using namespace mesher_test;
+
+constexpr double flatten_t = 2.0;  // font units
+constexpr double stem = 80.0;      // about a regular stem
+
+qel_font* font_named(const char* name) {
+  // Loaded once for the whole run (reachable, so never reported as leaked).
+  static auto& fonts = *new std::map<std::string, qel_font*>;
+  auto it = fonts.find(name);
+  if (it != fonts.end()) return it->second;
+  std::string path = std::string(ORVANE_TEST_FONT_DIR) + "/" + name;
+  qel_font* f = load_vorn_font(path.c_str(), nullptr);
+  fonts[name] = f;
+  return f;
+}
+
+int code_of(const qel_font* f, const char* glyph) {
+  for (int i = 0; i < f->char_count && i < 256; ++i)
+    if (std::strcmp(f->names->entries[i], glyph) == 0) return f->first_code + i;
+  return -1;
+}
+
+// A glyph re-flattened at the test tolerance (repaired, with its triangles).
+character* glyph(const char* font, const char* name, double tolerance = flatten_t) {
+  qel_font* f = font_named(font);
+  if (!f) return nullptr;
+  int code = code_of(f, name);
+  if (code < 0) return nullptr;
+  if (adapt_character(f, code, float(tolerance)) < 0) return nullptr;
+  character* c = &f->chars[code - f->first_code];
+  if (!c->vertices || !c->loops) return nullptr;
+  return c;
+}
+
+struct placement {
+  double angle = 0, scale = 1, dx = 0, dy = 0;
+  void matrix(float m[16]) const {
+    lidentity_matrix(m);
+    float c = float(std::cos(angle) * scale), s = float(std::sin(angle) * scale);
+    m[0] = c, m[1] = s, m[4] = -s, m[5] = c;
+    m[12] = float(dx), m[13] = float(dy);
+  }
+  vector apply(const vector& v) const {
+    float m[16];
+    matrix(m);
+    vector out;
+    lmatrix_multiply_vector(m, &v, &out);
+    return out;
+  }
+};
+
+struct band_result {
+  std::vector<triangle> tris;
+};
+
+band_result mesh_band(const band_input& in, const placement& at, const extent& rect, double width, bool bevel,
+                      bool with_attributes = true) {
+  float m[16];
+  at.matrix(m);
+  set_bevelling(bevel ? 255 : 0);
+  r_object* o = with_attributes ? open_shaded_object() : open_flat_object();
+  vector up{0, 1, 0};
+  accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
+                                           int(in.loops.size()), in.offsets.data(),
+                                           with_attributes ? in.colours.data() : nullptr,
+                                           with_attributes ? in.normals.data() : nullptr, m, &rect, width, 0.0, &up);
+  r_close_object(o);
+  band_result r{triangles_of(r_get_curr_object())};
+  r_destroy_object_bag();
+  return r;
+}
+
+// The glyph's loops after the placement.
+Paths placed_glyph(const band_input& in, const placement& at) {
+  std::vector<vector> v;
+  for (const vector& p : in.vertices) v.push_back(at.apply(p));
+  return loops_to_paths(v, in.runs);
+}
+
+struct quad {
+  vector q[4];  // placed, q0 q3 on the edge
+  int edge;
+  Path path;    // counter-clockwise
+};
+
+// Counter-clockwise when the quad is sound: a crossed wing then winds negative.
+std::vector<quad> quads_of(const band_input& in, const placement& at, double width) {
+  std::vector<quad> out;
+  for (auto [start, n] : in.runs)
+    for (int j = 0; j < n; ++j) {
+      int c = start + j, s = start + (j + 1) % n;
+      quad q{{at.apply(in.vertices[c]), at.apply(in.offsets[2 * c + 1]), at.apply(in.offsets[2 * s]),
+              at.apply(in.vertices[s])},
+             c,
+             {}};
+      bool ok = true;
+      for (const vector& p : q.q) ok = ok && std::isfinite(p.x) && std::isfinite(p.y);
+      if (!ok || (q.q[0].x == q.q[3].x && q.q[0].y == q.q[3].y)) continue;
+      for (const vector& p : q.q) q.path.push_back(to_int(p.x, p.y));
+      if (width > 0) ClipperLib::ReversePath(q.path);
+      out.push_back(q);
+    }
+  return out;
+}
+
+// Plain band reference: the quads' good wings (a crossed wing winds the other
+// way), clipped to the rectangle.
+Paths union_of_quads(const std::vector<quad>& quads) {
+  Paths all;
+  for (const quad& q : quads) {
+    ClipperLib::Clipper c;
+    c.AddPath(q.path, ClipperLib::ptSubject, true);
+    Paths wing;
+    c.Execute(ClipperLib::ctUnion, wing, ClipperLib::pftPositive, ClipperLib::pftPositive);
+    all.insert(all.end(), wing.begin(), wing.end());
+  }
+  return union_of(all);
+}
+
+double sum_area(const std::vector<triangle>& t) {
+  double a = 0;
+  for (const triangle& x : t) a += std::abs(x.signed_area());
+  return a;
+}
+
+double distance_to_line(const vector& p, const vector& a, const vector& b) {
+  double dx = b.x - a.x, dy = b.y - a.y;
+  return std::abs(dx * (p.y - a.y) - dy * (p.x - a.x)) / std::hypot(dx, dy);
+}
+
+struct check_case {
+  const char* font;
+  const char* glyph;
+};
+
+struct band_checks {
+  double width;       // band distance in font units (sign: side)
+  bool bevel;
+  placement at;
+  extent rect;
+  bool hidden = true;  // check hidden parts too
+};
+
+// Invariants 1 to 4 for one glyph and setting; returns a description of the
+// first failure or an empty string.
+std::string check_band(const band_input& in, const band_checks& k) {
+  band_result r = mesh_band(in, k.at, k.rect, k.width, k.bevel);
+  const double tol = flatten_t * k.at.scale;
+  Paths rect = rect_path(k.rect.min_x, k.rect.min_y, k.rect.max_x, k.rect.max_y);
+  std::vector<quad> quads = quads_of(in, k.at, k.width);
+  Paths ref = k.bevel ? reference_band(placed_glyph(in, k.at), k.width * k.at.scale) : union_of_quads(quads);
+  ref = boolean(ClipperLib::ctIntersection, ref, ClipperLib::pftNonZero, rect, ClipperLib::pftNonZero);
+  Paths got = union_of(triangles_to_paths(r.tris));
+  double perimeter = std::max(perimeter_of(ref), 1.0);
+  double err = xor_area(got, ref) / perimeter;
+  char buf[256];
+  if (err > tol / 10) {
+    std::snprintf(buf, sizeof buf, "band differs: xor/perimeter %.4f (area got %.1f, want %.1f)", err,
+                  area_of(got), area_of(ref));
+    return buf;
+  }
+  if (k.bevel) {
+    double overlap = (sum_area(r.tris) - area_of(got)) / perimeter;
+    if (overlap > tol / 10) {
+      std::snprintf(buf, sizeof buf, "bevel overlaps itself: %.4f", overlap);
+      return buf;
+    }
+  }
+  for (const triangle& t : r.tris) {
+    if (t.signed_area() < -1e-3 * tol * tol) {
+      std::snprintf(buf, sizeof buf, "inverted triangle, area %g", t.signed_area());
+      return buf;
+    }
+    for (const corner& c : t.c) {
+      double len = std::sqrt(double(c.n[0]) * c.n[0] + double(c.n[1]) * c.n[1] + double(c.n[2]) * c.n[2]);
+      if (std::abs(len - 1) > 1e-4 || c.n[2] <= 0) {
+        std::snprintf(buf, sizeof buf, "normal (%g %g %g)", c.n[0], c.n[1], c.n[2]);
+        return buf;
+      }
+    }
+  }
+  if (k.bevel && k.hidden) {
+    // Each point shows the quad whose edge is nearest (lowest lift).
+    double width = std::abs(k.width * k.at.scale);
+    int checked = 0, wrong = 0;
+    for (const triangle& t : r.tris) {
+      if (std::abs(t.signed_area()) < 0.05 * width * width) continue;
+      vector p{float((t.c[0].x + t.c[1].x + t.c[2].x) / 3), float((t.c[0].y + t.c[1].y + t.c[2].y) / 3), 0};
+      double best = 1e30, second = 1e30;
+      int best_edge = -1;
+      for (const quad& q : quads) {
+        if (ClipperLib::PointInPolygon(to_int(p.x, p.y), q.path) != 1) continue;
+        double d = distance_to_line(p, q.q[0], q.q[3]);
+        if (d < best) {
+          second = best, best = d, best_edge = q.edge;
+        } else if (d < second) {
+          second = d;
+        }
+      }
+      if (best_edge < 0 || second - best < 0.02 * width) continue;
+      ++checked;
+      int shown = int(std::lround(t.c[0].rgb[0]));
+      if (shown != best_edge) ++wrong;
+    }
+    if (wrong > 0) {
+      std::snprintf(buf, sizeof buf, "hidden parts: %d of %d samples show a farther edge", wrong, checked);
+      return buf;
+    }
+  }
+  return "";
+}
+
+extent box_of(const band_input& in, const placement& at, double margin) {
+  extent e{1e30f, 1e30f, 0, -1e30f, -1e30f, 0};
+  for (const vector& v : in.vertices) {
+    vector p = at.apply(v);
+    e.min_x = std::min(e.min_x, p.x), e.min_y = std::min(e.min_y, p.y);
+    e.max_x = std::max(e.max_x, p.x), e.max_y = std::max(e.max_y, p.y);
+  }
+  e.min_x -= float(margin), e.min_y -= float(margin), e.max_x += float(margin), e.max_y += float(margin);
+  return e;
+}
+
+// A rectangle cutting through the glyph: its lower left part.
+extent cutting(const extent& e) {
+  return {e.min_x - 1, e.min_y - 1, 0, e.min_x + (e.max_x - e.min_x) * 0.6f, e.min_y + (e.max_y - e.min_y) * 0.55f,
+          0};
+}
+
+const check_case fixture_glyphs[] = {
+    {"NimbusRoman-Regular", "/i"},       {"NimbusRoman-Regular", "/j"},        {"NimbusSans-Regular", "/i"},
+    {"NimbusSans-Regular", "/j"},        {"NimbusRoman-Regular", "/A"},        {"NimbusSans-Regular", "/V"},
+    {"NimbusRoman-Regular", "/W"},       {"NimbusRoman-Regular", "/T"},        {"Z003-MediumItalic", "/A"},
+    {"Z003-MediumItalic", "/f"},         {"NimbusRoman-Regular", "/quotedbl"}, {"NimbusRoman-Regular", "/percent"},
+    {"NimbusRoman-Regular", "/Aring"},   {"NimbusRoman-Regular", "/e"},        {"NimbusRoman-Regular", "/g"},
+    {"NimbusSans-Regular", "/B"},        {"NimbusSans-Regular", "/at"},        {"NimbusRoman-Regular", "/o"},
+    {"NimbusSans-Regular", "/asterisk"}, {"NimbusRoman-Regular", "/M"},        {"NimbusSans-Regular", "/ampersand"},
+};
+
+class FixtureGlyph : public testing::TestWithParam<check_case> {};
+
+TEST_P(FixtureGlyph, BandMatchesClipperInEverySetting) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
+  character* c = glyph(GetParam().font, GetParam().glyph);
+  ASSERT_NE(c, nullptr) << GetParam().font << " " << GetParam().glyph;
+  for (double w : {0.1 * stem, 0.5 * stem, 1.5 * stem}) {
+    for (double sign : {1.0, -1.0}) {
+      band_input in = band_of(*c, sign * w);
+      for (bool bevel : {true, false}) {
+        std::vector<placement> places{{}, {0.4, 0.05, 30, -20}};
+        for (size_t pi = 0; pi < places.size(); ++pi) {
+          const placement& at = places[pi];
+          extent whole = box_of(in, at, 2 * w * at.scale + 10);
+          for (bool cut : {false, true}) {
+            if (cut && pi == 0) continue;  // rectangles through the glyph: once per setting
+            band_checks k{sign * w, bevel, at, cut ? cutting(whole) : whole};
+            std::string failure = check_band(in, k);
+            EXPECT_EQ(failure, "") << GetParam().glyph << " width " << sign * w << (bevel ? " bevelled" : " plain")
+                                   << " angle " << at.angle << (cut ? " cut" : "");
+          }
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Glyphs, FixtureGlyph, testing::ValuesIn(fixture_glyphs),
+                         [](const testing::TestParamInfo<check_case>& info) {
+                           std::string n = std::string(info.param.font) + "_" + (info.param.glyph + 1);
+                           n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                           return n;
+                         });
+
+// Invariants 1, 2 and 4 over whole fonts, one width a side.
+class WholeFont : public testing::TestWithParam<const char*> {};
+
+TEST_P(WholeFont, EveryPrintableGlyph) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
+  qel_font* f = font_named(GetParam());
+  ASSERT_NE(f, nullptr);
+  for (int code = 33; code < 127; ++code) {
+    character* c = glyph(GetParam(), f->names->entries[code - f->first_code], 6.0);
+    if (!c) continue;
+    for (double w : {0.3 * stem, -0.3 * stem}) {
+      band_input in = band_of(*c, w);
+      placement at;
+      band_checks k{w, true, at, box_of(in, at, 2 * std::abs(w) + 10), false};
+      std::string failure = check_band(in, k);
+      EXPECT_EQ(failure, "") << GetParam() << " code " << code << " width " << w;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, WholeFont, testing::Values("NimbusSans-Regular", "NimbusRoman-Italic"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string n = info.param;
+                           n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                           return n;
+                         });
+
+// Invariant 5: the face mesh covers the glyph's even-odd area within the
+// rectangle, once.
+TEST(FaceMesh, CoversTheGlyphInsideTheRectangleOnce) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
+  for (const check_case& g : fixture_glyphs) {
+    character* c = glyph(g.font, g.glyph);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->triangles, nullptr);
+    band_input in = band_of(*c, 1);
+    for (const placement& at : {placement{}, placement{-0.3, 2.0, 100, 50}}) {
+      extent whole = box_of(in, at, 5);
+      for (const extent& rect : {whole, cutting(whole)}) {
+        float m[16];
+        at.matrix(m);
+        open_flat_object();
+        accumulate_clipped_triangle_mesh(c->triangles, m, &rect, 1.0);
+        r_close_object(r_get_curr_object());
+        std::vector<triangle> tris = triangles_of(r_get_curr_object());
+        r_destroy_object_bag();
+        Paths ref = boolean(ClipperLib::ctIntersection, union_of(placed_glyph(in, at), ClipperLib::pftEvenOdd),
+                            ClipperLib::pftNonZero, rect_path(rect.min_x, rect.min_y, rect.max_x, rect.max_y),
+                            ClipperLib::pftNonZero);
+        Paths got = union_of(triangles_to_paths(tris));
+        double perimeter = std::max(perimeter_of(ref), 1.0);
+        EXPECT_LT(xor_area(got, ref) / perimeter, 1e-3 * at.scale) << g.glyph;
+        EXPECT_LT((sum_area(tris) - area_of(got)) / perimeter, 1e-3 * at.scale) << g.glyph;
+      }
+    }
+  }
+}
+
+// Overlapping loops drawn by hand, repaired first.
+TEST(BandFixtures, RepairedOverlappingLoops) {
+  character c = make_loop_character({{{0, 0}, {300, 0}, {300, 300}, {0, 300}}, {{150, 150}, {450, 150}, {450, 450}, {150, 450}}});
+  self_intersect_character(&c, 1);
+  for (double w : {20.0, -20.0, 100.0}) {
+    band_input in = band_of(c, w);
+    placement at;
+    for (bool bevel : {true, false}) {
+      band_checks k{w, bevel, at, box_of(in, at, 2 * std::abs(w) + 10)};
+      EXPECT_EQ(check_band(in, k), "") << w << (bevel ? " bevelled" : " plain");
+    }
+  }
+  free_character_arrays(&c);
+}
+
+// A loop of one vertex (a path that moves and closes at once) changes nothing.
+TEST(BandFixtures, OneVertexLoopMeshesAsWithoutIt) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
+  character* c = glyph("NimbusRoman-Regular", "/o");
+  ASSERT_NE(c, nullptr);
+  for (double w : {30.0, -30.0}) {
+    band_input plain = band_of(*c, w);
+    std::vector<vector> v{{200, 200, 0}};
+    v.insert(v.end(), plain.vertices.begin(), plain.vertices.end());
+    std::vector<int16_t> loops{-1, 1, -3};
+    loops.insert(loops.end(), plain.loops.begin(), plain.loops.end());
+    band_input with = make_band_input(v, loops, w);
+    placement at;
+    extent rect = box_of(plain, at, 100);
+    for (bool bevel : {true, false}) {
+      band_result a = mesh_band(plain, at, rect, w, bevel);
+      band_result b = mesh_band(with, at, rect, w, bevel);
+      ASSERT_EQ(a.tris.size(), b.tris.size()) << w << bevel;
+      for (size_t i = 0; i < a.tris.size(); ++i)
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_EQ(a.tris[i].c[k].x, b.tris[i].c[k].x);
+          EXPECT_EQ(a.tris[i].c[k].y, b.tris[i].c[k].y);
+          EXPECT_EQ(a.tris[i].c[k].rgb[0] + 1, b.tris[i].c[k].rgb[0]);  // edges renumbered by one
+        }
+    }
+  }
+}
+
+// Invariant 8: letters meshed in turn, kerned into each other, do not feel
+// each other through the shared pools and settings.
+TEST(BandFixtures, PairsMeshedInTurnGiveEachBandAsAlone) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
+  const char* pairs[][2] = {{"/T", "/Y"}, {"/A", "/V"}, {"/T", "/o"}};
+  for (auto& pair : pairs) {
+    character* first = glyph("NimbusRoman-Regular", pair[0]);
+    ASSERT_NE(first, nullptr);
+    band_input a = band_of(*first, 25);
+    character* second = glyph("NimbusRoman-Regular", pair[1]);
+    ASSERT_NE(second, nullptr);
+    band_input b = band_of(*second, 25);
+    placement left{}, right{0, 1, first->advance.x - 150, 0};
+    extent rect{-100, -300, 0, 2000, 1200, 0};
+    reuse_geometry_data();
+    band_result alone = mesh_band(b, right, rect, 25, true);
+    mesh_band(a, left, rect, 25, true);
+    band_result after = mesh_band(b, right, rect, 25, true);
+    ASSERT_EQ(alone.tris.size(), after.tris.size()) << pair[0] << pair[1];
+    for (size_t i = 0; i < alone.tris.size(); ++i)
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(alone.tris[i].c[k].x, after.tris[i].c[k].x);
+        EXPECT_EQ(alone.tris[i].c[k].y, after.tris[i].c[k].y);
+      }
+  }
+}
+
+// Invariant 9: a band cut short by an escape still has no overlap and no
+// inverted triangle.
+int polls = 0;
+int escape_at_third() { return ++polls >= 3; }
+
+TEST(BandFixtures, EscapedBevelIsStillSound) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
+  character* c = glyph("NimbusRoman-Regular", "/g");
+  ASSERT_NE(c, nullptr);
+  band_input in = band_of(*c, 60);
+  placement at;
+  extent rect = box_of(in, at, 100);
+  polls = 0;
+  set_mesher_escape_function(escape_at_third);
+  band_result r = mesh_band(in, at, rect, 60, true);
+  set_mesher_escape_function(nullptr);
+  band_result whole = mesh_band(in, at, rect, 60, true);
+  EXPECT_GT(r.tris.size(), 0u);
+  EXPECT_LT(r.tris.size(), whole.tris.size());
+  Paths got = union_of(triangles_to_paths(r.tris));
+  EXPECT_LT(sum_area(r.tris) - area_of(got), 0.1 * flatten_t * perimeter_of(got));
+  for (const triangle& t : r.tris) EXPECT_GT(t.signed_area(), -1e-3);
+}
+
+// Invariant 6: an affine warp gives the affine image of the unwarped mesh,
+// clipped to the rectangle; a bend keeps every vertex inside it.
+const extent warp_rect{-50, -250, 0, 700, 750, 0};
+void affine_warp(float u, float v, vector* p) {
+  float w = warp_rect.max_x - warp_rect.min_x, h = warp_rect.max_y - warp_rect.min_y;
+  p->x = warp_rect.min_x + w * (0.9f * u + 0.2f * v - 0.05f);
+  p->y = warp_rect.min_y + h * (0.1f * u + 0.8f * v + 0.1f);
+}
+void bend_warp(float u, float v, vector* p) {
+  float w = warp_rect.max_x - warp_rect.min_x, h = warp_rect.max_y - warp_rect.min_y;
+  p->x = warp_rect.min_x + w * u;
+  p->y = warp_rect.min_y + h * (v + 0.15f * std::sin(3.14159265f * u) * v * (1 - v));
+}
+
+Paths affine_image(const Paths& in) {
+  Paths out;
+  for (const Path& p : in) {
+    Path q;
+    for (const auto& pt : p) {
+      float x = float(pt.X / clip_scale), y = float(pt.Y / clip_scale);
+      vector v{0, 0, 0};
+      affine_warp((x - warp_rect.min_x) / (warp_rect.max_x - warp_rect.min_x),
+                  (y - warp_rect.min_y) / (warp_rect.max_y - warp_rect.min_y), &v);
+      q.push_back(to_int(v.x, v.y));
+    }
+    out.push_back(q);
+  }
+  return out;
+}
+
+TEST(Warp, AffineWarpMapsFaceAndBandAndBendStaysInside) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
+  character* c = glyph("NimbusRoman-Regular", "/B");
+  ASSERT_NE(c, nullptr);
+  band_input in = band_of(*c, 30);
+  placement at;
+  Paths rect = rect_path(warp_rect.min_x, warp_rect.min_y, warp_rect.max_x, warp_rect.max_y);
+  for (bool bevel : {true, false}) {
+    set_font_warp_function(nullptr);
+    band_result flat = mesh_band(in, at, warp_rect, 30, bevel);
+    set_font_warp_function(affine_warp);
+    band_result bent = mesh_band(in, at, warp_rect, 30, bevel);
+    set_font_warp_function(nullptr);
+    Paths want = boolean(ClipperLib::ctIntersection, affine_image(union_of(triangles_to_paths(flat.tris))),
+                         ClipperLib::pftNonZero, rect, ClipperLib::pftNonZero);
+    Paths got = union_of(triangles_to_paths(bent.tris));
+    EXPECT_LT(xor_area(got, want) / perimeter_of(want), flatten_t / 10) << bevel;
+  }
+  // The face.
+  set_font_warp_function(affine_warp);
+  float m[16];
+  lidentity_matrix(m);
+  open_flat_object();
+  accumulate_clipped_triangle_mesh(c->triangles, m, &warp_rect);
+  r_close_object(r_get_curr_object());
+  std::vector<triangle> face = triangles_of(r_get_curr_object());
+  r_destroy_object_bag();
+  set_font_warp_function(nullptr);
+  Paths want = boolean(ClipperLib::ctIntersection, affine_image(union_of(placed_glyph(in, at), ClipperLib::pftEvenOdd)),
+                       ClipperLib::pftNonZero, rect, ClipperLib::pftNonZero);
+  EXPECT_LT(xor_area(union_of(triangles_to_paths(face)), want) / perimeter_of(want), 1e-2);
+  // A bend, with a rectangle through the glyph.
+  set_font_warp_function(bend_warp);
+  for (bool bevel : {true, false}) {
+    extent small{100, 100, 0, 500, 500, 0};
+    band_result r = mesh_band(in, at, small, 30, bevel);
+    for (const triangle& t : r.tris)
+      for (const corner& k : t.c) {
+        EXPECT_GE(k.x, small.min_x - 1e-3);
+        EXPECT_LE(k.x, small.max_x + 1e-3);
+        EXPECT_GE(k.y, small.min_y - 1e-3);
+        EXPECT_LE(k.y, small.max_y + 1e-3);
+      }
+  }
+  set_font_warp_function(nullptr);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,68 @@
+#pragma once
+// Text lines: the letters of one line of a text block in reading order. A
+// line is a container that never uses the container's child list: its
+// letters sit in a growable array and each letter keeps its index there, so
+// first, last, next and previous are direct look-ups. The line moves,
+// measures and justifies its letters between its block's margins.
+#include <cstdint>
+
+#include "scene/container.h"
+
+namespace orvane {
+
+struct letter;
+struct text_attribute;
+
+enum text_line_message : int {
+  kMsgLineJustify = 71,        // lays the line out between the block's margins
+  kMsgLineGetLeftOffset = 72,  // out float
+  kMsgLineSetLeftOffset = 73,  // in double
+  kMsgLineGetMinY = 74,        // out float
+  kMsgLineSetMinY = 75,        // in float
+};
+
+// Indices are 16-bit: a line holds at most this many letters.
+inline constexpr int kMaxLineLetters = 32767;
+
+struct text_line {
+  container base;  // the child list stays empty
+  float left_offset;  // from the justified place; 0 at creation
+  int16_t letter_count;
+  void** letters;  // dynamic array of letter*, null until the first insert
+};
+
+extern object_class* Text_Line_Class;
+extern set* Text_Line_Set;
+
+object_class* create_text_line_class();
+void init_text_line_class(object_class* cls);
+// A null set means Text_Line_Set. A start position is sent as message 24.
+text_line* create_text_line(set* s, void* ignored, object3d* parent, const vector* start,
+                            text_attribute* attribute);
+void text_line_nominal_extent(text_line* line, void* sender, extent* out);
+
+// Handlers. 61: sender the letter to insert after (or null), argument the
+// new letter; refused (answer 0) once the line is full or for a letter it
+// already holds. 62: argument the letter; a letter that is not at its index
+// in this line is left alone.
+// 63-66: the address of a letter pointer; 65 and 66 answer null for a letter
+// that is not in this line.
+int text_line_destroy(object* self, void* sender, void* argument, void* extra);
+int text_line_draw(object* self, void* sender, void* argument, void* extra);
+int text_line_hilite(object* self, void* sender, void* argument, void* extra);
+int text_line_erase(object* self, void* sender, void* argument, void* extra);
+int text_line_set_position(object* self, void* sender, void* argument, void* extra);
+int text_line_get_extent(object* self, void* sender, void* argument, void* extra);
+int text_line_insert(object* self, void* sender, void* argument, void* extra);
+int text_line_delete(object* self, void* sender, void* argument, void* extra);
+int text_line_get_first(object* self, void* sender, void* argument, void* extra);
+int text_line_get_last(object* self, void* sender, void* argument, void* extra);
+int text_line_get_next(object* self, void* sender, void* argument, void* extra);
+int text_line_get_prev(object* self, void* sender, void* argument, void* extra);
+int text_line_justify(object* self, void* sender, void* argument, void* extra);
+int text_line_get_left_offset(object* self, void* sender, void* argument, void* extra);
+int text_line_set_left_offset(object* self, void* sender, void* argument, void* extra);
+int text_line_get_min_y(object* self, void* sender, void* argument, void* extra);
+int text_line_set_min_y(object* self, void* sender, void* argument, void* extra);
+
+}  // namespace orvane

@@ -1,0 +1,85 @@
+#pragma once
+// Text blocks: a paragraph placed in the scene. A block is a container whose
+// children are its text lines; it holds the font it was made with, a text
+// attribute that its lines and letters inherit, two margin handles, a
+// justification, a name, and the state of its style keys and surface
+// switch. Destroying a block destroys its margins, lines and letters.
+#include <cstdint>
+
+#include "scene/container.h"
+#include "text/surface.h"
+
+namespace orvane {
+
+struct font;
+struct text_attribute;
+struct style_keyframe;
+
+enum text_block_message : int {
+  kMsgBlockGetLeftMargin = 75,   // out float
+  kMsgBlockSetLeftMargin = 76,   // in double
+  kMsgBlockGetRightMargin = 77,  // out float
+  kMsgBlockSetRightMargin = 78,  // in double
+  kMsgBlockSetJustification = 81,  // in int
+  kMsgBlockGetJustification = 82,  // out int
+  kMsgBlockGetGlobalSurface = 101,  // out int32
+  kMsgBlockSetGlobalSurface = 102,  // in int32
+};
+
+enum justification : int32_t { kJustifyLeft = 0, kJustifyRight = 1, kJustifyCentre = 2 };
+
+inline constexpr int kBlockNameSize = 128;
+
+struct text_block {
+  container base;  // stored extent minimum: the anchor, where the first line starts
+  orvane::font* block_font;  // not owned; null for blocks read from a title file
+  int32_t display_list;  // cached drawing, -1 for none
+  char block_name[kBlockNameSize];
+  int32_t justification;
+  object3d* left_margin;
+  object3d* right_margin;
+  vector drag_offset;
+  int32_t path_on;
+  int32_t path_orientation_mode;
+  int32_t path_open;
+  style_keyframe* style_keys;
+  style_keyframe* current_style_key;
+  style_keyframe* from_key[3];
+  style_keyframe* to_key[3];
+  float part_alpha[3];
+  int32_t surface_switch;  // 0 own attributes, 1 style keys, 2 a whole-block surface
+  float part_fraction[3];
+  int32_t display_transition[3];
+  int32_t render_transition[3];
+  int32_t style_copied;
+  surface style_copy;
+};
+
+extern object_class* Text_Block_Class;
+extern set* Text_Block_Set;
+
+object_class* create_text_block_class();
+void init_text_block_class(object_class* cls);
+// A null set means Text_Block_Set. An attribute already used by a block of
+// the set is copied first, so that blocks never share the attribute they are
+// made with.
+text_block* create_text_block(set* s, void* ignored, orvane::font* block_font, object3d* parent,
+                              const vector* anchor, double left_margin, double right_margin,
+                              int justification, text_attribute* attribute);
+
+int text_block_destroy(object* self, void* sender, void* argument, void* extra);
+int text_block_get_name(object* self, void* sender, void* argument, void* extra);
+// At most 127 characters are kept.
+int text_block_set_name(object* self, void* sender, void* argument, void* extra);
+int text_block_set_position(object* self, void* sender, void* argument, void* extra);
+int text_block_set_orientation(object* self, void* sender, void* argument, void* extra);
+int text_block_get_left_margin(object* self, void* sender, void* argument, void* extra);
+int text_block_set_left_margin(object* self, void* sender, void* argument, void* extra);
+int text_block_get_right_margin(object* self, void* sender, void* argument, void* extra);
+int text_block_set_right_margin(object* self, void* sender, void* argument, void* extra);
+int text_block_set_justification(object* self, void* sender, void* argument, void* extra);
+int text_block_get_justification(object* self, void* sender, void* argument, void* extra);
+int text_block_get_global_surface(object* self, void* sender, void* argument, void* extra);
+int text_block_set_global_surface(object* self, void* sender, void* argument, void* extra);
+
+}  // namespace orvane
