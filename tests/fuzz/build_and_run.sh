@@ -26,20 +26,21 @@ flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
 mkdir -p "$out/obj"
 
 objects=()
-for src in "$root"/image/*.cc "$root"/formats/*.cc "$root"/platform/sgi_image/*.cc; do
+# The dispatch reaches OMF frames, which sit on platform/omf and libjpeg.
+for src in "$root"/image/*.cc "$root"/formats/*.cc "$root"/platform/sgi_image/*.cc "$root"/platform/omf/*.cc; do
   rel=${src#"$root"/}
   obj="$out/obj/${rel//\//_}.o"
-  if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root/image" "$root/formats" "$root/platform/sgi_image" -name '*.h' -newer "$obj" -print -quit)" ]; then
+  if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root/image" "$root/formats" "$root/platform/sgi_image" "$root/platform/omf" -name '*.h' -newer "$obj" -print -quit)" ]; then
     "$CXX" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
   fi
   objects+=("$obj")
 done
 
 for t in "${targets[@]}"; do
-  "$CXX" "${flags[@]}" -fsanitize=fuzzer "$here/fuzz_$t.cc" "${objects[@]}" -o "$out/fuzz_$t"
+  "$CXX" "${flags[@]}" -fsanitize=fuzzer "$here/fuzz_$t.cc" "${objects[@]}" -ljpeg -o "$out/fuzz_$t"
 done
 
-"$CXX" "${flags[@]}" "$here/make_seeds.cc" "${objects[@]}" -o "$out/make_seeds"
+"$CXX" "${flags[@]}" "$here/make_seeds.cc" "${objects[@]}" -ljpeg -o "$out/make_seeds"
 
 make_seeds() {
   local s="$out/seeds"
