@@ -6,9 +6,16 @@
 
 #include <cstring>
 
+#include "formats/abekas.h"
+#include "formats/alias.h"
+#include "formats/cmyk.h"
+#include "formats/rla.h"
 #include "formats/sgi.h"
+#include "formats/softimage.h"
 #include "formats/targa.h"
+#include "formats/tessik.h"
 #include "formats/tiff.h"
+#include "formats/vfr.h"
 #include "image/disk_machine.h"
 #include "image/native_file.h"
 
@@ -42,16 +49,15 @@ bool readable(const char* path) { return path && access(path, R_OK) == 0; }
 
 using Probe = int (*)(const char*);
 
-// Probe order; formats not built yet are not asked.
+// Probe order; OMF (7, last) is not asked yet.
 struct ProbeEntry {
   int code;
   Probe probe;
 };
 const ProbeEntry kProbes[] = {
-    {12, queryIsVORNImage},
-    {1, queryIsSGIImage},
-    {11, queryIsTIFFImage},
-    {5, queryIsTGAImage},
+    {12, queryIsVORNImage},   {13, queryIsTessikImage}, {1, queryIsSGIImage},     {15, queryIsSoftImage},
+    {3, queryIsRLBImage},     {11, queryIsTIFFImage},   {5, queryIsTGAImage},     {14, queryIsAliasImage},
+    {16, queryIsCT2TImage},   {10, queryIsA60YUVImage}, {9, queryIsA60RGBImage},  {200, queryIsVFRTROMImage},
 };
 
 const AlienImageFormats kService = {queryImageType, getAlienImageBounds, readAlienImage, writeAlienImage,
@@ -121,15 +127,23 @@ ImageObject* readAlienImage(const char* path, int type, const ImageBounds* refer
   switch (type) {
     case 1:
     case 2: return readSgiImage(path, load);
+    case 3:
+    case 4: return readRLBImage(path, load);
     case 5:
     case 6: return readTGAImage(path, load);
+    case 9: return readA60RGBImage(path, load);
+    case 10: return readA60YUVImage(path, load);
     case 11: return readTIFFImage(path, load);
     case 12: return readImageObject(path, load);
+    case 13: return readTessikImage(path, load);
+    case 14: return readAliasImage(path, load);
+    case 15: return readSoftImage(path, load);
+    case 16: return readCT2TImage(path, load);
     case 17:
       // Raw CMYK files carry no size: without reference bounds there is nothing to read.
       if (!reference) return nullptr;
-      std::fprintf(stderr, "ERROR: '%s' in unsupported format.\n", path);
-      return nullptr;
+      return readRawCMYK(path, reference, 1, 1, 1, 1);
+    case 200: return readVFRTROMImage(path, load);
     default:
       std::fprintf(stderr, "ERROR: '%s' in unsupported format.\n", path);
       return nullptr;
@@ -146,14 +160,22 @@ int writeAlienImage(const char* path, int type, ImageObject* image) {
   switch (type) {
     case 1:
     case 2: result = writeSgiImage(image, path); break;
+    case 3:
+    case 4: result = writeRLBImage(image, path); break;
     case 5:
     case 6: result = writeTGAImage(image, path); break;
+    case 9: result = writeA60RGBImage(image, path); break;
+    case 10: result = writeA60YUVImage(image, path); break;
     case 11: result = writeTIFFImage(image, path); break;
     case 12: result = writeImageObject(image, path) ? 255 : 0; break;
+    case 14: result = writeAliasImage(image, path); break;
+    case 15: result = writeSoftImage(image, path); break;
+    case 16: result = writeCT2TImage(image, path, 0); break;
+    case 17: result = writeRawCMYK(image, path); break;
     case 13:
     case 18: return 0;
     default:
-      // Formats of the table that are not built yet.
+      // OMF (7 and 8) is not reached through the table yet.
       std::fprintf(stderr, "ERROR: Unknown format specified while trying to write '%s'\n", path ? path : "");
       return 0;
   }

@@ -6,21 +6,22 @@
 // Code  suffixes                     format                  read  write
 // 1     .img                         SGI image               yes   yes
 // 2     .sgi                         SGI image               yes   yes
-// 3/4   .rla/.rlb                    RLA/RLB                 later later
+// 3/4   .rla/.rlb                    RLA/RLB                 yes   yes
 // 5     .tga                         Targa type 2            yes   yes
 // 6     .pix                         Targa type 2            yes   yes
 // 7/8   .omf (8: JPEG frames)        OMF video               later later
-// 9/10  .rgb/.yuv                    Abekas dumps            later later
+// 9/10  .rgb/.yuv                    Abekas dumps            yes   yes
 // 11    .tif .TIF .tiff .TIFF        TIFF                    yes   yes
 // 12    .im2                         native image file       yes   yes
-// 13    .image                       Tessik (read only)      later no
-// 14    .alias                       Alias pix               later later
-// 15    .pic                         Softimage picture       later later
-// 16    .ct                          Scitex CT2T             later later
-// 17    .cmyk                        raw CMYK                later later
+// 13    .image                       Tessik (read only)      yes   no
+// 14    .alias                       Alias pix               yes   yes
+// 15    .pic                         Softimage picture       yes   yes
+// 16    .ct                          Scitex CT2T             yes   yes
+// 17    .cmyk                        raw CMYK (size given)   yes   yes
 // 18    .xstrm                       suffix only             no    no
-// 200   .vfrfoo                      VFR transfer text       later no
+// 200   .vfrfoo                      VFR transfer text       yes   no
 // Formats marked "later" answer as an unsupported format does.
+// Probe order: 12, 13, 1, 15, 3, 11, 5, 14, 16, 10, 9, 200 (then OMF, later).
 #include <cstdio>
 
 #include "image/bounds.h"

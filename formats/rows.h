@@ -4,6 +4,7 @@
 // tests and on image channels (disk-backed for large frames) in the program.
 // Rows are whole rows from column 0: 4 bytes a pixel in the order A, B, G, R,
 // row 0 at the bottom.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -87,13 +87,14 @@ bool codePlane(Writer& out, const uint8_t* line, int n, int step, int k) {
 
 struct Reader {
   std::FILE* file;
+  bool quiet_end;
 
   // The next byte, or -1 at the end of the file: a read that reaches the end
   // is an error at once, so that a cut line never decodes as success.
   int get() {
     int c = std::feof(file) ? EOF : std::getc(file);
     if (c == EOF) {
-      std::fprintf(stderr, "uncompress_buffer: unexpected EOF in compressed file.\n");
+      if (!quiet_end) std::fprintf(stderr, "uncompress_buffer: unexpected EOF in compressed file.\n");
       return -1;
     }
     return c;
@@ -150,9 +151,9 @@ int compressBuffer(std::FILE* file, const uint8_t* line, int n, int step) {
   return 1;
 }
 
-int uncompressBuffer(std::FILE* file, uint8_t* line, int n, int step) {
+int uncompressBuffer(std::FILE* file, uint8_t* line, int n, int step, bool quiet_end) {
   if (!file || !line || n < 0 || step < 1) return 0;
-  Reader in{file};
+  Reader in{file, quiet_end};
   for (int k = 0; k < step; ++k)
     if (!decodePlane(in, line, n, step, k)) return 0;
   return 1;

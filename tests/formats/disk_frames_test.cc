@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "formats/dispatch.h"
@@ -102,6 +105,98 @@ TEST_F(DiskFrames, NumberedForeignFramesAreWrittenReadByToolsAndReadBack) {
     }
     destroyImageObject(in);
   }
+}
+
+// Every format written here: frames through the disk machine read back as
+// the same frame written and read directly, and a machine that probes frame
+// 0 finds the format and the bounds (raw CMYK is told both).
+TEST_F(DiskFrames, EveryWritableFormatWritesAndProbesBackNumberedFrames) {
+  struct Case {
+    int type;
+    const char* pattern;
+    int width;
+  };
+  const Case cases[] = {{3, "f.%03d.rla", 6},   {4, "f.%03d.rlb", 6},   {9, "f.%03d.rgb", 720},
+                        {10, "f.%03d.yuv", 720}, {14, "f.%03d.alias", 6}, {15, "f.%03d.pic", 6},
+                        {16, "f.%03d.ct", 7},    {17, "f.%03d.cmyk", 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    const int height = c.width == 720 ? 486 : 5;
+    ImageBounds b{0, int16_t(c.width), 0, int16_t(height)};
+    frame_interval all{0, 0};
+    std::string first = dir_ / "f.000";
+    ImageObject* out = CreateDiskImageObject(first.c_str(), &b, &all, c.type, c.pattern, nullptr, nullptr,
+                                             (dir_ / "cache").c_str(), 0);
+    ASSERT_NE(out, nullptr);
+    for (int n = 0; n < 3; ++n) {
+      ASSERT_TRUE(out->methods->SetTime(out, n));
+      Fill(out, Frame(n, c.width, height));
+    }
+    destroyImageObject(out);
+    // What the format keeps of each frame, written and read directly.
+    std::vector<Picture> kept;
+    for (int n = 0; n < 3; ++n) {
+      ImageObject* direct = createStoredImageObject("direct", &b);
+      Fill(direct, Frame(n, c.width, height));
+      std::string path = dir_ / ("direct" + std::string(std::strrchr(c.pattern, '.')));
+      ASSERT_NE(writeAlienImage(path.c_str(), c.type, direct), 0);
+      destroyImageObject(direct);
+      ImageObject* read = readAlienImage(path.c_str(), c.type, &b, 1, nullptr);
+      ASSERT_NE(read, nullptr);
+      kept.push_back(Read(read));
+      destroyImageObject(read);
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, c.pattern, 0);
+    const bool raw = c.type == 17;
+    if (!raw) {
+      EXPECT_EQ(queryImageType((dir_ / name).c_str()), c.type == 4 ? 3 : c.type);
+    }
+    ImageObject* in = CreateDiskImageObject((dir_ / name).c_str(), raw ? &b : nullptr, &all, raw ? 17 : 0, c.pattern,
+                                            nullptr, nullptr, (dir_ / "cache").c_str(), 0);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->bounds.width, c.width);
+    EXPECT_EQ(in->bounds.height, height);
+    for (int n : {2, 0, 1}) {
+      ASSERT_TRUE(in->methods->SetTime(in, n));
+      EXPECT_EQ(Read(in).rgba, kept[size_t(n)].rgba) << n;
+    }
+    destroyImageObject(in);
+  }
+}
+
+// An RLA file written by OpenImageIO converted by oxu into every format
+// written here and back: the round trip keeps what the format holds.
+TEST(Oxu, ConvertsAnOpenImageIORlaIntoEveryFormatAndBack) {
+  ScratchDir dir;
+  std::string oxu = Oxu(), oiio = FindTool("oiiotool"), convert = FindTool("convert");
+  if (access(oxu.c_str(), X_OK) != 0) GTEST_SKIP() << "oxu not built";
+  if (oiio.empty() || convert.empty()) GTEST_SKIP() << "OpenImageIO or ImageMagick not installed";
+  installAlienImageFormats();
+  Picture p = testtools::TestPicture(720, 486);
+  testtools::WritePam(dir / "in.pam", p);
+  ASSERT_EQ(RunTool({convert, dir / "in.pam", dir / "in.png"}), 0);
+  std::string rla = dir / "oiio.rla";
+  ASSERT_EQ(RunTool({oiio, dir / "in.png", "-d", "uint8", "-o", rla}), 0);
+  for (int type : {3, 4, 9, 10, 14, 15, 16, 17}) {
+    SCOPED_TRACE(type);
+    char suffix[8];
+    imageType2FileSuffix(type, suffix);
+    std::string mid = dir / (std::string("mid") + suffix), back = dir / "back.rla";
+    ASSERT_EQ(RunTool({oxu, "-i", "3", "-o", std::to_string(type), rla, mid}), 0);
+    ImageBounds b{0, 720, 0, 486};
+    ImageObject* held = readAlienImage(mid.c_str(), type, &b, 1, nullptr);
+    ASSERT_NE(held, nullptr);
+    Picture expect = Read(held);
+    destroyImageObject(held);
+    if (type == 17) continue;  // oxu cannot tell a raw file's size
+    ASSERT_EQ(RunTool({oxu, "-i", std::to_string(type), "-o", "3", mid, back}), 0);
+    ImageObject* again = readAlienImage(back.c_str(), 0, nullptr, 1, nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Read(again).rgba, expect.rgba);
+    destroyImageObject(again);
+  }
+  setAlienImageFormats(nullptr);
 }
 
 TEST_F(DiskFrames, LargeFramesPassThroughOxu) {

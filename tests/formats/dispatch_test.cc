@@ -131,6 +131,32 @@ TEST(ImageTypes, ProbeOrderOnACorpus) {
        },
        12},
       {"text.tga", [](const std::string& f) { testtools::WriteBytes(f, std::vector<uint8_t>(300, 'x')); return true; }, 0},
+      {"rla.rla", [&](const std::string& f) { return writeAlienImage(f.c_str(), 3, image) == 255; }, 3},
+      {"rlb.rlb", [&](const std::string& f) { return writeAlienImage(f.c_str(), 4, image) == 255; }, 3},
+      {"soft.pic", [&](const std::string& f) { return writeAlienImage(f.c_str(), 15, image) == 1; }, 15},
+      {"alias.alias", [&](const std::string& f) { return writeAlienImage(f.c_str(), 14, image) == 255; }, 14},
+      {"scitex.ct", [&](const std::string& f) { return writeAlienImage(f.c_str(), 16, image) == 255; }, 16},
+      {"raw.cmyk", [&](const std::string& f) { return writeAlienImage(f.c_str(), 17, image) == 255; }, 0},
+      {"dump.yuv", [](const std::string& f) { testtools::WriteBytes(f, std::vector<uint8_t>(699840, 0x80)); return true; }, 10},
+      {"dump.rgb", [](const std::string& f) { testtools::WriteBytes(f, std::vector<uint8_t>(1244160, 0x80)); return true; }, 9},
+      {"tessik.image",
+       [](const std::string& f) {
+         std::vector<uint8_t> b(156, 0);
+         b[3] = 3;
+         b[7] = 3;
+         b[79] = 1;  // columns 0..1, row 0
+         for (int plane = 0; plane < 3; ++plane) b.insert(b.end(), {0x41, uint8_t(plane)});
+         testtools::WriteBytes(f, b);
+         return true;
+       },
+       13},
+      {"transfer.vfrfoo",
+       [](const std::string& f) {
+         std::string t = "from the recorder\nVFR xfer format version 1.0\n1\n1\nABGR";
+         testtools::WriteBytes(f, std::vector<uint8_t>(t.begin(), t.end()));
+         return true;
+       },
+       200},
   };
   std::string convert = FindTool("convert"), pnmtosgi = FindTool("pnmtosgi"), tiffcp = FindTool("tiffcp");
   if (!convert.empty()) {
@@ -148,6 +174,13 @@ TEST(ImageTypes, ProbeOrderOnACorpus) {
     cases.push_back({"magick.tga", tool({"-compress", "None"}), 5});
     cases.push_back({"magick-rle.tga", tool({"-compress", "RLE"}), 5});  // probed as Targa, read refused
     cases.push_back({"magick.png", tool({}), 0});
+  }
+  if (std::string oiio = FindTool("oiiotool"); !oiio.empty() && !convert.empty()) {
+    cases.push_back({"oiio.rla", [&, oiio](const std::string& f) {
+                       return RunTool({convert, dir / "in.pam", dir / "in.png"}) == 0 &&
+                              RunTool({oiio, dir / "in.png", "-d", "uint8", "-o", f}) == 0;
+                     },
+                     3});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,7 +211,7 @@ TEST(ImageTypes, ReadingFallsBackToTheSuffixAndReportsUnsupportedFormats) {
   err = stderrOf([&] { EXPECT_EQ(readAlienImage(plain.c_str(), 0, nullptr, 1, nullptr), nullptr); });
   EXPECT_EQ(err, "ERROR: Unable to determine format of image file '" + plain + "'\n");
 
-  for (int code : {3, 7, 9, 13, 18, 200, 42}) {
+  for (int code : {7, 8, 18, 42}) {
     err = stderrOf([&] { EXPECT_EQ(readAlienImage(junk.c_str(), code, nullptr, 1, nullptr), nullptr); });
     EXPECT_EQ(err, "ERROR: '" + junk + "' in unsupported format.\n") << code;
   }
@@ -196,7 +229,7 @@ TEST(ImageTypes, WritingByCode) {
   std::string out = dir / "out";
   EXPECT_EQ(writeAlienImage(out.c_str(), 5, nullptr), 0);
   for (int code : {13, 18}) EXPECT_EQ(stderrOf([&] { EXPECT_EQ(writeAlienImage(out.c_str(), code, image), 0); }), "");
-  for (int code : {0, 19, 200, 3, 7, 15}) {
+  for (int code : {0, 19, 200, 7, 8}) {
     EXPECT_EQ(stderrOf([&] { EXPECT_EQ(writeAlienImage(out.c_str(), code, image), 0); }),
               "ERROR: Unknown format specified while trying to write '" + out + "'\n")
         << code;
@@ -205,16 +238,28 @@ TEST(ImageTypes, WritingByCode) {
     int code;
     int result;
   };
-  for (Case c : {Case{1, 1}, Case{2, 1}, Case{5, 255}, Case{6, 255}, Case{11, 255}, Case{12, 255}}) {
+  for (Case c : {Case{1, 1}, Case{2, 1}, Case{3, 255}, Case{4, 255}, Case{5, 255}, Case{6, 255}, Case{11, 255},
+                 Case{12, 255}, Case{14, 255}, Case{15, 1}, Case{16, 255}, Case{17, 255}}) {
     SCOPED_TRACE(c.code);
     std::string path = dir / ("out" + std::to_string(c.code));
+    if (c.code == 15) path += ".pic";  // the picture routines add the suffix otherwise
     EXPECT_EQ(writeAlienImage(path.c_str(), c.code, image), c.result);
     int probed = queryImageType(path.c_str());
-    ImageObject* back = readAlienImage(path.c_str(), 0, nullptr, 1, nullptr);
+    // Raw CMYK is never probed: its size comes from the caller.
+    ImageBounds reference{0, 4, 0, 3};
+    ImageObject* back = readAlienImage(path.c_str(), c.code == 17 ? 17 : 0, &reference, 1, nullptr);
     ASSERT_NE(back, nullptr);
     Picture expect = p;
-    if (c.code == 11)
-      for (size_t i = 3; i < expect.rgba.size(); i += 4) expect.rgba[i] = 255;  // TIFF keeps no alpha
+    if (c.code == 11 || c.code == 14)
+      for (size_t i = 3; i < expect.rgba.size(); i += 4) expect.rgba[i] = 255;  // no alpha kept
+    if (c.code == 16 || c.code == 17) {
+      // Colours go through CMYK; only the picture's size and opacity are kept exactly.
+      Picture got = PictureOf(back);
+      for (size_t i = 3; i < got.rgba.size(); i += 4) EXPECT_EQ(got.rgba[i], 255);
+      destroyImageObject(back);
+      EXPECT_EQ(probed, c.code == 16 ? 16 : 0);
+      continue;
+    }
     EXPECT_EQ(PictureOf(back).rgba, expect.rgba);
     EXPECT_NE(probed, 0);
     ImageBounds b;
@@ -231,7 +276,7 @@ TEST(ImageTypes, WritesToAFullDiskFail) {
   Picture p = testtools::TestPicture(40, 30);
   ImageObject* image = MakeImage(p);
   testing::internal::CaptureStderr();
-  for (int code : {1, 5, 11, 12}) EXPECT_EQ(writeAlienImage("/dev/full", code, image), 0) << code;
+  for (int code : {1, 3, 5, 11, 12, 14, 16, 17}) EXPECT_EQ(writeAlienImage("/dev/full", code, image), 0) << code;
   testing::internal::GetCapturedStderr();
   destroyImageObject(image);
 }
@@ -279,7 +324,9 @@ TEST(ImageTypes, DamagedFilesNeverCrashTheReaders) {
   ScratchDir dir;
   Picture p = testtools::TestPicture(13, 9);
   ImageObject* image = MakeImage(p);
-  std::vector<std::pair<std::string, int>> files = {{"a.sgi", 1}, {"a.tif", 11}, {"a.tga", 5}, {"a.im2", 12}};
+  std::vector<std::pair<std::string, int>> files = {{"a.sgi", 1},   {"a.tif", 11},   {"a.tga", 5},
+                                                    {"a.im2", 12},  {"a.rla", 3},    {"a.alias", 14},
+                                                    {"a.pic", 15},  {"a.ct", 16}};
   for (auto& [name, code] : files) ASSERT_NE(writeAlienImage((dir / name).c_str(), code, image), 0);
   destroyImageObject(image);
   uint32_t seed = 12345;

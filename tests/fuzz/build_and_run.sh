@@ -2,7 +2,8 @@
 # Builds the fuzz entry points of the file readers with clang and libFuzzer,
 # outside the CMake build, and optionally runs them.
 #   tests/fuzz/build_and_run.sh [build|run] [seconds] [target...]
-# Targets: line_codec native_file sgi tiff targa recorder reel (all by default). Output in
+# Targets: line_codec native_file sgi tiff targa recorder reel tessik vfr softimage
+# rla alias ct2t raw_cmyk softimage_prototype (all by default). Output in
 # build-fuzz/ at the repository root; corpora in build-fuzz/corpus/<target>,
 # seeded from build-fuzz/seeds/<target> (made here by make_seeds.cc with the
 # library's own writers, and with ImageMagick when it is installed) and any
@@ -16,7 +17,8 @@ mode=${1:-build}
 seconds=${2:-240}
 shift $(( $# > 2 ? 2 : $# )) || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(line_codec native_file sgi tiff targa recorder reel)
+[ ${#targets[@]} -eq 0 ] && targets=(line_codec native_file sgi tiff targa recorder reel tessik vfr softimage
+                                     rla alias ct2t raw_cmyk softimage_prototype)
 
 CXX=${CXX:-clang++}
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
@@ -24,24 +26,26 @@ flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
 mkdir -p "$out/obj"
 
 objects=()
-for src in "$root"/image/*.cc "$root"/formats/*.cc "$root"/platform/sgi_image/*.cc; do
+# The dispatch reaches OMF frames, which sit on platform/omf and libjpeg.
+for src in "$root"/image/*.cc "$root"/formats/*.cc "$root"/platform/sgi_image/*.cc "$root"/platform/omf/*.cc; do
   rel=${src#"$root"/}
   obj="$out/obj/${rel//\//_}.o"
-  if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root/image" "$root/formats" "$root/platform/sgi_image" -name '*.h' -newer "$obj" -print -quit)" ]; then
+  if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root/image" "$root/formats" "$root/platform/sgi_image" "$root/platform/omf" -name '*.h' -newer "$obj" -print -quit)" ]; then
     "$CXX" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
   fi
   objects+=("$obj")
 done
 
 for t in "${targets[@]}"; do
-  "$CXX" "${flags[@]}" -fsanitize=fuzzer "$here/fuzz_$t.cc" "${objects[@]}" -o "$out/fuzz_$t"
+  "$CXX" "${flags[@]}" -fsanitize=fuzzer "$here/fuzz_$t.cc" "${objects[@]}" -ljpeg -o "$out/fuzz_$t"
 done
 
-"$CXX" "${flags[@]}" "$here/make_seeds.cc" "${objects[@]}" -o "$out/make_seeds"
+"$CXX" "${flags[@]}" "$here/make_seeds.cc" "${objects[@]}" -ljpeg -o "$out/make_seeds"
 
 make_seeds() {
   local s="$out/seeds"
-  mkdir -p "$s/line_codec" "$s/native_file" "$s/sgi" "$s/tiff" "$s/targa" "$s/recorder" "$s/reel"
+  mkdir -p "$s/line_codec" "$s/native_file" "$s/sgi" "$s/tiff" "$s/targa" "$s/recorder" "$s/reel" \
+    "$s/tessik" "$s/vfr" "$s/softimage" "$s/rla" "$s/alias" "$s/ct2t" "$s/raw_cmyk" "$s/softimage_prototype"
   (cd "$s" && "$out/make_seeds" "$s") || true
   printf '\x00\x00\x04\x03\x01\x02\x03\x04' > "$s/line_codec/literal"
   printf '\x01\x00\x08\x47\x09\x87\x10\x78\x9a\x40\x00' > "$s/line_codec/runs"
@@ -49,6 +53,11 @@ make_seeds() {
   printf '\x02\x00C0666 699840 1.yuv\n' > "$s/recorder/fetch"
   printf '\x04\r\nready\r\nPosition [42]                           ' > "$s/recorder/accom_where"
   printf '\x03\x00\x00\x01disk full\n' > "$s/recorder/refusal"
+  printf 'notes\nVFR xfer format version 1.0\n2\n2\nABGRABGRABGRABGR' > "$s/vfr/transfer.vfrfoo"
+  printf '\xf0\x00\x02\x00\x02\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10' > "$s/raw_cmyk/two"
+  printf '\x00\x00\x05\x00\x02\x01\x00\x00\x63\x00\x01\x07\x00\x03\x00\x01\x00\x00\x00' > "$s/softimage_prototype/chunk"
+  printf '\x01ab\x00cd\x00' > "$s/softimage_prototype/binary"
+  printf '\x02 "one" "two' > "$s/softimage_prototype/ascii"
   command -v convert >/dev/null || return 0
   local g="$s/gradient.png"
   convert -size 7x5 gradient:red-blue "$g" 2>/dev/null || return 0
@@ -61,6 +70,11 @@ make_seeds() {
   convert "$g" -compress none -endian LSB "$s/tiff/intel.tif" 2>/dev/null || true
   convert "$g" -compress none "$s/targa/rgb.tga" 2>/dev/null || true
   convert "$g" -alpha on -compress none "$s/targa/rgba.tga" 2>/dev/null || true
+  convert "$g" "pix:$s/alias/magick.alias" 2>/dev/null || true
+  if command -v oiiotool >/dev/null; then
+    oiiotool "$g" -d uint8 -o "$s/rla/oiio.rla" 2>/dev/null || true
+    oiiotool "$g" --origin +1+0 --fullsize 9x7+0+0 -d uint8 -o "$s/rla/framed.rla" 2>/dev/null || true
+  fi
 }
 
 if [ "$mode" = run ]; then

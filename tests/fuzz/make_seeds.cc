@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "formats/dispatch.h"
+#include "image/byte_order.h"
 #include "formats/reel.h"
 #include "image/channel.h"
 #include "image/disk_machine.h"
 #include "image/image.h"
+#include "image/line_codec.h"
 
 using namespace orvane;
 
@@ -42,6 +44,27 @@ static ImageObject* makeImage(int16_t w, int16_t h, bool alpha, bool raw) {
   return image;
 }
 
+// Tessik files of kinds 3 (with alpha) and 11, coded by the line codec.
+static void writeTessikSeeds(const std::string& dir) {
+  for (int kind : {3, 11}) {
+    std::vector<uint8_t> header(156, 0);
+    putBigInt32(header.data(), kind);
+    putBigInt32(header.data() + 4, 5);
+    putBig16(header.data() + 78, 6);
+    putBig16(header.data() + 82, 4);
+    std::FILE* f = std::fopen((dir + "/kind" + std::to_string(kind) + ".image").c_str(), "wb");
+    if (!f) return;
+    std::fwrite(header.data(), 1, header.size(), f);
+    const int planes = kind == 3 ? 4 : 3;
+    std::vector<uint8_t> line(7 * size_t(planes));
+    for (int y = 0; y < 5; ++y) {
+      for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<uint8_t>(i < 9 ? 40 : i * 3 + y);
+      compressBuffer(f, line.data(), 7, planes);
+    }
+    std::fclose(f);
+  }
+}
+
 // Three frames of 8 x 8, the middle one not recorded.
 static void writeReel(const std::string& path) {
   VFstream* s = VFnewstream(3, 8, 8);
@@ -70,6 +93,12 @@ int main(int argc, char** argv) {
   writeAlienImage((dir + "/sgi/own.sgi").c_str(), kImageSgiAlt, coded);
   writeAlienImage((dir + "/tiff/own.tif").c_str(), kImageTiff, coded);
   writeAlienImage((dir + "/targa/own.tga").c_str(), kImageTga, coded);
+  writeAlienImage((dir + "/rla/own.rla").c_str(), kImageRla, coded);
+  writeAlienImage((dir + "/alias/own.alias").c_str(), kImageAlias, coded);
+  writeAlienImage((dir + "/softimage/own.pic").c_str(), kImageSoft, coded);
+  writeAlienImage((dir + "/ct2t/own.ct").c_str(), kImageCt2t, coded);
+  writeAlienImage((dir + "/ct2t/odd.ct").c_str(), kImageCt2t, raw);
+  writeTessikSeeds(dir + "/tessik");
   destroyImageObject(coded);
   destroyImageObject(raw);
   writeReel(dir + "/reel/own.reel");
