@@ -49,7 +49,7 @@ bool readable(const char* path) { return path && access(path, R_OK) == 0; }
 
 using Probe = int (*)(const char*);
 
-// Probe order; OMF (7, last) is not asked yet.
+// Probe order; OMF last.
 struct ProbeEntry {
   int code;
   Probe probe;
@@ -58,6 +58,7 @@ const ProbeEntry kProbes[] = {
     {12, queryIsVORNImage},   {13, queryIsTessikImage}, {1, queryIsSGIImage},     {15, queryIsSoftImage},
     {3, queryIsRLBImage},     {11, queryIsTIFFImage},   {5, queryIsTGAImage},     {14, queryIsAliasImage},
     {16, queryIsCT2TImage},   {10, queryIsA60YUVImage}, {9, queryIsA60RGBImage},  {200, queryIsVFRTROMImage},
+    {7, queryIsOMFImage},
 };
 
 const AlienImageFormats kService = {queryImageType, getAlienImageBounds, readAlienImage, writeAlienImage,
@@ -108,7 +109,6 @@ int queryImageType(const char* path) {
 }
 
 ImageObject* readAlienImage(const char* path, int type, const ImageBounds* reference, int load, int* frame) {
-  (void)frame;  // only the OMF reader uses it
   if (!readable(path)) {
     std::fprintf(stderr, "ERROR: Unable to access file '%s'\n", path ? path : "");
     return nullptr;
@@ -144,6 +144,11 @@ ImageObject* readAlienImage(const char* path, int type, const ImageBounds* refer
       if (!reference) return nullptr;
       return readRawCMYK(path, reference, 1, 1, 1, 1);
     case 200: return readVFRTROMImage(path, load);
+    case 7:
+    case 8: {
+      int first = 0;
+      return readOMFImage(path, load, frame ? frame : &first);
+    }
     default:
       std::fprintf(stderr, "ERROR: '%s' in unsupported format.\n", path);
       return nullptr;
@@ -172,10 +177,11 @@ int writeAlienImage(const char* path, int type, ImageObject* image) {
     case 15: result = writeSoftImage(image, path); break;
     case 16: result = writeCT2TImage(image, path, 0); break;
     case 17: result = writeRawCMYK(image, path); break;
+    case 7: result = writeOMFImage(image, path, 0); break;
+    case 8: result = writeOMFImage(image, path, 1); break;
     case 13:
     case 18: return 0;
     default:
-      // OMF (7 and 8) is not reached through the table yet.
       std::fprintf(stderr, "ERROR: Unknown format specified while trying to write '%s'\n", path ? path : "");
       return 0;
   }
@@ -191,8 +197,12 @@ int getAlienImageBounds(const char* path, int type, ImageBounds* bounds, int* fr
       return 0;
     }
   }
-  ImageObject* image = readAlienImage(path, type, nullptr, 0, frame_count);
+  // OMF files give their number of frames; other formats leave the count.
+  int frames = -1;
+  const bool omf = type == 7 || type == 8;
+  ImageObject* image = readAlienImage(path, type, nullptr, 0, omf ? &frames : nullptr);
   if (!image) return 0;
+  if (omf && frame_count) *frame_count = frames;
   getImageBounds(image, bounds);
   destroyImageObject(image);
   return 255;

@@ -9,7 +9,7 @@
 // 3/4   .rla/.rlb                    RLA/RLB                 yes   yes
 // 5     .tga                         Targa type 2            yes   yes
 // 6     .pix                         Targa type 2            yes   yes
-// 7/8   .omf (8: JPEG frames)        OMF video               later later
+// 7/8   .omf (8: JPEG frames)        OMF video               yes   yes
 // 9/10  .rgb/.yuv                    Abekas dumps            yes   yes
 // 11    .tif .TIF .tiff .TIFF        TIFF                    yes   yes
 // 12    .im2                         native image file       yes   yes
@@ -20,8 +20,7 @@
 // 17    .cmyk                        raw CMYK (size given)   yes   yes
 // 18    .xstrm                       suffix only             no    no
 // 200   .vfrfoo                      VFR transfer text       yes   no
-// Formats marked "later" answer as an unsupported format does.
-// Probe order: 12, 13, 1, 15, 3, 11, 5, 14, 16, 10, 9, 200 (then OMF, later).
+// Probe order: 12, 13, 1, 15, 3, 11, 5, 14, 16, 10, 9, 200, 7.
 #include <cstdio>
 
 #include "image/bounds.h"

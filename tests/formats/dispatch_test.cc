@@ -211,9 +211,13 @@ TEST(ImageTypes, ReadingFallsBackToTheSuffixAndReportsUnsupportedFormats) {
   err = stderrOf([&] { EXPECT_EQ(readAlienImage(plain.c_str(), 0, nullptr, 1, nullptr), nullptr); });
   EXPECT_EQ(err, "ERROR: Unable to determine format of image file '" + plain + "'\n");
 
-  for (int code : {7, 8, 18, 42}) {
+  for (int code : {18, 42}) {
     err = stderrOf([&] { EXPECT_EQ(readAlienImage(junk.c_str(), code, nullptr, 1, nullptr), nullptr); });
     EXPECT_EQ(err, "ERROR: '" + junk + "' in unsupported format.\n") << code;
+  }
+  for (int code : {7, 8}) {
+    err = stderrOf([&] { EXPECT_EQ(readAlienImage(junk.c_str(), code, nullptr, 1, nullptr), nullptr); });
+    EXPECT_EQ(err, "Unable to open file '" + junk + "'.\n") << code;
   }
   // Raw CMYK without reference bounds: null and nothing said.
   EXPECT_EQ(stderrOf([&] { EXPECT_EQ(readAlienImage(junk.c_str(), 17, nullptr, 1, nullptr), nullptr); }), "");
@@ -229,7 +233,7 @@ TEST(ImageTypes, WritingByCode) {
   std::string out = dir / "out";
   EXPECT_EQ(writeAlienImage(out.c_str(), 5, nullptr), 0);
   for (int code : {13, 18}) EXPECT_EQ(stderrOf([&] { EXPECT_EQ(writeAlienImage(out.c_str(), code, image), 0); }), "");
-  for (int code : {0, 19, 200, 7, 8}) {
+  for (int code : {0, 19, 200}) {
     EXPECT_EQ(stderrOf([&] { EXPECT_EQ(writeAlienImage(out.c_str(), code, image), 0); }),
               "ERROR: Unknown format specified while trying to write '" + out + "'\n")
         << code;
