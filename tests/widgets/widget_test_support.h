@@ -1,0 +1,116 @@
+#pragma once
+// A headless toolkit with the widget library installed, one open window to
+// put widgets in, and helpers that deliver messages and read pixels back.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/event_loop.h"
+#include "core/gl.h"
+#include "core/system.h"
+#include "core/window_demon.h"
+#include "platform/gfx/gfx.h"
+#include "widgets/api/dialog_manager.h"
+#include "widgets/api/widget_api.h"
+#include "widgets/dialogs/dialogs.h"
+
+namespace widgettest {
+
+using namespace orvane;
+
+class WidgetTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gfx::reset();
+    gfx::settings().idle_timeout_ms = 200;
+    setenv("ICON_DIR", ORVANE_TEST_ICON_DIR, 1);
+    system_forget();
+    reset_input();
+    system_init();
+    god = inq_demon_god();
+    previous = install_widget_library();
+    window = create_iris_window_demon_pushed(nullptr, 100, 100, 600, 400, "widgets", nullptr, nullptr);
+    send_message(window, 46, god);
+    gl_set_win(window->window);
+  }
+
+  void TearDown() override {
+    clear_event_filter();
+    forget_keystroke_aliases();
+    system_terminate();
+    system_forget();
+    install_widget_services(previous);
+    gfx::reset();
+  }
+
+  static void reset_input() {
+    gl_input.mouse_queued = 1;
+    gl_input.modifiers = 0;
+    for (int i = 0; i < 3; ++i) gl_input.clicks[i] = 0;
+    gl_input.double_click_running = 1;
+    gl_input.double_click_ticks = 0;
+    gl_input.play_on = 255;
+    gl_input.record_on = 255;
+    gl_input.cursor[0] = gl_input.cursor[1] = 0;
+  }
+
+  static event record(int code, int x = 0, int y = 0) {
+    event e{};
+    e.code = code;
+    e.x = static_cast<int16_t>(x);
+    e.y = static_cast<int16_t>(y);
+    return e;
+  }
+
+  // Sends code to the widget with a record at (x, y), the pointer there.
+  static int at(demon* d, int code, int x, int y) {
+    gl_set_valuator(x, y);
+    event e = record(code, x, y);
+    return send_message(d, code, nullptr, &e);
+  }
+
+  static int key(demon* d, int k) {
+    event e = record(48);
+    e.keystroke = static_cast<int16_t>(k);
+    return send_message(d, 48, nullptr, &e);
+  }
+
+  static void draw(demon* d) {
+    event e = record(19);
+    send_message(d, 19, nullptr, &e);
+  }
+
+  // The colour at a screen position of the test window, 0xAABBGGRR.
+  uint32_t pixel(int x, int y) const {
+    gl_set_win(window->window);
+    uint8_t abgr[4] = {0, 0, 0, 0};
+    gfx::lrectread(x - window->box[0], y - window->box[1], x - window->box[0], y - window->box[1], abgr);
+    return gfx::abgr_word(abgr) & 0xffffffu;
+  }
+
+  std::vector<uint32_t> pixels(const int16_t* box) const {
+    std::vector<uint32_t> out;
+    for (int y = box[1]; y < box[1] + box[3]; ++y)
+      for (int x = box[0]; x < box[0] + box[2]; ++x) out.push_back(pixel(x, y));
+    return out;
+  }
+
+  demon* god = nullptr;
+  iris_window_demon* window = nullptr;
+  widget_services previous{};
+};
+
+// Counts calls of a callback function by its argument.
+struct counter {
+  int calls = 0;
+  void* last = nullptr;
+  static void hit(void* self) {
+    auto* c = static_cast<counter*>(self);
+    ++c->calls;
+  }
+};
+
+}  // namespace widgettest
