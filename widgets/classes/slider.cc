@@ -184,6 +184,12 @@ int sl_b1_down(object* o, void*, void* argument, void*) {
   move_cursor_to(s, point, 1);
   s->indicator = along(s, s->cursor_pos);
   indicator_value(s);
+  if (integer_slider(s)) {
+    // Snap at the press too, so that the first move compares with the
+    // whole number's place.
+    val_to_ind(s);
+    set_along(s, s->cursor_pos, s->indicator);
+  }
   if (s->mode == 1) s->held = s->value;
   report(s);
   return 0;
