@@ -40,6 +40,7 @@ class WidgetTest : public testing::Test {
   void TearDown() override {
     clear_event_filter();
     forget_keystroke_aliases();
+    widget_api_forget();
     system_terminate();
     system_forget();
     install_widget_services(previous);

@@ -42,6 +42,12 @@ bool has_help(const demon* d) { return (d->flags & kFlagHasHelp) != 0; }
 }  // namespace
 
 void setQuibBatchMode() { api().batch = 1; }
+void widget_api_forget() {
+  for (int i = 0; i < api().help_count; ++i) std::free(read_dynamic_array(api().help_texts, i));
+  free_dynamic_array(api().help_texts);
+  free_dynamic_array(api().help_ids);
+  api() = api_state{};
+}
 void setQuibBatchOverwriteMode() { api().batch_overwrite = 1; }
 int getQuibBatchOverwriteMode() { return api().batch_overwrite; }
 int widget_batch_mode() { return api().batch; }
@@ -60,6 +66,8 @@ int widget_get_graphics() {
 
 int widget_put_graphics() {
   api_state& a = api();
+  // Nothing saved yet: there is no state to give back.
+  if (a.saved_window < 0) return -1;
   gl_win_set(a.saved_window);
   if (gl_get_win() == -1) return -1;
   int v[4];

@@ -25,6 +25,9 @@ widget_services install_widget_library();
 
 // ---- core: modes, bracket, hooks, help ----
 void setQuibBatchMode();
+// Forgets modes, hooks, the help switch and cache (a new run in the same
+// process; tests use it).
+void widget_api_forget();
 void setQuibBatchOverwriteMode();
 int getQuibBatchOverwriteMode();
 // The batch flag as this library holds it (getQuibBatchMode reads it once
