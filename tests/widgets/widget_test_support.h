@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/demon_names.h"
 #include "core/event_loop.h"
 #include "core/gl.h"
 #include "core/system.h"
@@ -20,6 +23,59 @@
 namespace widgettest {
 
 using namespace orvane;
+
+// Input fed step by step from inside the running loops: each step runs when
+// the loop reads a timer entry queued after the previous step's input, so a
+// step can look up the dialog that is open at that moment.
+struct script {
+  static std::vector<std::function<void()>>& steps() {
+    static std::vector<std::function<void()>> s;
+    return s;
+  }
+  static size_t& next() {
+    static size_t n = 0;
+    return n;
+  }
+  static void feed() {
+    if (next() >= steps().size()) return;
+    steps()[next()++]();
+    gfx::qenter(gfx::TIMER2, 1);
+  }
+  static void start(std::vector<std::function<void()>> s) {
+    steps() = std::move(s);
+    next() = 0;
+    timer2_function = feed;
+    gfx::qdevice(gfx::TIMER2);
+    gfx::qenter(gfx::TIMER2, 1);
+  }
+  static void stop() {
+    timer2_function = nullptr;
+    steps().clear();
+  }
+};
+
+// All of a click is queued at once, so the pointer must be queued too (the
+// pump polls it only when the queue is empty).
+inline void click(int x, int y) {
+  gfx::qdevice(gfx::MOUSEX);
+  gfx::qdevice(gfx::MOUSEY);
+  gl_input.mouse_queued = 1;
+  gfx::inject_pointer(x, y);
+  gfx::inject_button(gfx::LEFTMOUSE, true);
+  gfx::inject_button(gfx::LEFTMOUSE, false);
+}
+
+// Clicks the middle of the named window's kid switch with the label.
+inline void click_button(const char* window_name, const char* label) {
+  auto* w = static_cast<demon*>(get_named_object(window_name));
+  ASSERT_NE(w, nullptr) << window_name;
+  for (demon* k = w->first_kid; k; k = k->next_sibling) {
+    if (k->cls != Toggleswitch_Class || std::strcmp(static_cast<toggleswitch*>(k)->label, label)) continue;
+    click(k->box[0] + k->box[2] / 2, k->box[1] + k->box[3] / 2);
+    return;
+  }
+  ADD_FAILURE() << "no button " << label << " in " << window_name;
+}
 
 class WidgetTest : public testing::Test {
  protected:
@@ -38,6 +94,7 @@ class WidgetTest : public testing::Test {
   }
 
   void TearDown() override {
+    script::stop();
     clear_event_filter();
     forget_keystroke_aliases();
     widget_api_forget();

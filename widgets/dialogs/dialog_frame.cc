@@ -64,7 +64,7 @@ int centred(int at, int size, int limit) {
 void finish(demon* container, dialog_record* r, int width, int height, const char* title, bool cross,
             dialog_build_function build, void* build_argument) {
   container->user_data = r;
-  auto* answer = static_cast<ic*>(std::calloc(1, sizeof(ic)));
+  ic* answer = &r->answer_template;
   answer->code = 71;
   answer->sender = container;
   answer->receiver = container;
@@ -90,7 +90,7 @@ iris_window_demon* create_dialog_window(demon* parent, int x, int y, int width, 
   w->draw = draw_demon_fill_color;
   w->erase = erase_demon_fill_color;
   auto* r = static_cast<dialog_record*>(std::calloc(1, sizeof(dialog_record)));
-  *r = {w, 1, parent, static_cast<int16_t>(hide_on_answer), done, done_argument};
+  *r = {w, 1, parent, static_cast<int16_t>(hide_on_answer), done, done_argument, {}};
   finish(w, r, width, height, title, false, build, build_argument);
   return w;
 }
@@ -108,7 +108,7 @@ generic_demon* create_dialog_frame(demon* parent, int x, int y, int width, int h
   f->draw = frame_draw;
   f->erase = erase_demon_fill_color;
   auto* r = static_cast<dialog_record*>(std::calloc(1, sizeof(dialog_record)));
-  *r = {f, 0, parent, 1, done, done_argument};
+  *r = {f, 0, parent, 1, done, done_argument, {}};
   finish(f, r, width, height, title, true, build, build_argument);
   return f;
 }

@@ -61,6 +61,7 @@ struct dialog_record {
   int32_t hide_on_answer;
   dialog_done_function done;
   void* done_argument;
+  ic answer_template;  // {71, window, window}: the panel's buttons answer here
 };
 iris_window_demon* create_dialog_window(demon* parent, int x, int y, int width, int height,
                                         const char* title, int hide_on_answer,
