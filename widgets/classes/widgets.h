@@ -362,3 +362,85 @@ int edit_string_demon_boxin(object* o, void* sender, void* record, void* extra =
 int edit_string_demon_boxout(object* o, void* sender, void* record, void* extra = nullptr);
 
 }  // namespace orvane
+
+namespace orvane {
+
+// ---- edit value ----
+typedef void (*value_format)(double value, char* text);
+typedef void (*value_parse)(const char* text, float* out);
+struct edit_value_demon : edit_string_demon {
+  ic* value_list;
+  value_format format;
+  value_parse parse;
+  float minimum, maximum;  // equal: no range
+  float value;
+  int16_t enabled;
+};
+extern object_class* Edit_Value_Demon_Class;
+extern set* Edit_Value_Demon_Set;
+object_class* create_edit_value_demon_class();
+void ensure_edit_value_class();
+void init_edit_value_demon(edit_value_demon* f);
+edit_value_demon* create_edit_value_demon(set* s, ic* value_list, value_format format,
+                                          value_parse parse, double minimum, double maximum,
+                                          double value, const char* label, int font,
+                                          int label_width, int field_width, int height);
+edit_value_demon* add_integer_edit_value_demon_menu(demon* parent, int x, int y, int w, int h,
+                                                    double minimum, double maximum, double value,
+                                                    const char* label, int font,
+                                                    callback_function fn, void* arg, int flag);
+edit_value_demon* add_float_edit_value_demon_menu(demon* parent, int x, int y, int w, int h,
+                                                  double minimum, double maximum, double value,
+                                                  const char* label, int font,
+                                                  callback_function fn, void* arg, int flag);
+int edit_value_demon_bounds_check(edit_value_demon* f, void* ignored, double value);
+void edit_value_demon_update(edit_value_demon* f, float value);
+void val_to_intstring(double value, char* text);
+void intstring_to_val(const char* text, float* out);
+void rad_to_degstring(double value, char* text);
+void degstring_to_rad(const char* text, float* out);
+void val_to_boolstring(double value, char* text);
+void boolstring_to_val(const char* text, float* out);
+int is_an_int(const char* text);
+int is_a_float(const char* text);
+int is_a_vector(const char* text);
+int is_a_name(const char* text);
+
+}  // namespace orvane
+
+namespace orvane {
+
+// ---- value demon ----
+struct value_demon : string_demon {
+  ic* value_list;
+  value_format format;
+  value_parse parse;
+  float minimum, maximum;  // equal: no range
+  float value;
+  int16_t enabled;
+};
+extern object_class* Value_Demon_Class;
+extern set* Value_Demon_Set;
+value_demon* create_value_demon(set* s, ic* value_list, value_format format, value_parse parse,
+                                double minimum, double maximum, double value, const char* label,
+                                int font, int label_width, int field_width, int height);
+value_demon* add_integer_value_demon_menu(demon* parent, int x, int y, int w, int h, double minimum,
+                                          double maximum, double value, const char* label, int font,
+                                          callback_function fn, void* arg);
+value_demon* add_float_value_demon_menu(demon* parent, int x, int y, int w, int h, double minimum,
+                                        double maximum, double value, const char* label, int font,
+                                        callback_function fn, void* arg);
+void value_demon_intercept(void* field);
+// Non-finite values count as out of range.
+int value_demon_bounds_check(value_demon* f, void* ignored, double value);
+void update_all_value_demons();
+
+// ---- value slider ----
+extern object_class* Edit_Value_Slider_Demon_Class;
+object_class* create_edit_value_slider_demon_class();
+edit_value_demon* add_value_slider(demon* parent, int x, int y, int w, int h, int slider_width,
+                                   const char* label, int pad, double minimum, double maximum,
+                                   double value, value_parse parse, value_format format,
+                                   callback_function fn, void* arg, int last);
+
+}  // namespace orvane

@@ -33,6 +33,48 @@ iris_window_demon* entry_window(const char* prompt, int* answer, int* tw) {
 
 }  // namespace
 
+int ask_integer(const char* prompt, int* out, int initial) {
+  int answer = 0, tw = 0;
+  iris_window_demon* window = entry_window(prompt, &answer, &tw);
+  if (!window) return 0;
+  edit_value_demon* field = add_integer_edit_value_demon_menu(window, 5, 5, 3 * tw - 40, 40, -2.9e37, 1.7e38,
+                                                              initial, prompt, dialog_font, yes_dialog_function,
+                                                              &answer, 0);
+  edit_string_select_all(field);
+  holdFocusStringWidget(field);
+  run_modal_window(window);
+  int taken = 0;
+  if (answer == 1 && field->text[0]) {
+    float v = 0;
+    send_message(field, 9, nullptr, &v);
+    // The field's range is wider than an int: limit before truncating.
+    const double limit = std::fmin(std::fmax(static_cast<double>(v), -2147483648.0), 2147483647.0);
+    *out = std::isfinite(v) ? static_cast<int>(limit) : initial;
+    taken = 1;
+  }
+  send_message(window, 1);
+  return taken;
+}
+
+int ask_integer_limits(const char* prompt, int* out, int initial, int min, int max) {
+  *out = initial;
+  int r = ask_integer(prompt, out, initial);
+  while (r && (*out < min || *out > max)) {
+    char complaint[128];
+    if (*out < min)
+      std::snprintf(complaint, sizeof complaint, "Value %d is less than minimum of %d.  Please re-enter.", *out, min);
+    else
+      std::snprintf(complaint, sizeof complaint, "Value %d exceeds maximum of %d.  Please re-enter.", *out, max);
+    message(complaint);
+    r = ask_integer(prompt, out, initial);
+  }
+  return r;
+}
+
+int askInteger(const char* prompt, int* value, int initial, int min, int max) {
+  return ask_integer_limits(prompt, value, initial, min, max);
+}
+
 int widget_ask_string(const char* prompt, char* buffer, int buffer_size) {
   int answer = 0, tw = 0;
   iris_window_demon* window = entry_window(prompt, &answer, &tw);
