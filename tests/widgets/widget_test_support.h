@@ -65,6 +65,32 @@ inline void click(int x, int y) {
   gfx::inject_button(gfx::LEFTMOUSE, false);
 }
 
+// Puts the pointer over the newest window, which then takes the keys.
+inline void point_into_top_window() {
+  demon* w = inq_demon_god()->first_kid;
+  gfx::qdevice(gfx::MOUSEX);
+  gfx::qdevice(gfx::MOUSEY);
+  gl_input.mouse_queued = 1;
+  gfx::inject_pointer(w->box[0] + w->box[2] / 2, w->box[1] + w->box[3] / 2);
+}
+
+// Types through the keyboard devices: lower-case letters, digits, '-' and
+// '\r' for Enter.
+inline void type_keys(const std::string& keys) {
+  static const int letters[26] = {11, 36, 28, 18, 17, 19, 26, 27, 40, 34, 35, 42, 44,
+                                  37, 41, 48, 10, 24, 12, 25, 33, 29, 16, 21, 32, 20};
+  static const int digits[10] = {46, 8, 14, 15, 22, 23, 30, 31, 38, 39};
+  for (char c : keys) {
+    int device = 0;
+    if (c >= 'a' && c <= 'z') device = letters[c - 'a'];
+    if (c >= '0' && c <= '9') device = digits[c - '0'];
+    if (c == '-') device = 47;
+    if (c == '\r') device = gfx::RETKEY;
+    gfx::inject_key(device, true);
+    gfx::inject_key(device, false);
+  }
+}
+
 // Clicks the middle of the named window's kid switch with the label.
 inline void click_button(const char* window_name, const char* label) {
   auto* w = static_cast<demon*>(get_named_object(window_name));
@@ -78,7 +104,7 @@ inline void click_button(const char* window_name, const char* label) {
 }
 
 class WidgetTest : public testing::Test {
- protected:
+ public:
   void SetUp() override {
     gfx::reset();
     gfx::settings().idle_timeout_ms = 200;

@@ -40,8 +40,9 @@ int ask_integer(const char* prompt, int* out, int initial) {
   edit_value_demon* field = add_integer_edit_value_demon_menu(window, 5, 5, 3 * tw - 40, 40, -2.9e37, 1.7e38,
                                                               initial, prompt, dialog_font, yes_dialog_function,
                                                               &answer, 0);
-  edit_string_select_all(field);
+  // Taking the keyboard rewrites a number field's text: select after it.
   holdFocusStringWidget(field);
+  edit_string_select_all(field);
   run_modal_window(window);
   int taken = 0;
   if (answer == 1 && field->text[0]) {
@@ -81,8 +82,9 @@ int widget_ask_string(const char* prompt, char* buffer, int buffer_size) {
   if (!window) return 0;
   edit_string_demon* field = add_edit_string_demon_menu(window, prompt, "", dialog_font, 5, 5,
                                                         3 * tw - 40, 40, 255, yes_dialog_function, &answer);
-  edit_string_select_all(field);
+  // Taking the keyboard rewrites a number field's text: select after it.
   holdFocusStringWidget(field);
+  edit_string_select_all(field);
   run_modal_window(window);
   int taken = 0;
   char text[kEditStringSize] = "";
