@@ -205,6 +205,7 @@ void build(void*) {
   draw_ui();
   drawWidget(panel);
   drawWidget(dm);
+  say("ready");
 }
 
 }  // namespace
