@@ -13,7 +13,7 @@ namespace widgettest {
 namespace {
 
 int end_on_q(object*, void*, void* record, void*) {
-  if (static_cast<event*>(record)->keystroke == 'q') bye();
+  if (static_cast<event*>(record)->keystroke == 'q') bump();  // bye would end later runs too
   return 0;
 }
 

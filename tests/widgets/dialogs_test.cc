@@ -166,6 +166,15 @@ TEST_F(Dialogs, InformShowsANamedWindowInsideTheScreen) {
   const int index = shown->window;
   send_message(shown, 1);
   EXPECT_EQ(gl_get_wid_demon(index), nullptr);
+  // A caption longer than a label holds is shown whole, on further lines.
+  const std::string longer(300, 'c');
+  auto* wide = static_cast<iris_window_demon*>(inform(longer.c_str(), 1, 640, 500));
+  int shown_chars = 0, lines = 0;
+  for (demon* k = wide->first_kid; k; k = k->next_sibling, ++lines)
+    shown_chars += static_cast<int>(std::strlen(static_cast<text_demon*>(k)->text));
+  EXPECT_EQ(shown_chars, 300);
+  EXPECT_EQ(lines, 2);
+  send_message(wide, 1);
 }
 
 // ---- dialog windows and frames ----

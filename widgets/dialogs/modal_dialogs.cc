@@ -259,10 +259,20 @@ int create_proceed_cancel_edit_dialog(const char* text, const char* edit_label,
 
 void* widget_inform(const char* text, int font, int x, int y) {
   if (!text) text = "";
-  int16_t extent[2] = {0, 0};
-  gl_inq_text_extent(text, extent, font);
-  const int tw = extent[0], th = extent[1];
-  const int W = tw + 30, H = th + 30;
+  // A text longer than a label holds goes on further lines, shown whole.
+  std::vector<std::string> parts;
+  const std::string whole = text;
+  for (size_t at = 0; at < whole.size() || parts.empty(); at += kTextDemonSize - 1)
+    parts.push_back(whole.substr(at, kTextDemonSize - 1));
+  int tw = 0, th = 0;
+  for (const std::string& p : parts) {
+    int16_t extent[2] = {0, 0};
+    gl_inq_text_extent(p.c_str(), extent, font);
+    tw = std::max(tw, static_cast<int>(extent[0]));
+    th = std::max(th, static_cast<int>(extent[1]));
+  }
+  const int n = static_cast<int>(parts.size());
+  const int W = tw + 30, H = th + 30 + (n - 1) * (th + 10);
   int X = x - W / 2, Y = y - H / 2;
   if (X < 0)
     X = 0;
@@ -275,9 +285,11 @@ void* widget_inform(const char* text, int font, int x, int y) {
   iris_window_demon* window = create_iris_window_demon(nullptr, X, Y, W, H, nullptr, nullptr, nullptr);
   if (!window) return nullptr;
   name_object(cut_name("Inform: ", text).c_str(), window);
-  text_demon* t = create_text_demon(Text_Demon_Set, font, text, tw + 10, th + 10, 2, 255);
-  add_demon(t, window);
-  set_demon(t, window, 10, 10);
+  for (int i = 0; i < n; ++i) {
+    text_demon* t = create_text_demon(Text_Demon_Set, font, parts[i].c_str(), tw + 10, th + 10, 2, 255);
+    add_demon(t, window);
+    set_demon(t, window, 10, 10 + (n - 1 - i) * (th + 10));
+  }
   add_demon(window, inq_demon_god());
   event draw{};
   draw.code = 19;
