@@ -11,8 +11,9 @@ export ORVANE_DEFAULT_FONT="${ORVANE_DEFAULT_FONT:-NimbusRoman-Regular}"
 if [ -x "$bin/orvane" ]; then
   exec "$bin/orvane" "$@"
 fi
-# Until the titler is built, show the graphics layer: two windows drawn in
-# both buffers and the overlay (a real window when a display is there,
-# otherwise a screenshot in build/gfx_demo.png).
-echo "run.sh: the titler is not built yet; starting the graphics demo"
-exec "$bin/gfx_demo" build/gfx_demo.png
+export ICON_DIR="$PWD/build/icons"
+# Until the titler is built, show the widget library: one panel with every
+# widget, the dialogs and a dialog-manager area in a real window (s writes a
+# screenshot into build/, q ends it).
+echo "run.sh: the titler is not built yet; starting the widget demo"
+exec "$bin/widget_demo" -shots build "$@"

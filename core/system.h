@@ -20,10 +20,3 @@ void gl_set_pup_color(int kind, int r, int g, int b);
 void system_forget();
 
 }  // namespace orvane
-
-namespace orvane {
-// Installs the toolkit's temporary stand-ins for widget-library services
-// (inform as a plain window with the text) until the widget library
-// installs its own.
-void install_widget_standins();
-}  // namespace orvane

@@ -13,8 +13,9 @@ packages=(
   # platform layer: window backend, screenshots, UI fonts
   libsdl2-dev libpng-dev libfreetype-dev libfontconfig-dev fontconfig
   fonts-urw-base35
-  # outside check of the window backend: a virtual X server
-  xvfb
+  # outside checks of the window backend and the widgets: a virtual X server
+  # and a driver of its pointer and keyboard
+  xvfb xdotool
   # video frames in OMF files, and their outside checks
   libjpeg-dev libjpeg-turbo-progs ffmpeg
   # converter tests: an outside reader of the OBJ files

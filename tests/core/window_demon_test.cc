@@ -222,22 +222,5 @@ TEST_F(WindowDemonTest, PickNeedsTheTopmostWindow) {
   EXPECT_EQ(god->kid_under_cursor, under);
 }
 
-TEST_F(WindowDemonTest, TheInformStandInShowsAPlainNamedWindowUntilDestroyed) {
-  install_widget_standins();
-  auto* shown = static_cast<iris_window_demon*>(inform("hello", 11, 500, 0));
-  ASSERT_NE(shown, nullptr);
-  EXPECT_EQ(get_named_object("Inform: hello"), shown);
-  EXPECT_EQ(god->first_kid, shown);
-  EXPECT_GE(shown->window, 0);
-  EXPECT_STREQ(shown->title, "");  // no title: no border
-  EXPECT_GE(shown->box[1], 0);     // moved inside the screen
-  ASSERT_NE(shown->first_kid, nullptr);
-  EXPECT_EQ(shown->first_kid->box[0], shown->box[0] + 10);
-  const int index = shown->window;
-  send_message(shown, 1);
-  EXPECT_EQ(god->first_kid, nullptr);
-  EXPECT_EQ(gl_get_wid_demon(index), nullptr);
-}
-
 }  // namespace
 }  // namespace demontest

@@ -133,7 +133,6 @@ void build_ui() {
   gl_input.mouse_queued = 1;
   system_forget();
   system_init();
-  install_widget_standins();
   iris_window_demon* edit = create_iris_window_demon_pushed(nullptr, 100, 100, 500, 400, "edit", nullptr, nullptr);
   iris_window_demon* tools = create_iris_window_demon_pushed(nullptr, 700, 100, 300, 400, "tools", nullptr, nullptr);
   name_object("edit", edit);

@@ -1,0 +1,78 @@
+// The icons the icon builder draws: exactly the names the widgets and the
+// keyframer use, each loading at its size, the same bytes on every build.
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "widget_test_support.h"
+
+namespace widgettest {
+namespace {
+
+using Icons = WidgetTest;
+
+std::set<std::string> files_in(const std::string& dir) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct expected_icon {
+  const char* name;
+  int size;
+};
+const expected_icon kIcons[] = {
+    {"sc40", 40}, {"hsc40", 40}, {"sx40", 40}, {"hsx40", 40}, {"quit", 40}, {"quit.hilite", 40},
+    {"CameraKeyframe", 24}, {"MotionKeyframe", 24}, {"StyleKeyframe", 24}, {"LightsKeyframe", 24},
+    {"BackgroundKeyframe", 24}, {"WarpKeyframe", 24}, {"NoKeyframe", 24},
+};
+
+TEST_F(Icons, TheSetIsExactlyTheNamedIconsAtTheirSizes) {
+  std::set<std::string> expected;
+  for (const expected_icon& i : kIcons) expected.insert(std::string(i.name) + ".icn");
+  EXPECT_EQ(files_in(ORVANE_TEST_ICON_DIR), expected);
+  for (const expected_icon& i : kIcons) {
+    bitmap* b = gl_load_bitmap(gl_ind_bitmap(i.name));
+    ASSERT_NE(b, nullptr) << i.name;
+    EXPECT_EQ(b->width, i.size) << i.name;
+    EXPECT_EQ(b->height, i.size) << i.name;
+    for (int p = 0; p < b->width * b->height; ++p) ASSERT_EQ(b->pixels[p] >> 24, 0xffu) << i.name;  // opaque
+  }
+  // Each hilite face differs from its plain face.
+  for (auto [plain, hilite] : {std::pair{"sc40", "hsc40"}, std::pair{"sx40", "hsx40"}, std::pair{"quit", "quit.hilite"}})
+    EXPECT_NE(slurp(std::string(ORVANE_TEST_ICON_DIR) + "/" + plain + ".icn"),
+              slurp(std::string(ORVANE_TEST_ICON_DIR) + "/" + hilite + ".icn"));
+}
+
+#ifdef ORVANE_TEST_ICON_BUILDER
+TEST_F(Icons, BuildsAreByteIdentical) {
+  char dir[] = "/tmp/orvane_icons_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string command = std::string(ORVANE_TEST_ICON_BUILDER) + " " + dir;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const expected_icon& i : kIcons) {
+    const std::string again = std::string(dir) + "/" + i.name + ".icn";
+    EXPECT_EQ(slurp(again), slurp(std::string(ORVANE_TEST_ICON_DIR) + "/" + i.name + ".icn")) << i.name;
+    std::remove(again.c_str());
+  }
+  rmdir(dir);
+}
+#endif
+
+}  // namespace
+}  // namespace widgettest

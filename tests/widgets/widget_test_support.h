@@ -1,0 +1,200 @@
+#pragma once
+// A headless toolkit with the widget library installed, one open window to
+// put widgets in, and helpers that deliver messages and read pixels back.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/demon_names.h"
+#include "core/event_loop.h"
+#include "core/gl.h"
+#include "core/system.h"
+#include "core/window_demon.h"
+#include "platform/gfx/gfx.h"
+#include "widgets/api/dialog_manager.h"
+#include "widgets/api/widget_api.h"
+#include "widgets/dialogs/dialogs.h"
+
+namespace widgettest {
+
+using namespace orvane;
+
+// Input fed step by step from inside the running loops: each step runs when
+// the loop reads a timer entry queued after the previous step's input, so a
+// step can look up the dialog that is open at that moment.
+struct script {
+  static std::vector<std::function<void()>>& steps() {
+    static std::vector<std::function<void()>> s;
+    return s;
+  }
+  static size_t& next() {
+    static size_t n = 0;
+    return n;
+  }
+  static void feed() {
+    if (next() >= steps().size()) return;
+    steps()[next()++]();
+    gfx::qenter(gfx::TIMER2, 1);
+  }
+  static void start(std::vector<std::function<void()>> s) {
+    steps() = std::move(s);
+    next() = 0;
+    timer2_function = feed;
+    gfx::qdevice(gfx::TIMER2);
+    gfx::qenter(gfx::TIMER2, 1);
+  }
+  static void stop() {
+    timer2_function = nullptr;
+    steps().clear();
+  }
+};
+
+// All of a click is queued at once, so the pointer must be queued too (the
+// pump polls it only when the queue is empty).
+inline void click(int x, int y) {
+  gfx::qdevice(gfx::MOUSEX);
+  gfx::qdevice(gfx::MOUSEY);
+  gl_input.mouse_queued = 1;
+  gfx::inject_pointer(x, y);
+  gfx::inject_button(gfx::LEFTMOUSE, true);
+  gfx::inject_button(gfx::LEFTMOUSE, false);
+}
+
+// Puts the pointer over the newest window, which then takes the keys.
+inline void point_into_top_window() {
+  demon* w = inq_demon_god()->first_kid;
+  gfx::qdevice(gfx::MOUSEX);
+  gfx::qdevice(gfx::MOUSEY);
+  gl_input.mouse_queued = 1;
+  gfx::inject_pointer(w->box[0] + w->box[2] / 2, w->box[1] + w->box[3] / 2);
+}
+
+// Types through the keyboard devices: lower-case letters, digits, '-' and
+// '\r' for Enter.
+inline void type_keys(const std::string& keys) {
+  static const int letters[26] = {11, 36, 28, 18, 17, 19, 26, 27, 40, 34, 35, 42, 44,
+                                  37, 41, 48, 10, 24, 12, 25, 33, 29, 16, 21, 32, 20};
+  static const int digits[10] = {46, 8, 14, 15, 22, 23, 30, 31, 38, 39};
+  for (char c : keys) {
+    int device = 0;
+    if (c >= 'a' && c <= 'z') device = letters[c - 'a'];
+    if (c >= '0' && c <= '9') device = digits[c - '0'];
+    if (c == '-') device = 47;
+    if (c == '\r') device = gfx::RETKEY;
+    gfx::inject_key(device, true);
+    gfx::inject_key(device, false);
+  }
+}
+
+// Clicks the middle of the named window's kid switch with the label.
+inline void click_button(const char* window_name, const char* label) {
+  auto* w = static_cast<demon*>(get_named_object(window_name));
+  ASSERT_NE(w, nullptr) << window_name;
+  for (demon* k = w->first_kid; k; k = k->next_sibling) {
+    if (k->cls != Toggleswitch_Class || std::strcmp(static_cast<toggleswitch*>(k)->label, label)) continue;
+    click(k->box[0] + k->box[2] / 2, k->box[1] + k->box[3] / 2);
+    return;
+  }
+  ADD_FAILURE() << "no button " << label << " in " << window_name;
+}
+
+class WidgetTest : public testing::Test {
+ public:
+  void SetUp() override {
+    gfx::reset();
+    gfx::settings().idle_timeout_ms = 200;
+    setenv("ICON_DIR", ORVANE_TEST_ICON_DIR, 1);
+    system_forget();
+    reset_input();
+    system_init();
+    god = inq_demon_god();
+    previous = install_widget_library();
+    window = create_iris_window_demon_pushed(nullptr, 100, 100, 600, 400, "widgets", nullptr, nullptr);
+    send_message(window, 46, god);
+    gl_set_win(window->window);
+  }
+
+  void TearDown() override {
+    script::stop();
+    clear_event_filter();
+    forget_keystroke_aliases();
+    widget_api_forget();
+    system_terminate();
+    system_forget();
+    install_widget_services(previous);
+    gfx::reset();
+  }
+
+  static void reset_input() {
+    gl_input.mouse_queued = 1;
+    gl_input.modifiers = 0;
+    for (int i = 0; i < 3; ++i) gl_input.clicks[i] = 0;
+    gl_input.double_click_running = 1;
+    gl_input.double_click_ticks = 0;
+    gl_input.play_on = 255;
+    gl_input.record_on = 255;
+    gl_input.cursor[0] = gl_input.cursor[1] = 0;
+  }
+
+  static event record(int code, int x = 0, int y = 0) {
+    event e{};
+    e.code = code;
+    e.x = static_cast<int16_t>(x);
+    e.y = static_cast<int16_t>(y);
+    return e;
+  }
+
+  // Sends code to the widget with a record at (x, y), the pointer there.
+  static int at(demon* d, int code, int x, int y) {
+    gl_set_valuator(x, y);
+    event e = record(code, x, y);
+    return send_message(d, code, nullptr, &e);
+  }
+
+  static int key(demon* d, int k) {
+    event e = record(48);
+    e.keystroke = static_cast<int16_t>(k);
+    return send_message(d, 48, nullptr, &e);
+  }
+
+  static void draw(demon* d) {
+    event e = record(19);
+    send_message(d, 19, nullptr, &e);
+  }
+
+  // The colour at a screen position of the test window, 0xAABBGGRR.
+  uint32_t pixel(int x, int y) const {
+    gl_set_win(window->window);
+    uint8_t abgr[4] = {0, 0, 0, 0};
+    gfx::lrectread(x - window->box[0], y - window->box[1], x - window->box[0], y - window->box[1], abgr);
+    return gfx::abgr_word(abgr) & 0xffffffu;
+  }
+
+  std::vector<uint32_t> pixels(const int16_t* box) const {
+    std::vector<uint32_t> out;
+    for (int y = box[1]; y < box[1] + box[3]; ++y)
+      for (int x = box[0]; x < box[0] + box[2]; ++x) out.push_back(pixel(x, y));
+    return out;
+  }
+
+  demon* god = nullptr;
+  iris_window_demon* window = nullptr;
+  widget_services previous{};
+};
+
+// Counts calls of a callback function by its argument.
+struct counter {
+  int calls = 0;
+  void* last = nullptr;
+  static void hit(void* self) {
+    auto* c = static_cast<counter*>(self);
+    ++c->calls;
+  }
+};
+
+}  // namespace widgettest
