@@ -59,6 +59,18 @@ void free_key(text_block* b, style_keyframe* k) {
   std::free(k);
 }
 
+// What delete leaves: no interpolated style until the next interpolation.
+void clear_interpolation_state(text_block* b) {
+  b->current_style_key = nullptr;
+  for (int p = 0; p < 3; ++p) {
+    b->part_fraction[p] = 0;
+    b->to_key[p] = b->from_key[p] = nullptr;
+  }
+}
+
+// Entries that read the to side need a to key.
+bool needs_to_side(int32_t index) { return index >= 16 ? index != 21 : index % 4 != 0; }
+
 void unlink(text_block* b, style_keyframe* k) {
   if (k->prev) k->prev->next = k->next;
   else if (b->style_keys == k) b->style_keys = k->next;
@@ -180,11 +192,7 @@ int text_block_del_style_keyframe(object* self, void*, void* argument, void*) {
       free_key(b, k);
       break;
     }
-  b->current_style_key = nullptr;
-  for (int p = 0; p < 3; ++p) {
-    b->part_fraction[p] = 0;
-    b->to_key[p] = b->from_key[p] = nullptr;
-  }
+  clear_interpolation_state(b);
   if (!b->style_keys) {
     b->surface_switch = 0;
     text_block_destroy_display_list(b);
@@ -210,8 +218,10 @@ int text_block_change_time_style_keyframe(object* self, void*, void* argument, v
     else if (!after) after = k;
   }
   if (victim) {
+    // No interpolation follows, so nothing may keep naming the freed key.
     unlink(b, victim);
     free_key(b, victim);
+    clear_interpolation_state(b);
   }
   unlink(b, moving);
   moving->prev = before;
@@ -298,7 +308,7 @@ void text_block_get_normal_uv_color(text_block* b, float u, float v, float* out,
   if (index < 0 || index >= kDisplayTransitions || !display_transition_table[index]) return;
   style_keyframe* f = b->from_key[part];
   style_keyframe* t = b->to_key[part];
-  if (!f) return;
+  if (!f || (!t && needs_to_side(index))) return;
   display_transition_table[index](color_of(f->surface, part), t ? color_of(t->surface, part) : nullptr,
                                   b->part_fraction[part], u, v, out);
 }
@@ -311,7 +321,7 @@ void text_block_get_pixel_color(void* block, double x, double y, double u, doubl
   if (index < 0 || index >= kRenderTransitions || !render_transition_table[index]) return;
   style_keyframe* f = b->from_key[part];
   style_keyframe* t = b->to_key[part];
-  if (!f) return;
+  if (!f || (!t && needs_to_side(index))) return;
   float rgba[4] = {0, 0, 0, 0};
   render_transition_table[index](color_of(f->surface, part), t ? color_of(t->surface, part) : nullptr,
                                  f->render_channel[part], t ? t->render_channel[part] : nullptr,
