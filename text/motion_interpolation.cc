@@ -145,22 +145,24 @@ void set_rates(text_block* b, object_keyframe* k, bool on_path) {
 }
 
 // The zeros of the ease slope 3A s^2 + 2B s + C; true when one lies in [0, 1].
-bool ease_stalls(float i0, float i1) {
+}  // namespace
+
+int motion_ease_stalls(float i0, float i1) {
   const float a = i0 + i1 - 2, bq = 3 - 2 * i0 - i1, c = i0;
   const float a3 = 3 * a, b2 = 2 * bq;
-  if (a3 == 0) return false;
-  if (!(4 * a3 * c < b2 * b2)) return false;
+  if (a3 == 0) return 0;
+  if (!(4 * a3 * c < b2 * b2)) return 0;
   const float root = std::sqrt(b2 * b2 - 4 * a3 * c);
   const float z1 = (-b2 + root) / (2 * a3), z2 = (-b2 - root) / (2 * a3);
   return (z1 >= 0 && z1 <= 1) || (z2 >= 0 && z2 <= 1);
 }
 
-void monotone_pass(text_block* b) {
+void text_block_monotone_rates(text_block* b) {
   object_keyframe* first = head_of(b);
   const bool two = first && first->next && !first->next->next;
   for (object_keyframe* k = first; k; k = k->next) {
     if (!k->next || (two && k == first)) continue;
-    if (!ease_stalls(k->start_rate, k->end_rate)) continue;
+    if (!motion_ease_stalls(k->start_rate, k->end_rate)) continue;
     // A user speed of 0 leaves a zero rate; the neighbour then keeps its own.
     const bool has_b = k->prev && k->start_rate != 0;
     const bool has_a = k->end_rate != 0;
@@ -171,6 +173,8 @@ void monotone_pass(text_block* b) {
     if (has_a && k->next->auto_speed) k->next->start_rate = av;
   }
 }
+
+namespace {
 
 motion_path_evaluator path_evaluator = nullptr;
 
@@ -220,7 +224,7 @@ int text_block_set_tangents(text_block* b) {
 void text_block_set_interpolants(text_block* b) {
   if (text_block_set_tangents(b)) return;
   for (object_keyframe* k = head_of(b); k; k = k->next) text_block_set_interpolant(b, k);
-  monotone_pass(b);
+  text_block_monotone_rates(b);
 }
 
 void text_block_set_path_interpolant(text_block* b, object_keyframe* k) { set_rates(b, k, true); }

@@ -72,6 +72,11 @@ void text_block_interpolate_geometry_keyframe(text_block* b, float time);
 void interpolate_mid_point(const object_keyframe* k, void* ignored, double t, const vector* local, vector* out);
 void interpolate_contact_point(const object_keyframe* k, void* ignored, double t, vector* out);
 void interpolate_contact_point_tangents(const object_keyframe* k, void* ignored, double t, vector* out);
+// The monotonicity pass that ends set_interpolants: a segment whose ease
+// would stall or run backwards gets rates 1.
+void text_block_monotone_rates(text_block* b);
+// 1 when the ease slope of rates i0, i1 has a zero in [0, 1].
+int motion_ease_stalls(float i0, float i1);
 // u of the segment's ease curve at linear s, clamped to [0, 1].
 float motion_ease(float start_rate, float end_rate, float s);
 
