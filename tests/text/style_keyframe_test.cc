@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 
 #include "letters/letter_fixtures.h"
 #include "letters/services.h"
@@ -243,6 +244,48 @@ TEST_F(StyleKeyframeTest, SequencesAreLoadedAgain) {
   EXPECT_EQ(k->surface.fill.color.image_source.image, reinterpret_cast<ImageObject*>(uintptr_t{0x10}));
   EXPECT_EQ(k->surface.outline.color.image_source.image, nullptr);
   k->surface.fill.color.image_source.image = nullptr;
+}
+
+TEST_F(StyleKeyframeTest, LetterVertexColoursComeFromTheTransition) {
+  style_keyframe* a = add(0, kSurfaceGradient);
+  const float corners[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1};  // white at (1, 0) only
+  std::copy(corners, corners + 12, a->surface.fill.color.corners);
+  add(10, kSurfaceOff);
+  at(5);
+  EXPECT_EQ(block_->display_transition[kPartFill], 8);
+  vector points[3] = {{10, 10, 0}, {30, 10, 0}, {10, 50, 0}};
+  letter_interpolate_style_keyframe_colors(points, 3, block_, kPartFill, nullptr);
+  EXPECT_EQ(points[0].x, 0.0f);  // (u, v) = (0, 0)
+  EXPECT_EQ(points[1].x, 1.0f);  // (1, 0)
+  EXPECT_EQ(points[2].y, 0.0f);  // (0, 1)
+  // A uv rectangle narrows the span.
+  vector again[2] = {{10, 10, 0}, {30, 50, 0}};
+  const float rect[6] = {0.5f, 0, 0, 0.5f, 0, 0};
+  letter_interpolate_style_keyframe_colors(again, 2, block_, kPartFill, rect);
+  EXPECT_FLOAT_EQ(again[1].x, 0.5f);
+}
+
+// Random adds, deletes, moves and interpolations keep one sorted,
+// doubly linked list and never leave the state naming a freed key (ASan).
+TEST_F(StyleKeyframeTest, RandomEditSequences) {
+  std::mt19937 rng(7);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int step = 0; step < 400; ++step) {
+    switch (pick(4)) {
+      case 0: add(pick(40), pick(4), 0.1f * pick(10)); break;
+      case 1: del(pick(40)); break;
+      case 2: move(pick(40), pick(40)); break;
+      case 3: at(pick(50) - 5 + 0.5); break;
+    }
+    const std::vector<int32_t> t = times();
+    for (size_t i = 1; i < t.size(); ++i) ASSERT_LT(t[i - 1], t[i]);
+    float rgb[3];
+    double r, g, b, a;
+    for (int p = 0; p < 3; ++p) {
+      text_block_get_normal_uv_color(block_, 0.5f, 0.5f, rgb, p);
+      text_block_get_pixel_color(block_, 1, 1, 0.5, 0.5, p, &r, &g, &b, &a);
+    }
+  }
 }
 
 }  // namespace
