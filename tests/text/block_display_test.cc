@@ -84,6 +84,7 @@ class BlockDisplayTest : public testing::Test {
     }
     return line;
   }
+  // Letters exist first: the class is made with the first one.
   void record_letters() {
     saved_draw_ = Letter_Class->slots[kMsgDraw];
     Letter_Class->slots[kMsgDraw] = record_letter;
@@ -236,10 +237,11 @@ TEST_F(BlockDisplayTest, StyleTests) {
 }
 
 TEST_F(BlockDisplayTest, RevealCounts) {
-  record_letters();
+  make_block();  // makes the class
   set* own = create_set(sizeof(text_block), 4, 1, Text_Block_Class);
-  text_block* b = make_block(own);
+  text_block* b = create_text_block(own, nullptr, font_, nullptr, nullptr, 50, 650, 0, attribute_);
   add_line(b, "ABCDE", {0, 0, 0});
+  record_letters();
   struct row {
     double fraction;
     size_t drawn;
@@ -250,14 +252,13 @@ TEST_F(BlockDisplayTest, RevealCounts) {
     EXPECT_EQ(rec.letters.size(), r.drawn) << r.fraction;
   }
   send_message(&b->base.base.header, 1);
-  blocks_.clear();
   delete_set(own);
 }
 
 TEST_F(BlockDisplayTest, DisplayListBuiltOnceShadowsFirst) {
-  record_letters();
   text_block* b = make_block();
   add_line(b, "ABC", {0, 0, 0});
+  record_letters();
   virtual_device device = recording_device();
   const float window[2] = {720, 486};
   const camera_view view = {{0, 0, 720, 486}, &device};
