@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/vector.h"
+#include "text/surface.h"
 
 namespace orvane {
 
@@ -20,14 +21,32 @@ void default_lights(vector colours[4], float angles[4], vector* ambient) {
   if (ambient) *ambient = {0.1f, 0.1f, 0.1f};
 }
 
+int answer_0() { return 0; }
+int answer_1() { return 1; }
 ImageObject* no_warp_image() { return nullptr; }
 
-constexpr titler_tools_services kToolStandIns = {default_lights};
-constexpr render_services kRenderStandIns = {no_warp_image};
+// Without a background image only a wiping gradient qualifies.
+int wipes_without_background(const surface_color* c) {
+  if (!c || inq_warp_mesh_on()) return 0;
+  return c->map_extent == kMapWipeLetters && c->mode == kSurfaceGradient;
+}
+
+ImageObject* keep_image(image_state* state, int, int, int, char*) { return state ? state->image : nullptr; }
+void no_reuse_switch(int) {}
+
+constexpr titler_tools_services kToolStandIns = {default_lights, answer_0};
+constexpr keyframer_services kKeyframerStandIns = {answer_0, answer_1, answer_1, answer_1, answer_1};
+constexpr render_services kRenderStandIns = {no_warp_image, answer_0, wipes_without_background, keep_image,
+                                             no_reuse_switch};
 
 titler_tools_services& tools() {
   static titler_tools_services t = kToolStandIns;
   return t;
+}
+
+keyframer_services& keyframer() {
+  static keyframer_services k = kKeyframerStandIns;
+  return k;
 }
 
 render_services& render() {
@@ -35,24 +54,60 @@ render_services& render() {
   return r;
 }
 
+template <typename T>
+void take(T& slot, T given, T stand_in) {
+  slot = given ? given : stand_in;
+}
+
 }  // namespace
 
 titler_tools_services install_titler_tools_services(const titler_tools_services& s) {
   titler_tools_services previous = tools();
-  tools().titler_get_lights = s.titler_get_lights ? s.titler_get_lights : kToolStandIns.titler_get_lights;
+  take(tools().titler_get_lights, s.titler_get_lights, kToolStandIns.titler_get_lights);
+  take(tools().titler_lights_changing, s.titler_lights_changing, kToolStandIns.titler_lights_changing);
+  return previous;
+}
+
+keyframer_services install_keyframer_services(const keyframer_services& s) {
+  keyframer_services previous = keyframer();
+  const keyframer_services& d = kKeyframerStandIns;
+  keyframer_services& k = keyframer();
+  take(k.inq_warp_mesh_on, s.inq_warp_mesh_on, d.inq_warp_mesh_on);
+  take(k.inq_keyframer_color_update, s.inq_keyframer_color_update, d.inq_keyframer_color_update);
+  take(k.inq_keyframer_set_fill_part, s.inq_keyframer_set_fill_part, d.inq_keyframer_set_fill_part);
+  take(k.inq_keyframer_set_outline_part, s.inq_keyframer_set_outline_part, d.inq_keyframer_set_outline_part);
+  take(k.inq_keyframer_set_dropshadow_part, s.inq_keyframer_set_dropshadow_part,
+       d.inq_keyframer_set_dropshadow_part);
   return previous;
 }
 
 render_services install_render_services(const render_services& s) {
   render_services previous = render();
-  render().get_warp_image = s.get_warp_image ? s.get_warp_image : kRenderStandIns.get_warp_image;
+  const render_services& d = kRenderStandIns;
+  render_services& r = render();
+  take(r.get_warp_image, s.get_warp_image, d.get_warp_image);
+  take(r.inq_rendering, s.inq_rendering, d.inq_rendering);
+  take(r.surface_bounds_equal_background, s.surface_bounds_equal_background, d.surface_bounds_equal_background);
+  take(r.load_vorn_image, s.load_vorn_image, d.load_vorn_image);
+  take(r.set_vorn_segment_reuse, s.set_vorn_segment_reuse, d.set_vorn_segment_reuse);
   return previous;
 }
 
 void titler_get_lights(vector colours[4], float angles[4], vector* ambient) {
   tools().titler_get_lights(colours, angles, ambient);
 }
-
+int titler_lights_changing() { return tools().titler_lights_changing(); }
+int inq_warp_mesh_on() { return keyframer().inq_warp_mesh_on(); }
+int inq_keyframer_color_update() { return keyframer().inq_keyframer_color_update(); }
+int inq_keyframer_set_fill_part() { return keyframer().inq_keyframer_set_fill_part(); }
+int inq_keyframer_set_outline_part() { return keyframer().inq_keyframer_set_outline_part(); }
+int inq_keyframer_set_dropshadow_part() { return keyframer().inq_keyframer_set_dropshadow_part(); }
 ImageObject* get_warp_image() { return render().get_warp_image(); }
+int inq_rendering() { return render().inq_rendering(); }
+int surface_bounds_equal_background(const surface_color* c) { return render().surface_bounds_equal_background(c); }
+ImageObject* load_vorn_image(image_state* state, int width, int height, int ask, char* name) {
+  return render().load_vorn_image(state, width, height, ask, name);
+}
+void set_vorn_segment_reuse(int flag) { render().set_vorn_segment_reuse(flag); }
 
 }  // namespace orvane

@@ -1,29 +1,67 @@
 #pragma once
 // What letters (and the text layer above them) ask of subsystems that sit
-// higher up: the titler's light tools and the render pipeline. Each provider
-// installs its table once at start-up; until then every slot is a stand-in
-// that does the least the callers need. Null slots keep the stand-ins.
+// higher up: the titler's light tools, the keyframer and the render
+// pipeline. Each provider installs its table once at start-up; until then
+// every slot is a stand-in that does the least the callers need. Null slots
+// keep the stand-ins.
+#include <cstdint>
+
 namespace orvane {
 
 struct ImageObject;
 struct vector;
+struct image_state;
+struct surface_color;
 
 struct titler_tools_services {
   // Four light colours (RGB 0..1), four light angles (radians) and the
   // ambient colour. Stand-in: the titler's default lights.
   void (*titler_get_lights)(vector colours[4], float angles[4], vector* ambient);
+  // 1 when any light has keys. Stand-in: 0.
+  int (*titler_lights_changing)();
+};
+
+struct keyframer_services {
+  // Stand-in: 0 (the warp mesh is off).
+  int (*inq_warp_mesh_on)();
+  // Whether interpolation also updates colours. Stand-in: 1.
+  int (*inq_keyframer_color_update)();
+  // Whether style keys record that part. Stand-ins: 1.
+  int (*inq_keyframer_set_fill_part)();
+  int (*inq_keyframer_set_outline_part)();
+  int (*inq_keyframer_set_dropshadow_part)();
 };
 
 struct render_services {
   // The warp uv image, or null while the warp mesh is off. Stand-in: none.
   ImageObject* (*get_warp_image)();
+  // Stand-in: 0 (no render runs).
+  int (*inq_rendering)();
+  // 1 when the colour wipes across the background. Stand-in: a wiping
+  // gradient while the warp mesh is off; no background image exists.
+  int (*surface_bounds_equal_background)(const surface_color* colour);
+  // The image the state names. Stand-in: the state's own image object.
+  ImageObject* (*load_vorn_image)(image_state* state, int width, int height, int ask, char* name);
+  // Stand-in: does nothing.
+  void (*set_vorn_segment_reuse)(int flag);
 };
 
 // Each returns the previous table.
 titler_tools_services install_titler_tools_services(const titler_tools_services& services);
+keyframer_services install_keyframer_services(const keyframer_services& services);
 render_services install_render_services(const render_services& services);
 
 void titler_get_lights(vector colours[4], float angles[4], vector* ambient);
+int titler_lights_changing();
+int inq_warp_mesh_on();
+int inq_keyframer_color_update();
+int inq_keyframer_set_fill_part();
+int inq_keyframer_set_outline_part();
+int inq_keyframer_set_dropshadow_part();
 ImageObject* get_warp_image();
+int inq_rendering();
+int surface_bounds_equal_background(const surface_color* colour);
+ImageObject* load_vorn_image(image_state* state, int width, int height, int ask, char* name);
+void set_vorn_segment_reuse(int flag);
 
 }  // namespace orvane

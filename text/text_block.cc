@@ -5,7 +5,10 @@
 
 #include "letters/display_lists.h"
 #include "letters/letter.h"
+#include "scene/maps.h"
 #include "text/margin.h"
+#include "text/motion_keyframe.h"
+#include "text/style_keyframe.h"
 #include "text/text_attribute.h"
 #include "text/line.h"
 
@@ -81,6 +84,30 @@ void init_text_block_class(object_class* cls) {
   cls->slots[kMsgBlockSetRightMargin] = text_block_set_right_margin;
   cls->slots[kMsgBlockSetJustification] = text_block_set_justification;
   cls->slots[kMsgBlockGetJustification] = text_block_get_justification;
+  cls->slots[kMsgDraw] = text_block_draw;
+  cls->slots[kMsgHilite] = text_block_hilite_extent;
+  cls->slots[kMsgGetExtent] = text_block_get_extent;
+  cls->slots[36] = text_block_add_keyframe;
+  cls->slots[37] = text_block_del_keyframe;
+  cls->slots[38] = text_block_int_keyframe;
+  cls->slots[39] = text_block_change_time_keyframe;
+  cls->slots[kMsgDehilite] = text_block_draw_extent;
+  cls->slots[47] = text_block_draw_extent;
+  cls->slots[48] = text_block_set_keyframe_speed;
+  cls->slots[49] = text_block_get_keyframe_speed;
+  cls->slots[50] = text_block_set_auto_keyframe_speed;
+  cls->slots[51] = text_block_get_auto_keyframe_speed;
+  cls->slots[52] = text_block_get_on_keyframe;
+  cls->slots[kMsgBlockFirstLetter] = text_block_first_letter;
+  cls->slots[kMsgBlockLastLetter] = text_block_last_letter;
+  cls->slots[kMsgBlockNextLetter] = text_block_next_letter;
+  cls->slots[kMsgBlockPrevLetter] = text_block_prev_letter;
+  cls->slots[kMsgBlockAddStyleKeyframe] = text_block_add_style_keyframe;
+  cls->slots[kMsgBlockDelStyleKeyframe] = text_block_del_style_keyframe;
+  cls->slots[kMsgBlockChangeTimeStyleKeyframe] = text_block_change_time_style_keyframe;
+  cls->slots[kMsgBlockGetOnStyleKeyframe] = text_block_get_on_style_keyframe;
+  cls->slots[kMsgBlockCopyStyle] = text_block_copy_style;
+  cls->slots[kMsgBlockPasteStyle] = text_block_paste_style;
   cls->slots[kMsgBlockGetGlobalSurface] = text_block_get_global_surface;
   cls->slots[kMsgBlockSetGlobalSurface] = text_block_set_global_surface;
   set_class_name(cls, "Text Block ");
@@ -97,6 +124,7 @@ text_block* create_text_block(set* s, void*, orvane::font* block_font, object3d*
     Text_Block_Set = create_set(sizeof(text_block), 10, 10, Text_Block_Class);
   if (!s) s = Text_Block_Set;
   if (!s) return nullptr;
+  r_set_map_interp_function(text_block_get_pixel_color);
   if (attribute) {
     for (object* o = get_first_object(s); o; o = get_next_object(s))
       if (reinterpret_cast<object3d*>(o)->attributes == attribute) {
@@ -137,8 +165,9 @@ int text_block_destroy(object* self, void* sender, void* argument, void* extra) 
   for (link* l = b->base.children; l; l = l->next)
     if (l->object && l->object->cls->slots[1] == text_line_destroy)
       destroy_line_letters(reinterpret_cast<text_line*>(l->object));
-  // Motion keys arrive with the keyframes; until then the list stays empty.
-  b->base.base.keyframes = nullptr;
+  // The block owns both key lists.
+  text_block_free_motion_keyframes(b);
+  text_block_free_style_keyframes(b);
   // The walk takes each link off before its line goes, so the line's own
   // delete (62) finds nothing left to retire.
   return container_destroy(self, sender, argument, extra);

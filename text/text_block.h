@@ -14,8 +14,13 @@ namespace orvane {
 struct font;
 struct text_attribute;
 struct style_keyframe;
+struct camera;
 
 enum text_block_message : int {
+  kMsgBlockFirstLetter = 71,  // out letter*
+  kMsgBlockLastLetter = 72,
+  kMsgBlockNextLetter = 73,   // in/out letter*
+  kMsgBlockPrevLetter = 74,
   kMsgBlockGetLeftMargin = 75,   // out float
   kMsgBlockSetLeftMargin = 76,   // in double
   kMsgBlockGetRightMargin = 77,  // out float
@@ -24,7 +29,18 @@ enum text_block_message : int {
   kMsgBlockGetJustification = 82,  // out int
   kMsgBlockGetGlobalSurface = 101,  // out int32
   kMsgBlockSetGlobalSurface = 102,  // in int32
+  kMsgBlockReverseMotionPath = 94,  // filled by the motion path
+  kMsgBlockAddStyleKeyframe = 97,
+  kMsgBlockDelStyleKeyframe = 98,
+  kMsgBlockChangeTimeStyleKeyframe = 99,
+  kMsgBlockGetOnStyleKeyframe = 100,
+  kMsgBlockCopyStyle = 103,
+  kMsgBlockPasteStyle = 104,
 };
+
+// Header flags of a block.
+inline constexpr uint16_t kFlagMarginsHidden = 0x8;
+inline constexpr uint16_t kFlagBlockOutline = 0x20;
 
 enum justification : int32_t { kJustifyLeft = 0, kJustifyRight = 1, kJustifyCentre = 2 };
 
@@ -81,5 +97,35 @@ int text_block_set_justification(object* self, void* sender, void* argument, voi
 int text_block_get_justification(object* self, void* sender, void* argument, void* extra);
 int text_block_get_global_surface(object* self, void* sender, void* argument, void* extra);
 int text_block_set_global_surface(object* self, void* sender, void* argument, void* extra);
+
+
+// ---- extents, letters, animation tests and display ----
+int text_block_get_extent(object* self, void* sender, void* argument, void* extra);
+void get_largest_font_extent_line(object* line, extent* out);
+void text_block_get_local_extent(text_block* b, void* ignored, extent* out);
+void text_block_detailed_extent(text_block* b, extent* out);
+int text_block_first_letter(object* self, void* sender, void* argument, void* extra);
+int text_block_last_letter(object* self, void* sender, void* argument, void* extra);
+int text_block_next_letter(object* self, void* sender, void* argument, void* extra);
+int text_block_prev_letter(object* self, void* sender, void* argument, void* extra);
+int text_block_rotating_or_scaling(text_block* b);
+int text_block_moving(text_block* b);
+int text_block_fill_outline_animated(text_block* b);
+int text_block_dropshadow_animated(text_block* b);
+int text_block_invalid_new_key_time(text_block* b, int time);
+int inq_text_block_outline(text_block* b);
+void text_block_outline_on(text_block* b);
+void text_block_outline_off(text_block* b);
+// Drawing: sender the set-up camera or null, argument the drawing camera.
+int text_block_draw(object* self, void* sender, void* argument, void* extra);
+int text_block_hilite_extent(object* self, void* sender, void* argument, void* extra);
+int text_block_draw_extent(object* self, void* sender, void* argument, void* extra);
+void text_block_extent_display(text_block* b, camera* setup, camera* drawing, int highlight);
+// 1 while drop shadows are recorded, -1 while letters are, 0 otherwise.
+int inq_text_block_display_dropshadows();
+// Draws the first (n + 0.5) x fraction letters of each block of the set.
+void text_block_set_reveal(set* blocks, void* ignored, double fraction, camera* drawing);
+// Kept while a render runs.
+void text_block_destroy_display_list(text_block* b);
 
 }  // namespace orvane

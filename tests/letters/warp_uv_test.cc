@@ -95,7 +95,9 @@ ImageObject* fake_warp_image() { return installed_image; }
 
 TEST_F(WarpUvTest, WarpLookUpsThroughTheSeam) {
   installed_image = warp_image_holding(720, 486, 360, 243);
-  render_services previous = install_render_services({fake_warp_image});
+  render_services fake{};
+  fake.get_warp_image = fake_warp_image;
+  render_services previous = install_render_services(fake);
   double u = -1, v = -1;
   warp_scr_uv(nullptr, 10, 10, &u, &v);
   EXPECT_DOUBLE_EQ(u, 0.5);
