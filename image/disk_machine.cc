@@ -762,7 +762,8 @@ ImageObject* CreateDiskImageObject(const char* path, const ImageBounds* bounds,
   } else {
     int frames = -1;
     if (!fileBounds(path, &b, &frames)) return nullptr;
-    if (format == 7 && frames >= 0) span.length = frames;
+    // Only a file of many frames (OMF) gives a count, also when probed.
+    if (frames >= 0) span.length = frames;
   }
   const bool line_cache = overLineCacheLimit(b);
   Machine* machine = Create_DiskMACHINE(path, &span, format, pattern, pre_read, post_write, temp_dir, flag, 0,

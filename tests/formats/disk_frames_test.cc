@@ -291,3 +291,64 @@ TEST(Oxu, ConvertsBetweenFormatsAndRefusesBadCommandLines) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Ten frames to one OMF path, raw and JPEG: destroying the machine finishes
+// the file, a machine opened on it finds the ten frames, and oxu writes a
+// finished file too.
+TEST_F(DiskFrames, TenFramesToOneOmfFileAndBack) {
+  for (int type : {7, 8}) {
+    SCOPED_TRACE(type);
+    const ImageBounds b{0, 16, 0, 8};
+    frame_interval all{0, 0};
+    const std::string path = dir_ / ("take" + std::to_string(type) + ".omf");
+    ImageObject* out = CreateDiskImageObject(path.c_str(), &b, &all, type, "", nullptr, nullptr,
+                                             (dir_ / "cache").c_str(), 0);
+    ASSERT_NE(out, nullptr);
+    for (int n = 0; n < 10; ++n) {
+      ASSERT_TRUE(out->methods->SetTime(out, n));
+      Fill(out, Opaque(Frame(n, 16, 8)));
+    }
+    destroyImageObject(out);
+    EXPECT_EQ(queryImageType(path.c_str()), 7);
+    ImageObject* in = CreateDiskImageObject(path.c_str(), nullptr, &all, 0, "", nullptr, nullptr,
+                                            (dir_ / "cache").c_str(), 0);
+    ASSERT_NE(in, nullptr);
+    ChannelObject* c = getImageChannel(in, kSubtypeRGBA);
+    EXPECT_EQ(c->machine->length, 10);
+    for (int n : {9, 0, 4}) {
+      ASSERT_TRUE(in->methods->SetTime(in, n));
+      const Picture got = Read(in), want = Opaque(Frame(n, 16, 8));
+      ASSERT_EQ(got.rgba.size(), want.rgba.size());
+      // Raw frames come back exactly; JPEG ones near (alpha is not stored).
+      double error = 0;
+      for (size_t i = 0; i < got.rgba.size(); ++i)
+        if (i % 4 != 3) error += std::abs(int(got.rgba[i]) - int(want.rgba[i]));
+      error /= double(got.rgba.size()) * 3 / 4;
+      if (type == 7)
+        EXPECT_EQ(error, 0) << n;
+      else
+        EXPECT_LT(error, 25) << n;
+    }
+    destroyImageObject(in);
+  }
+  const std::string oxu = Oxu();
+  if (access(oxu.c_str(), X_OK) != 0) GTEST_SKIP() << "oxu not built";
+  const std::string tga = dir_ / "in.tga", omf = dir_ / "oxu.omf";
+  const ImageBounds b{0, 16, 0, 8};
+  ImageObject* src = createStoredImageObject("p", &b);
+  Fill(src, Opaque(Frame(1, 16, 8)));
+  ASSERT_NE(writeAlienImage(tga.c_str(), 5, src), 0);
+  destroyImageObject(src);
+  ASSERT_EQ(RunTool({oxu, "-i", "5", "-o", "8", tga, omf}), 0);
+  int frames = 0;
+  ImageBounds got{};
+  ASSERT_NE(getAlienImageBounds(omf.c_str(), 0, &got, &frames), 0);
+  EXPECT_EQ(frames, 1) << "a finished file";
+  EXPECT_EQ(got.width, 16);
+}
+
+}  // namespace
+}  // namespace orvane

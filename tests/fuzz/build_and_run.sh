@@ -2,7 +2,7 @@
 # Builds the fuzz entry points of the file readers with clang and libFuzzer,
 # outside the CMake build, and optionally runs them.
 #   tests/fuzz/build_and_run.sh [build|run] [seconds] [target...]
-# Targets: line_codec native_file sgi tiff targa recorder reel tessik vfr softimage
+# Targets: line_codec native_file sgi tiff targa recorder reel omf tessik vfr softimage
 # rla alias ct2t raw_cmyk softimage_prototype (all by default). Output in
 # build-fuzz/ at the repository root; corpora in build-fuzz/corpus/<target>,
 # seeded from build-fuzz/seeds/<target> (made here by make_seeds.cc with the
@@ -17,7 +17,7 @@ mode=${1:-build}
 seconds=${2:-240}
 shift $(( $# > 2 ? 2 : $# )) || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(line_codec native_file sgi tiff targa recorder reel tessik vfr softimage
+[ ${#targets[@]} -eq 0 ] && targets=(line_codec native_file sgi tiff targa recorder reel omf tessik vfr softimage
                                      rla alias ct2t raw_cmyk softimage_prototype)
 
 CXX=${CXX:-clang++}
@@ -44,7 +44,7 @@ done
 
 make_seeds() {
   local s="$out/seeds"
-  mkdir -p "$s/line_codec" "$s/native_file" "$s/sgi" "$s/tiff" "$s/targa" "$s/recorder" "$s/reel" \
+  mkdir -p "$s/line_codec" "$s/native_file" "$s/sgi" "$s/tiff" "$s/targa" "$s/recorder" "$s/reel" "$s/omf" \
     "$s/tessik" "$s/vfr" "$s/softimage" "$s/rla" "$s/alias" "$s/ct2t" "$s/raw_cmyk" "$s/softimage_prototype"
   (cd "$s" && "$out/make_seeds" "$s") || true
   printf '\x00\x00\x04\x03\x01\x02\x03\x04' > "$s/line_codec/literal"

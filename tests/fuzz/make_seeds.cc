@@ -7,6 +7,7 @@
 
 #include "formats/dispatch.h"
 #include "image/byte_order.h"
+#include "formats/omf.h"
 #include "formats/reel.h"
 #include "image/channel.h"
 #include "image/disk_machine.h"
@@ -99,6 +100,13 @@ int main(int argc, char** argv) {
   writeAlienImage((dir + "/ct2t/own.ct").c_str(), kImageCt2t, coded);
   writeAlienImage((dir + "/ct2t/odd.ct").c_str(), kImageCt2t, raw);
   writeTessikSeeds(dir + "/tessik");
+  // OMF: raw frames, then JPEG frames of two fields.
+  writeAlienImage((dir + "/omf/raw.omf").c_str(), kImageOmf, coded);
+  writeAlienImage((dir + "/omf/raw.omf").c_str(), kImageOmf, coded);
+  close_OMF();
+  setOMFFields(1);
+  writeAlienImage((dir + "/omf/jpeg.omf").c_str(), kImageOmfJpeg, coded);
+  close_OMF();
   destroyImageObject(coded);
   destroyImageObject(raw);
   writeReel(dir + "/reel/own.reel");
