@@ -222,6 +222,12 @@ TEST_F(Omf, RawFramesFieldsAndCounts) {
   destroyImageObject(back);
   EXPECT_EQ(queryIsOMFImage(path.c_str()), 1);
   EXPECT_EQ(queryIsOMFImage(path.c_str()), 1);
+  // A frame for another path finishes the open file first.
+  const std::string first = dir / "first.omf", second = dir / "second.omf";
+  ASSERT_EQ(writeOMFImage(src, first.c_str(), 0), 255);
+  EXPECT_EQ(be(ReadBytes(first), 8, 8), 0u) << "still being written";
+  ASSERT_EQ(writeOMFImage(src, second.c_str(), 0), 255);
+  EXPECT_EQ(parse(ReadBytes(first)).samples.size(), 1u);
 
   // Fields, PAL: the stored picture is one field high and the fields come
   // back exchanged.
