@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/channel.h"
+#include "formats/file_io.h"
 #include "image/disk_machine.h"
 #include "platform/omf/omf.h"
 
@@ -184,7 +185,14 @@ ImageObject* readOMFImage(const char* path, int load, int* frame) {
   const int h = d.height, layout = d.layout;
   const int image_rows = (layout == 2 || layout == 3) ? 2 * h : h;
   const int sample_rows = layout == 3 ? 2 * h : h;
-  if (d.width < 1 || h < 1 || image_rows > 32767) {
+  // A frame the file could not hold, raw or as JPEG at its best (a byte
+  // for 64 pixels), is refused before anything is made for it.
+  struct stat file{};
+  stat(path, &file);
+  const uint64_t pixels = uint64_t(d.width > 0 ? d.width : 0) * uint64_t(image_rows > 0 ? image_rows : 0);
+  const uint64_t needed = d.compression == 1 ? pixels / 64 : uint64_t(d.width) * uint64_t(sample_rows) * 3;
+  if (!frameSideFits(d.width) || !frameSideFits(h) || !frameSideFits(image_rows) ||
+      !frameBacked(pixels, needed, uint64_t(file.st_size))) {
     std::fputs("Couldn't create image -- Out of Core.\n", stderr);
     close_input();
     return nullptr;

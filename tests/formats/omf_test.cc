@@ -348,6 +348,10 @@ TEST_F(Omf, HostileFilesFailWithTheirMessages) {
       {"cut jpeg", container(1, 16, 8, 1, {{{0xFF, 0xD8, 0xFF}}}), "Bad sample read from OMF File:"},
       {"raw of the wrong size", container(1, 4, 3, 0, {{raw}}), "Bad sample read from OMF File:"},
       {"oversized", container(2, 32767, 32767, 0, {{raw}}), "Couldn't create image -- Out of Core.\n"},
+      // Found by fuzzing: a small file claiming a huge JPEG frame made the
+      // reader expand gigabytes.
+      {"huge jpeg frame in a small file", container(1, 30000, 20000, 1, {{raw}}),
+       "Couldn't create image -- Out of Core.\n"},
       {"not a container", std::vector<uint8_t>(64, 'x'), "Unable to open file '"},
   };
   // An index past the end of the file.
