@@ -215,6 +215,72 @@ TEST_F(Api, PopWidgetRaisesOpenWindowsAndOpensClosedOnes) {
   EXPECT_EQ(pushWidget(nullptr), 0);
 }
 
+// The same panel made without and then with the icon folder (a bitmap once
+// loaded stays for the test): its buttons answer either way, only their
+// faces differ.
+TEST_F(Api, YesNoTitlePanelsAnswerWithAndWithoutIcons) {
+  struct face_case {
+    std::string dir;
+    bool icons;
+    int y;
+  };
+  const face_case cases[] = {{std::string(ORVANE_TEST_ICON_DIR) + "/none", false, 30},
+                             {ORVANE_TEST_ICON_DIR, true, 150}};
+  struct faces {
+    std::vector<uint32_t> title, yes, no;
+  };
+  std::vector<faces> seen;
+  for (const face_case& c : cases) {
+    setenv("ICON_DIR", c.dir.c_str(), 1);
+    counter yes, no;
+    Widget p = addYesNoTitleSubWindow(window, 20, c.y, 300, "Keep it?", counter::hit, &yes, counter::hit, &no);
+    EXPECT_EQ(p->box[0] - window->box[0], 20);
+    EXPECT_EQ(p->box[1] - window->box[1], c.y);
+    EXPECT_EQ(p->box[2], 300);
+    EXPECT_EQ(p->box[3], 50);
+    demon* title = nullptr;
+    toggleswitch *n = nullptr, *y = nullptr;
+    for (demon* k = p->first_kid; k; k = k->next_sibling) {
+      if (k->cls != Toggleswitch_Class)
+        title = k;
+      else
+        (static_cast<toggleswitch*>(k)->label[0] == 'N' ? n : y) = static_cast<toggleswitch*>(k);
+    }
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(n, nullptr);
+    ASSERT_NE(y, nullptr);
+    struct place {
+      const demon* d;
+      int x, w;
+    };
+    for (const place& e : {place{title, 5, 200}, place{n, 255, 40}, place{y, 210, 40}}) {
+      EXPECT_EQ(e.d->box[0] - p->box[0], e.x);
+      EXPECT_EQ(e.d->box[1] - p->box[1], 5);
+      EXPECT_EQ(e.d->box[2], e.w);
+      EXPECT_EQ(e.d->box[3], 40);
+    }
+    EXPECT_STREQ(n->label, "N");
+    EXPECT_STREQ(y->label, "Y");
+    EXPECT_EQ(n->delegate != nullptr, c.icons);
+    EXPECT_EQ(y->delegate != nullptr, c.icons);
+    drawWidget(p);
+    seen.push_back({pixels(title->box), pixels(y->box), pixels(n->box)});
+    at(y, 38, y->box[0] + 20, y->box[1] + 20);
+    at(y, 37, y->box[0] + 20, y->box[1] + 20);
+    EXPECT_EQ(yes.calls, 1) << c.icons;
+    EXPECT_EQ(no.calls, 0) << c.icons;
+    at(n, 38, n->box[0] + 20, n->box[1] + 20);
+    at(n, 37, n->box[0] + 20, n->box[1] + 20);
+    EXPECT_EQ(yes.calls, 1) << c.icons;
+    EXPECT_EQ(no.calls, 1) << c.icons;
+  }
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].title, seen[1].title);
+  EXPECT_NE(seen[0].yes, seen[1].yes);
+  EXPECT_NE(seen[0].no, seen[1].no);
+  EXPECT_NE(seen[1].yes, seen[1].no);  // check and cross
+}
+
 int closed = 0;
 void count_close(void*) { ++closed; }
 

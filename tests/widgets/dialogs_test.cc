@@ -2,6 +2,7 @@
 // nesting, the notice window, dialog windows and frames, the dialog
 // manager and keystroke aliases.
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/demon_names.h"
@@ -105,6 +106,7 @@ TEST_F(Dialogs, BatchModePrintsThePartsTexts) {
   const batch_case cases[] = {
       {false, [] { return ask_yes_no("Q1"); }, 0, "Error: Q1 -- No -continue flag not set.\n"},
       {false, [] { return message("M1"); }, 0, "Warning: M1 \n"},
+      {false, [] { return big_message("B1"); }, 0, "Warning: B1 \n"},
       {false, [] { return create_proceed_cancel_edit_dialog("P1", "Edit", "Go", nullptr); }, 2, "Error: P1 \n"},
       {true, [] { return ask_yes_no("Q2"); }, 255, "Warning: Q2 -- Continue.\n"},
       {true, [] { return create_proceed_cancel_edit_dialog("P2", "Edit", "Go", nullptr); }, 1, "Warning: P2 \n"},
@@ -114,6 +116,120 @@ TEST_F(Dialogs, BatchModePrintsThePartsTexts) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(c.ask(), c.answer);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.text);
+  }
+}
+
+TEST_F(Dialogs, BigMessagesUseTheLargeFontOnlyWhileShown) {
+  const char* text = "Rendering stopped";
+  struct shown {
+    dialog_box box, expected;
+    int font, button_font;
+  };
+  auto show = [&](int (*run)(const char*)) {
+    shown s{};
+    script::start({[&] {
+      auto* w = static_cast<demon*>(get_named_object("Yes/No: Rendering stopped"));
+      ASSERT_NE(w, nullptr);
+      s.box = {w->box[0], w->box[1], w->box[2], w->box[3]};
+      s.expected = yes_no_box(text, 400, 400);
+      s.font = dialog_font;
+      for (demon* k = w->first_kid; k; k = k->next_sibling)
+        if (k->cls == Toggleswitch_Class) s.button_font = static_cast<toggleswitch*>(k)->font;
+      click_button("Yes/No: Rendering stopped", "Y");
+    }});
+    gl_set_valuator(400, 400);
+    EXPECT_EQ(run(text), 1);
+    EXPECT_EQ(dialog_font, 1);
+    return s;
+  };
+  const shown normal = show(message), big = show(big_message);
+  EXPECT_EQ(normal.font, 1);
+  EXPECT_EQ(big.font, 11);
+  EXPECT_EQ(big.button_font, 11);
+  EXPECT_EQ(big.box.w, big.expected.w);
+  EXPECT_EQ(big.box.h, big.expected.h);
+  EXPECT_EQ(big.box.x, big.expected.x);
+  EXPECT_NE(big.box.h, normal.box.h);
+  // A big message ended by the end of input leaves the normal font too.
+  EXPECT_EQ(big_message(text), 0);
+  EXPECT_TRUE(gfx::input_closed());
+  EXPECT_EQ(dialog_font, 1);
+}
+
+// Clicks the switch with the label in the newest window: the proceed/cancel
+// dialog has no name.
+void click_in_top_window(const char* label) {
+  demon* w = inq_demon_god()->first_kid;
+  for (demon* k = w->first_kid; k; k = k->next_sibling) {
+    if (k->cls != Toggleswitch_Class || std::strcmp(static_cast<toggleswitch*>(k)->label, label)) continue;
+    click(k->box[0] + k->box[2] / 2, k->box[1] + k->box[3] / 2);
+    return;
+  }
+  ADD_FAILURE() << "no button " << label;
+}
+
+// A short question still gets its three buttons side by side.
+TEST_F(Dialogs, ProceedCancelDialogsAnswerAndPopTheEditor) {
+  aliasKeystroke('k', 0, counter::hit, nullptr);
+  struct proceed_case {
+    const char* text;
+    const char* button;
+    int answer;
+    bool editor_shown;
+  };
+  const std::string wide = "Rendering all frames needs more room than the disk has left at the moment";
+  const std::string two_lines = "Render?\n" + wide;
+  const proceed_case cases[] = {{"Go?", "Cancel", 2, false},
+                                {"Go?", "Go on", 1, false},
+                                {two_lines.c_str(), "Change", 3, true},
+                                {two_lines.c_str(), "Cancel", 2, false}};
+  for (const proceed_case& c : cases) {
+    const bool two = c.text == two_lines.c_str();
+    int16_t extent[2] = {0, 0}, other[2] = {0, 0};
+    gl_inq_text_extent(two ? wide.c_str() : c.text, extent, dialog_font);
+    gl_inq_text_extent(two ? "Render?" : c.text, other, dialog_font);
+    const int lh = std::max(extent[1], other[1]) + 8, n = two ? 2 : 1;
+    const int W = std::max(extent[0] + 10 + 20, 300), H = lh * n + 60;
+    if (two) {
+      EXPECT_GT(W, 300);  // the text decides the width
+    }
+    Widget tool = addPushedWindow(100, 100, 200, 100, "editor", nullptr, nullptr);
+    Widget editor = addSubWindow(tool, 10, 10, 50, 50);
+    struct seen_switch {
+      std::string label;
+      int x, y, w, h;
+      bool operator==(const seen_switch&) const = default;
+    };
+    std::vector<seen_switch> switches;
+    dialog_box box{};
+    int labels = 0;
+    script::start({[&] {
+      demon* w = inq_demon_god()->first_kid;
+      box = {w->box[0], w->box[1], w->box[2], w->box[3]};
+      for (demon* k = w->first_kid; k; k = k->next_sibling) {
+        if (k->cls == Toggleswitch_Class)
+          switches.push_back({static_cast<toggleswitch*>(k)->label, k->box[0] - w->box[0], k->box[1] - w->box[1],
+                              k->box[2], k->box[3]});
+        else
+          ++labels;
+      }
+      click_in_top_window(c.button);
+    }});
+    event_filter* before = filters();
+    gl_set_valuator(400, 400);
+    EXPECT_EQ(create_proceed_cancel_edit_dialog(c.text, "Change", "Go on", editor), c.answer) << c.button;
+    EXPECT_EQ(box.w, W);
+    EXPECT_EQ(box.h, H);
+    EXPECT_EQ(box.x, 400 - W / 2);
+    EXPECT_EQ(box.y, 400 - H / 2);
+    EXPECT_EQ(labels, n + 1);  // the lines and their frame
+    std::sort(switches.begin(), switches.end(), [](auto& a, auto& b) { return a.x < b.x; });
+    EXPECT_EQ(switches, (std::vector<seen_switch>{
+                            {"Cancel", 10, 10, 80, 30}, {"Change", W / 2 - 60, 10, 120, 30}, {"Go on", W - 90, 10, 80, 30}}));
+    EXPECT_EQ(tool->window >= 0, c.editor_shown) << c.button;
+    EXPECT_EQ(filters(), before);
+    EXPECT_EQ(Iris_Window_Demon_Class->slots[48], aliasedWindowKeystroke);
+    EXPECT_FALSE(gfx::input_closed());
   }
 }
 
@@ -307,6 +423,57 @@ TEST_F(Dialogs, ClosingAConfirmDestroyWindowAsksFirst) {
       send_message(w, 1);
     }
   }
+}
+
+int quit_calls = 0;
+void* quit_argument_seen = nullptr;
+int quit_answer = 0;
+int count_quit(void* argument) {
+  ++quit_calls;
+  quit_argument_seen = argument;
+  return quit_answer;
+}
+
+// A quit function answers in place of the question; 2 keeps the window.
+TEST_F(Dialogs, AQuitFunctionDecidesInPlaceOfTheQuestion) {
+  int tag = 0;
+  setQuitFunction(count_quit, &tag);
+  struct quit_case {
+    bool confirm;
+    int answer, calls;
+    bool kept;
+  };
+  for (const quit_case c : {quit_case{true, 2, 1, true}, quit_case{true, 1, 1, false}, quit_case{true, 0, 1, false},
+                            quit_case{false, 2, 0, false}}) {
+    Widget w = addWindow(300, 300, 200, 200, "quit", nullptr, nullptr);
+    if (c.confirm) setConfirmDestroyWindow(w);
+    const int index = w->window;
+    quit_calls = 0;
+    quit_argument_seen = nullptr;
+    quit_answer = c.answer;
+    gl_win_close(index);
+    EXPECT_EQ(quit_calls, c.calls) << c.answer;
+    if (c.calls) {
+      EXPECT_EQ(quit_argument_seen, &tag);
+    }
+    const bool kept = gl_get_wid_demon(index) != nullptr;
+    EXPECT_EQ(kept, c.kept) << c.answer;
+    EXPECT_FALSE(gfx::input_closed());  // no dialog ran out of input
+    if (kept) {
+      w->flags &= static_cast<uint16_t>(~kFlagAskClose);
+      send_message(w, 1);
+    }
+  }
+  // Without the function the question is asked again.
+  setQuitFunction(nullptr, nullptr);
+  Widget w = addWindow(300, 300, 200, 200, "quit", nullptr, nullptr);
+  setConfirmDestroyWindow(w);
+  const int index = w->window;
+  quit_calls = 0;
+  script::start({[] { click_button("Yes/No: Do you want to exit? ", "Y"); }});
+  gl_win_close(index);
+  EXPECT_EQ(quit_calls, 0);
+  EXPECT_EQ(gl_get_wid_demon(index), nullptr);
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ class WidgetTest : public testing::Test {
 
   void TearDown() override {
     script::stop();
+    setQuitFunction(nullptr, nullptr);  // the hook outlives the toolkit
     clear_event_filter();
     forget_keystroke_aliases();
     widget_api_forget();

@@ -237,7 +237,9 @@ int create_proceed_cancel_edit_dialog(const char* text, const char* edit_label,
   const std::vector<std::string> lines = split_lines(text);
   const text_size m = measure(lines, dialog_font);
   const int lw = m.tw + 10, lh = m.th + 8, n = m.n;
-  const int W = lw + 20, H = lh * n + 60;
+  // Narrower than its three buttons the dialog would stack them, and a click
+  // on Cancel would reach the proceed button on top.
+  const int W = std::max(lw + 20, 300), H = lh * n + 60;
   int16_t cx = 0, cy = 0;
   gl_get_valuator(&cx, &cy);
   const int X = std::max(cx - W / 2, 10), Y = std::max(cy - H / 2, 10);
