@@ -23,25 +23,35 @@ struct cell {
   int r[16], g[16], b[16], y[16];
 };
 
-unsigned colour_word(int r, int g, int b) { return static_cast<unsigned>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)); }
+// floor(s / n) for the sums of up to 16 bytes, by multiplication: 2^18 / n
+// rounded up is exact for s < 4096.
+constexpr uint32_t kReciprocal[17] = {0,     262144, 131072, 87382, 65536, 52429, 43691, 37450, 32768,
+                                      29128, 26215,  23832,  21846, 20165, 18725, 17477, 16384};
+
+unsigned mean_word(int r, int g, int b, int n) {
+  if (!n) return 0;
+  const uint32_t k = kReciprocal[n];
+  const unsigned mr = (uint32_t(r) * k) >> 18, mg = (uint32_t(g) * k) >> 18, mb = (uint32_t(b) * k) >> 18;
+  return (mr >> 3) << 10 | (mg >> 3) << 5 | (mb >> 3);
+}
 
 // Colour words of the set and clear pixels among `members` (n of them).
 void group_words(const cell& c, const int* members, int n, unsigned mask, unsigned* high, unsigned* low) {
-  int sum[2][3] = {}, count[2] = {};
+  int set[3] = {}, all[3] = {}, count = 0;
   for (int k = 0; k < n; ++k) {
     const int i = members[k];
-    const int side = (mask >> i) & 1;
-    sum[side][0] += c.r[i];
-    sum[side][1] += c.g[i];
-    sum[side][2] += c.b[i];
-    ++count[side];
+    all[0] += c.r[i];
+    all[1] += c.g[i];
+    all[2] += c.b[i];
+    if ((mask >> i) & 1) {
+      set[0] += c.r[i];
+      set[1] += c.g[i];
+      set[2] += c.b[i];
+      ++count;
+    }
   }
-  auto word_of = [&](int side) {
-    return count[side] ? colour_word(sum[side][0] / count[side], sum[side][1] / count[side], sum[side][2] / count[side])
-                       : 0u;
-  };
-  *high = word_of(1);
-  *low = word_of(0);
+  *high = mean_word(set[0], set[1], set[2], count);
+  *low = mean_word(all[0] - set[0], all[1] - set[1], all[2] - set[2], n - count);
 }
 
 }  // namespace
@@ -51,20 +61,23 @@ int IR1_compress(const uint8_t* pixels, int width, int height, uint8_t* out, int
   uint8_t* o = out;
   put16(o, static_cast<unsigned>(w4 * 4));
   put16(o, static_cast<unsigned>(h4 * 4));
-  static constexpr int kAll[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   const size_t stride = static_cast<size_t>(width) * 4;
   cell c;
   for (int cy = h4 - 1; cy >= 0; --cy) {
     for (int cx = 0; cx < w4; ++cx) {
-      int lo = 1 << 30, hi = -1, total = 0;
+      int lo = 1 << 30, hi = -1, total = 0, sr = 0, sg = 0, sb = 0;
       for (int row = 0; row < 4; ++row) {
         const uint8_t* p = pixels + static_cast<size_t>(cy * 4 + 3 - row) * stride + static_cast<size_t>(cx) * 16;
         for (int col = 0; col < 4; ++col, p += 4) {
           const int i = row * 4 + col;
-          c.r[i] = p[3];
-          c.g[i] = p[2];
-          c.b[i] = p[1];
-          const int y = (79 * c.r[i] + 156 * c.g[i] + 21 * c.b[i]) >> 8;
+          const int r = p[3], g = p[2], b = p[1];
+          c.r[i] = r;
+          c.g[i] = g;
+          c.b[i] = b;
+          sr += r;
+          sg += g;
+          sb += b;
+          const int y = (79 * r + 156 * g + 21 * b) >> 8;
           c.y[i] = y;
           total += y;
           lo = y < lo ? y : lo;
@@ -87,13 +100,18 @@ int IR1_compress(const uint8_t* pixels, int width, int height, uint8_t* out, int
         }
       } else {
         const int m = total >> 4;
+        int hr = 0, hg = 0, hb = 0, count = 0;
         for (int i = 0; i < 16; ++i)
-          if (c.y[i] >= m) mask |= 1u << i;
-        unsigned high, low;
-        group_words(c, kAll, 16, mask, &high, &low);
+          if (c.y[i] >= m) {
+            mask |= 1u << i;
+            hr += c.r[i];
+            hg += c.g[i];
+            hb += c.b[i];
+            ++count;
+          }
         put16(o, mask);
-        put16(o, high);
-        put16(o, low);
+        put16(o, mean_word(hr, hg, hb, count));
+        put16(o, mean_word(sr - hr, sg - hg, sb - hb, 16 - count));
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -83,6 +84,51 @@ TEST(Ir1, CellKindsAndSizes) {
   std::vector<uint8_t> bottom(size_t(8) * 4 * 4);
   for (int y = 0; y < 4; ++y) std::copy_n(&odd[size_t(y) * 10 * 4], 8 * 4, &bottom[size_t(y) * 8 * 4]);
   EXPECT_EQ(coded, code(bottom, 8, 4, 255));
+}
+
+// The coder written plainly from the cell rules, for comparison.
+std::vector<uint8_t> reference_code(const std::vector<uint8_t>& px, int w, int h, int threshold) {
+  std::vector<uint8_t> out;
+  auto put = [&](unsigned v) { out.push_back(uint8_t(v >> 8)), out.push_back(uint8_t(v)); };
+  put(unsigned(w / 4 * 4));
+  put(unsigned(h / 4 * 4));
+  for (int cy = h / 4 - 1; cy >= 0; --cy)
+    for (int cx = 0; cx < w / 4; ++cx) {
+      int r[16], g[16], b[16], y[16];
+      for (int i = 0; i < 16; ++i) {
+        const uint8_t* p = &px[(size_t(cy * 4 + 3 - i / 4) * w + cx * 4 + i % 4) * 4];
+        r[i] = p[3], g[i] = p[2], b[i] = p[1];
+        y[i] = (79 * r[i] + 156 * g[i] + 21 * b[i]) >> 8;
+      }
+      const int lo = *std::min_element(y, y + 16), hi = *std::max_element(y, y + 16);
+      const bool quad = hi - lo > threshold;
+      auto group_of = [&](int i) { return quad ? (i / 8) * 2 + (i % 4) / 2 : 0; };
+      unsigned mask = 0;
+      for (int i = 0; i < 16; ++i) {
+        int sum = 0, n = 0;
+        for (int k = 0; k < 16; ++k)
+          if (group_of(k) == group_of(i)) sum += y[k], ++n;
+        if (y[i] >= (n == 4 ? sum >> 2 : sum >> 4)) mask |= 1u << i;
+      }
+      put(mask);
+      for (int q = 0; q < (quad ? 4 : 1); ++q)
+        for (int side : {1, 0}) {
+          int sr = 0, sg = 0, sb = 0, n = 0;
+          for (int i = 0; i < 16; ++i)
+            if (group_of(i) == q && int((mask >> i) & 1) == side) sr += r[i], sg += g[i], sb += b[i], ++n;
+          unsigned word = n ? unsigned((sr / n) >> 3 << 10 | (sg / n) >> 3 << 5 | (sb / n) >> 3) : 0;
+          if (quad && q == 0 && side == 1) word |= 0x8000;
+          put(word);
+        }
+    }
+  return out;
+}
+
+TEST(Ir1, CodingAgreesWithAPlainReferenceCoder) {
+  for (int threshold : {0, 40, 120, 200, 255}) {
+    const std::vector<uint8_t> px = frame(36, 20, unsigned(100 + threshold));
+    EXPECT_EQ(code(px, 36, 20, threshold), reference_code(px, 36, 20, threshold)) << threshold;
+  }
 }
 
 TEST(Ir1, ExpandingAgreesWithAnIndependentDecoderAndKeepsFiveBits) {
