@@ -94,20 +94,8 @@ ImageObject* read_a60_dump(const char* path, int kind, int load) {
   const int rows = a60_rows_for_size(fileSize(f.get()), kind);
   if (!rows) return nullptr;
   ImageBounds bounds{0, kA60Width, 0, int16_t(rows)};
-  ImageObject* image = createStoredImageObject(StripPath(path), &bounds);
-  if (!image) return nullptr;
-  if (!load) return image;
-  ChannelObject* channel = getImageChannel(image, kSubtypeRGBA);
-  if (!channel) {
-    destroyImageObject(image);
-    return nullptr;
-  }
-  ChannelRowSink sink(channel);
-  if (!a60_read_rows(f.get(), path, kind, rows, sink)) {
-    destroyImageObject(image);
-    return nullptr;
-  }
-  return image;
+  return readStoredImage(path, bounds, load, nullptr, nullptr,
+                         [&](RowSink& sink) { return a60_read_rows(f.get(), path, kind, rows, sink); });
 }
 
 int a60_write_rows(const char* path, int kind, int width, int height, RowSource& source) {

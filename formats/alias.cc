@@ -163,24 +163,8 @@ ImageObject* readAliasImage(const char* path, int load) {
   AliasHeader h;
   if (!alias_read_header(f.get(), path, h)) return nullptr;
   ImageBounds bounds{int16_t(h.x_offset), int16_t(h.width), 0, int16_t(h.height)};
-  ImageObject* image = createStoredImageObject(StripPath(path), &bounds);
-  if (!image) {
-    std::fprintf(stderr, "Couldn't create new image object.\n");
-    return nullptr;
-  }
-  if (!load) return image;
-  ChannelObject* channel = getImageChannel(image, kSubtypeRGBA);
-  if (!channel) {
-    std::fprintf(stderr, "Couldn't get channel data.\n");
-    destroyImageObject(image);
-    return nullptr;
-  }
-  ChannelRowSink sink(channel);
-  if (!alias_read_rows(f.get(), h, sink)) {
-    destroyImageObject(image);
-    return nullptr;
-  }
-  return image;
+  return readStoredImage(path, bounds, load, "Couldn't create new image object.\n", "Couldn't get channel data.\n",
+                         [&](RowSink& sink) { return alias_read_rows(f.get(), h, sink); });
 }
 
 int writeAliasImage(ImageObject* image, const char* path, ImageObject*) {

@@ -269,24 +269,8 @@ ImageObject* readCT2TImage(const char* path, int load) {
   CT_Header h;
   if (!ct_open_data(f.get(), path, &h)) return nullptr;
   ImageBounds bounds{0, int16_t(h.pixels), 0, int16_t(h.lines)};
-  ImageObject* image = createStoredImageObject(StripPath(path), &bounds);
-  if (!image) {
-    std::fprintf(stderr, "Couldn't create new image object\n");
-    return nullptr;
-  }
-  if (!load) return image;
-  ChannelObject* channel = getImageChannel(image, kSubtypeRGBA);
-  if (!channel) {
-    std::fprintf(stderr, "Couldn't get channel data.\n");
-    destroyImageObject(image);
-    return nullptr;
-  }
-  ChannelRowSink sink(channel);
-  if (!ct_read_rows(f.get(), path, h, sink)) {
-    destroyImageObject(image);
-    return nullptr;
-  }
-  return image;
+  return readStoredImage(path, bounds, load, "Couldn't create new image object\n", "Couldn't get channel data.\n",
+                         [&](RowSink& sink) { return ct_read_rows(f.get(), path, h, sink); });
 }
 
 int ct_write(const char* path, int width, int height, int flag, RowSource& source) {
@@ -403,23 +387,8 @@ ImageObject* readRawCMYK(const char* path, const ImageBounds* reference, int cya
     std::fprintf(stderr, "Error reading pixel data in '%s'.\n", path);
     return nullptr;
   }
-  ImageObject* image = createStoredImageObject(StripPath(path), reference);
-  if (!image) {
-    std::fprintf(stderr, "Couldn't create new image object\n");
-    return nullptr;
-  }
-  ChannelObject* channel = getImageChannel(image, kSubtypeRGBA);
-  if (!channel) {
-    std::fprintf(stderr, "Couldn't get channel data.\n");
-    destroyImageObject(image);
-    return nullptr;
-  }
-  ChannelRowSink sink(channel);
-  if (!raw_cmyk_read_rows(f.get(), path, width, height, present, sink)) {
-    destroyImageObject(image);
-    return nullptr;
-  }
-  return image;
+  return readStoredImage(path, *reference, 1, "Couldn't create new image object\n", "Couldn't get channel data.\n",
+                         [&](RowSink& sink) { return raw_cmyk_read_rows(f.get(), path, width, height, present, sink); });
 }
 
 int raw_cmyk_write(const char* path, int width, int height, RowSource& source) {

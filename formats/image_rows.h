@@ -2,7 +2,12 @@
 // Row sinks and sources over an image's RGBA channel. Rows always start at
 // column 0 of the channel, whatever x0 the image's bounds carry, so that a
 // file's origin can never move a row past the channel's buffer.
+#include <cstdio>
+
+#include "formats/dispatch.h"
 #include "formats/rows.h"
+#include "image/channel.h"
+#include "image/disk_machine.h"
 #include "image/image.h"
 
 namespace orvane {
@@ -34,5 +39,32 @@ class ChannelRowSource : public RowSource {
  private:
   ChannelObject* channel_;
 };
+
+// The readers' common tail: a stored image named after the file, filled by
+// read(sink) through its RGBA channel when load is set; null (the image
+// destroyed) when any step fails. The messages, null for none, are the
+// format's own words.
+template <typename Read>
+ImageObject* readStoredImage(const char* path, const ImageBounds& bounds, int load, const char* create_failed,
+                             const char* channel_failed, Read read) {
+  ImageObject* image = createStoredImageObject(StripPath(path), &bounds);
+  if (!image) {
+    if (create_failed) std::fputs(create_failed, stderr);
+    return nullptr;
+  }
+  if (!load) return image;
+  ChannelObject* channel = getImageChannel(image, kSubtypeRGBA);
+  if (!channel) {
+    if (channel_failed) std::fputs(channel_failed, stderr);
+    destroyImageObject(image);
+    return nullptr;
+  }
+  ChannelRowSink sink(channel);
+  if (!read(sink)) {
+    destroyImageObject(image);
+    return nullptr;
+  }
+  return image;
+}
 
 }  // namespace orvane

@@ -452,24 +452,8 @@ ImageObject* readRLBImage(const char* path, int load) {
   RLB_Header h;
   if (!rlb_read_header(f.get(), path, h)) return nullptr;
   ImageBounds bounds{0, int16_t(sideOf(h.window[0], h.window[1])), 0, int16_t(sideOf(h.window[2], h.window[3]))};
-  ImageObject* image = createStoredImageObject(StripPath(path), &bounds);
-  if (!image) {
-    std::fprintf(stderr, "Couldn't create new image object\n");
-    return nullptr;
-  }
-  if (!load) return image;
-  ChannelObject* channel = getImageChannel(image, kSubtypeRGBA);
-  if (!channel) {
-    std::fprintf(stderr, "Couldn't get channel data.\n");
-    destroyImageObject(image);
-    return nullptr;
-  }
-  ChannelRowSink sink(channel);
-  if (!rlb_read_rows(f.get(), path, h, sink)) {
-    destroyImageObject(image);
-    return nullptr;
-  }
-  return image;
+  return readStoredImage(path, bounds, load, "Couldn't create new image object\n", "Couldn't get channel data.\n",
+                         [&](RowSink& sink) { return rlb_read_rows(f.get(), path, h, sink); });
 }
 
 // --- writer ----------------------------------------------------------------

@@ -250,24 +250,8 @@ ImageObject* readTGAImage(const char* path, int load) {
   File f(tga_open(path, h));
   if (!f) return nullptr;
   ImageBounds bounds{int16_t(h.x_origin), int16_t(h.width), int16_t(h.y_origin), int16_t(h.height)};
-  ImageObject* image = createStoredImageObject(StripPath(path), &bounds);
-  if (!image) {
-    std::fprintf(stderr, "Unable to create new image object.\n");
-    return nullptr;
-  }
-  if (!load) return image;
-  ChannelObject* channel = getImageChannel(image, kSubtypeRGBA);
-  if (!channel) {
-    std::fprintf(stderr, "Unable to get image channel.\n");
-    destroyImageObject(image);
-    return nullptr;
-  }
-  ChannelRowSink sink(channel);
-  if (!tga_read_rows(f.get(), h, path, sink)) {
-    destroyImageObject(image);
-    return nullptr;
-  }
-  return image;
+  return readStoredImage(path, bounds, load, "Unable to create new image object.\n", "Unable to get image channel.\n",
+                         [&](RowSink& sink) { return tga_read_rows(f.get(), h, path, sink); });
 }
 
 int writeTGAImage(ImageObject* image, const char* path) {

@@ -328,26 +328,7 @@ void r_letter_interpolate_colors(r_object* object, const float* corners, const f
   const float w = ext[3] - ext[0], h = ext[4] - ext[1];
   if (w == 0.0f || h == 0.0f) return;
   if (!warp && !m) return;
-  if (warp) {
-    if (cam) {
-      vector p = {};
-      send_message(&cam->base.header, kMsgGetPosition, nullptr, &p);
-      float window[6] = {};
-      send_message(&cam->base.header, kMsgCameraGetWindow, nullptr, window);
-      warp_camera_extent[0] = p.x - window[kWindowWidth] / 2;
-      warp_camera_extent[1] = p.y - window[kWindowHeight] / 2;
-      warp_camera_extent[3] = p.x + window[kWindowWidth] / 2;
-      warp_camera_extent[4] = p.y + window[kWindowHeight] / 2;
-    }
-    if (m)
-      copy_matrix(m, warp->matrix);
-    else
-      identity_matrix(warp->matrix);
-    warp->uv_ext[0] = umin;
-    warp->uv_ext[1] = vmin;
-    warp->uv_ext[2] = umax;
-    warp->uv_ext[3] = vmax;
-  }
+  if (warp) begin_warp_uv_record(warp, m, umin, vmin, umax, vmax, cam);
   for (int i = 0; i < count; ++i) {
     const float* vtx = object->vertices + i * stride;
     vector p = {vtx[0], vtx[1], 0.0f};

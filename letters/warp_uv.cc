@@ -129,17 +129,7 @@ void r_letter_assign_object_coords(r_object* object, const float* ext, const flo
   const float w = box[2] - box[0];
   const float h = box[3] - box[1];
   if (w == 0.0f || h == 0.0f || !std::isfinite(w) || !std::isfinite(h)) return;
-  if (warp) {
-    set_camera_extent(cam);
-    if (m)
-      copy_matrix(m, warp->matrix);
-    else
-      identity_matrix(warp->matrix);
-    warp->uv_ext[0] = umin;
-    warp->uv_ext[1] = vmin;
-    warp->uv_ext[2] = umax;
-    warp->uv_ext[3] = vmax;
-  }
+  if (warp) begin_warp_uv_record(warp, m, umin, vmin, umax, vmax, cam);
   for (int i = 0; i < count; ++i) {
     const float* vtx = object->vertices + i * stride;
     vector p = {vtx[0], vtx[1], 0.0f};
@@ -154,6 +144,19 @@ void r_letter_assign_object_coords(r_object* object, const float* ext, const flo
     warp->scr_ext[2] = box[2];
     warp->scr_ext[3] = box[3];
   }
+}
+
+void begin_warp_uv_record(warp_uv_record* warp, const float* m, float umin, float vmin, float umax, float vmax,
+                          camera* cam) {
+  set_camera_extent(cam);
+  if (m)
+    copy_matrix(m, warp->matrix);
+  else
+    identity_matrix(warp->matrix);
+  warp->uv_ext[0] = umin;
+  warp->uv_ext[1] = vmin;
+  warp->uv_ext[2] = umax;
+  warp->uv_ext[3] = vmax;
 }
 
 warp_uv_record* new_warp_uv() {

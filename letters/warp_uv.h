@@ -37,6 +37,11 @@ extern float warp_camera_extent[6];
 // rectangle instead ("Wipe Letters").
 void r_letter_assign_object_coords(r_object* object, const float* extent, const float* clip, const float* uv,
                                    const float* matrix, int16_t screen, warp_uv_record* warp, camera* cam);
+// Starts a record for an object about to get warp uv coordinates: the
+// camera's window into warp_camera_extent (when a camera is given), the
+// object's matrix (identity without one) and its uv range.
+void begin_warp_uv_record(warp_uv_record* record, const float* m, float umin, float vmin, float umax, float vmax,
+                          camera* cam);
 warp_uv_record* new_warp_uv();
 void destroy_warp_uvs();
 // x, y: the sample's pixel. Positions outside the warp image are clamped to
