@@ -35,7 +35,7 @@ ImageObject* keep_image(image_state* state, int, int, int, char*) { return state
 void no_reuse_switch(int) {}
 
 constexpr titler_tools_services kToolStandIns = {default_lights, answer_0};
-constexpr keyframer_services kKeyframerStandIns = {answer_0, answer_1, answer_1, answer_1, answer_1};
+constexpr keyframer_services kKeyframerStandIns = {answer_1, answer_1, answer_1, answer_1};
 constexpr render_services kRenderStandIns = {no_warp_image, answer_0, wipes_without_background, keep_image,
                                              no_reuse_switch};
 
@@ -72,7 +72,6 @@ keyframer_services install_keyframer_services(const keyframer_services& s) {
   keyframer_services previous = keyframer();
   const keyframer_services& d = kKeyframerStandIns;
   keyframer_services& k = keyframer();
-  take(k.inq_warp_mesh_on, s.inq_warp_mesh_on, d.inq_warp_mesh_on);
   take(k.inq_keyframer_color_update, s.inq_keyframer_color_update, d.inq_keyframer_color_update);
   take(k.inq_keyframer_set_fill_part, s.inq_keyframer_set_fill_part, d.inq_keyframer_set_fill_part);
   take(k.inq_keyframer_set_outline_part, s.inq_keyframer_set_outline_part, d.inq_keyframer_set_outline_part);
@@ -97,7 +96,6 @@ void titler_get_lights(vector colours[4], float angles[4], vector* ambient) {
   tools().titler_get_lights(colours, angles, ambient);
 }
 int titler_lights_changing() { return tools().titler_lights_changing(); }
-int inq_warp_mesh_on() { return keyframer().inq_warp_mesh_on(); }
 int inq_keyframer_color_update() { return keyframer().inq_keyframer_color_update(); }
 int inq_keyframer_set_fill_part() { return keyframer().inq_keyframer_set_fill_part(); }
 int inq_keyframer_set_outline_part() { return keyframer().inq_keyframer_set_outline_part(); }

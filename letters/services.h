@@ -6,6 +6,9 @@
 // keep the stand-ins.
 #include <cstdint>
 
+// inq_warp_mesh_on is the warp's own switch and lives with it.
+#include "text/warp.h"
+
 namespace orvane {
 
 struct ImageObject;
@@ -22,8 +25,6 @@ struct titler_tools_services {
 };
 
 struct keyframer_services {
-  // Stand-in: 0 (the warp mesh is off).
-  int (*inq_warp_mesh_on)();
   // Whether interpolation also updates colours. Stand-in: 1.
   int (*inq_keyframer_color_update)();
   // Whether style keys record that part. Stand-ins: 1.
@@ -53,7 +54,6 @@ render_services install_render_services(const render_services& services);
 
 void titler_get_lights(vector colours[4], float angles[4], vector* ambient);
 int titler_lights_changing();
-int inq_warp_mesh_on();
 int inq_keyframer_color_update();
 int inq_keyframer_set_fill_part();
 int inq_keyframer_set_outline_part();

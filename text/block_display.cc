@@ -13,6 +13,7 @@
 #include "text/style_keyframe.h"
 #include "text/text_attribute.h"
 #include "text/text_block.h"
+#include "text/warp.h"
 
 namespace orvane {
 
