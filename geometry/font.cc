@@ -1,4 +1,5 @@
 #include "geometry/font.h"
+#include "geometry/font_reader.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -232,7 +233,9 @@ int write_char_name_table(std::FILE* file, const char_name_table* table) {
   return written;
 }
 
-qel_font* read_vorn_font(const char* path, qel_font* font) {
+qel_font* read_vorn_font(const char* path, qel_font* font) { return read_font_file(path, font, false); }
+
+qel_font* read_font_file(const char* path, qel_font* font, bool flat) {
   if (!path) return nullptr;
   size_t path_length = std::strlen(path);
   if (path_length >= sizeof(font->name)) return nullptr;  // the name field could not hold it
@@ -327,7 +330,7 @@ qel_font* read_vorn_font(const char* path, qel_font* font) {
       c->points = nullptr;
       c->op_count = c->point_count = 0;
     }
-    if ((!c->ops || !c->points) && code != 32 && code != 13) {
+    if ((!c->ops || !c->points) && code != 32 && code != 13 && !(flat && code == 10)) {
       // The square replaces a lone op or point array, which would leak.
       std::free(c->ops);
       std::free(c->points);
@@ -336,13 +339,14 @@ qel_font* read_vorn_font(const char* path, qel_font* font) {
     if (code == 13) {
       c->extent = {};
       c->advance = {};
+      if (flat) c->metrics[0] = 0;
     }
     c->tmesh = nullptr;
     c->tmesh_length = 0;
   }
 
   read_char_name_table(f, &font->names);
-  if (span > 256) std::printf("%d chars (More than 256 characters)\n", span);
+  if (span > 256 && !flat) std::printf("%d chars (More than 256 characters)\n", span);
   std::fclose(f);
   return font;
 }

@@ -16,7 +16,7 @@ tmesh_function tmesh_output = nullptr;
 std::vector<int16_t> command_buffer;
 std::vector<int16_t> triangle_buffer;
 // The graphics layer's triangle-mesh calls; tests install their own.
-const tmesh_graphics gfx_graphics{gfx::bgntmesh, gfx::swaptmesh, gfx::endtmesh, gfx::c3f, gfx::v3f};
+const tmesh_graphics gfx_graphics{gfx::bgntmesh, gfx::swaptmesh, gfx::endtmesh, gfx::c3f, gfx::v3f, gfx::v2f};
 const tmesh_graphics* graphics = &gfx_graphics;
 
 struct converter {
@@ -77,6 +77,7 @@ T* heap_copy(const std::vector<T>& v) {
 
 void set_triangulate_function(triangle_function fn) { triangle_output = fn; }
 void set_tmesh_function(tmesh_function fn) { tmesh_output = fn; }
+bool tmesh_output_on() { return tmesh_output != nullptr; }
 
 void append_triangle(intptr_t a, intptr_t b, intptr_t c) {
   triangle_buffer.push_back(int16_t(a));
@@ -254,7 +255,10 @@ int retriangulate_font(qel_font* font) {
 
 void set_tmesh_graphics(const tmesh_graphics* g) { graphics = g ? g : &gfx_graphics; }
 
-void draw_tmesh(const int16_t* list, int length, const vector* vertices, const float* colours) {
+namespace {
+
+template <typename V, typename Send>
+void walk_tmesh(const int16_t* list, int length, const V* vertices, const float* colours, Send send) {
   if (!vertices || !list) return;
   for (int i = 0; i < length; ++i) {
     int16_t entry = list[i];
@@ -268,9 +272,19 @@ void draw_tmesh(const int16_t* list, int length, const vector* vertices, const f
       return;
     } else if (entry >= 0) {
       if (colours) graphics->c3f(&colours[3 * entry]);
-      graphics->v3f(&vertices[entry].x);
+      send(&vertices[entry].x);
     }
   }
+}
+
+}  // namespace
+
+void draw_tmesh(const int16_t* list, int length, const vector* vertices, const float* colours) {
+  walk_tmesh(list, length, vertices, colours, [](const float* v) { graphics->v3f(v); });
+}
+
+void draw_tmesh2d(const int16_t* list, int length, const vector2d* vertices, const float* colours) {
+  walk_tmesh(list, length, vertices, colours, [](const float* v) { (graphics->v2f ? graphics->v2f : gfx::v2f)(v); });
 }
 
 }  // namespace orvane

@@ -29,6 +29,8 @@ using tmesh_function = void (*)(int16_t command);
 // Null turns an output off.
 void set_triangulate_function(triangle_function fn);
 void set_tmesh_function(tmesh_function fn);
+// Whether the tmesh output is on.
+bool tmesh_output_on();
 // The program's outputs: they append to the collection buffers.
 void append_triangle(intptr_t a, intptr_t b, intptr_t c);
 void append_tmesh_command(int16_t command);
@@ -55,10 +57,13 @@ struct tmesh_graphics {
   void (*endtmesh)();
   void (*c3f)(const float rgb[3]);
   void (*v3f)(const float xyz[3]);
+  void (*v2f)(const float xy[2]);  // draw_tmesh2d's; null: the graphics layer's
 };
 // Null restores the graphics layer's calls.
 void set_tmesh_graphics(const tmesh_graphics* graphics);
 void draw_tmesh(const int16_t* list, int length, const vector* vertices, const float* colours);
+// The same over two-component vertices.
+void draw_tmesh2d(const int16_t* list, int length, const vector2d* vertices, const float* colours);
 
 // Strip output, called by the triangulator.
 void out_bgnpoly();

@@ -28,6 +28,8 @@ packages=(
   python3
   # mesher tests and benchmark: an outside polygon library
   libpolyclipping-dev
+  # path sweep tests: an outside check that a mesh is a closed solid
+  admesh
 )
 
 missing=()

@@ -136,9 +136,10 @@ void fake_swap() { drawn += "swap "; }
 void fake_end() { drawn += "end "; }
 void fake_c3f(const float* c) { drawn += "c" + std::to_string(int(c[0])) + " "; }
 void fake_v3f(const float* v) { drawn += "v" + std::to_string(int(v[0])) + " "; }
+void fake_v2f(const float* v) { drawn += "w" + std::to_string(int(v[0])) + "," + std::to_string(int(v[1])) + " "; }
 
 TEST(Tmesh, DrawingGoesThroughTheGraphicsCalls) {
-  const tmesh_graphics fake{fake_bgn, fake_swap, fake_end, fake_c3f, fake_v3f};
+  const tmesh_graphics fake{fake_bgn, fake_swap, fake_end, fake_c3f, fake_v3f, fake_v2f};
   set_tmesh_graphics(&fake);
   const vector vertices[4] = {{10, 0, 0}, {11, 0, 0}, {12, 0, 0}, {13, 0, 0}};
   const float colours[12] = {20, 0, 0, 21, 0, 0, 22, 0, 0, 23, 0, 0};
@@ -153,6 +154,10 @@ TEST(Tmesh, DrawingGoesThroughTheGraphicsCalls) {
   draw_tmesh(list, 0, vertices, colours);
   draw_tmesh(list, 12, nullptr, colours);
   EXPECT_EQ(drawn, "");
+  // The flat form sends two components through the same calls.
+  const vector2d flat[4] = {{10, 1}, {11, 2}, {12, 3}, {13, 4}};
+  draw_tmesh2d(list, 12, flat, colours);
+  EXPECT_EQ(drawn, "bgn c20 w10,1 c21 w11,2 c23 w13,4 swap c22 w12,3 swap end ");
   set_tmesh_graphics(nullptr);
 }
 
