@@ -30,30 +30,11 @@ vector* widen(const vector2d* v, int n) {
   return out;
 }
 
-template <typename T>
-T* duplicate(const T* source, int count) {
-  if (!source || count <= 0) return nullptr;
-  T* copy = static_cast<T*>(std::malloc(sizeof(T) * size_t(count)));
-  std::memcpy(copy, source, sizeof(T) * size_t(count));
-  return copy;
-}
-
 void free_triangles(character2d* c) {
   if (!c->triangles) return;
   std::free(c->triangles->indices);
   std::free(c->triangles);
   c->triangles = nullptr;
-}
-
-void free_arrays(character2d* c) {
-  std::free(c->vertices);
-  std::free(c->loops);
-  std::free(c->points);
-  std::free(c->ops);
-  std::free(c->tmesh);
-  free_triangles(c);
-  c->vertices = nullptr, c->loops = nullptr, c->points = nullptr, c->ops = nullptr, c->tmesh = nullptr;
-  c->vertex_count = c->loop_length = c->point_count = c->op_count = c->tmesh_length = 0;
 }
 
 character2d* char_of(qel_font2d* font, int code) {
@@ -120,19 +101,16 @@ qel_font2d* load_vorn_font2d(const char* path, qel_font2d* font) {
 }
 
 font_point* add_square_char2d(character2d* c) {
-  auto* p = static_cast<font_point*>(std::calloc(4, sizeof(font_point)));
-  p[1] = {500, 0};
-  p[2] = {500, 500};
-  p[3] = {0, 500};
-  auto* ops = static_cast<int16_t*>(std::calloc(5, sizeof(int16_t)));
-  const int16_t square_ops[5] = {op_move_to, op_line_to, op_line_to, op_line_to, op_close_path_and_character};
-  std::memcpy(ops, square_ops, sizeof square_ops);
-  c->points = p;
-  c->point_count = 4;
-  c->ops = ops;
+  // The square of the font, closed by its last operation alone.
+  character twin{};
+  add_square_char(&twin);
+  twin.ops[4] = op_close_path_and_character;
+  c->points = twin.points;
+  c->point_count = twin.point_count;
+  c->ops = twin.ops;
   c->op_count = 5;
-  c->advance.x = 500.0f;
-  return p;
+  c->advance.x = twin.advance.x;
+  return c->points;
 }
 
 int vectorize_character2d(character2d* c, double tolerance) {
@@ -226,40 +204,9 @@ int unadapt_character2d(qel_font2d* font, int code, float tolerance) {
   return 1;
 }
 
-qel_font2d* copy_vorn_font2d(const qel_font2d* font) {
-  if (!font) return nullptr;
-  auto* copy = static_cast<qel_font2d*>(std::calloc(1, sizeof(qel_font2d)));
-  *copy = *font;
-  copy->chars = font->char_count > 0 && font->chars
-                    ? static_cast<character2d*>(std::calloc(size_t(font->char_count), sizeof(character2d)))
-                    : nullptr;
-  for (int i = 0; copy->chars && i < font->char_count; ++i) {
-    const character2d& s = font->chars[i];
-    character2d& d = copy->chars[i];
-    d = s;
-    d.font = s.font == font ? copy : s.font;
-    d.vertices = duplicate(s.vertices, s.vertex_count);
-    d.loops = duplicate(s.loops, s.loop_length);
-    d.points = duplicate(s.points, s.point_count);
-    d.ops = duplicate(s.ops, s.op_count);
-    d.tmesh = duplicate(s.tmesh, s.tmesh_length);
-    if (s.triangles) {
-      d.triangles = duplicate(s.triangles, 1);
-      d.triangles->indices = duplicate(s.triangles->indices, 3 * s.triangles->triangle_count);
-      d.triangles->vertices = d.vertices;
-    }
-  }
-  copy->names = duplicate(font->names, 1);
-  return copy;
-}
+qel_font2d* copy_vorn_font2d(const qel_font2d* font) { return copy_font_records(font); }
 
-void destroy_vorn_font2d(qel_font2d* font) {
-  if (!font) return;
-  for (int i = 0; font->chars && i < font->char_count; ++i) free_arrays(&font->chars[i]);
-  std::free(font->chars);
-  std::free(font->names);
-  std::free(font);
-}
+void destroy_vorn_font2d(qel_font2d* font) { destroy_font_records(font); }
 
 int add_square_tmesh(character2d* c, float w, float h) {
   if (!c || !(w >= 10) || !(h >= 10)) return -1;

@@ -168,24 +168,7 @@ void fail_read(qel_font* font, bool allocated) {
 
 }  // namespace
 
-void free_character_arrays(character* c) {
-  std::free(c->vertices);
-  std::free(c->loops);
-  std::free(c->ops);
-  std::free(c->points);
-  std::free(c->tmesh);
-  if (c->triangles) {
-    std::free(c->triangles->indices);
-    std::free(c->triangles);
-  }
-  c->vertices = nullptr;
-  c->loops = nullptr;
-  c->ops = nullptr;
-  c->points = nullptr;
-  c->tmesh = nullptr;
-  c->triangles = nullptr;
-  c->vertex_count = c->loop_length = c->op_count = c->point_count = c->tmesh_length = 0;
-}
+void free_character_arrays(character* c) { free_character_records(c); }
 
 font_point* add_square_char(character* c) {
   font_point* p = static_cast<font_point*>(std::calloc(4, sizeof(font_point)));
@@ -529,47 +512,8 @@ void print_qel_font(const qel_font* font) {
   }
 }
 
-namespace {
-template <typename T>
-T* duplicate(const T* source, int count) {
-  if (!source || count <= 0) return nullptr;
-  T* copy = static_cast<T*>(std::malloc(sizeof(T) * size_t(count)));
-  std::memcpy(copy, source, sizeof(T) * size_t(count));
-  return copy;
-}
-}  // namespace
+qel_font* copy_qel_font(const qel_font* font) { return copy_font_records(font); }
 
-qel_font* copy_qel_font(const qel_font* font) {
-  if (!font) return nullptr;
-  qel_font* copy = zero_alloc<qel_font>(1);
-  *copy = *font;
-  copy->chars = font->char_count > 0 ? zero_alloc<character>(font->char_count) : nullptr;
-  for (int i = 0; i < font->char_count; ++i) {
-    const character& s = font->chars[i];
-    character& d = copy->chars[i];
-    d = s;
-    d.font = s.font == font ? copy : s.font;
-    d.vertices = duplicate(s.vertices, s.vertex_count);
-    d.loops = duplicate(s.loops, s.loop_length);
-    d.points = duplicate(s.points, s.point_count);
-    d.ops = duplicate(s.ops, s.op_count);
-    d.tmesh = duplicate(s.tmesh, s.tmesh_length);
-    if (s.triangles) {
-      d.triangles = duplicate(s.triangles, 1);
-      d.triangles->indices = duplicate(s.triangles->indices, 3 * s.triangles->triangle_count);
-      d.triangles->vertices = d.vertices;
-    }
-  }
-  copy->names = duplicate(font->names, 1);
-  return copy;
-}
-
-void destroy_qel_font(qel_font* font) {
-  if (!font) return;
-  for (int i = 0; font->chars && i < font->char_count; ++i) free_character_arrays(&font->chars[i]);
-  std::free(font->chars);
-  std::free(font->names);
-  std::free(font);
-}
+void destroy_qel_font(qel_font* font) { destroy_font_records(font); }
 
 }  // namespace orvane

@@ -45,7 +45,10 @@ rm -f "$out/liborvane_fuzztxt.a"
 ar rcs "$out/liborvane_fuzztxt.a" "${objs[@]}"
 
 targets=(geometry_font_fuzz geometry_font_pipeline_fuzz core_playback_fuzz core_layout_fuzz
-         core_bitmap_fuzz converters_obj_fuzz converters_workspace_fuzz letters_font_name_fuzz)
+         core_bitmap_fuzz converters_obj_fuzz converters_workspace_fuzz letters_font_name_fuzz
+         geometry_object_file_fuzz)
+# FUZZ_TARGETS="a b" builds and runs only those.
+[[ -n ${FUZZ_TARGETS:-} ]] && read -r -a targets <<< "$FUZZ_TARGETS"
 for t in "${targets[@]}"; do
   "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/$t.cc" "$out/liborvane_fuzztxt.a" "${libs[@]}" \
     -o "$out/bin/$t"
@@ -77,6 +80,18 @@ seed converters_obj_fuzz
 cp "$root"/tests/converters/data/*.stream "$out/seed/converters_obj_fuzz/"
 seed converters_workspace_fuzz
 cp "$root"/tests/converters/data/*.stream "$out/seed/converters_workspace_fuzz/"
+seed geometry_object_file_fuzz
+# A triangle, and a mesh of three vertices with one strip; a spin file of four vertices.
+python3 - "$out/seed/geometry_object_file_fuzz" <<'PY'
+import struct, sys
+d = sys.argv[1]
+one = struct.unpack(">I", struct.pack(">f", 1.0))[0]
+tri = [21540, 2, 27] + [one] * 27 + [4]
+mesh = [21540, 3, 1 + 27 + 6, 27] + [one] * 27 + [1, 3, 0, 36, 72, 4, 4]
+spin = [21539, 4, 0] + [one] * 24
+for name, words in (("tri", tri), ("mesh", mesh), ("spin", spin)):
+    open(d + "/" + name, "wb").write(struct.pack(">%dI" % len(words), *words))
+PY
 
 # Fontconfig keeps its start-up allocations to the end of the process.
 printf 'leak:libfontconfig\n' > "$out/lsan.supp"
