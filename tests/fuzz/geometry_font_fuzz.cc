@@ -1,7 +1,9 @@
-// The ".kfnt" outline font reader alone: open, read, copy and free.
+// The ".kfnt" outline font reader alone, in both font forms: open, read, copy
+// and free.
 #include <cstdint>
 #include <cstdio>
 
+#include "geometry/flat_font.h"
 #include "geometry/font.h"
 #include "text_readers_fuzz_support.h"
 
@@ -20,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < caller.char_count; ++i) orvane::free_character_arrays(&caller.chars[i]);
     std::free(caller.chars);
     std::free(caller.names);
+  }
+  // The flat form reads through the same reader and keeps x and y.
+  if (orvane::qel_font2d* flat = orvane::read_vorn_font2d(base.c_str(), nullptr)) {
+    orvane::destroy_vorn_font2d(orvane::copy_vorn_font2d(flat));
+    orvane::destroy_vorn_font2d(flat);
   }
   return 0;
 }
