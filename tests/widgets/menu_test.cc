@@ -288,3 +288,52 @@ TEST_F(PathLists, AMissingDirectoryIsCutBackAndNotRemembered) {
 
 }  // namespace
 }  // namespace widgettest
+
+namespace widgettest {
+namespace {
+
+using FieldAdders = WidgetTest;
+
+float* value_seen = nullptr;
+void* arg_seen = nullptr;
+void note_value(void* v) {
+  arg_seen = v;
+  value_seen = static_cast<float*>(v);
+}
+
+TEST_F(FieldAdders, NumberFieldsHalveTheirWidthAndPassArgOrValue) {
+  auto* f = static_cast<edit_value_demon*>(
+      addValueWidget(window, 10, 10, 201, 30, "Size:", 0, 100, 5, nullptr, nullptr, note_value, nullptr, 0));
+  EXPECT_EQ(f->box[2], 200);
+  int16_t extent[2];
+  gl_inq_text_extent("Size:", extent, 1);
+  EXPECT_EQ(f->label_width, extent[0] + 8);
+  EXPECT_EQ(f->cls->slots[48](f, nullptr, nullptr, nullptr), 0);  // wrapped, and safe without a record
+  float v = 42;
+  send_message(f, 8, nullptr, &v);
+  ASSERT_NE(value_seen, nullptr);
+  EXPECT_EQ(*value_seen, 42);
+  static int tag = 0;
+  auto* g = static_cast<edit_value_demon*>(
+      addValueWidget(window, 10, 50, 200, 30, nullptr, 0, 100, 5, nullptr, nullptr, note_value, &tag, 0));
+  EXPECT_EQ(g->label_width, 8);
+  send_message(g, 8, nullptr, &v);
+  EXPECT_EQ(arg_seen, &tag);
+  setMinValueWidget(g, 10);
+  setMaxValueWidget(g, 20);
+  send_message(g, 8, nullptr, &v);
+  EXPECT_EQ(g->value, 20);
+}
+
+TEST_F(FieldAdders, FocusIsReleasedOnlyByItsHolder) {
+  Widget a = addStringWidget(window, 10, 10, 200, 30, "A:", "", nullptr, nullptr);
+  Widget b = addStringWidget(window, 10, 50, 200, 30, "B:", "", nullptr, nullptr);
+  holdFocusStringWidget(a);
+  releaseFocusStringWidget(b);
+  EXPECT_EQ(window->keyboard_client, a);
+  releaseFocusStringWidget(a);
+  EXPECT_EQ(window->keyboard_client, nullptr);
+}
+
+}  // namespace
+}  // namespace widgettest

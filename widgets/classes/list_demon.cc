@@ -67,7 +67,9 @@ int ld_add_name(object* o, void* sender, void* argument, void*) {
   }
   auto placed = l->names->names.insert(name);
   if (!placed.second) return 0;
-  const int before = static_cast<int>(std::distance(l->names->names.begin(), placed.first));
+  // Only whether it lands on the first page matters: look no further.
+  int before = 0;
+  for (auto it = l->names->names.begin(); it != placed.first && before < l->row_count; ++it) ++before;
   if (before < l->row_count && l->rows) {
     int rows_made = 0;
     for (demon* k = l->rows->first_kid; k; k = k->next_sibling) ++rows_made;
