@@ -43,9 +43,10 @@ TEST_F(Menus, SwitchesLineUpLeftToRightAndNeedABar) {
   EXPECT_EQ(add_pulldown_switch(nullptr, "Lost", nullptr), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Must create menu bar before adding pulldowns\n");
   // Deleting the middle pull-down closes the gap.
-  const int third_x = switches[2]->box[0], second_w = switches[1]->box[2];
+  const int first_x = switches[0]->box[0], third_x = switches[2]->box[0], second_w = switches[1]->box[2];
   deletePullDown(switches[1]->menu);
   EXPECT_EQ(switches[2]->box[0], third_x - second_w);
+  EXPECT_EQ(switches[0]->box[0], first_x);
 }
 
 TEST_F(Menus, RowsStayNumberedAndThePullDownThirtyHighPerRow) {
@@ -131,7 +132,7 @@ TEST_F(Menus, APullDownAtTheScreensRightEdgeEndsAtItsSwitch) {
   auto* p = static_cast<pulldown*>(addPullDown(bar, "B", nullptr));
   choice(p, "a rather long choice label that makes the pull-down wide");
   pulldown_switch* s = p->owner;
-  recursive_move_demon(s, static_cast<int16_t>(god->box[2] - s->box[0] - s->box[2]), 0);
+  move_demon(s, static_cast<int16_t>(god->box[2] - s->box[0] - s->box[2]), 0);
   p->draw(p);
   EXPECT_EQ(p->box[0] + p->box[2], s->box[0] + s->box[2]);
   // Its submenus then open to the left of the row.

@@ -181,7 +181,10 @@ void deletePullDown(Widget menu) {
   send_message(sw, 1);
   if (!bar) return;
   for (demon* k = bar->first_kid; k; k = k->next_sibling)
-    if (k->box[0] > x) recursive_move_demon(k, s16(-width), 0);
+    if (k->box[0] > x) {
+      move_demon(k, s16(-width), 0);
+      recursive_move_demon(k->first_kid, s16(-width), 0);
+    }
 }
 
 void setPullDownSwitchLabel(Widget sw, const char* label) {

@@ -573,6 +573,8 @@ int pulldown_choice_b1_up(object* o, void* sender, void* argument, void*) {
     fire(c, sender, argument);
   else
     pulldown_choice_toggle(c);
+  // The function may have deleted the choice with its pull-down.
+  if (c->flags & kFlagDeleted) return 0;
   send_plain(c, 44);
   copy_label_to_switch(c);
   return 0;
