@@ -66,13 +66,11 @@ int draw_menu_bar(object* o, void*, void* argument, void*) {
   return demon_next_do(bar, nullptr, static_cast<event*>(argument));
 }
 
+void drop_submenu(pulldown_choice* c);
+
 void delete_submenus(pulldown* p) {
   for (demon* k = p->first_kid; k; k = k->next_sibling)
-    if (is_choice(k) && as_choice(k)->submenu) {
-      pulldown* sub = as_choice(k)->submenu;
-      as_choice(k)->submenu = nullptr;
-      deletePullDown(sub);
-    }
+    if (is_choice(k)) drop_submenu(as_choice(k));
 }
 
 int menu_bar_b1_up(object* o, void*, void*, void*) {
@@ -220,20 +218,32 @@ Widget addPullDownChoice(Widget menu, Widget after, const char* label, int separ
   return c;
 }
 
-void deletePullDownChoice(Widget choice) {
-  pulldown_choice* c = as_choice(choice);
-  const int row = c->row;
-  auto* p = static_cast<pulldown*>(c->parent);
+namespace {
+
+void drop_submenu(pulldown_choice* c) {
+  if (!c->submenu) return;
+  pulldown* sub = c->submenu;
+  c->submenu = nullptr;
+  deletePullDown(sub);
+}
+
+// Takes a choice's row out of its pull-down's count and height; its submenu goes.
+void take_out(pulldown_choice* c, pulldown* p) {
   if (p) {
     pulldown_bitmap_destroy(p);
     --p->count;
     p->box[3] = s16(kRow * p->count);
   }
-  if (c->submenu) {
-    pulldown* sub = c->submenu;
-    c->submenu = nullptr;
-    deletePullDown(sub);
-  }
+  drop_submenu(c);
+}
+
+}  // namespace
+
+void deletePullDownChoice(Widget choice) {
+  pulldown_choice* c = as_choice(choice);
+  const int row = c->row;
+  auto* p = static_cast<pulldown*>(c->parent);
+  take_out(c, p);
   delete_demon(c);
   send_message(c, 1);
   if (p) shift_rows_after(p, row, -1, nullptr);
@@ -244,16 +254,7 @@ void removePullDownChoice(Widget choice) {
   auto* p = static_cast<pulldown*>(c->parent);
   bool kid = false;
   for (demon* k = p ? p->first_kid : nullptr; k; k = k->next_sibling) kid = kid || k == c;
-  if (kid) {
-    pulldown_bitmap_destroy(p);
-    --p->count;
-    p->box[3] = s16(kRow * p->count);
-  }
-  if (c->submenu) {
-    pulldown* sub = c->submenu;
-    c->submenu = nullptr;
-    deletePullDown(sub);
-  }
+  take_out(c, kid ? p : nullptr);
   if (kid) {
     delete_demon(c);
     shift_rows_after(p, c->row, -1, nullptr);

@@ -306,8 +306,23 @@ int et_b1_up(object* o, void* sender, void* argument, void*) {
 }
 
 int et_loc_move(object* o, void* sender, void* argument, void*) {
-  if (as_et(o)->timecode) return demon_loc_move(o, sender, argument);
-  return value_slot(45)(o, sender, argument, nullptr);
+  edit_time_demon* f = as_et(o);
+  if (f->timecode) return demon_loc_move(o, sender, argument);
+  const int result = value_slot(45)(o, sender, argument, nullptr);
+  if (!f->dragging || !widget_visible(f)) return result;
+  // The edit string measures in its own font; the LED cells are 16 wide.
+  set_win_do(f);
+  if (f->selection_start > 0) {
+    const int16_t left[4] = {s16(area_x(f)), s16(base_y(f)), s16(kCell * f->selection_start), kCell};
+    gl_fill_box(left, 142);
+  }
+  if (f->selection_end >= 0 && f->selection_end < f->length - 1) {
+    const int16_t right[4] = {s16(area_x(f) + kCell * (f->selection_end + 1)), s16(base_y(f)),
+                              s16(kCell * (f->length - f->selection_end - 1)), kCell};
+    gl_fill_box(right, 142);
+  }
+  edit_time_demon_draw_time(f, 1);
+  return result;
 }
 
 int et_double_click(object* o, void*, void*, void*) {
