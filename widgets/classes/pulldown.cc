@@ -197,10 +197,6 @@ int pulldown_switch_box_in(object* o, void*, void*, void*) {
   return 0;
 }
 
-namespace {
-
-}  // namespace
-
 int pulldown_switch_box_out(object* o, void*, void*, void*) {
   pulldown_switch* s = as_switch(o);
   if (!s->dropped) {
@@ -246,8 +242,6 @@ int switch_get(object* o, void*, void* argument, void*) {
 
 // ---- pull-down ----
 
-void thatch(const int16_t* box) { thatch_box(box); }
-
 void draw_arrow(int x, int y) {
   value(2);
   poly({{x, y - 3}, {x + 6, y + 3}, {x, y + 9}});
@@ -280,7 +274,7 @@ void draw_row(pulldown_choice* c, const pulldown* p, bool own) {
   if (!c->active) {
     value(1);
     const int16_t veil[4] = {s16(x + 3), s16(y + 3), s16(w - 6), s16(h - 6)};
-    thatch(veil);
+    thatch_box(veil);
     value(2);
   }
   if (c->kind == 3) {
@@ -538,10 +532,6 @@ int pulldown_choice_box_in(object* o, void*, void* argument, void*) {
   if (c->active && c->hilite) c->hilite(c);
   return 0;
 }
-
-namespace {
-
-}  // namespace
 
 int pulldown_choice_box_out(object* o, void*, void*, void*) {
   pulldown_choice* c = as_choice(o);
