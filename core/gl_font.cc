@@ -36,6 +36,9 @@ bool valid_number(int number) { return number >= 0 && number < kFontCount; }
 void gl_detail::forget_font_names() { font_names = {}; }
 
 int gl_init_font_table() {
+  // A device start-up begins with no raster fonts: slots that named one of
+  // an earlier device's (the LED font) must be defined again.
+  for (font_entry& e : fonts_info) e = font_entry{};
   int failures = 0;
   if (font_names.set) {
     for (int i = 0; i < 5; ++i)

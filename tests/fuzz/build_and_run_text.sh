@@ -23,7 +23,9 @@ sources=("$root"/core/*.cc "$root"/geometry/*.cc "$root"/image/*.cc "$root"/scen
          "$root"/text/text_attribute.cc "$root"/platform/screen/*.cc
          "$root"/platform/gfx/*.cc "$root"/platform/fm/*.cc
          "$root"/converters/geometry_stream.cc "$root"/converters/obj_converter.cc
-         "$root"/converters/geometry_workspace.cc "$root"/converters/output_file.cc)
+         "$root"/converters/geometry_workspace.cc "$root"/converters/output_file.cc
+         "$root"/widgets/classes/*.cc "$root"/widgets/dialogs/*.cc "$root"/widgets/tools/*.cc
+         "$root"/widgets/api/*.cc)
 compile_one() {
   local src=$1 obj=$2
   shift 2
@@ -46,7 +48,7 @@ ar rcs "$out/liborvane_fuzztxt.a" "${objs[@]}"
 
 targets=(geometry_font_fuzz geometry_font_pipeline_fuzz core_playback_fuzz core_layout_fuzz
          core_bitmap_fuzz converters_obj_fuzz converters_workspace_fuzz letters_font_name_fuzz
-         geometry_object_file_fuzz)
+         geometry_object_file_fuzz widgets_directory_fuzz)
 # FUZZ_TARGETS="a b" builds and runs only those.
 [[ -n ${FUZZ_TARGETS:-} ]] && read -r -a targets <<< "$FUZZ_TARGETS"
 for t in "${targets[@]}"; do
@@ -76,6 +78,8 @@ seed letters_font_name_fuzz
 printf '\001xf' > "$out/seed/letters_font_name_fuzz/bare"
 printf '\003xyz/no/where/f' > "$out/seed/letters_font_name_fuzz/retry"
 printf '\004/tmpf' > "$out/seed/letters_font_name_fuzz/joined"
+seed widgets_directory_fuzz
+printf 'rgb\0a.rgb\0.rgb\0Dsub\0 spaced name/01:02:03:04' > "$out/seed/widgets_directory_fuzz/tree"
 seed converters_obj_fuzz
 cp "$root"/tests/converters/data/*.stream "$out/seed/converters_obj_fuzz/"
 seed converters_workspace_fuzz

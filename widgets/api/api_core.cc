@@ -47,6 +47,10 @@ void widget_api_forget() {
   free_dynamic_array(api().help_texts);
   free_dynamic_array(api().help_ids);
   api() = api_state{};
+  pulldown_forget();
+  string_lists_forget();
+  menu_adders_forget();
+  set_td_uses_edit_strings(0);
 }
 void setQuibBatchOverwriteMode() { api().batch_overwrite = 1; }
 int getQuibBatchOverwriteMode() { return api().batch_overwrite; }
@@ -89,6 +93,7 @@ void setHelp(int on) { api().help_switch = static_cast<int16_t>(on); }
 void getHelp(int16_t* out) {
   if (out) *out = api().help_switch;
 }
+int widget_has_help_id_hook() { return api().help_id ? 1 : 0; }
 void* help_word_for(void* argument) { return api().help_switch ? argument : nullptr; }
 
 void setHelpWidget(Widget w, const char* text) {

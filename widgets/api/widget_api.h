@@ -154,6 +154,66 @@ void setWindowColor(Widget w, const float* colour);
 void setWindow(Widget w);
 bool is_window_demon(const demon* d);
 
+// ---- menu bars and pull-downs ----
+int widget_has_help_id_hook();
+Widget addMenuBar(Widget parent, int x, int y, int w, int h);
+// A null bar gives a free pull-down (submenus, pull-downs opened by code).
+Widget addPullDown(Widget bar, const char* label, void* help_data);
+Widget addArrowPullDown(Widget parent, int x, int y, int w, int h, void* help_data, Widget* bar);
+Widget addBevelledPullDown(Widget parent, int x, int y, int w, int h, const char* label, void* help_data,
+                           Widget* switch_out, Widget* bar);
+void deletePullDown(Widget menu);
+void setPullDownSwitchLabel(Widget sw, const char* label);
+void setHelpPullDownSwitch(Widget menu, const char* text);
+void setUpdatePullDownSwitch(Widget choice);
+Widget addPullDownChoice(Widget menu, Widget after, const char* label, int separator, int kind, int alias_key,
+                         int alias_modifiers, const char* key_label, pulldown_function fn, void* arg,
+                         Widget submenu, int state, int active);
+void deletePullDownChoice(Widget choice);
+void removePullDownChoice(Widget choice);
+void appendPullDownChoice(Widget choice, Widget menu);
+void deletePullDownChoiceWhilstMovinItsSeparator(Widget choice);
+void activatePullDownChoice(Widget choice);
+void deactivatePullDownChoice(Widget choice);
+void setPullDownChoiceLabel(Widget choice, const char* label);
+void setPullDownChoiceArgs(Widget choice, void* arg);
+void setPullDownChoiceRow(Widget choice, int row);
+void pressButton(Widget w);
+// Forgets the accelerators' calls (a new run in the same process).
+void menu_adders_forget();
+
+// ---- field adders ----
+Widget addStringWidget(Widget parent, int x, int y, int w, int h, const char* label, const char* text,
+                       widget_callback fn, void* arg);
+// fn gets arg, or a pointer to the new float value when arg is null.
+Widget addValueWidget(Widget parent, int x, int y, int w, int h, const char* label, float min, float max,
+                      float value, value_parse parse, value_format format, widget_callback fn, void* arg, int flag);
+Widget addValueSliderWidget(Widget parent, int x, int y, int w, int h, int slider_width, const char* label,
+                            float min, float max, float value, value_parse parse, value_format format,
+                            widget_callback fn, void* arg, int flag);
+void setFToSValueWidget(Widget field, value_format fn);
+void setSToFValueWidget(Widget field, value_parse fn);
+void setMinValueWidget(Widget field, float min);
+void setMaxValueWidget(Widget field, float max);
+void setStringWidgetLabelExtent(Widget field, int width);
+Widget addStringListWidget(Widget parent, int x, int y, int w, int h, int arrow_width, const char* label,
+                           const char* text, widget_callback fn, void* arg, int ignored, const char* add_label,
+                           const char* remove_label, string_list_notify notify, void* notify_arg);
+// The text first, the list second.
+void addStringToStringListWidget(const char* text, Widget list);
+void deleteStringFromStringListWidget(const char* text, Widget list);
+Widget addTimeCodeEditor(Widget parent, int x, int y, int w, int h, const char* label, int min, int max, int value,
+                         widget_callback fn, void* arg, int flag, int smpte);
+// A time-code field with its "TC" / "F" switch button right of it.
+Widget addTimeWidget(Widget parent, int x, int y, int w, int h, const char* label, int min, int max, int value,
+                     widget_callback fn, void* arg, int flag, int smpte);
+void setTimeWidgetSmpte(Widget field, int on);
+void getTimeWidgetSmpte(Widget field, int16_t* out);
+void set_time_widget_smpte(void* field);
+void set_time_widget_cells(void* field);
+// Rates below 1 are refused.
+void setTimeWidgetFrameRate(Widget field, int rate);
+
 // ---- focus of text fields ----
 void holdFocusStringWidget(Widget field);
 void releaseFocusStringWidget(Widget field);

@@ -39,6 +39,9 @@ widget_services install_widget_library() {
   s.get_batch_mode = widget_batch_mode;
   s.get_graphics = widget_get_graphics;
   s.put_graphics = widget_put_graphics;
+  s.pulldown_set_fill_color = widget_pulldown_set_fill_color;
+  s.pulldown_set_text_color = widget_pulldown_set_text_color;
+  s.pulldown_set_bevel_color = widget_pulldown_set_bevel_color;
   s.ask_yes_no = widget_ask_yes_no;
   s.ask_string = widget_ask_string;
   s.inform = widget_inform;

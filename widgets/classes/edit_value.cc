@@ -222,6 +222,10 @@ edit_value_demon* add_menu(demon* parent, int x, int y, int w, int h, double min
 
 }  // namespace
 
+int edit_value_demon_keystroke(object* o, void* sender, void* record, void* extra) {
+  return ev_keystroke(o, sender, record, extra);
+}
+
 object_class* create_edit_value_demon_class() {
   if (!Edit_String_Demon_Class) {
     register_class_globals(&Edit_String_Demon_Class, &Edit_String_Demon_Set);

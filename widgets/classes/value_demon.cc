@@ -105,6 +105,29 @@ void value_demon_intercept(void* field) {
   fire(f, nullptr, &f->value);
 }
 
+object_class* create_value_demon_class() {
+  if (!String_Demon_Class) {
+    register_class_globals(&String_Demon_Class, &String_Demon_Set);
+    String_Demon_Class = create_string_demon_class();
+  }
+  object_class* cls = create_string_demon_class();
+  if (!cls) return nullptr;
+  cls->slots[1] = vd_destroy;
+  cls->slots[8] = vd_set;
+  cls->slots[9] = vd_get;
+  cls->slots[14] = vd_update;
+  cls->slots[71] = vd_add_to;
+  cls->slots[72] = vd_enable;
+  cls->slots[73] = vd_disable;
+  return cls;
+}
+
+void ensure_value_demon_class() {
+  if (Value_Demon_Class) return;
+  register_class_globals(&Value_Demon_Class, &Value_Demon_Set);
+  Value_Demon_Class = create_value_demon_class();
+}
+
 value_demon* create_value_demon(set* s, ic* value_list, value_format format, value_parse parse,
                                 double minimum, double maximum, double value, const char* label,
                                 int font, int label_width, int field_width, int height) {
@@ -113,22 +136,7 @@ value_demon* create_value_demon(set* s, ic* value_list, value_format format, val
     format(value, text);
   else
     std::snprintf(text, sizeof text, "%.3f", value);
-  if (!Value_Demon_Class) {
-    if (!String_Demon_Class) {
-      register_class_globals(&String_Demon_Class, &String_Demon_Set);
-      String_Demon_Class = create_string_demon_class();
-    }
-    register_class_globals(&Value_Demon_Class, &Value_Demon_Set);
-    object_class* cls = create_string_demon_class();
-    cls->slots[1] = vd_destroy;
-    cls->slots[8] = vd_set;
-    cls->slots[9] = vd_get;
-    cls->slots[14] = vd_update;
-    cls->slots[71] = vd_add_to;
-    cls->slots[72] = vd_enable;
-    cls->slots[73] = vd_disable;
-    Value_Demon_Class = cls;
-  }
+  ensure_value_demon_class();
   if (!Value_Demon_Set) Value_Demon_Set = create_set(sizeof(value_demon), 20, 10, Value_Demon_Class);
   auto* f = reinterpret_cast<value_demon*>(
       create_string_demon(s ? s : Value_Demon_Set, label, text, font, label_width + field_width, height, nullptr));

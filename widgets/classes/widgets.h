@@ -401,6 +401,7 @@ void rad_to_degstring(double value, char* text);
 void degstring_to_rad(const char* text, float* out);
 void val_to_boolstring(double value, char* text);
 void boolstring_to_val(const char* text, float* out);
+int edit_value_demon_keystroke(object* o, void* sender, void* record, void* extra = nullptr);
 int is_an_int(const char* text);
 int is_a_float(const char* text);
 int is_a_vector(const char* text);
@@ -421,6 +422,8 @@ struct value_demon : string_demon {
 };
 extern object_class* Value_Demon_Class;
 extern set* Value_Demon_Set;
+object_class* create_value_demon_class();
+void ensure_value_demon_class();
 value_demon* create_value_demon(set* s, ic* value_list, value_format format, value_parse parse,
                                 double minimum, double maximum, double value, const char* label,
                                 int font, int label_width, int field_width, int height);
@@ -442,5 +445,223 @@ edit_value_demon* add_value_slider(demon* parent, int x, int y, int w, int h, in
                                    const char* label, int pad, double minimum, double maximum,
                                    double value, value_parse parse, value_format format,
                                    callback_function fn, void* arg, int last);
+
+}  // namespace orvane
+
+namespace orvane {
+
+// ---- list demon ----
+// A directory entry of 255 bytes listed as "/" and the name, terminated.
+inline constexpr int kListNameSize = 257;
+struct list_names;
+struct list_demon : demon {
+  int32_t row_count;
+  int32_t name_count;
+  int32_t row_height;
+  int16_t font;
+  int32_t first;
+  char selected[kListNameSize];
+  ic* selection_list;
+  demon* rows;
+  list_names* names;
+  interval_slider* scrollbar;
+};
+extern object_class* List_Demon_Class;
+extern set* List_Demon_Set;
+// The text of the row picked last by button 1.
+extern char read_name[kListNameSize];
+object_class* create_list_demon_class();
+void list_demon_init_first(list_demon* l);
+list_demon* create_list_demon(set* s, int rows, int width, int height, int font, ic* selection_list);
+// Negative: a sorts before b; 0: equal.
+int list_demon_compare_names(const char* a, const char* b);
+// The name at a sorted index, or null past the end.
+const char* list_demon_name(const list_demon* l, int index);
+
+}  // namespace orvane
+
+namespace orvane {
+
+// ---- LED font and LED value demon ----
+// Raster font 18 in the UI font table: seven-segment digits, ':', ' ', '_'
+// in 16 x 16 cells; every other character draws and advances nothing.
+void load_led_font();
+int inquire_led_font_size(const char* text, int16_t extent[2]);
+extern object_class* Led_Value_Demon_Class;
+extern set* Led_Value_Demon_Set;
+// The set argument is not read; the value shows in the LED font, the label
+// in UI font 1.
+value_demon* led_create_value_demon(set* s, ic* list, value_format format, value_parse parse, double minimum,
+                                    double maximum, double value, const char* label, int font, int label_width,
+                                    int field_width, int height);
+
+// ---- edit time ----
+// Values travel as int frame counts in 8, 9 and 14; 74 sets the timecode
+// display (by value), 75 reads it into an int16.
+struct edit_time_demon : edit_value_demon {
+  int32_t field_index;     // 0 hours .. 3 frames; -1 until a click
+  int32_t digit_position;  // 0 first digit, 1 second; -1 until a click
+  int16_t timecode;
+  int32_t frame_rate;
+  object* first_companion;  // destroyed with the field
+  object* second_companion;
+};
+extern object_class* Edit_Time_Demon_Class;
+extern set* Edit_Time_Demon_Set;
+object_class* create_edit_time_demon_class();
+edit_time_demon* create_edit_time_demon(ic* value_list, int minimum, int maximum, int value, const char* label,
+                                        int ignored, int label_width, int field_width, int height, int flag,
+                                        int timecode);
+void edit_time_format_smpte(double value, char* text);
+void edit_time_parse_smpte(const char* text, float* out);
+void edit_time_format_cells(double value, char* text);
+void edit_time_parse_cells(const char* text, float* out);
+void edit_time_demon_draw_time(edit_time_demon* f, int select_window);
+int edit_time_demon_keystroke(object* o, void* sender, void* record, void* extra = nullptr);
+
+}  // namespace orvane
+
+namespace orvane {
+
+// ---- pull-down menus ----
+inline constexpr int kPulldownLabelSize = 256;
+struct pulldown;
+// Commands get (argument, sender, message record); state changes get the
+// argument alone (the other two null).
+typedef void (*pulldown_function)(void* argument, void* sender, void* record);
+struct pulldown_switch : demon {
+  char label[kPulldownLabelSize];
+  int32_t reserved;
+  int16_t dropped;
+  int16_t font;
+  pulldown* menu;
+};
+struct pulldown : demon {
+  int32_t reserved;
+  int32_t count;
+  pulldown_switch* owner;
+  pulldown* open_submenu;
+  void* saved_image;  // freed and cleared here, never filled
+  int32_t key_width;
+};
+struct pulldown_choice : demon {
+  int32_t row;  // 1 for the top row
+  int32_t entry_offset;
+  char label[kPulldownLabelSize];
+  int16_t separator;
+  int32_t kind;  // 0 command, 1 check, 2 radio, 3 submenu
+  char key_label[kPulldownLabelSize];
+  pulldown_function function;
+  void* argument;
+  int16_t state;
+  int16_t font;
+  pulldown* submenu;
+  int16_t active;
+  int16_t copy_label;
+  int16_t mark;  // the string list's last added string; nothing draws it
+};
+extern object_class* Pulldown_Switch_Class;
+extern set* Pulldown_Switch_Set;
+extern object_class* Pulldown_Class;
+extern set* Pulldown_Set;
+extern object_class* Pulldown_Choice_Class;
+extern set* Pulldown_Choice_Set;
+object_class* create_pulldown_switch_class();
+object_class* create_pulldown_class();
+object_class* create_pulldown_choice_class();
+// Without a bar: "Must create menu bar before adding pulldowns" and null.
+pulldown_switch* add_pulldown_switch(set* s, const char* label, demon* bar);
+pulldown_switch* add_bevelled_pulldown_switch(set* s, demon* bar, const char* label);
+pulldown_switch* add_arrow_pulldown_switch(set* s, demon* bar);
+pulldown* add_pulldown(set* s, pulldown_switch* sw);
+pulldown_choice* add_pulldown_choice(set* s, pulldown* p, pulldown_choice* after, const char* label, int separator,
+                                     int kind, const char* key_label, pulldown_function function, void* argument,
+                                     pulldown* submenu, int state, int active);
+// The library's colour setters (the toolkit reaches them through its
+// services).
+void widget_pulldown_set_text_color(int r, int g, int b);
+void widget_pulldown_set_fill_color(int r, int g, int b);
+void widget_pulldown_set_bevel_color(int r, int g, int b);
+void set_pulldown_colors();
+generic_demon* create_pulldown_god();
+int pulldown_god_setup();
+// Forgets the god and the pulled bar (a new run in the same process).
+void pulldown_forget();
+void thatch_box(const int16_t* box);
+void pulldown_bitmap_destroy(pulldown* p);
+int pulldown_choice_b1_up(object* o, void* sender, void* record, void* extra = nullptr);
+void pulldown_choice_toggle(void* choice);
+void pulldown_launch(pulldown_choice* c, event* record);
+int pulldown_switch_box_in(object* o, void* sender, void* record, void* extra = nullptr);
+int pulldown_switch_box_out(object* o, void* sender, void* record, void* extra = nullptr);
+int pulldown_choice_box_in(object* o, void* sender, void* record, void* extra = nullptr);
+int pulldown_choice_box_out(object* o, void* sender, void* record, void* extra = nullptr);
+
+}  // namespace orvane
+
+namespace orvane {
+
+// ---- multi-value demon ----
+struct multi_value_record {
+  demon* fields[4];
+  text_demon* label;
+  float values[4];
+  ic* listeners;
+  int32_t count;
+};
+// Nonzero: fields made afterwards are edit values chained for TAB; 0: value
+// demons.
+void set_td_uses_edit_strings(int flag);
+demon* add_scalar_value_demon(demon* parent, int x, int y, int width, int height, double minimum, double maximum,
+                              double value, const char* label, int font, callback_function fn, void* arg);
+// 8 set and 9 get take as many floats as there are fields.
+generic_demon* create_multi_value_demon(const char* label, int ignored, double minimum, double maximum, int width,
+                                        int height, int label_width, int count, ic* listeners);
+ic* get_iclist_multi_value_demon(demon* d);
+
+}  // namespace orvane
+
+namespace orvane {
+
+// ---- string and path lists ----
+// fn(argument, 0 after an add or 1 after a remove, the string).
+typedef void (*string_list_notify)(void* argument, int removed, const char* string);
+struct edit_string_list_demon : edit_string_demon {
+  pulldown* menu;
+  pulldown_choice* add_choice;
+  pulldown_choice* remove_choice;
+  pulldown_choice* tool_choice;  // the file list's; null for the others
+  string_list_notify notify;
+  void* notify_argument;
+};
+extern object_class* Edit_String_List_Demon_Class;
+extern set* Edit_String_List_Demon_Set;
+extern object_class* Edit_Path_List_Demon_Class;
+extern set* Edit_Path_List_Demon_Set;
+edit_string_list_demon* add_edit_string_list_demon(set* s, demon* parent, const char* label, const char* string,
+                                                   int x, int y, int width, int height, int arrow_width,
+                                                   callback_function fn, void* arg, int ignored,
+                                                   const char* add_label, const char* remove_label,
+                                                   string_list_notify notify, void* notify_arg,
+                                                   int16_t no_choices);
+edit_string_list_demon* add_edit_path_list_demon(set* s, demon* parent, const char* label, const char* string, int x,
+                                                 int y, int width, int height, int arrow_width, callback_function fn,
+                                                 void* arg, int ignored, string_list_notify notify,
+                                                 void* notify_arg);
+// 0 when already remembered or too long to be remembered whole.
+int add_string_to_list(edit_string_list_demon* field, const char* string);
+void delete_string_from_list(edit_string_list_demon* field, const char* string);
+void add_to_string_list(edit_string_list_demon* field);
+void delete_from_string_list(edit_string_list_demon* field);
+void add_to_path_list(edit_string_list_demon* field);
+void delete_path_from_path_lists(edit_string_list_demon* field);
+int add_path_to_path_lists(const char* path);
+int num_quib_paths();
+const char* inq_quib_path(int i);
+void set_default_path_list_notify(string_list_notify fn, void* arg);
+void pdc_set_string_demon(void* choice, void* sender, void* record);
+int edit_string_list_demon_destroy(object* o, void* sender, void* record, void* extra = nullptr);
+// Forgets the path-list registry (a new run in the same process).
+void string_lists_forget();
 
 }  // namespace orvane
