@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <deque>
 #include <vector>
 
 #include "geometry/flatten.h"
@@ -100,7 +101,7 @@ class PassesTest : public testing::Test {
   render_services saved_render_;
   camera* cam_ = nullptr;
   ImageObject* image_ = nullptr;
-  std::vector<title> titles_;
+  std::deque<title> titles_;
 };
 
 struct layout_case {
