@@ -210,27 +210,22 @@ float norm(float value, float lo, float hi) { return hi != lo ? (value - lo) / (
 
 void rect_of(letter* l, int part, const surface& s, const extent& block_box, const window_box& cam_box,
              text_block* b, float out[4]) {
-  switch (part_colour(s, part).map_extent) {
-    case kMapSelectedLetters: {
-      const extent e = part_box(l, part, b, true);
-      out[0] = norm(e.min_x, block_box.min_x, block_box.max_x);
-      out[1] = norm(e.min_y, block_box.min_y, block_box.max_y);
-      out[2] = norm(e.max_x, block_box.min_x, block_box.max_x);
-      out[3] = norm(e.max_y, block_box.min_y, block_box.max_y);
-      return;
-    }
-    case kMapWipeLetters: {
-      const extent e = part_box(l, part, b, false);
-      out[0] = norm(e.min_x, cam_box.x0, cam_box.x1);
-      out[1] = norm(e.min_y, cam_box.y0, cam_box.y1);
-      out[2] = norm(e.max_x, cam_box.x0, cam_box.x1);
-      out[3] = norm(e.max_y, cam_box.y0, cam_box.y1);
-      return;
-    }
-    default:
-      out[0] = out[1] = 0.0f;
-      out[2] = out[3] = 1.0f;
+  const int32_t map = part_colour(s, part).map_extent;
+  if (map != kMapSelectedLetters && map != kMapWipeLetters) {
+    out[0] = out[1] = 0.0f;
+    out[2] = out[3] = 1.0f;
+    return;
   }
+  // Selected letters: within the block's box in block space; wiping: within
+  // the camera window in world space.
+  const bool selected = map == kMapSelectedLetters;
+  const extent e = part_box(l, part, b, selected);
+  const window_box within = selected ? window_box{block_box.min_x, block_box.min_y, block_box.max_x, block_box.max_y}
+                                     : cam_box;
+  out[0] = norm(e.min_x, within.x0, within.x1);
+  out[1] = norm(e.min_y, within.y0, within.y1);
+  out[2] = norm(e.max_x, within.x0, within.x1);
+  out[3] = norm(e.max_y, within.y0, within.y1);
 }
 
 float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }

@@ -19,6 +19,7 @@
 #include "image/disk_machine.h"
 #include "image/image.h"
 #include "letters/font_object.h"
+#include "tests/letters/cairo_outline.h"
 #include "letters/letter.h"
 #include "letters/passes.h"
 #include "letters/services.h"
@@ -160,33 +161,7 @@ void letter_path(cairo_t* cr, letter* l, double dx, double dy) {
     *x = w[0] * p.x + w[4] * p.y + w[12] + dx;
     *y = kH - (w[1] * p.x + w[5] * p.y + w[13] + dy);
   };
-  int cursor = 0;
-  double x, y, x1, y1, x2, y2;
-  for (int i = 0; i < c.op_count; ++i) {
-    switch (c.ops[i]) {
-      case op_move_to:
-        to(c.points[cursor++], &x, &y);
-        cairo_move_to(cr, x, y);
-        break;
-      case op_line_to:
-        to(c.points[cursor++], &x, &y);
-        cairo_line_to(cr, x, y);
-        break;
-      case op_curve_to:
-        to(c.points[cursor], &x, &y);
-        to(c.points[cursor + 1], &x1, &y1);
-        to(c.points[cursor + 2], &x2, &y2);
-        cairo_curve_to(cr, x, y, x1, y1, x2, y2);
-        cursor += 3;
-        break;
-      case op_close_path:
-      case op_close_path_and_character:
-        cairo_close_path(cr);
-        break;
-      default:
-        break;
-    }
-  }
+  testing_fixtures::cairo_character_path(cr, c, to);
 }
 
 void BM_Cairo(benchmark::State& state) {

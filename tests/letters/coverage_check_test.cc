@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "geometry/mesher.h"
+#include "letters/cairo_outline.h"
 #include "letters/passes.h"
 #include "letters/services.h"
 #include "letters/title_fixture.h"
@@ -90,33 +91,7 @@ coverage render_cairo(const character& ch, const mapping& m) {
     *x = m.xx * p.x + m.xy * p.y + m.tx;
     *y = kSide - (m.yx * p.x + m.yy * p.y + m.ty);
   };
-  int cursor = 0;
-  double x, y, x1, y1, x2, y2;
-  for (int i = 0; i < ch.op_count; ++i) {
-    switch (ch.ops[i]) {
-      case op_move_to:
-        to(ch.points[cursor++], &x, &y);
-        cairo_move_to(cr, x, y);
-        break;
-      case op_line_to:
-        to(ch.points[cursor++], &x, &y);
-        cairo_line_to(cr, x, y);
-        break;
-      case op_curve_to:
-        to(ch.points[cursor], &x, &y);
-        to(ch.points[cursor + 1], &x1, &y1);
-        to(ch.points[cursor + 2], &x2, &y2);
-        cairo_curve_to(cr, x, y, x1, y1, x2, y2);
-        cursor += 3;
-        break;
-      case op_close_path:
-      case op_close_path_and_character:
-        cairo_close_path(cr);
-        break;
-      default:
-        break;
-    }
-  }
+  cairo_character_path(cr, ch, to);
   cairo_fill(cr);
   cairo_surface_flush(s);
   const unsigned char* data = cairo_image_surface_get_data(s);
