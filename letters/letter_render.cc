@@ -236,7 +236,6 @@ bool prepare(letter* l, camera* cam, int shift, bool drop_shadow_pass, prepared*
     p->geometry = outline_on ? l->warped_character : l->adapted_character;
     if (!p->geometry.vertices || !p->geometry.loops) return false;
     p->outline_geometry = l->warped_character;
-    if (!outline_on) p->geometry = l->adapted_character;
   }
   if (outline_on && p->outline_geometry.triangles) {
     std::free(l->display_buffers[2]);
