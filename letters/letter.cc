@@ -1,4 +1,5 @@
 #include "letters/letter.h"
+#include "letters/passes.h"
 
 #include <cmath>
 #include <cstddef>
@@ -167,8 +168,9 @@ object_class* create_letter_class() {
 void init_letter_class(object_class* cls) {
   cls->superclass = Object3d_Class;
   cls->slots[1] = letter_destroy;
-  // Drawing (19, 20, 46) and rendering (21) come with the display and the
-  // render passes; until then they keep the 3D object's slots.
+  // Drawing (19, 20, 46) comes with the display; until then it keeps the
+  // 3D object's slots.
+  cls->slots[kMsgRender] = letter_render;
   cls->slots[kMsgGetExtent] = letter_get_extent;
   cls->slots[kMsgSetAttributes] = letter_assign_attributes;
   cls->slots[kMsgGetWorldTransform] = letter_get_world_transform;

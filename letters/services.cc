@@ -2,8 +2,18 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 #include "core/vector.h"
+#include "geometry/flatten.h"
+#include "geometry/mesher.h"
+#include "letters/font_object.h"
+#include "letters/letter.h"
+#include "letters/warp_uv.h"
+#include "scene/render_bag.h"
+#include "scene/scanline_renderer.h"
 #include "text/surface.h"
+#include "text/text_attribute.h"
 
 namespace orvane {
 
@@ -33,11 +43,78 @@ int wipes_without_background(const surface_color* c) {
 
 ImageObject* keep_image(image_state* state, int, int, int, char*) { return state ? state->image : nullptr; }
 void no_reuse_switch(int) {}
+camera* no_camera() { return nullptr; }
+ChannelObject* no_channel() { return nullptr; }
+int not_background(const surface_color*) { return 0; }
+
+int soft_shadow_pixels = 3;
+int stored_soft_shadow_size() { return soft_shadow_pixels; }
+void store_soft_shadow_size(int pixels) { soft_shadow_pixels = pixels; }
+
+void bag_into_buffer(const extent* rect, int width, int height, unsigned char* pixels, int) {
+  int count = 0;
+  r_object* objects = r_get_object_bag(&count);
+  if (!rect || !pixels || count == 0 || width < 1 || height < 1 || width > 32767 || height > 32767) return;
+  const pixel_rect size = {0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height)};
+  resize_render_preproc(rect, &size, 0, 0);
+  ImageBounds bounds = {0, static_cast<int16_t>(width), 0, static_cast<int16_t>(height)};
+  render_triangle_bag_buffer(objects, count, pixels, &bounds, 3, 0);
+}
+
+// The render leaves characters flattened finely; the edit window wants them
+// back at the display tolerance.
+void end_letter_pass(void*) {
+  for (object* o = get_first_object(Letter_Set); o; o = get_next_object(Letter_Set)) {
+    letter* l = reinterpret_cast<letter*>(o);
+    if (l->external_character) {
+      unadapt_unloaded_character(l->external_character, static_cast<float>(display_tolerance));
+      continue;
+    }
+    text_attribute* a = static_cast<text_attribute*>(l->base.attributes);
+    if (a && a->font && a->font->outline_font)
+      unadapt_character(a->font->outline_font, l->character_code, display_tolerance);
+  }
+  terminate_render_preproc();
+  destroy_warp_uvs();
+}
+
+void output_720_486(int* width, int* height) {
+  if (width) *width = 720;
+  if (height) *height = 486;
+}
+
+void view_window_of_output(int* width, int* height) {
+  int w = 0, h = 0;
+  upref_get_output_res(&w, &h);
+  if (w > 0 && h > 0) {
+    const double f = std::min({1.0, 750.0 / w, 920.0 / h});
+    w = static_cast<int>(w * f);
+    h = static_cast<int>(h * f);
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+}
 
 constexpr titler_tools_services kToolStandIns = {default_lights, answer_0};
-constexpr keyframer_services kKeyframerStandIns = {answer_1, answer_1, answer_1, answer_1};
-constexpr render_services kRenderStandIns = {no_warp_image, answer_0, wipes_without_background, keep_image,
-                                             no_reuse_switch};
+constexpr keyframer_services kKeyframerStandIns = {answer_1, answer_1, answer_1, answer_1,
+                                                  answer_0, no_camera, answer_0};
+constexpr render_services kRenderStandIns = {
+    no_warp_image,    answer_0,        wipes_without_background, keep_image,       no_reuse_switch,
+    answer_0,         answer_0,        answer_0,                 answer_0,         stored_soft_shadow_size,
+    store_soft_shadow_size, no_channel, not_background,          bag_into_buffer,  end_letter_pass};
+int no_style_keys(const text_block*) { return 0; }
+float opaque(text_block*) { return 1.0f; }
+int block_still(text_block*) { return 0; }
+int dropshadows_only_value = 0;
+int stored_dropshadows_only() { return dropshadows_only_value; }
+void store_dropshadows_only(int value) { dropshadows_only_value = value; }
+void colours_unchanged(vector*, int, text_block*, int, const float*) {}
+
+constexpr text_block_services kBlockStandIns = {no_style_keys, opaque, opaque, opaque,
+                                                stored_dropshadows_only, store_dropshadows_only,
+                                                block_still, block_still, block_still, block_still,
+                                                colours_unchanged};
+constexpr preference_services kPreferenceStandIns = {output_720_486, view_window_of_output};
 
 titler_tools_services& tools() {
   static titler_tools_services t = kToolStandIns;
@@ -52,6 +129,16 @@ keyframer_services& keyframer() {
 render_services& render() {
   static render_services r = kRenderStandIns;
   return r;
+}
+
+text_block_services& blocks() {
+  static text_block_services b = kBlockStandIns;
+  return b;
+}
+
+preference_services& preferences() {
+  static preference_services p = kPreferenceStandIns;
+  return p;
 }
 
 template <typename T>
@@ -77,6 +164,9 @@ keyframer_services install_keyframer_services(const keyframer_services& s) {
   take(k.inq_keyframer_set_outline_part, s.inq_keyframer_set_outline_part, d.inq_keyframer_set_outline_part);
   take(k.inq_keyframer_set_dropshadow_part, s.inq_keyframer_set_dropshadow_part,
        d.inq_keyframer_set_dropshadow_part);
+  take(k.anim_get_end_time, s.anim_get_end_time, d.anim_get_end_time);
+  take(k.get_keyframer_camera, s.get_keyframer_camera, d.get_keyframer_camera);
+  take(k.keyframer_camera_moving, s.keyframer_camera_moving, d.keyframer_camera_moving);
   return previous;
 }
 
@@ -89,6 +179,45 @@ render_services install_render_services(const render_services& s) {
   take(r.surface_bounds_equal_background, s.surface_bounds_equal_background, d.surface_bounds_equal_background);
   take(r.load_vorn_image, s.load_vorn_image, d.load_vorn_image);
   take(r.set_vorn_segment_reuse, s.set_vorn_segment_reuse, d.set_vorn_segment_reuse);
+  take(r.inq_make_bitmaps, s.inq_make_bitmaps, d.inq_make_bitmaps);
+  take(r.inq_render_escape, s.inq_render_escape, d.inq_render_escape);
+  take(r.user_cancel_action, s.user_cancel_action, d.user_cancel_action);
+  take(r.inq_matte_alpha_target, s.inq_matte_alpha_target, d.inq_matte_alpha_target);
+  take(r.titler_get_soft_shadow_size, s.titler_get_soft_shadow_size, d.titler_get_soft_shadow_size);
+  take(r.titler_set_soft_shadow_size, s.titler_set_soft_shadow_size, d.titler_set_soft_shadow_size);
+  take(r.get_bg_channel, s.get_bg_channel, d.get_bg_channel);
+  take(r.surface_is_background, s.surface_is_background, d.surface_is_background);
+  take(r.do_render_bitmap, s.do_render_bitmap, d.do_render_bitmap);
+  take(r.titler_terminate_render_preproc, s.titler_terminate_render_preproc, d.titler_terminate_render_preproc);
+  return previous;
+}
+
+preference_services install_preference_services(const preference_services& s) {
+  preference_services previous = preferences();
+  take(preferences().upref_get_output_res, s.upref_get_output_res, kPreferenceStandIns.upref_get_output_res);
+  take(preferences().upref_get_view_window_res, s.upref_get_view_window_res,
+       kPreferenceStandIns.upref_get_view_window_res);
+  return previous;
+}
+
+text_block_services install_text_block_services(const text_block_services& s) {
+  text_block_services previous = blocks();
+  const text_block_services& d = kBlockStandIns;
+  text_block_services& b = blocks();
+  take(b.text_block_has_style_keyframe_list, s.text_block_has_style_keyframe_list,
+       d.text_block_has_style_keyframe_list);
+  take(b.text_block_fill_alpha, s.text_block_fill_alpha, d.text_block_fill_alpha);
+  take(b.text_block_outline_alpha, s.text_block_outline_alpha, d.text_block_outline_alpha);
+  take(b.text_block_dropshadow_alpha, s.text_block_dropshadow_alpha, d.text_block_dropshadow_alpha);
+  take(b.inq_text_block_dropshadows_only, s.inq_text_block_dropshadows_only, d.inq_text_block_dropshadows_only);
+  take(b.set_text_block_dropshadows_only, s.set_text_block_dropshadows_only, d.set_text_block_dropshadows_only);
+  take(b.text_block_moving, s.text_block_moving, d.text_block_moving);
+  take(b.text_block_rotating_or_scaling, s.text_block_rotating_or_scaling, d.text_block_rotating_or_scaling);
+  take(b.text_block_fill_outline_animated, s.text_block_fill_outline_animated,
+       d.text_block_fill_outline_animated);
+  take(b.text_block_dropshadow_animated, s.text_block_dropshadow_animated, d.text_block_dropshadow_animated);
+  take(b.letter_interpolate_style_keyframe_colors, s.letter_interpolate_style_keyframe_colors,
+       d.letter_interpolate_style_keyframe_colors);
   return previous;
 }
 
@@ -107,5 +236,23 @@ ImageObject* load_vorn_image(image_state* state, int width, int height, int ask,
   return render().load_vorn_image(state, width, height, ask, name);
 }
 void set_vorn_segment_reuse(int flag) { render().set_vorn_segment_reuse(flag); }
+int anim_get_end_time() { return keyframer().anim_get_end_time(); }
+camera* get_keyframer_camera() { return keyframer().get_keyframer_camera(); }
+int keyframer_camera_moving() { return keyframer().keyframer_camera_moving(); }
+int inq_make_bitmaps() { return render().inq_make_bitmaps(); }
+int inq_render_escape() { return render().inq_render_escape(); }
+int user_cancel_action() { return render().user_cancel_action(); }
+int inq_matte_alpha_target() { return render().inq_matte_alpha_target(); }
+int titler_get_soft_shadow_size() { return render().titler_get_soft_shadow_size(); }
+void titler_set_soft_shadow_size(int pixels) { render().titler_set_soft_shadow_size(pixels); }
+ChannelObject* get_bg_channel() { return render().get_bg_channel(); }
+int surface_is_background(const surface_color* c) { return render().surface_is_background(c); }
+void do_render_bitmap(const extent* rect, int width, int height, unsigned char* pixels, int soft) {
+  render().do_render_bitmap(rect, width, height, pixels, soft);
+}
+void titler_terminate_render_preproc(void* titler) { render().titler_terminate_render_preproc(titler); }
+const text_block_services& text_blocks() { return blocks(); }
+void upref_get_output_res(int* width, int* height) { preferences().upref_get_output_res(width, height); }
+void upref_get_view_window_res(int* width, int* height) { preferences().upref_get_view_window_res(width, height); }
 
 }  // namespace orvane

@@ -1,7 +1,7 @@
 #pragma once
 // What letters (and the text layer above them) ask of subsystems that sit
-// higher up: the titler's light tools, the keyframer and the render
-// pipeline. Each provider installs its table once at start-up; until then
+// higher up: the titler's light tools, the keyframer, the preferences, the
+// text blocks and the render pipeline. Each provider installs its table once at start-up; until then
 // every slot is a stand-in that does the least the callers need. Null slots
 // keep the stand-ins.
 #include <cstdint>
@@ -12,9 +12,13 @@
 namespace orvane {
 
 struct ImageObject;
+struct ChannelObject;
+struct camera;
+struct extent;
 struct vector;
 struct image_state;
 struct surface_color;
+struct text_block;
 
 struct titler_tools_services {
   // Four light colours (RGB 0..1), four light angles (radians) and the
@@ -31,6 +35,12 @@ struct keyframer_services {
   int (*inq_keyframer_set_fill_part)();
   int (*inq_keyframer_set_outline_part)();
   int (*inq_keyframer_set_dropshadow_part)();
+  // The last master key's cell. Stand-in: 0 (no keys).
+  int (*anim_get_end_time)();
+  // The camera the keyframer animates. Stand-in: null.
+  camera* (*get_keyframer_camera)();
+  // Stand-in: 0 (the camera stands still).
+  int (*keyframer_camera_moving)();
 };
 
 struct render_services {
@@ -45,12 +55,63 @@ struct render_services {
   ImageObject* (*load_vorn_image)(image_state* state, int width, int height, int ask, char* name);
   // Stand-in: does nothing.
   void (*set_vorn_segment_reuse)(int flag);
+  // Non-zero while letter bitmaps are pre-rendered. Stand-in: 0.
+  int (*inq_make_bitmaps)();
+  // Non-zero after the operator escaped. Stand-in: 0.
+  int (*inq_render_escape)();
+  // Polls for Escape; 1 when the render is to stop. Stand-in: 0.
+  int (*user_cancel_action)();
+  // Non-zero when the target writes a matte. Stand-in: 0.
+  int (*inq_matte_alpha_target)();
+  // The soft-shadow blur in pixels. Stand-ins keep one value, at first 3.
+  int (*titler_get_soft_shadow_size)();
+  void (*titler_set_soft_shadow_size)(int pixels);
+  // The render background's channel. Stand-in: null.
+  ChannelObject* (*get_bg_channel)();
+  // 1 when the colour is the background itself. Stand-in: 0.
+  int (*surface_is_background)(const surface_color* colour);
+  // Renders the bag into width x height pixels over the rectangle. Stand-in:
+  // maps the bag onto the pixels and renders it without blur.
+  void (*do_render_bitmap)(const extent* rect, int width, int height, unsigned char* pixels, int soft);
+  // Ends a pass. Stand-in: every letter back at the display tolerance, the
+  // mesher rewound, the bag and the warp uv records destroyed.
+  void (*titler_terminate_render_preproc)(void* titler);
+};
+
+// The text blocks above letters; the text block class installs it.
+struct text_block_services {
+  // Stand-in: 0 (no style keys).
+  int (*text_block_has_style_keyframe_list)(const text_block* block);
+  // A part's opacity. Stand-ins: 1.0.
+  float (*text_block_fill_alpha)(text_block* block);
+  float (*text_block_outline_alpha)(text_block* block);
+  float (*text_block_dropshadow_alpha)(text_block* block);
+  // The drop-shadows-only sweep flag. Stand-ins keep one value, at first 0.
+  int (*inq_text_block_dropshadows_only)();
+  void (*set_text_block_dropshadows_only)(int value);
+  // Animation tests over the block's keys. Stand-ins: 0.
+  int (*text_block_moving)(text_block* block);
+  int (*text_block_rotating_or_scaling)(text_block* block);
+  int (*text_block_fill_outline_animated)(text_block* block);
+  int (*text_block_dropshadow_animated)(text_block* block);
+  // Band colours from the block's style transition. Stand-in: unchanged.
+  void (*letter_interpolate_style_keyframe_colors)(vector* points, int count, text_block* block, int part,
+                                                   const float* rect);
+};
+
+struct preference_services {
+  // Stand-in: 720 x 486.
+  void (*upref_get_output_res)(int* width, int* height);
+  // The output size shrunk, aspect kept, to at most 750 x 920.
+  void (*upref_get_view_window_res)(int* width, int* height);
 };
 
 // Each returns the previous table.
 titler_tools_services install_titler_tools_services(const titler_tools_services& services);
 keyframer_services install_keyframer_services(const keyframer_services& services);
 render_services install_render_services(const render_services& services);
+preference_services install_preference_services(const preference_services& services);
+text_block_services install_text_block_services(const text_block_services& services);
 
 void titler_get_lights(vector colours[4], float angles[4], vector* ambient);
 int titler_lights_changing();
@@ -63,5 +124,23 @@ int inq_rendering();
 int surface_bounds_equal_background(const surface_color* colour);
 ImageObject* load_vorn_image(image_state* state, int width, int height, int ask, char* name);
 void set_vorn_segment_reuse(int flag);
+int anim_get_end_time();
+camera* get_keyframer_camera();
+int keyframer_camera_moving();
+int inq_make_bitmaps();
+int inq_render_escape();
+int user_cancel_action();
+int inq_matte_alpha_target();
+int titler_get_soft_shadow_size();
+void titler_set_soft_shadow_size(int pixels);
+ChannelObject* get_bg_channel();
+int surface_is_background(const surface_color* colour);
+void do_render_bitmap(const extent* rect, int width, int height, unsigned char* pixels, int soft);
+void titler_terminate_render_preproc(void* titler);
+// Letters call the blocks through this table: the functions themselves live
+// in the text layer under the same names.
+const text_block_services& text_blocks();
+void upref_get_output_res(int* width, int* height);
+void upref_get_view_window_res(int* width, int* height);
 
 }  // namespace orvane

@@ -58,7 +58,8 @@ r_object* r_open_object(int precedence, int attribute_count, int floats_per_vert
                  attribute_count, kMaxObjectAttributes);
     return nullptr;
   }
-  if (floats_per_vertex < 2) {
+  // 0 is a vertex-less marker object (a pasted letter bitmap's stand-in).
+  if (floats_per_vertex != 0 && floats_per_vertex < 2) {
     std::fprintf(stderr, "ERROR: render object with %d floats per vertex refused: x and y need 2\n",
                  floats_per_vertex);
     return nullptr;
@@ -245,6 +246,10 @@ namespace {
 // Makes room for one more vertex and returns its offset, or -1.
 int take_vertex(r_object* object) {
   if (!object) return -1;
+  if (object->floats_per_vertex < 2) {
+    report("a render object without vertex floats takes no vertices");
+    return -1;
+  }
   size_t fpv = static_cast<size_t>(object->floats_per_vertex);
   if (!object->vertices) {
     object->vertices = static_cast<float*>(std::calloc(kBagVertexStep * fpv, sizeof(float)));
@@ -361,6 +366,10 @@ namespace {
 
 r_triangle* take_triangle(r_object* object) {
   if (!object) return nullptr;
+  if (object->floats_per_vertex < 2) {
+    report("a render object without vertex floats takes no triangles");
+    return nullptr;
+  }
   if (!object->triangles) {
     object->triangles = static_cast<r_triangle*>(std::calloc(kBagTriangleStep, sizeof(r_triangle)));
     if (!object->triangles) {

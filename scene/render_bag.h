@@ -77,7 +77,8 @@ inline constexpr int kTriangle3dCounterLimit = 100000;
 // ---- bag ----
 // Appends a new object and makes it current. Null, with an "ERROR: " line on
 // standard error, when the attribute count is outside 0 ... 102, the floats
-// per vertex are below 2, or memory runs out.
+// per vertex are 1 or negative, or memory runs out. An object of 0 floats per
+// vertex is a marker: it refuses vertices and triangles.
 r_object* r_open_object(int precedence, int attribute_count, int floats_per_vertex);
 // Trims the vertex and triangle arrays to their counts.
 void r_close_object(r_object* object);

@@ -5,6 +5,7 @@
 
 #include "letters/display_lists.h"
 #include "letters/letter.h"
+#include "text/render_channels.h"
 #include "scene/maps.h"
 #include "text/margin.h"
 #include "text/motion_keyframe.h"
@@ -110,6 +111,8 @@ void init_text_block_class(object_class* cls) {
   cls->slots[kMsgBlockPasteStyle] = text_block_paste_style;
   cls->slots[kMsgBlockGetGlobalSurface] = text_block_get_global_surface;
   cls->slots[kMsgBlockSetGlobalSurface] = text_block_set_global_surface;
+  cls->slots[kMsgRender] = text_block_render;
+  install_text_block_services_for_letters();
   set_class_name(cls, "Text Block ");
 }
 
