@@ -24,6 +24,8 @@ void default_lights(vector colours[4], float angles[4], vector* ambient) {
 int answer_0() { return 0; }
 int answer_1() { return 1; }
 ImageObject* no_warp_image() { return nullptr; }
+int no_look_at(object3d*, vector*) { return 0; }
+void no_refresh() {}
 
 // Without a background image only a wiping gradient qualifies.
 int wipes_without_background(const surface_color* c) {
@@ -35,7 +37,8 @@ ImageObject* keep_image(image_state* state, int, int, int, char*) { return state
 void no_reuse_switch(int) {}
 
 constexpr titler_tools_services kToolStandIns = {default_lights, answer_0};
-constexpr keyframer_services kKeyframerStandIns = {answer_0, answer_1, answer_1, answer_1, answer_1};
+constexpr keyframer_services kKeyframerStandIns = {answer_0, answer_1, answer_1, answer_1, answer_1,
+                                                   answer_0, no_look_at, answer_0, no_refresh};
 constexpr render_services kRenderStandIns = {no_warp_image, answer_0, wipes_without_background, keep_image,
                                              no_reuse_switch};
 
@@ -78,6 +81,10 @@ keyframer_services install_keyframer_services(const keyframer_services& s) {
   take(k.inq_keyframer_set_outline_part, s.inq_keyframer_set_outline_part, d.inq_keyframer_set_outline_part);
   take(k.inq_keyframer_set_dropshadow_part, s.inq_keyframer_set_dropshadow_part,
        d.inq_keyframer_set_dropshadow_part);
+  take(k.inq_previewing, s.inq_previewing, d.inq_previewing);
+  take(k.keyframer_get_look_at, s.keyframer_get_look_at, d.keyframer_get_look_at);
+  take(k.anim_get_curr_time, s.anim_get_curr_time, d.anim_get_curr_time);
+  take(k.update_object_geometry_data, s.update_object_geometry_data, d.update_object_geometry_data);
   return previous;
 }
 
@@ -102,6 +109,10 @@ int inq_keyframer_color_update() { return keyframer().inq_keyframer_color_update
 int inq_keyframer_set_fill_part() { return keyframer().inq_keyframer_set_fill_part(); }
 int inq_keyframer_set_outline_part() { return keyframer().inq_keyframer_set_outline_part(); }
 int inq_keyframer_set_dropshadow_part() { return keyframer().inq_keyframer_set_dropshadow_part(); }
+int inq_previewing() { return keyframer().inq_previewing(); }
+int keyframer_get_look_at(object3d* block, vector* point) { return keyframer().keyframer_get_look_at(block, point); }
+int anim_get_curr_time() { return keyframer().anim_get_curr_time(); }
+void update_object_geometry_data() { keyframer().update_object_geometry_data(); }
 ImageObject* get_warp_image() { return render().get_warp_image(); }
 int inq_rendering() { return render().inq_rendering(); }
 int surface_bounds_equal_background(const surface_color* c) { return render().surface_bounds_equal_background(c); }

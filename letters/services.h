@@ -12,6 +12,7 @@ struct ImageObject;
 struct vector;
 struct image_state;
 struct surface_color;
+struct object3d;
 
 struct titler_tools_services {
   // Four light colours (RGB 0..1), four light angles (radians) and the
@@ -30,6 +31,15 @@ struct keyframer_services {
   int (*inq_keyframer_set_fill_part)();
   int (*inq_keyframer_set_outline_part)();
   int (*inq_keyframer_set_dropshadow_part)();
+  // 1 while preview playback runs or the time slider is dragged. Stand-in: 0.
+  int (*inq_previewing)();
+  // The point the look-at modes turn the block to; 0 when there is none.
+  // Stand-in: none.
+  int (*keyframer_get_look_at)(object3d* block, vector* point);
+  // Stand-in: cell 0.
+  int (*anim_get_curr_time)();
+  // Refreshes the numeric controls. Stand-in: does nothing.
+  void (*update_object_geometry_data)();
 };
 
 struct render_services {
@@ -58,6 +68,10 @@ int inq_keyframer_color_update();
 int inq_keyframer_set_fill_part();
 int inq_keyframer_set_outline_part();
 int inq_keyframer_set_dropshadow_part();
+int inq_previewing();
+int keyframer_get_look_at(object3d* block, vector* point);
+int anim_get_curr_time();
+void update_object_geometry_data();
 ImageObject* get_warp_image();
 int inq_rendering();
 int surface_bounds_equal_background(const surface_color* colour);

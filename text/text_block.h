@@ -29,7 +29,7 @@ enum text_block_message : int {
   kMsgBlockGetJustification = 82,  // out int
   kMsgBlockGetGlobalSurface = 101,  // out int32
   kMsgBlockSetGlobalSurface = 102,  // in int32
-  kMsgBlockReverseMotionPath = 94,  // filled by the motion path
+  kMsgBlockReverseMotionPath = 94,
   kMsgBlockAddStyleKeyframe = 97,
   kMsgBlockDelStyleKeyframe = 98,
   kMsgBlockChangeTimeStyleKeyframe = 99,
