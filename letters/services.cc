@@ -25,6 +25,11 @@ int answer_0() { return 0; }
 int answer_1() { return 1; }
 ImageObject* no_warp_image() { return nullptr; }
 int no_look_at(object3d*, vector*) { return 0; }
+int snap_off(vector*) { return 1; }
+void no_matrix_snap(float*) {}
+void no_vector_snap(vector*) {}
+demon* no_edit_window() { return nullptr; }
+void no_draw_switch(int) {}
 void no_refresh() {}
 
 // Without a background image only a wiping gradient qualifies.
@@ -37,6 +42,8 @@ ImageObject* keep_image(image_state* state, int, int, int, char*) { return state
 void no_reuse_switch(int) {}
 
 constexpr titler_tools_services kToolStandIns = {default_lights, answer_0};
+constexpr titler_editor_services kEditorStandIns = {answer_0,       snap_off,       no_refresh, no_matrix_snap,
+                                                   no_vector_snap, no_edit_window, no_draw_switch};
 constexpr keyframer_services kKeyframerStandIns = {answer_0, answer_1, answer_1, answer_1, answer_1,
                                                    answer_0, no_look_at, answer_0, no_refresh};
 constexpr render_services kRenderStandIns = {no_warp_image, answer_0, wipes_without_background, keep_image,
@@ -45,6 +52,11 @@ constexpr render_services kRenderStandIns = {no_warp_image, answer_0, wipes_with
 titler_tools_services& tools() {
   static titler_tools_services t = kToolStandIns;
   return t;
+}
+
+titler_editor_services& editor() {
+  static titler_editor_services e = kEditorStandIns;
+  return e;
 }
 
 keyframer_services& keyframer() {
@@ -68,6 +80,21 @@ titler_tools_services install_titler_tools_services(const titler_tools_services&
   titler_tools_services previous = tools();
   take(tools().titler_get_lights, s.titler_get_lights, kToolStandIns.titler_get_lights);
   take(tools().titler_lights_changing, s.titler_lights_changing, kToolStandIns.titler_lights_changing);
+  return previous;
+}
+
+titler_editor_services install_titler_editor_services(const titler_editor_services& s) {
+  titler_editor_services previous = editor();
+  const titler_editor_services& d = kEditorStandIns;
+  titler_editor_services& e = editor();
+  take(e.titler_grid_snap_on, s.titler_grid_snap_on, d.titler_grid_snap_on);
+  take(e.titler_grid_snap_world, s.titler_grid_snap_world, d.titler_grid_snap_world);
+  take(e.titler_conditional_unconstrain_mouse, s.titler_conditional_unconstrain_mouse,
+       d.titler_conditional_unconstrain_mouse);
+  take(e.titler_rotate_snap, s.titler_rotate_snap, d.titler_rotate_snap);
+  take(e.titler_rotate_snap_vector, s.titler_rotate_snap_vector, d.titler_rotate_snap_vector);
+  take(e.titler_edit_window, s.titler_edit_window, d.titler_edit_window);
+  take(e.titler_set_edit_window_draw, s.titler_set_edit_window_draw, d.titler_set_edit_window_draw);
   return previous;
 }
 
@@ -104,6 +131,13 @@ void titler_get_lights(vector colours[4], float angles[4], vector* ambient) {
   tools().titler_get_lights(colours, angles, ambient);
 }
 int titler_lights_changing() { return tools().titler_lights_changing(); }
+int titler_grid_snap_on() { return editor().titler_grid_snap_on(); }
+int titler_grid_snap_world(vector* point) { return editor().titler_grid_snap_world(point); }
+void titler_conditional_unconstrain_mouse() { editor().titler_conditional_unconstrain_mouse(); }
+void titler_rotate_snap(float* matrix) { editor().titler_rotate_snap(matrix); }
+void titler_rotate_snap_vector(vector* direction) { editor().titler_rotate_snap_vector(direction); }
+demon* titler_edit_window() { return editor().titler_edit_window(); }
+void titler_set_edit_window_draw(int procedure) { editor().titler_set_edit_window_draw(procedure); }
 int inq_warp_mesh_on() { return keyframer().inq_warp_mesh_on(); }
 int inq_keyframer_color_update() { return keyframer().inq_keyframer_color_update(); }
 int inq_keyframer_set_fill_part() { return keyframer().inq_keyframer_set_fill_part(); }

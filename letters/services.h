@@ -13,6 +13,7 @@ struct vector;
 struct image_state;
 struct surface_color;
 struct object3d;
+struct demon;
 
 struct titler_tools_services {
   // Four light colours (RGB 0..1), four light angles (radians) and the
@@ -20,6 +21,30 @@ struct titler_tools_services {
   void (*titler_get_lights)(vector colours[4], float angles[4], vector* ambient);
   // 1 when any light has keys. Stand-in: 0.
   int (*titler_lights_changing)();
+};
+
+// The titler editor's snaps, mouse constraint and edit window.
+enum edit_window_draw : int {
+  kEditDrawMoves = 0,      // moves mode, no drag
+  kEditDrawTransform = 1,  // a move drag: argument the translation of the selected blocks
+  kEditDrawRotate = 2,     // a rotation: sender translate(pivot), argument translate(-pivot) x R
+  kEditDrawScale = 3,      // a handle's scale drag
+};
+
+struct titler_editor_services {
+  // Stand-in: 0 (grid snap off).
+  int (*titler_grid_snap_on)();
+  // Rounds x and y to the grid when snap is on; 1 when it is off (the
+  // stand-in's answer, leaving the point).
+  int (*titler_grid_snap_world)(vector* point);
+  // Stand-ins: do nothing.
+  void (*titler_conditional_unconstrain_mouse)();
+  void (*titler_rotate_snap)(float* matrix);
+  void (*titler_rotate_snap_vector)(vector* direction);
+  // The edit window demon, or null. Stand-in: none.
+  demon* (*titler_edit_window)();
+  // Chooses the edit window's draw procedure. Stand-in: does nothing.
+  void (*titler_set_edit_window_draw)(int procedure);
 };
 
 struct keyframer_services {
@@ -58,11 +83,19 @@ struct render_services {
 
 // Each returns the previous table.
 titler_tools_services install_titler_tools_services(const titler_tools_services& services);
+titler_editor_services install_titler_editor_services(const titler_editor_services& services);
 keyframer_services install_keyframer_services(const keyframer_services& services);
 render_services install_render_services(const render_services& services);
 
 void titler_get_lights(vector colours[4], float angles[4], vector* ambient);
 int titler_lights_changing();
+int titler_grid_snap_on();
+int titler_grid_snap_world(vector* point);
+void titler_conditional_unconstrain_mouse();
+void titler_rotate_snap(float* matrix);
+void titler_rotate_snap_vector(vector* direction);
+demon* titler_edit_window();
+void titler_set_edit_window_draw(int procedure);
 int inq_warp_mesh_on();
 int inq_keyframer_color_update();
 int inq_keyframer_set_fill_part();

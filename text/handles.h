@@ -1,0 +1,24 @@
+#pragma once
+// The handles a selected block shows: a pushpin at the rotation pivot, four
+// edge beads and four corner boxes, each a generic agent (type 0) with a
+// generic 3D object child of the block as its handle object.
+#include "core/vector.h"
+#include "scene/generic_agent.h"
+
+namespace orvane {
+
+struct generic_object3d;
+
+// mode non-zero: the handles' pressed look (the Alt mode).
+generic_agent* add_pushpin_agent(generic_agent* block_agent, int mode, const vector* pivot);
+generic_agent* add_edge_bead_agent(generic_agent* block_agent, const vector* direction, int mode);
+generic_agent* add_corner_box_agent(generic_agent* block_agent, const vector* direction, int mode);
+
+// The handle object's position carried by its block's world transform.
+int pushpin_get_position(object* self, void* sender, void* argument, void* extra);
+// The inverse: a world point into the block's frame.
+int pushpin_set_position(object* self, void* sender, void* argument, void* extra);
+// Destroys the handle object, then the agent.
+int tool_agent_destroy(object* self, void* sender, void* argument, void* extra);
+
+}  // namespace orvane
