@@ -185,9 +185,14 @@ void letter_print(std::FILE* out, letter* l, int16_t polys, int16_t faces, int16
     }
   }
   if (faces && c.triangles && c.triangles->indices) {
+    // A character whose flattening failed can keep triangles of an older
+    // outline: a face naming a vertex outside this letter would name the
+    // next letter's vertices, or none, so it is left out.
     const int16_t* t = c.triangles->indices;
+    const auto own = [&](int16_t v) { return v >= 0 && v < c.vertex_count; };
     for (int i = 0; i < c.triangles->triangle_count; ++i, t += 3)
-      std::fprintf(out, "F %d %d %d\n", base + t[0], base + t[1], base + t[2]);
+      if (own(t[0]) && own(t[1]) && own(t[2]))
+        std::fprintf(out, "F %d %d %d\n", base + t[0], base + t[1], base + t[2]);
   }
   if (splines) print_splines(out, c, world);
   std::fprintf(out, "E\n");

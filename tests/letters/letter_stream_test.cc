@@ -82,6 +82,22 @@ TEST_F(LetterStreamTest, SquareWithPolysAndFaces) {
   EXPECT_EQ(s, expected);
 }
 
+// Found by fuzzing: a triangle cache that names vertices the character does
+// not have (the converter refuses the whole stream for one such face).
+TEST_F(LetterStreamTest, FacesOutsideTheLetterAreLeftOut) {
+  letter* a = make('A', {0, 0, 0});
+  int base = 0;
+  printed({a}, 0, 1, 0, &base);  // builds the cache
+  character& c = glyph('A');
+  ASSERT_NE(c.triangles, nullptr);
+  c.triangles->indices[4] = 4;   // one past the last vertex
+  c.triangles->indices[0] = -1;  // and before the first
+  base = 0;
+  const std::string s = printed({a}, 0, 1, 0, &base);
+  EXPECT_EQ(s.find("F "), std::string::npos) << s;
+  EXPECT_EQ(base, 4);
+}
+
 TEST_F(LetterStreamTest, BaseRunsOverTheWholeExport) {
   letter* a = make('A', {0, 0, 0});
   letter* b = make('B', {30, 0, 0});
