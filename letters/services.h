@@ -29,6 +29,7 @@ enum edit_window_draw : int {
   kEditDrawTransform = 1,  // a move drag: argument the translation of the selected blocks
   kEditDrawRotate = 2,     // a rotation: sender translate(pivot), argument translate(-pivot) x R
   kEditDrawScale = 3,      // a handle's scale drag
+  kEditDrawDrag = 4,       // a motion path handle's drag
 };
 
 struct titler_editor_services {
@@ -41,6 +42,10 @@ struct titler_editor_services {
   void (*titler_conditional_unconstrain_mouse)();
   void (*titler_rotate_snap)(float* matrix);
   void (*titler_rotate_snap_vector)(vector* direction);
+  // Stand-in: 0 (rotation snap off).
+  int (*titler_rotate_snap_on)();
+  // Stand-in: does nothing.
+  void (*titler_conditional_unconstrain_rotate)();
   // The edit window demon, or null. Stand-in: none.
   demon* (*titler_edit_window)();
   // Chooses the edit window's draw procedure. Stand-in: does nothing.
@@ -65,6 +70,12 @@ struct keyframer_services {
   int (*anim_get_curr_time)();
   // Refreshes the numeric controls. Stand-in: does nothing.
   void (*update_object_geometry_data)();
+  // Rebuilds the tangent handles of the origin handle's key. Stand-in:
+  // does nothing.
+  void (*update_keyframer_tangent_agents)(demon* origin_handle);
+  // Removes the tangent handles of the key at the time. Stand-in: does
+  // nothing.
+  void (*destroy_keyframer_tangent_agents_time)(int time);
 };
 
 struct render_services {
@@ -94,6 +105,8 @@ int titler_grid_snap_world(vector* point);
 void titler_conditional_unconstrain_mouse();
 void titler_rotate_snap(float* matrix);
 void titler_rotate_snap_vector(vector* direction);
+int titler_rotate_snap_on();
+void titler_conditional_unconstrain_rotate();
 demon* titler_edit_window();
 void titler_set_edit_window_draw(int procedure);
 int inq_warp_mesh_on();
@@ -105,6 +118,8 @@ int inq_previewing();
 int keyframer_get_look_at(object3d* block, vector* point);
 int anim_get_curr_time();
 void update_object_geometry_data();
+void update_keyframer_tangent_agents(demon* origin_handle);
+void destroy_keyframer_tangent_agents_time(int time);
 ImageObject* get_warp_image();
 int inq_rendering();
 int surface_bounds_equal_background(const surface_color* colour);
