@@ -60,20 +60,23 @@ void print_splines(std::FILE* out, const character& c, const matrix world) {
   int op = 0, cursor = 0;
   const int ops = c.op_count, points = c.point_count;
   while (op < ops) {
-    // Count this path's segments; the move counts one.
-    int k = 0, pc = cursor, i = op;
+    // Count this path's segments: its lines and curves, and the closing
+    // segment of an open path. (Operations of other codes in a font file
+    // write nothing, so they do not count: the reader skips exactly this
+    // many lines.)
+    int segments = 0, pc = cursor, i = op;
     for (; i < ops && !closing_op(c.ops[i]); ++i) {
       const int16_t o = c.ops[i];
       const int need = o == op_curve_to ? 3 : (o == op_move_to || o == op_line_to) ? 1 : 0;
       if (pc + need > points || (o != op_move_to && pc == 0 && need)) return;
       pc += need;
-      ++k;
+      if (o == op_line_to || o == op_curve_to) ++segments;
     }
-    if (k == 0 || c.ops[op] != op_move_to) return;
+    if (i == op || c.ops[op] != op_move_to) return;
     const font_point start = c.points[cursor];
     const font_point last = c.points[pc - 1];
     const bool open = last.x != start.x || last.y != start.y;
-    std::fprintf(out, "S %d\n", open ? k : k - 1);
+    std::fprintf(out, "S %d\n", segments + (open ? 1 : 0));
     font_point current = start;
     for (int j = op; j < i; ++j) {
       const int16_t o = c.ops[j];

@@ -173,6 +173,10 @@ TEST_F(LetterStreamTest, SplinesOfClosedAndOpenPaths) {
     std::string records;
   } rows[] = {
       {"closed by a line", square, closed, lines},
+      // Found by fuzzing: an operation of an unknown code writes no segment
+      // and must not count, or the reader skips the next letter's records.
+      {"with an unknown operation", square,
+       {op_move_to, op_line_to, 7, op_line_to, op_line_to, op_line_to, op_close_path_and_character}, lines},
       {"closed by the closing segment, then a curve", open, two_paths,
        lines + "S 2\n"
                "15.000000 25.000000 5.000000  20.000000 25.000000 5.000000  20.000000 30.000000 5.000000  "
