@@ -104,3 +104,112 @@ TEST_F(PushpinTest, DragFollowsTheCursorOrTheGrid) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+class BeadTest : public BlockAgentTest {
+ protected:
+  void SetUp() override {
+    BlockAgentTest::SetUp();
+    block_ = block("AB", {100, 100, 0});  // extent 100..190 x 100..160
+    owner_ = agent_for(block_);
+    press(owner_, 150, 130);
+    ASSERT_EQ(data(owner_)->handle_count, 9);
+  }
+  generic_agent* handle(int i) { return static_cast<generic_agent*>(read_dynamic_array(data(owner_)->handles, i)); }
+  // Presses the handle at its place, releases at the world point; the
+  // world point the release really lands on is given back.
+  vector drag(generic_agent* h, float x, float y) {
+    vector p;
+    send_message(h->target, kMsgGetPosition, nullptr, &p);
+    event e = at(p.x, p.y, 38);
+    send_message(h, 38, nullptr, &e);
+    EXPECT_NE(h->procedures[kGenB1Up], nullptr);
+    event r = at(x, y, 37);
+    if (h->procedures[kGenB1Up]) h->procedures[kGenB1Up](h, nullptr, &r, h);
+    EXPECT_EQ(h->procedures[kGenB1Up], nullptr);
+    return world_of(r);
+  }
+  void alt_mode(generic_agent* h, bool on) {
+    event k = at(0, 0, 48);
+    k.keystroke = on ? 1000 : 1001;
+    send_message(h, 48, nullptr, &k);
+  }
+  text_block* block_ = nullptr;
+  generic_agent* owner_ = nullptr;
+};
+
+TEST_F(BeadTest, MoveDragKeepsToTheBeadsAxis) {
+  const float x0 = block_->base.base.local[12], y0 = block_->base.base.local[13];
+  vector start;
+  send_message(handle(1)->target, kMsgGetPosition, nullptr, &start);
+  const vector start_at = world_of(at(start.x, start.y));
+  const vector end = drag(handle(1), start.x + 30, start.y + 20);  // the right bead
+  EXPECT_NEAR(block_->base.base.local[12], x0 + (end.x - start_at.x), 1e-3);
+  EXPECT_EQ(block_->base.base.local[13], y0);
+  send_message(handle(2)->target, kMsgGetPosition, nullptr, &start);
+  const vector top_at = world_of(at(start.x, start.y));
+  const float x1 = block_->base.base.local[12];
+  const vector top_end = drag(handle(2), start.x + 30, start.y + 20);  // the top bead
+  EXPECT_EQ(block_->base.base.local[12], x1);
+  EXPECT_NEAR(block_->base.base.local[13], y0 + (top_end.y - top_at.y), 1e-3);
+}
+
+TEST_F(BeadTest, AltScaleAboutTheOppositeEdgeNeverReachesZero) {
+  generic_agent* right = handle(1);
+  alt_mode(right, true);
+  float original[16];
+  send_message(owner_, kMsgAgentGetGeometry, nullptr, original);
+  struct row {
+    float x;
+    bool mirrored;
+  } rows[] = {{100, false}, {55, true}};
+  for (const row& r : rows) {
+    float g[16];
+    std::copy(original, original + 16, g);
+    send_message(owner_, kMsgAgentSetGeometry, nullptr, g);
+    vector p;
+    send_message(right->target, kMsgGetPosition, nullptr, &p);
+    const vector start = world_of(at(p.x, p.y));
+    const vector end = drag(right, r.x, p.y);
+    send_message(owner_, kMsgAgentGetGeometry, nullptr, g);
+    const float want = (end.x - 100) / (start.x - 100);
+    if (std::fabs(want) < 1.5e-4f) {
+      EXPECT_EQ(std::fabs(g[10]), 1.5e-4f);
+    } else {
+      EXPECT_NEAR(g[10], want, 1e-3) << r.x;
+    }
+    EXPECT_EQ(g[10] < 0, r.mirrored) << r.x;
+    EXPECT_EQ(g[11], 1.0f);
+    EXPECT_NEAR(block_->base.base.local[0], g[10], 1e-5);
+  }
+}
+
+TEST_F(BeadTest, CornersScaleUncoupledOrCoupled) {
+  generic_agent* top_right = handle(7);
+  vector p;
+  send_message(top_right->target, kMsgGetPosition, nullptr, &p);
+  EXPECT_NEAR(p.x, 190, 1e-4);
+  EXPECT_NEAR(p.y, 160, 1e-4);
+  // Uncoupled: each axis follows the cursor about the bottom-left corner.
+  const vector start = world_of(at(p.x, p.y));
+  const vector end = drag(top_right, 280, 220);
+  float g[16];
+  send_message(owner_, kMsgAgentGetGeometry, nullptr, g);
+  EXPECT_NEAR(g[10], (end.x - 100) / (start.x - 100), 1e-3);
+  EXPECT_NEAR(g[11], (end.y - 100) / (start.y - 100), 1e-3);
+  // Coupled: one factor from x; a vertical drag leaves the scale alone.
+  g[10] = g[11] = 1;
+  send_message(owner_, kMsgAgentSetGeometry, nullptr, g);
+  press(owner_, 150, 130);  // redraws nothing, keeps the handles
+  alt_mode(top_right, true);
+  send_message(top_right->target, kMsgGetPosition, nullptr, &p);
+  drag(top_right, p.x, p.y + 40);
+  send_message(owner_, kMsgAgentGetGeometry, nullptr, g);
+  EXPECT_NEAR(g[10], 1, 1e-2);
+  EXPECT_NEAR(g[11], 1, 1e-2);
+}
+
+}  // namespace
+}  // namespace orvane
