@@ -1,9 +1,11 @@
 // End to end: an edit window whose view shows two text blocks through their
 // block agents, driven headless by event playback through the whole loop:
 // a click selects block A (nine handles), a second press drags it, s takes
-// shot 1; with Alt held a drag turns it a quarter about its pushpin, and q
-// takes shot 2 and ends the loop. Then the run is recorded and played back
-// to the same numbers and the same screen.
+// shot 1; with Alt held a drag turns it a quarter about its pushpin (shot 2).
+// Then a Shift-click adds block B, a drag of B moves both, B's pushpin is
+// dragged, an Alt drag of B's right bead scales B about its left edge, and q
+// takes shot 3 and ends the loop. The run is recorded and played back to the
+// same numbers and the same screen.
 //
 // Goldens: data/moves<N>.png. To make them anew, run
 //   ORVANE_UPDATE_GOLDENS=1 build-asan/tests/text_e2e_tests
@@ -65,6 +67,7 @@ void draw_blocks() {
 
 int area_draw(object* o, void* sender, void* argument, void* extra) {
   demon_draw(o, sender, argument, extra);
+  gl_clear_over();  // handles and boxes live in the overlay planes
   virtual_device* d = cam->view.device;
   d->set_viewport(&cam->view);
   const float centre[3] = {cam->base.position.x, cam->base.position.y, cam->base.position.z};
@@ -93,15 +96,23 @@ void note_state(const char* when) {
   }
 }
 
+float blocks_scale_x = 0, blocks_scale_y = 0;
+
 void shot() {
   ++shots;
+  blocks_scale_x = blocks[1]->base.base.local[0];
+  blocks_scale_y = blocks[1]->base.base.local[5];
   const std::string path = folder + "/moves" + std::to_string(shots) + ".png";
   gfx::screen_snapshot(path.c_str());
   note_state(("shot " + std::to_string(shots)).c_str());
 }
 
+// The window takes the keys; as the titler does, it hands the Alt keys to
+// the agent under the cursor.
 int key(object*, void*, void* record, void*) {
   const int k = static_cast<event*>(record)->keystroke;
+  if (k >= 1000 && k <= 1003 && vd->drawing_area->kid_under_cursor)
+    send_message(vd->drawing_area->kid_under_cursor, 48, nullptr, record);
   if (k == 's') shot();
   if (k == 'q') {
     shot();
@@ -220,8 +231,42 @@ std::string script() {
   move(px - 5, py + 6);
   line(103, px - 5, py + 6, 0);
   line(143, px - 5, py + 6, 0);
-  line(10, px - 5, py + 6, 1);
-  line(10, px - 5, py + 6, 0);
+  line(12, px - 5, py + 6, 1);
+  line(12, px - 5, py + 6, 0);
+  // Shift-click B: both selected, the handles go to B.
+  extent eb = {};
+  container_get_local_extent(&blocks[1]->base, nullptr, &eb);
+  const vector b = screen_of({(eb.min_x + eb.max_x) / 2 + 6, (eb.min_y + eb.max_y) / 2 + 5, 0});
+  const int bx = static_cast<int>(std::lround(b.x)), by = static_cast<int>(std::lround(b.y));
+  move(bx, by);
+  line(6, bx, by, 1);
+  line(103, bx, by, 1);
+  line(103, bx, by, 0);
+  line(6, bx, by, 0);
+  // A drag of B moves both.
+  line(103, bx, by, 1);
+  move(bx + 15, by - 5);
+  move(bx + 30, by - 10);
+  line(103, bx + 30, by - 10, 0);
+  // B's pushpin, at its centre, dragged up and right.
+  const vector pin = screen_of({(eb.min_x + eb.max_x) / 2 + 30, (eb.min_y + eb.max_y) / 2 - 10, 0});
+  const int qx = static_cast<int>(std::lround(pin.x)), qy = static_cast<int>(std::lround(pin.y));
+  move(qx, qy);
+  line(103, qx, qy, 1);
+  move(qx + 10, qy + 10);
+  line(103, qx + 10, qy + 10, 0);
+  // Alt over B's right bead, then a drag scales B about its left edge.
+  const vector bead = screen_of({eb.max_x + 30, (eb.min_y + eb.max_y) / 2 - 10, 0});
+  const int rx = static_cast<int>(std::lround(bead.x)), ry = static_cast<int>(std::lround(bead.y));
+  move(rx, ry);
+  line(143, rx, ry, 1);
+  line(103, rx, ry, 1);
+  move(rx + 20, ry);
+  move(rx + 40, ry);
+  line(103, rx + 40, ry, 0);
+  line(143, rx + 40, ry, 0);
+  line(10, rx + 40, ry, 1);
+  line(10, rx + 40, ry, 0);
   return out;
 }
 
@@ -257,12 +302,20 @@ TEST(MovesModeEndToEnd, SelectDragAndQuarterTurn) {
 
   const std::vector<std::string> first = run(events, nullptr);
   for (const std::string& n : first) std::printf("%s\n", n.c_str());
-  ASSERT_EQ(first.size(), 4u);
+  ASSERT_EQ(first.size(), 6u);
   // After the drag A moved and B did not; the quarter turn gives exact zeros.
   EXPECT_NE(first[0].find("block 0 sel 1 [1 0 0 1] at 40.000 20.000"), std::string::npos) << first[0];
   EXPECT_NE(first[1].find("block 1 sel 0 [1 0 0 1] at 0.000 0.000"), std::string::npos) << first[1];
   EXPECT_NE(first[2].find("block 0 sel 1 [0 1 -1 0]"), std::string::npos) << first[2];
+  // Both selected blocks scale by the bead, each along its own x axis about
+  // its own left edge: B by 1 + 40 / 56.25 for a 40-pixel drag of the edge
+  // of its 56.25-unit box, the turned A likewise.
+  EXPECT_NE(first[4].find("block 0 sel 1 [0 1.71111 -1 0]"), std::string::npos) << first[4];
+  EXPECT_NE(first[5].find("block 1 sel 1 [1.71111 0 0 1] at 1.556 -10.000"), std::string::npos) << first[5];
+  EXPECT_NEAR(blocks_scale_x, 1 + 40 / 56.25f, 1e-4);
+  EXPECT_EQ(blocks_scale_y, 1.0f);
   const std::string shot1 = slurp(folder + "/moves1.png"), shot2 = slurp(folder + "/moves2.png");
+  const std::string shot3 = slurp(folder + "/moves3.png");
   teardown();
 
   // Record the same run, then play the record: the same numbers and pixels.
@@ -273,17 +326,18 @@ TEST(MovesModeEndToEnd, SelectDragAndQuarterTurn) {
   EXPECT_EQ(again, first);
   EXPECT_TRUE(slurp(folder + "/moves1.png") == shot1);
   EXPECT_TRUE(slurp(folder + "/moves2.png") == shot2);
+  EXPECT_TRUE(slurp(folder + "/moves3.png") == shot3);
   teardown();
 
   const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
-  for (int i = 1; i <= 2; ++i) {
+  for (int i = 1; i <= 3; ++i) {
     const std::string name = "moves" + std::to_string(i) + ".png";
-    const std::string made = i == 1 ? shot1 : shot2;
+    const std::string made = i == 1 ? shot1 : i == 2 ? shot2 : shot3;
     const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/text/e2e/data/" + name;
     if (update) std::ofstream(golden, std::ios::binary) << made;
     else EXPECT_TRUE(made == slurp(golden)) << name << " differs from its golden";
   }
-  for (const char* f : {"moves1.png", "moves2.png", "moves.events", "recorded.events"})
+  for (const char* f : {"moves1.png", "moves2.png", "moves3.png", "moves.events", "recorded.events"})
     std::remove((folder + "/" + f).c_str());
   rmdir(folder.c_str());
 }
