@@ -198,35 +198,9 @@ void start_drag(generic_agent* a, block_agent_data* d, const event* e, method mo
 }
 
 // The box of the extent widened to 16 pixels from the centre on screen.
-extent widened(generic_agent* a, const extent& e, const float* m) {
-  extent out = e;
-  camera* c = camera_of(a);
-  if (!c) return out;
-  matrix inverse;
-  matrix_inv(m, inverse);
-  const vector centre = {(e.min_x + e.max_x) / 2, (e.min_y + e.max_y) / 2, (e.min_z + e.max_z) / 2};
-  const vector ends[2] = {{e.max_x, centre.y, centre.z}, {centre.x, e.max_y, centre.z}};
-  vector wc = carried(m, centre), sc;
-  camera_world_to_screen(&wc, c, &sc);
-  for (int axis = 0; axis < 2; ++axis) {
-    vector w = carried(m, ends[axis]), s;
-    camera_world_to_screen(&w, c, &s);
-    const float dx = s.x - sc.x, dy = s.y - sc.y;
-    const float l = std::sqrt(dx * dx + dy * dy);
-    if (!(l > 0 && l < 16)) continue;
-    const vector far = {sc.x + dx * 16 / l, sc.y + dy * 16 / l, 0};
-    vector world;
-    camera_screen_to_world(&far, c, &world);
-    const vector local = carried(inverse, world);
-    if (axis == 0) {
-      out.max_x = local.x;
-      out.min_x = centre.x - (local.x - centre.x);
-    } else {
-      out.max_y = local.y;
-      out.min_y = centre.y - (local.y - centre.y);
-    }
-  }
-  return out;
+extent widened(generic_agent* a, extent e, const float* m) {
+  widen_extent_on_screen(m, camera_of(a), &e);
+  return e;
 }
 
 bool strictly_inside(const vector& p, const extent& e) {
@@ -393,8 +367,10 @@ int text_block_agent_pick(object* self, void* sender, void* argument, void*) {
   return 0;
 }
 
-int text_block_agent_b1_down_unconstrained(object* self, void* sender, void* argument, void* extra) {
-  if (is_alt_key_down()) return text_block_agent_b1_down_constrained(self, sender, argument, extra);
+namespace {
+
+// The two presses: a move or, with Alt held, a rotation about the pushpin.
+int press_block(object* self, void* sender, void* argument, void* extra, bool rotate) {
   generic_agent* a = agent_of(self);
   block_agent_data* d = data_of(self);
   event* e = record_of(argument);
@@ -403,8 +379,13 @@ int text_block_agent_b1_down_unconstrained(object* self, void* sender, void* arg
   if (a->selection) *a->selection = block_object(d);
   if (d->handle_count == 0) {
     send_message(a, kMsgAgentSelect);
+    if (rotate)
+      if (camera* c = camera_of(a)) send_message(block_object(d), kMsgHilite, c, c);
   } else if (a->kid_under_cursor) {
     return demon_generic(self, sender, argument, extra);
+  } else if (rotate) {
+    start_drag(a, d, e, text_block_agent_rotate_z, text_block_agent_release_rotate_z, kEditDrawRotate);
+    if (d->pushpin) send_message(d->pushpin->target, kMsgGetPosition, nullptr, &d->pivot);
   } else {
     start_drag(a, d, e, text_block_agent_unconstrained_drag, text_block_agent_release_unconstrained_drag,
                kEditDrawTransform);
@@ -413,25 +394,14 @@ int text_block_agent_b1_down_unconstrained(object* self, void* sender, void* arg
   return 0;
 }
 
+}  // namespace
+
+int text_block_agent_b1_down_unconstrained(object* self, void* sender, void* argument, void* extra) {
+  return press_block(self, sender, argument, extra, is_alt_key_down() != 0);
+}
+
 int text_block_agent_b1_down_constrained(object* self, void* sender, void* argument, void* extra) {
-  if (!is_alt_key_down()) return text_block_agent_b1_down_unconstrained(self, sender, argument, extra);
-  generic_agent* a = agent_of(self);
-  block_agent_data* d = data_of(self);
-  event* e = record_of(argument);
-  if (!d || !e || !select_on_press(a, d)) return 0;
-  if (!selected(d->block)) return 0;
-  if (a->selection) *a->selection = block_object(d);
-  if (d->handle_count == 0) {
-    send_message(a, kMsgAgentSelect);
-    if (camera* c = camera_of(a)) send_message(block_object(d), kMsgHilite, c, c);
-  } else if (a->kid_under_cursor) {
-    return demon_generic(self, sender, argument, extra);
-  } else {
-    start_drag(a, d, e, text_block_agent_rotate_z, text_block_agent_release_rotate_z, kEditDrawRotate);
-    if (d->pushpin) send_message(d->pushpin->target, kMsgGetPosition, nullptr, &d->pivot);
-  }
-  text_block_agent_set_motion_path_contact(a);
-  return 0;
+  return press_block(self, sender, argument, extra, is_alt_key_down() != 0);
 }
 
 int text_block_agent_unconstrained_drag(object* self, void*, void* argument, void*) {

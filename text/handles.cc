@@ -55,6 +55,13 @@ vector on_extent(generic_agent* block_agent, const vector& direction) {
   return {c.x + direction.x * h.x, c.y + direction.y * h.y, c.z + direction.z * h.z};
 }
 
+void begin_display(camera* drawing) { begin_camera_view(drawing, false); }
+
+void end_display(camera* drawing) {
+  gl_set_draw_mode(0, 0);
+  end_camera_view(drawing);
+}
+
 constexpr intptr_t kDrawn = 0, kHilited = 1;
 constexpr double kEllipseStep = 0.20943951023931953;  // 2 pi / 30
 
@@ -123,15 +130,8 @@ void gl_draw_ellipse(const float centre[3], float rx, float ry) {
 }
 
 void pushpin_display(object* o, camera* drawing, camera* mapping, int mode) {
-  object3d* h = reinterpret_cast<object3d*>(o);
   if (!mapping) return;
-  if (drawing && drawing->view.device) {
-    virtual_device* d = drawing->view.device;
-    d->set_viewport(&drawing->view);
-    const float centre[3] = {drawing->base.position.x, drawing->base.position.y, drawing->base.position.z};
-    const float size[2] = {drawing->window[kWindowWidth], drawing->window[kWindowHeight]};
-    d->set_projection(centre, size, drawing->type);
-  }
+  begin_display(drawing);
   vector p;
   pushpin_get_position(o, nullptr, &p, nullptr);
   vector s;
@@ -164,9 +164,7 @@ void pushpin_display(object* o, camera* drawing, camera* mapping, int mode) {
   gl_draw_3d(v1);
   gl_move_3d(h0);
   gl_draw_3d(h1);
-  gl_set_draw_mode(0, 0);
-  (void)h;
-  if (drawing && drawing->view.device) drawing->view.device->unset_viewport();
+  end_display(drawing);
 }
 
 int pushpin_special(object* self, void* sender, void* argument, void*) {
@@ -191,10 +189,7 @@ int pushpin_agent_pick(object* self, void* sender, void* argument, void*) {
     e->picked = a;
     return 0;
   }
-  e->picked = nullptr;
-  if (sender != self)
-    for (demon* x = a->next_sibling; x && !e->picked; x = x->next_sibling) send_message(x, 21, x, e);
-  return 0;
+  return pick_pass_on(a, sender, e);
 }
 
 int pushpin_agent_keystroke(object* self, void* sender, void* argument, void* extra) {
@@ -243,6 +238,13 @@ int pushpin_agent_drag_release(object* self, void* sender, void* argument, void*
   a->procedures[kGenLocMove] = nullptr;
   a->procedures[kGenB1Up] = nullptr;
   clear_event_filter();
+  return 0;
+}
+
+int pick_pass_on(generic_agent* a, void* sender, event* e) {
+  e->picked = nullptr;
+  if (sender != a)
+    for (demon* x = a->next_sibling; x && !e->picked; x = x->next_sibling) send_message(x, 21, x, e);
   return 0;
 }
 
@@ -366,19 +368,6 @@ void outline(const vector* q, int n, bool fill) {
   gl_draw_3d(p[0]);
 }
 
-void begin_display(camera* drawing) {
-  if (!drawing || !drawing->view.device) return;
-  virtual_device* d = drawing->view.device;
-  d->set_viewport(&drawing->view);
-  const float centre[3] = {drawing->base.position.x, drawing->base.position.y, drawing->base.position.z};
-  const float size[2] = {drawing->window[kWindowWidth], drawing->window[kWindowHeight]};
-  d->set_projection(centre, size, drawing->type);
-}
-
-void end_display(camera* drawing) {
-  gl_set_draw_mode(0, 0);
-  if (drawing && drawing->view.device) drawing->view.device->unset_viewport();
-}
 
 void bead_display(object* o, camera* drawing, camera* cam, int mode) {
   generic_agent* a = agent_of_handle(o);
@@ -522,10 +511,7 @@ int bead_agent_pick(object* self, void* sender, void* argument, void*) {
     e->picked = a;
     return 0;
   }
-  e->picked = nullptr;
-  if (sender != self)
-    for (demon* x = a->next_sibling; x && !e->picked; x = x->next_sibling) send_message(x, 21, x, e);
-  return 0;
+  return pick_pass_on(a, sender, e);
 }
 
 int corner_agent_pick(object* self, void* sender, void* argument, void*) {
@@ -542,10 +528,7 @@ int corner_agent_pick(object* self, void* sender, void* argument, void*) {
     e->picked = a;
     return 0;
   }
-  e->picked = nullptr;
-  if (sender != self)
-    for (demon* x = a->next_sibling; x && !e->picked; x = x->next_sibling) send_message(x, 21, x, e);
-  return 0;
+  return pick_pass_on(a, sender, e);
 }
 
 int bead_agent_keystroke(object* self, void* sender, void* argument, void* extra) {

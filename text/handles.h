@@ -9,6 +9,7 @@ namespace orvane {
 
 struct generic_object3d;
 struct camera;
+struct event;
 
 // mode non-zero: the handles' pressed look (the Alt mode).
 generic_agent* add_pushpin_agent(generic_agent* block_agent, int mode, const vector* pivot);
@@ -34,6 +35,9 @@ int pushpin_agent_drag_release(object* self, void* sender, void* argument, void*
 int pushpin_get_position(object* self, void* sender, void* argument, void* extra);
 // The inverse: a world point into the block's frame.
 int pushpin_set_position(object* self, void* sender, void* argument, void* extra);
+// The end of every handle's pick: nothing here, so the following siblings
+// are asked in turn, unless the pick came from the handle itself.
+int pick_pass_on(generic_agent* a, void* sender, event* record);
 // Destroys the handle object, then the agent.
 int tool_agent_destroy(object* self, void* sender, void* argument, void* extra);
 

@@ -60,13 +60,7 @@ void text_block_display_motion_path(text_block* b, camera* setup, camera* drawin
   object_keyframe* first = head_of(b);
   if (!first || !first->next || !(b->base.base.header.flags & kFlagBlockOutline)) return;
   virtual_device* d = drawing->view.device;
-  if (setup && setup->view.device) {
-    virtual_device* s = setup->view.device;
-    s->set_viewport(&setup->view);
-    const float centre[3] = {setup->base.position.x, setup->base.position.y, setup->base.position.z};
-    const float size[2] = {setup->window[kWindowWidth], setup->window[kWindowHeight]};
-    s->set_projection(centre, size, setup->type);
-  }
+  begin_camera_view(setup, false);
   if (d) {
     int16_t r, g, bl;
     gl_unpack_color(gl_get_color_map_entry(default_color_map, highlight ? kPathHiliteColour : kPathColour, nullptr),
@@ -104,7 +98,7 @@ void text_block_display_motion_path(text_block* b, camera* setup, camera* drawin
     arrowhead(d, line.last, arm(line.before_last, line.last, length));
     d->pop_matrix();
   }
-  if (setup && setup->view.device) setup->view.device->unset_viewport();
+  end_camera_view(setup);
 }
 
 void text_block_draw_motion_path(text_block* b, camera* setup, camera* drawing) {

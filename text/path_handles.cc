@@ -13,6 +13,7 @@
 #include "scene/generic_object3d.h"
 #include "scene/view_demon.h"
 #include "text/block_agent.h"
+#include "text/handles.h"
 #include "text/motion_keyframe.h"
 #include "text/motion_path.h"
 #include "text/text_block.h"
@@ -264,12 +265,7 @@ void tangent_display(object* o, camera* setup, camera* drawing, int mode) {
   path_handle_data* d = path_handle_data_of(a);
   if (!d || !drawing) return;
   virtual_device* dev = drawing->view.device;
-  if (setup && setup->view.device) {
-    setup->view.device->set_viewport(&setup->view);
-    const float centre[3] = {setup->base.position.x, setup->base.position.y, setup->base.position.z};
-    const float size[2] = {setup->window[kWindowWidth], setup->window[kWindowHeight]};
-    setup->view.device->set_projection(centre, size, setup->type);
-  }
+  begin_camera_view(setup, false);
   vector& hp = h->base.position;
   if (!a->procedures[kGenLocMove]) {
     const vector hs = screen(drawing, hp), ks = screen(drawing, d->key_point);
@@ -300,7 +296,7 @@ void tangent_display(object* o, camera* setup, camera* drawing, int mode) {
     }
     gl_set_draw_mode(0, 0);
   }
-  if (setup && setup->view.device) setup->view.device->unset_viewport();
+  end_camera_view(setup);
 }
 
 int tangent_agent_draw(object* self, void*, void* argument, void*) {
@@ -330,10 +326,7 @@ int tangent_agent_pick(object* self, void* sender, void* argument, void*) {
     e->picked = a;
     return 0;
   }
-  e->picked = nullptr;
-  if (sender != self)
-    for (demon* x = a->next_sibling; x && !e->picked; x = x->next_sibling) send_message(x, 21, x, e);
-  return 0;
+  return pick_pass_on(a, sender, e);
 }
 
 int tangent_agent_keystroke(object* self, void* sender, void* argument, void* extra) {
