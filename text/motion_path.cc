@@ -336,7 +336,8 @@ int text_block_set_motion_path_open(object* self, void* sender, void* argument, 
   if (open) {
     b->path_open = open;
     object_keyframe* last = last_key(b);
-    if (path_points_coincide(&first->path_state.position, &last->path_state.position))
+    // The closing copy goes again; a lone key is no copy, and stays.
+    if (last != first && path_points_coincide(&first->path_state.position, &last->path_state.position))
       send_message(self, 37, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(last->time)));
     return 0;
   }

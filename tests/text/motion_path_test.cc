@@ -189,6 +189,8 @@ TEST_F(MotionPathTest, CloseAndOpen) {
   set_open(0, 30);  // a single key cannot close
   EXPECT_EQ(block_->path_open, 1);
   EXPECT_EQ(count(), 1);
+  set_open(1);  // nor is it deleted as a closing copy of itself
+  EXPECT_EQ(count(), 1);
   add(10, {100, 0, 0});
   set_open(0, 10);  // the closing key comes after the last
   EXPECT_EQ(block_->path_open, 1);
