@@ -34,6 +34,15 @@ void default_lights(vector colours[4], float angles[4], vector* ambient) {
 int answer_0() { return 0; }
 int answer_1() { return 1; }
 ImageObject* no_warp_image() { return nullptr; }
+int no_look_at(object3d*, vector*) { return 0; }
+int snap_off(vector*) { return 1; }
+void no_matrix_snap(float*) {}
+void no_vector_snap(vector*) {}
+demon* no_edit_window() { return nullptr; }
+void no_draw_switch(int) {}
+void no_handles(demon*) {}
+void no_handles_at(int) {}
+void no_refresh() {}
 
 // Without a background image only a wiping gradient qualifies.
 int wipes_without_background(const surface_color* c) {
@@ -96,8 +105,12 @@ void view_window_of_output(int* width, int* height) {
 }
 
 constexpr titler_tools_services kToolStandIns = {default_lights, answer_0};
-constexpr keyframer_services kKeyframerStandIns = {answer_1, answer_1, answer_1, answer_1,
-                                                  answer_0, no_camera, answer_0};
+constexpr titler_editor_services kEditorStandIns = {answer_0,   snap_off,       no_refresh,    no_matrix_snap,
+                                                   no_vector_snap, answer_0, no_refresh, no_edit_window,
+                                                   no_draw_switch};
+constexpr keyframer_services kKeyframerStandIns = {answer_1, answer_1,  answer_1,   answer_1, answer_0,
+                                                   no_camera, answer_0,  answer_0,   no_look_at, answer_0,
+                                                   no_refresh, no_handles, no_handles_at};
 constexpr render_services kRenderStandIns = {
     no_warp_image,    answer_0,        wipes_without_background, keep_image,       no_reuse_switch,
     answer_0,         answer_0,        answer_0,                 answer_0,         stored_soft_shadow_size,
@@ -119,6 +132,11 @@ constexpr preference_services kPreferenceStandIns = {output_720_486, view_window
 titler_tools_services& tools() {
   static titler_tools_services t = kToolStandIns;
   return t;
+}
+
+titler_editor_services& editor() {
+  static titler_editor_services e = kEditorStandIns;
+  return e;
 }
 
 keyframer_services& keyframer() {
@@ -155,6 +173,24 @@ titler_tools_services install_titler_tools_services(const titler_tools_services&
   return previous;
 }
 
+titler_editor_services install_titler_editor_services(const titler_editor_services& s) {
+  titler_editor_services previous = editor();
+  const titler_editor_services& d = kEditorStandIns;
+  titler_editor_services& e = editor();
+  take(e.titler_grid_snap_on, s.titler_grid_snap_on, d.titler_grid_snap_on);
+  take(e.titler_grid_snap_world, s.titler_grid_snap_world, d.titler_grid_snap_world);
+  take(e.titler_conditional_unconstrain_mouse, s.titler_conditional_unconstrain_mouse,
+       d.titler_conditional_unconstrain_mouse);
+  take(e.titler_rotate_snap, s.titler_rotate_snap, d.titler_rotate_snap);
+  take(e.titler_rotate_snap_vector, s.titler_rotate_snap_vector, d.titler_rotate_snap_vector);
+  take(e.titler_rotate_snap_on, s.titler_rotate_snap_on, d.titler_rotate_snap_on);
+  take(e.titler_conditional_unconstrain_rotate, s.titler_conditional_unconstrain_rotate,
+       d.titler_conditional_unconstrain_rotate);
+  take(e.titler_edit_window, s.titler_edit_window, d.titler_edit_window);
+  take(e.titler_set_edit_window_draw, s.titler_set_edit_window_draw, d.titler_set_edit_window_draw);
+  return previous;
+}
+
 keyframer_services install_keyframer_services(const keyframer_services& s) {
   keyframer_services previous = keyframer();
   const keyframer_services& d = kKeyframerStandIns;
@@ -167,6 +203,13 @@ keyframer_services install_keyframer_services(const keyframer_services& s) {
   take(k.anim_get_end_time, s.anim_get_end_time, d.anim_get_end_time);
   take(k.get_keyframer_camera, s.get_keyframer_camera, d.get_keyframer_camera);
   take(k.keyframer_camera_moving, s.keyframer_camera_moving, d.keyframer_camera_moving);
+  take(k.inq_previewing, s.inq_previewing, d.inq_previewing);
+  take(k.keyframer_get_look_at, s.keyframer_get_look_at, d.keyframer_get_look_at);
+  take(k.anim_get_curr_time, s.anim_get_curr_time, d.anim_get_curr_time);
+  take(k.update_object_geometry_data, s.update_object_geometry_data, d.update_object_geometry_data);
+  take(k.update_keyframer_tangent_agents, s.update_keyframer_tangent_agents, d.update_keyframer_tangent_agents);
+  take(k.destroy_keyframer_tangent_agents_time, s.destroy_keyframer_tangent_agents_time,
+       d.destroy_keyframer_tangent_agents_time);
   return previous;
 }
 
@@ -225,10 +268,25 @@ void titler_get_lights(vector colours[4], float angles[4], vector* ambient) {
   tools().titler_get_lights(colours, angles, ambient);
 }
 int titler_lights_changing() { return tools().titler_lights_changing(); }
+int titler_grid_snap_on() { return editor().titler_grid_snap_on(); }
+int titler_grid_snap_world(vector* point) { return editor().titler_grid_snap_world(point); }
+void titler_conditional_unconstrain_mouse() { editor().titler_conditional_unconstrain_mouse(); }
+void titler_rotate_snap(float* matrix) { editor().titler_rotate_snap(matrix); }
+void titler_rotate_snap_vector(vector* direction) { editor().titler_rotate_snap_vector(direction); }
+int titler_rotate_snap_on() { return editor().titler_rotate_snap_on(); }
+void titler_conditional_unconstrain_rotate() { editor().titler_conditional_unconstrain_rotate(); }
+demon* titler_edit_window() { return editor().titler_edit_window(); }
+void titler_set_edit_window_draw(int procedure) { editor().titler_set_edit_window_draw(procedure); }
 int inq_keyframer_color_update() { return keyframer().inq_keyframer_color_update(); }
 int inq_keyframer_set_fill_part() { return keyframer().inq_keyframer_set_fill_part(); }
 int inq_keyframer_set_outline_part() { return keyframer().inq_keyframer_set_outline_part(); }
 int inq_keyframer_set_dropshadow_part() { return keyframer().inq_keyframer_set_dropshadow_part(); }
+int inq_previewing() { return keyframer().inq_previewing(); }
+int keyframer_get_look_at(object3d* block, vector* point) { return keyframer().keyframer_get_look_at(block, point); }
+int anim_get_curr_time() { return keyframer().anim_get_curr_time(); }
+void update_object_geometry_data() { keyframer().update_object_geometry_data(); }
+void update_keyframer_tangent_agents(demon* origin_handle) { keyframer().update_keyframer_tangent_agents(origin_handle); }
+void destroy_keyframer_tangent_agents_time(int time) { keyframer().destroy_keyframer_tangent_agents_time(time); }
 ImageObject* get_warp_image() { return render().get_warp_image(); }
 int inq_rendering() { return render().inq_rendering(); }
 int surface_bounds_equal_background(const surface_color* c) { return render().surface_bounds_equal_background(c); }

@@ -19,6 +19,8 @@ struct vector;
 struct image_state;
 struct surface_color;
 struct text_block;
+struct object3d;
+struct demon;
 
 struct titler_tools_services {
   // Four light colours (RGB 0..1), four light angles (radians) and the
@@ -26,6 +28,35 @@ struct titler_tools_services {
   void (*titler_get_lights)(vector colours[4], float angles[4], vector* ambient);
   // 1 when any light has keys. Stand-in: 0.
   int (*titler_lights_changing)();
+};
+
+// The titler editor's snaps, mouse constraint and edit window.
+enum edit_window_draw : int {
+  kEditDrawMoves = 0,      // moves mode, no drag
+  kEditDrawTransform = 1,  // a move drag: argument the translation of the selected blocks
+  kEditDrawRotate = 2,     // a rotation: sender translate(pivot), argument translate(-pivot) x R
+  kEditDrawScale = 3,      // a handle's scale drag
+  kEditDrawDrag = 4,       // a motion path handle's drag
+};
+
+struct titler_editor_services {
+  // Stand-in: 0 (grid snap off).
+  int (*titler_grid_snap_on)();
+  // Rounds x and y to the grid when snap is on; 1 when it is off (the
+  // stand-in's answer, leaving the point).
+  int (*titler_grid_snap_world)(vector* point);
+  // Stand-ins: do nothing.
+  void (*titler_conditional_unconstrain_mouse)();
+  void (*titler_rotate_snap)(float* matrix);
+  void (*titler_rotate_snap_vector)(vector* direction);
+  // Stand-in: 0 (rotation snap off).
+  int (*titler_rotate_snap_on)();
+  // Stand-in: does nothing.
+  void (*titler_conditional_unconstrain_rotate)();
+  // The edit window demon, or null. Stand-in: none.
+  demon* (*titler_edit_window)();
+  // Chooses the edit window's draw procedure. Stand-in: does nothing.
+  void (*titler_set_edit_window_draw)(int procedure);
 };
 
 struct keyframer_services {
@@ -41,6 +72,21 @@ struct keyframer_services {
   camera* (*get_keyframer_camera)();
   // Stand-in: 0 (the camera stands still).
   int (*keyframer_camera_moving)();
+  // 1 while preview playback runs or the time slider is dragged. Stand-in: 0.
+  int (*inq_previewing)();
+  // The point the look-at modes turn the block to; 0 when there is none.
+  // Stand-in: none.
+  int (*keyframer_get_look_at)(object3d* block, vector* point);
+  // Stand-in: cell 0.
+  int (*anim_get_curr_time)();
+  // Refreshes the numeric controls. Stand-in: does nothing.
+  void (*update_object_geometry_data)();
+  // Rebuilds the tangent handles of the origin handle's key. Stand-in:
+  // does nothing.
+  void (*update_keyframer_tangent_agents)(demon* origin_handle);
+  // Removes the tangent handles of the key at the time. Stand-in: does
+  // nothing.
+  void (*destroy_keyframer_tangent_agents_time)(int time);
 };
 
 struct render_services {
@@ -108,6 +154,7 @@ struct preference_services {
 
 // Each returns the previous table.
 titler_tools_services install_titler_tools_services(const titler_tools_services& services);
+titler_editor_services install_titler_editor_services(const titler_editor_services& services);
 keyframer_services install_keyframer_services(const keyframer_services& services);
 render_services install_render_services(const render_services& services);
 preference_services install_preference_services(const preference_services& services);
@@ -115,10 +162,25 @@ text_block_services install_text_block_services(const text_block_services& servi
 
 void titler_get_lights(vector colours[4], float angles[4], vector* ambient);
 int titler_lights_changing();
+int titler_grid_snap_on();
+int titler_grid_snap_world(vector* point);
+void titler_conditional_unconstrain_mouse();
+void titler_rotate_snap(float* matrix);
+void titler_rotate_snap_vector(vector* direction);
+int titler_rotate_snap_on();
+void titler_conditional_unconstrain_rotate();
+demon* titler_edit_window();
+void titler_set_edit_window_draw(int procedure);
 int inq_keyframer_color_update();
 int inq_keyframer_set_fill_part();
 int inq_keyframer_set_outline_part();
 int inq_keyframer_set_dropshadow_part();
+int inq_previewing();
+int keyframer_get_look_at(object3d* block, vector* point);
+int anim_get_curr_time();
+void update_object_geometry_data();
+void update_keyframer_tangent_agents(demon* origin_handle);
+void destroy_keyframer_tangent_agents_time(int time);
 ImageObject* get_warp_image();
 int inq_rendering();
 int surface_bounds_equal_background(const surface_color* colour);

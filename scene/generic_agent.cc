@@ -97,6 +97,12 @@ generic_agent* create_generic_agent(set* s, object* target, object** selection, 
   return a;
 }
 
+int32_t inq_agent_type(const demon* d) {
+  for (const object_class* c = d ? d->cls : nullptr; c; c = c->superclass)
+    if (c == Generic_Agent_Class) return static_cast<const generic_agent*>(d)->type;
+  return d ? static_cast<const agent*>(d)->type : 0;
+}
+
 int generic_agent_destroy(object* self, void* sender, void* argument, void* extra) {
   if (method m = demon_word(self, kGenDestroy)) return m(self, sender, argument, self);
   (void)extra;

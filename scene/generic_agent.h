@@ -57,6 +57,9 @@ void init_generic_agent_class(object_class* cls);
 generic_agent* create_generic_agent(set* s, object* target, object** selection, view_demon* view,
                                     int type, int enabled, ic* changes);
 
+// The type of an agent or of a generic agent (their records differ).
+int32_t inq_agent_type(const demon* d);
+
 int generic_agent_destroy(object* self, void* sender, void* argument, void* extra);
 int generic_agent_set(object* self, void* sender, void* argument, void* extra);
 int generic_agent_get(object* self, void* sender, void* argument, void* extra);

@@ -7,6 +7,7 @@
 #include "core/ic.h"
 #include "core/widget_services.h"
 #include "scene/agent.h"
+#include "scene/generic_agent.h"
 
 namespace orvane {
 
@@ -329,11 +330,11 @@ int view_demon_draw(object* self, void* sender, void* argument, void* extra) {
 
 int view_demon_add_agent(object* self, void*, void* argument, void*) {
   view_demon* v = self_of(self);
-  auto* a = static_cast<agent*>(argument);
+  auto* a = static_cast<demon*>(argument);
   demon* area = v->drawing_area;
   if (!a || !area) return 0;
-  auto type_of = [](demon* d) { return static_cast<agent*>(d)->type; };
-  if (a->type == 0 || !area->first_kid || type_of(area->first_kid) != 0) return add_demon(a, area);
+  auto type_of = [](demon* d) { return inq_agent_type(d); };
+  if (type_of(a) == 0 || !area->first_kid || type_of(area->first_kid) != 0) return add_demon(a, area);
   demon* last = area->first_kid;
   while (last->next_sibling && type_of(last->next_sibling) == 0) last = last->next_sibling;
   a->next_sibling = last->next_sibling;

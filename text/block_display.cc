@@ -94,19 +94,8 @@ void for_each_letter(text_block* b, F f) {
   }
 }
 
-void begin_camera(camera* setup, bool clear) {
-  if (!setup || !setup->view.device) return;
-  virtual_device* d = setup->view.device;
-  d->set_viewport(&setup->view);
-  const float centre[3] = {setup->base.position.x, setup->base.position.y, setup->base.position.z};
-  const float size[2] = {setup->window[kWindowWidth], setup->window[kWindowHeight]};
-  d->set_projection(centre, size, setup->type);
-  if (clear) d->clear_viewport();
-}
-
-void end_camera(camera* setup) {
-  if (setup && setup->view.device) setup->view.device->unset_viewport();
-}
+void begin_camera(camera* setup, bool clear) { begin_camera_view(setup, clear); }
+void end_camera(camera* setup) { end_camera_view(setup); }
 
 virtual_device* device_of(camera* c) { return c ? c->view.device : nullptr; }
 
@@ -512,6 +501,50 @@ int text_block_draw_extent(object* self, void* sender, void* argument, void*) {
   return 0;
 }
 
+void begin_camera_view(camera* setup, bool clear) {
+  if (!setup || !setup->view.device) return;
+  virtual_device* d = setup->view.device;
+  d->set_viewport(&setup->view);
+  const float centre[3] = {setup->base.position.x, setup->base.position.y, setup->base.position.z};
+  const float size[2] = {setup->window[kWindowWidth], setup->window[kWindowHeight]};
+  d->set_projection(centre, size, setup->type);
+  if (clear) d->clear_viewport();
+}
+
+void end_camera_view(camera* setup) {
+  if (setup && setup->view.device) setup->view.device->unset_viewport();
+}
+
+void widen_extent_on_screen(const float* m, camera* c, extent* e) {
+  if (!m || !c || !e) return;
+  matrix inverse;
+  matrix_inv(m, inverse);
+  const vector centre = {(e->min_x + e->max_x) / 2, (e->min_y + e->max_y) / 2, 0};
+  const vector ends[2] = {{e->max_x, centre.y, 0}, {centre.x, e->max_y, 0}};
+  vector wc, sc;
+  matrix_multiply_vector(m, &centre, &wc);
+  camera_world_to_screen(&wc, c, &sc);
+  for (int axis = 0; axis < 2; ++axis) {
+    vector w, s;
+    matrix_multiply_vector(m, &ends[axis], &w);
+    camera_world_to_screen(&w, c, &s);
+    const float dx = s.x - sc.x, dy = s.y - sc.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0 && length < 16)) continue;
+    const vector screen = {sc.x + dx * 16 / length, sc.y + dy * 16 / length, 0};
+    vector world, local;
+    camera_screen_to_world(&screen, c, &world);
+    matrix_multiply_vector(inverse, &world, &local);
+    if (axis == 0) {
+      e->max_x = local.x;
+      e->min_x = centre.x - (local.x - centre.x);
+    } else {
+      e->max_y = local.y;
+      e->min_y = centre.y - (local.y - centre.y);
+    }
+  }
+}
+
 void text_block_extent_display(text_block* b, camera* setup, camera* drawing, int highlight) {
   if (!b || !drawing || letter_count(b) == 0) return;
   extent e = {};
@@ -519,31 +552,7 @@ void text_block_extent_display(text_block* b, camera* setup, camera* drawing, in
   matrix m, inverse;
   send_message(header_of(b), kMsgGetWorldTransform, nullptr, m);
   matrix_inv(m, inverse);
-  const vector c = {(e.min_x + e.max_x) / 2, (e.min_y + e.max_y) / 2, 0};
-  const vector ends[2] = {{e.max_x, c.y, 0}, {c.x, e.max_y, 0}};
-  vector wc, sc;
-  matrix_multiply_vector(m, &c, &wc);
-  camera_world_to_screen(&wc, drawing, &sc);
-  // A box is never drawn smaller than 32 pixels across.
-  for (int axis = 0; axis < 2; ++axis) {
-    vector w, s;
-    matrix_multiply_vector(m, &ends[axis], &w);
-    camera_world_to_screen(&w, drawing, &s);
-    const float dx = s.x - sc.x, dy = s.y - sc.y;
-    const float length = std::sqrt(dx * dx + dy * dy);
-    if (!(length > 0 && length < 16)) continue;
-    const vector screen = {sc.x + dx * 16 / length, sc.y + dy * 16 / length, 0};
-    vector world, local;
-    camera_screen_to_world(&screen, drawing, &world);
-    matrix_multiply_vector(inverse, &world, &local);
-    if (axis == 0) {
-      e.max_x = local.x;
-      e.min_x = c.x - (local.x - c.x);
-    } else {
-      e.max_y = local.y;
-      e.min_y = c.y - (local.y - c.y);
-    }
-  }
+  widen_extent_on_screen(m, drawing, &e);
   virtual_device* d = device_of(drawing);
   begin_camera(setup, false);
   gl_set_draw_mode(0, 1);

@@ -5,6 +5,7 @@
 
 #include "scene/container.h"
 #include "text/motion_keyframe.h"
+#include "text/motion_path.h"
 #include "text/text_block.h"
 
 namespace orvane {
@@ -176,8 +177,6 @@ void text_block_monotone_rates(text_block* b) {
 
 namespace {
 
-motion_path_evaluator path_evaluator = nullptr;
-
 void store_state(text_block* b, const transform_state& s, matrix m) {
   if (std::fabs(s.up.y) < 1.5e-4f) m[0] = m[5] = 0.0f;
   object3d& o = b->base.base;
@@ -191,12 +190,6 @@ void store_state(text_block* b, const transform_state& s, matrix m) {
 }
 
 }  // namespace
-
-motion_path_evaluator set_motion_path_evaluator(motion_path_evaluator fn) {
-  motion_path_evaluator previous = path_evaluator;
-  path_evaluator = fn;
-  return previous;
-}
 
 float motion_ease(float i0, float i1, float s) {
   const float u = (i0 + i1 - 2) * s * s * s + (3 - 2 * i0 - i1) * s * s + i0 * s;
@@ -318,7 +311,7 @@ void text_block_interpolate_geometry_keyframe(text_block* b, float time) {
   for (object_keyframe* x = first; x && static_cast<float>(x->time) <= whole; x = x->next) k = x;
   if (time < static_cast<float>(k->time)) time = static_cast<float>(k->time);
   if (b->path_on) {
-    if (path_evaluator) path_evaluator(b, k, time);
+    text_block_int_motion_path_key(b, k, time);
     return;
   }
   object_keyframe* p0 = before_key(b, k);

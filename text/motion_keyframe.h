@@ -80,9 +80,4 @@ int motion_ease_stalls(float i0, float i1);
 // u of the segment's ease curve at linear s, clamped to [0, 1].
 float motion_ease(float start_rate, float end_rate, float s);
 
-// The motion path evaluates the block on the path when it is on; until the
-// path exists nothing is evaluated there.
-typedef void (*motion_path_evaluator)(text_block* b, object_keyframe* k, float time);
-motion_path_evaluator set_motion_path_evaluator(motion_path_evaluator fn);
-
 }  // namespace orvane

@@ -9,6 +9,7 @@
 #include "scene/maps.h"
 #include "text/margin.h"
 #include "text/motion_keyframe.h"
+#include "text/motion_path.h"
 #include "text/style_keyframe.h"
 #include "text/text_attribute.h"
 #include "text/line.h"
@@ -111,6 +112,16 @@ void init_text_block_class(object_class* cls) {
   cls->slots[kMsgBlockPasteStyle] = text_block_paste_style;
   cls->slots[kMsgBlockGetGlobalSurface] = text_block_get_global_surface;
   cls->slots[kMsgBlockSetGlobalSurface] = text_block_set_global_surface;
+  cls->slots[kMsgGetAngle] = text_block_get_angle;
+  cls->slots[kMsgBlockSetMotionPath] = text_block_set_motion_path;
+  cls->slots[kMsgBlockGetMotionPath] = text_block_get_motion_path;
+  cls->slots[kMsgBlockGetMotionPathTangents] = text_block_get_motion_path_tangents;
+  cls->slots[kMsgBlockSetMotionPathTangents] = text_block_set_motion_path_tangents;
+  cls->slots[kMsgBlockGetMotionPathOriMode] = text_block_get_motion_path_ori_mode;
+  cls->slots[kMsgBlockSetMotionPathOriMode] = text_block_set_motion_path_ori_mode;
+  cls->slots[kMsgBlockReverseMotionPath] = text_block_reverse_motion_path;
+  cls->slots[kMsgBlockGetMotionPathOpen] = text_block_get_motion_path_open;
+  cls->slots[kMsgBlockSetMotionPathOpen] = text_block_set_motion_path_open;
   cls->slots[kMsgRender] = text_block_render;
   install_text_block_services_for_letters();
   set_class_name(cls, "Text Block ");

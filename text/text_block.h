@@ -29,7 +29,7 @@ enum text_block_message : int {
   kMsgBlockGetJustification = 82,  // out int
   kMsgBlockGetGlobalSurface = 101,  // out int32
   kMsgBlockSetGlobalSurface = 102,  // in int32
-  kMsgBlockReverseMotionPath = 94,  // filled by the motion path
+  kMsgBlockReverseMotionPath = 94,
   kMsgBlockAddStyleKeyframe = 97,
   kMsgBlockDelStyleKeyframe = 98,
   kMsgBlockChangeTimeStyleKeyframe = 99,
@@ -121,6 +121,14 @@ int text_block_draw(object* self, void* sender, void* argument, void* extra);
 int text_block_hilite_extent(object* self, void* sender, void* argument, void* extra);
 int text_block_draw_extent(object* self, void* sender, void* argument, void* extra);
 void text_block_extent_display(text_block* b, camera* setup, camera* drawing, int highlight);
+// The set-up camera's viewport and projection around a drawing (nothing
+// without a camera or device).
+void begin_camera_view(camera* setup, bool clear);
+void end_camera_view(camera* setup);
+// A block box under the matrix pushed out to 16 pixels from its centre on
+// screen on each axis where it is smaller; blocks never look or pick smaller
+// than 32 pixels across.
+void widen_extent_on_screen(const float* m, camera* c, extent* e);
 // 1 while drop shadows are recorded, -1 while letters are, 0 otherwise.
 int inq_text_block_display_dropshadows();
 // Draws the first (n + 0.5) x fraction letters of each block of the set.

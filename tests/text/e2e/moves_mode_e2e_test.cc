@@ -1,0 +1,345 @@
+// End to end: an edit window whose view shows two text blocks through their
+// block agents, driven headless by event playback through the whole loop:
+// a click selects block A (nine handles), a second press drags it, s takes
+// shot 1; with Alt held a drag turns it a quarter about its pushpin (shot 2).
+// Then a Shift-click adds block B, a drag of B moves both, B's pushpin is
+// dragged, an Alt drag of B's right bead scales B about its left edge, and q
+// takes shot 3 and ends the loop. The run is recorded and played back to the
+// same numbers and the same screen.
+//
+// Goldens: data/moves<N>.png. To make them anew, run
+//   ORVANE_UPDATE_GOLDENS=1 build-asan/tests/text_e2e_tests
+// and look at each picture before committing it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/demon_names.h"
+#include "core/event_loop.h"
+#include "core/gl.h"
+#include "core/playback.h"
+#include "core/system.h"
+#include "core/window_demon.h"
+#include "letters/letter_fixtures.h"
+#include "letters/services.h"
+#include "platform/gfx/gfx.h"
+#include "scene/view_demon.h"
+#include "text/block_agent.h"
+#include "text/line.h"
+#include "text/text_block.h"
+
+namespace {
+
+using namespace orvane;
+using namespace orvane::testing_fixtures;
+
+std::string folder;
+int shots = 0;
+camera* cam = nullptr;
+view_demon* vd = nullptr;
+iris_window_demon* edit = nullptr;
+text_block* blocks[2] = {};
+std::vector<std::string> numbers;
+int draw_procedure = kEditDrawMoves;
+
+// The stand-in edit-window redraw: the blocks' extents, the selected ones
+// carried by the drag's matrix, then the agents and their handles.
+const float* preview = nullptr;
+void draw_blocks() {
+  for (text_block* b : blocks) {
+    if (!b) continue;
+    object3d& o = b->base.base;
+    matrix saved;
+    std::memcpy(saved, o.local, sizeof saved);
+    if (preview && o.selected) matrix_mult(saved, preview, o.local);
+    text_block_extent_display(b, nullptr, cam, o.selected ? 1 : 0);
+    std::memcpy(o.local, saved, sizeof saved);
+  }
+}
+
+int area_draw(object* o, void* sender, void* argument, void* extra) {
+  demon_draw(o, sender, argument, extra);
+  gl_clear_over();  // handles and boxes live in the overlay planes
+  virtual_device* d = cam->view.device;
+  d->set_viewport(&cam->view);
+  const float centre[3] = {cam->base.position.x, cam->base.position.y, cam->base.position.z};
+  const float size[2] = {cam->window[kWindowWidth], cam->window[kWindowHeight]};
+  d->set_projection(centre, size, cam->type);
+  draw_blocks();
+  for (demon* a = vd->drawing_area->first_kid; a; a = a->next_sibling) send_message(a, kMsgDraw, nullptr, nullptr);
+  d->unset_viewport();
+  return 0;
+}
+
+int edit_draw(object*, void*, void* argument, void*) {
+  preview = draw_procedure == kEditDrawTransform ? static_cast<const float*>(argument) : nullptr;
+  send_message(vd->drawing_area, kMsgDraw);
+  preview = nullptr;
+  return 0;
+}
+
+void note_state(const char* when) {
+  for (int i = 0; i < 2; ++i) {
+    const float* m = blocks[i]->base.base.local;
+    char line[160];
+    std::snprintf(line, sizeof line, "%s block %d sel %d [%g %g %g %g] at %.3f %.3f", when, i,
+                  blocks[i]->base.base.selected, m[0], m[1], m[4], m[5], m[12], m[13]);
+    numbers.push_back(line);
+  }
+}
+
+float blocks_scale_x = 0, blocks_scale_y = 0;
+
+void shot() {
+  ++shots;
+  blocks_scale_x = blocks[1]->base.base.local[0];
+  blocks_scale_y = blocks[1]->base.base.local[5];
+  const std::string path = folder + "/moves" + std::to_string(shots) + ".png";
+  gfx::screen_snapshot(path.c_str());
+  note_state(("shot " + std::to_string(shots)).c_str());
+}
+
+// The window takes the keys; as the titler does, it hands the Alt keys to
+// the agent under the cursor.
+int key(object*, void*, void* record, void*) {
+  const int k = static_cast<event*>(record)->keystroke;
+  if (k >= 1000 && k <= 1003 && vd->drawing_area->kid_under_cursor)
+    send_message(vd->drawing_area->kid_under_cursor, 48, nullptr, record);
+  if (k == 's') shot();
+  if (k == 'q') {
+    shot();
+    bump();
+  }
+  return 0;
+}
+
+font* font_ = nullptr;
+text_attribute* attribute_ = nullptr;
+
+text_block* make_block(const char* text, vector anchor) {
+  text_block* b = create_text_block(nullptr, nullptr, font_, nullptr, &anchor, anchor.x, anchor.x + 300, 0, attribute_);
+  text_line* line = create_text_line(nullptr, nullptr, nullptr, &anchor, nullptr);
+  send_message(&b->base.base.header, kMsgInsert, nullptr, line);
+  vector at = anchor;
+  letter* previous = nullptr;
+  for (const char* c = text; *c; ++c) {
+    letter* l = create_letter(nullptr, static_cast<uint8_t>(*c), &line->base.base, &at, nullptr);
+    send_message(&line->base.base.header, kMsgInsert, previous, l);
+    send_message(&l->base.header, kMsgLetterGetNextPosition, nullptr, &at);
+    previous = l;
+  }
+  return b;
+}
+
+vector screen_of(vector w) {
+  vector s;
+  camera_world_to_screen(&w, cam, &s);
+  return s;
+}
+
+// Block A's centre, put on a whole pixel so that a quarter turn on screen is
+// exact.
+vector centre_a = {-100, -8, 0};
+
+void build() {
+  for (int i = 0; i < 3; ++i) gl_input.clicks[i] = 0;
+  gl_input.double_click_running = 1;
+  gl_input.double_click_ticks = 0;
+  gl_input.modifiers = 0;
+  gl_input.mouse_queued = 1;
+  system_forget();
+  system_init();
+  edit = create_iris_window_demon_pushed(nullptr, 100, 100, 500, 400, "edit", nullptr, nullptr);
+  name_object("edit", edit);
+  edit->procedures[kGenKeystroke] = key;
+  send_message(edit, 46, inq_demon_god());
+  const float window[2] = {429.5f, 329.5f};
+  camera_view view{};
+  cam = create_camera(nullptr, 0, window, 500, &view);
+  vd = create_view_demon(nullptr, cam, 460, 360);
+  set_demon(vd, edit, 20, 20);
+  add_demon(vd, edit);
+  vd->drawing_area->procedures[kGenDraw] = area_draw;
+  send_message(vd, 19);
+  font_ = make_font_object(13, 126, 1000);
+  attribute_ = make_attribute(40.0f, font_);  // letters 20 x 24
+  // Made once to measure where its centre falls, then again a fraction of a
+  // pixel over.
+  text_block* probe = make_block("AB", {-120, -20, 0});
+  extent e = {};
+  container_get_local_extent(&probe->base, nullptr, &e);
+  send_message(&probe->base.base.header, 1);
+  const vector c = {(e.min_x + e.max_x) / 2, (e.min_y + e.max_y) / 2, 0};
+  const vector sa = screen_of(c);
+  const float dx = std::round(sa.x) - sa.x, dy = std::round(sa.y) - sa.y;
+  centre_a = {c.x + dx, c.y + dy, 0};
+  blocks[0] = make_block("AB", {-120 + dx, -20 + dy, 0});
+  blocks[1] = make_block("CDE", {40, 40, 0});
+  for (text_block* b : blocks) add_block_agent(nullptr, b, vd, nullptr);
+  titler_editor_services s = {};
+  s.titler_edit_window = [] { return static_cast<demon*>(edit); };
+  s.titler_set_edit_window_draw = [](int p) { draw_procedure = p; };
+  install_titler_editor_services(s);
+  edit->procedures[kGenDraw] = edit_draw;
+  draw_ui();
+}
+
+void teardown() {
+  install_titler_editor_services({});
+  for (text_block*& b : blocks) {
+    send_message(&b->base.base.header, 1);
+    b = nullptr;
+  }
+  send_message(&attribute_->header, 1);
+  send_message(&font_->base.header, 1);
+  gfx::reset();
+}
+
+// The event script, in screen pixels worked out from the scene.
+std::string script() {
+  std::string out;
+  auto line = [&](int device, int x, int y, int value) {
+    out += std::to_string(device) + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(value) +
+           "\t\t//E2E\t\t ## \n";
+  };
+  auto move = [&](int x, int y) { line(266, x, y, 0); };
+  const vector a = screen_of(centre_a);  // block A's centre
+  const int ax = static_cast<int>(std::lround(a.x)), ay = static_cast<int>(std::lround(a.y));
+  move(ax, ay);
+  line(103, ax, ay, 1);
+  line(103, ax, ay, 0);
+  line(103, ax, ay, 1);
+  for (int i = 1; i <= 4; ++i) move(ax + 10 * i, ay + 5 * i);
+  line(103, ax + 40, ay + 20, 0);
+  line(12, ax + 40, ay + 20, 1);
+  line(12, ax + 40, ay + 20, 0);
+  // A quarter turn about the pushpin, the block's centre after the move,
+  // from a press on the block clear of its handles.
+  const int px = ax + 40, py = ay + 20;
+  line(143, px, py, 1);
+  move(px + 6, py + 5);
+  line(103, px + 6, py + 5, 1);
+  move(px + 2, py + 7);
+  move(px - 5, py + 6);
+  line(103, px - 5, py + 6, 0);
+  line(143, px - 5, py + 6, 0);
+  line(12, px - 5, py + 6, 1);
+  line(12, px - 5, py + 6, 0);
+  // Shift-click B: both selected, the handles go to B.
+  extent eb = {};
+  container_get_local_extent(&blocks[1]->base, nullptr, &eb);
+  const vector b = screen_of({(eb.min_x + eb.max_x) / 2 + 6, (eb.min_y + eb.max_y) / 2 + 5, 0});
+  const int bx = static_cast<int>(std::lround(b.x)), by = static_cast<int>(std::lround(b.y));
+  move(bx, by);
+  line(6, bx, by, 1);
+  line(103, bx, by, 1);
+  line(103, bx, by, 0);
+  line(6, bx, by, 0);
+  // A drag of B moves both.
+  line(103, bx, by, 1);
+  move(bx + 15, by - 5);
+  move(bx + 30, by - 10);
+  line(103, bx + 30, by - 10, 0);
+  // B's pushpin, at its centre, dragged up and right.
+  const vector pin = screen_of({(eb.min_x + eb.max_x) / 2 + 30, (eb.min_y + eb.max_y) / 2 - 10, 0});
+  const int qx = static_cast<int>(std::lround(pin.x)), qy = static_cast<int>(std::lround(pin.y));
+  move(qx, qy);
+  line(103, qx, qy, 1);
+  move(qx + 10, qy + 10);
+  line(103, qx + 10, qy + 10, 0);
+  // Alt over B's right bead, then a drag scales B about its left edge.
+  const vector bead = screen_of({eb.max_x + 30, (eb.min_y + eb.max_y) / 2 - 10, 0});
+  const int rx = static_cast<int>(std::lround(bead.x)), ry = static_cast<int>(std::lround(bead.y));
+  move(rx, ry);
+  line(143, rx, ry, 1);
+  line(103, rx, ry, 1);
+  move(rx + 20, ry);
+  move(rx + 40, ry);
+  line(103, rx + 40, ry, 0);
+  line(143, rx + 40, ry, 0);
+  line(10, rx + 40, ry, 1);
+  line(10, rx + 40, ry, 0);
+  return out;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> run(const std::string& events, const char* record) {
+  gfx::reset();
+  gfx::settings().idle_timeout_ms = 3000;
+  numbers.clear();
+  shots = 0;
+  build();
+  testing::internal::CaptureStdout();
+  dispatch_loop(1, record ? 1 : 0, 0, events.c_str(), record);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(gfx::input_closed()) << "the run did not end through q";
+  std::vector<std::string> out = numbers;
+  return out;
+}
+
+TEST(MovesModeEndToEnd, SelectDragAndQuarterTurn) {
+  char dir[] = "/tmp/orvane_moves_e2e_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  folder = dir;
+  // The script needs the scene's screen layout: build once to measure.
+  gfx::reset();
+  build();
+  const std::string events = folder + "/moves.events";
+  std::ofstream(events) << script();
+  teardown();
+
+  const std::vector<std::string> first = run(events, nullptr);
+  for (const std::string& n : first) std::printf("%s\n", n.c_str());
+  ASSERT_EQ(first.size(), 6u);
+  // After the drag A moved and B did not; the quarter turn gives exact zeros.
+  EXPECT_NE(first[0].find("block 0 sel 1 [1 0 0 1] at 40.000 20.000"), std::string::npos) << first[0];
+  EXPECT_NE(first[1].find("block 1 sel 0 [1 0 0 1] at 0.000 0.000"), std::string::npos) << first[1];
+  EXPECT_NE(first[2].find("block 0 sel 1 [0 1 -1 0]"), std::string::npos) << first[2];
+  // Both selected blocks scale by the bead, each along its own x axis about
+  // its own left edge: B by 1 + 40 / 56.25 for a 40-pixel drag of the edge
+  // of its 56.25-unit box, the turned A likewise.
+  EXPECT_NE(first[4].find("block 0 sel 1 [0 1.71111 -1 0]"), std::string::npos) << first[4];
+  EXPECT_NE(first[5].find("block 1 sel 1 [1.71111 0 0 1] at 1.556 -10.000"), std::string::npos) << first[5];
+  EXPECT_NEAR(blocks_scale_x, 1 + 40 / 56.25f, 1e-4);
+  EXPECT_EQ(blocks_scale_y, 1.0f);
+  const std::string shot1 = slurp(folder + "/moves1.png"), shot2 = slurp(folder + "/moves2.png");
+  const std::string shot3 = slurp(folder + "/moves3.png");
+  teardown();
+
+  // Record the same run, then play the record: the same numbers and pixels.
+  const std::string recorded = folder + "/recorded.events";
+  run(events, recorded.c_str());
+  teardown();
+  const std::vector<std::string> again = run(recorded, nullptr);
+  EXPECT_EQ(again, first);
+  EXPECT_TRUE(slurp(folder + "/moves1.png") == shot1);
+  EXPECT_TRUE(slurp(folder + "/moves2.png") == shot2);
+  EXPECT_TRUE(slurp(folder + "/moves3.png") == shot3);
+  teardown();
+
+  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
+  for (int i = 1; i <= 3; ++i) {
+    const std::string name = "moves" + std::to_string(i) + ".png";
+    const std::string made = i == 1 ? shot1 : i == 2 ? shot2 : shot3;
+    const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/text/e2e/data/" + name;
+    if (update) std::ofstream(golden, std::ios::binary) << made;
+    else EXPECT_TRUE(made == slurp(golden)) << name << " differs from its golden";
+  }
+  for (const char* f : {"moves1.png", "moves2.png", "moves3.png", "moves.events", "recorded.events"})
+    std::remove((folder + "/" + f).c_str());
+  rmdir(folder.c_str());
+}
+
+}  // namespace
