@@ -45,6 +45,11 @@ struct pixel_stage {
   bool solid_line = false;   // ... and every span of this line is flat
   int width = 0;
   int created = 0;  // fragments created on the line
+  // The columns the line's spans reached (touched_first > touched_last when
+  // none): the rest of the line is background, so resolving and clearing
+  // need not visit it.
+  int touched_first = 0;
+  int touched_last = -1;
   int line = 0;
   double px = 0.5, py = 0.5;  // pixel position
   bool ranges_changed = false;
@@ -125,6 +130,16 @@ fragment* bucket_pending(int column) {
 
 namespace {
 
+inline void touch_columns(int first, int last) {
+  if (first < px_state.touched_first) px_state.touched_first = first;
+  if (last > px_state.touched_last) px_state.touched_last = last;
+}
+
+inline void reset_touched_columns() {
+  px_state.touched_first = px_state.width;
+  px_state.touched_last = -1;
+}
+
 // Fragments live for one line: they are taken in order from a chain of
 // blocks and all given back at once when the line is resolved, so that a
 // line's fragments lie together in memory.
@@ -182,6 +197,7 @@ bool begin_fragment_lines(int width) {
   px_state.width = width;
   px_state.created = 0;
   px_state.ranges_changed = false;
+  reset_touched_columns();
   return true;
 }
 
@@ -199,6 +215,7 @@ void end_fragment_lines() {
   px_state.width = 0;
   px_state.created = 0;
   px_state.ranges_changed = false;
+  reset_touched_columns();
 }
 
 // ---- fragments and buckets ----
@@ -439,6 +456,7 @@ void plan_fragment_line(bool every_depth_constant) {
 
 void put_bucket(int column, const coverage_entry* e, span* s) {
   if (line_field_mask() == 0 || column < 0 || column >= px_state.width) return;
+  touch_columns(column, column);
   fragment* pending = px_state.pending[column];
   if (pending && pending->owner == s) {
     pending->mask[0] &= e->mask[0];
@@ -486,6 +504,7 @@ void fill_buckets(span* s) {
   if (first < 0) first = 0;
   if (last >= px_state.width) last = px_state.width - 1;
   if (first > last || line_field_mask() == 0) return;
+  touch_columns(first, last);
   r_object* object = s->triangle->object;
   const span_attribute* depth = &s->records[0];
   const bool constant_depth = depth->function == const_Z;
@@ -961,7 +980,9 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
   // Solid columns of one span come out alike: the last one's bytes are reused.
   span* written = nullptr;
   uint32_t written_bytes = 0;
-  for (int x = 0; x < width; x++) {
+  const int first = px_state.touched_first;
+  const int last = px_state.touched_last < width ? px_state.touched_last : width - 1;
+  for (int x = first; x <= last; x++) {
     px_state.px = x + 0.5;
     fragment* pending = px_state.pending[x];
     span* solid_span = solid ? solid[x].owner : nullptr;
@@ -1005,16 +1026,20 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
     }
     write_pixel(a, out + 4 * x, out + 4 * x, composite);
   }
-  if (px_state.created > 0) {
-    const size_t bytes = static_cast<size_t>(px_state.width) * sizeof(fragment*);
-    std::memset(px_state.line_lists, 0, bytes);
-    std::memset(px_state.pending, 0, bytes);
+  // Where a walk over every column would have left it.
+  if (width > 0) px_state.px = width - 0.5;
+  if (px_state.created > 0 && first <= px_state.touched_last) {
+    const size_t count = static_cast<size_t>(px_state.touched_last - first + 1);
+    std::memset(px_state.line_lists + first, 0, count * sizeof(fragment*));
+    std::memset(px_state.pending + first, 0, count * sizeof(fragment*));
     release_all_fragments();
   }
   if (solid)
-    for (int x = width; x < px_state.width; x++) solid[x].owner = nullptr;
+    for (int x = width > first ? width : first; x <= px_state.touched_last; x++)
+      solid[x].owner = nullptr;
   px_state.created = 0;
   px_state.ranges_changed = false;
+  reset_touched_columns();
 }
 
 }  // namespace orvane
