@@ -332,8 +332,11 @@ inline void centroid_of(fragment* f, double* x, double* y) {
 fragment* insert_fragment(fragment* f, fragment* list) {
   if (!f) return list;
   // A mask still the table's has its centroid, and so its depth, from
-  // put_bucket: the same point gives the same depth.
-  if (!(f->flags & (kFragmentShaded | kFragmentTableCentroid))) {
+  // put_bucket: the same point gives the same depth. A constant depth is
+  // the same at any point, and the position slots it would leave in
+  // R_State are set afresh by everything that reads them.
+  if (!(f->flags & (kFragmentShaded | kFragmentTableCentroid)) &&
+      f->owner->records[0].function != const_Z) {
     double cx, cy;
     centroid_of(f, &cx, &cy);
     double y = R_State[R_Y];
@@ -584,13 +587,11 @@ void fill_buckets(span* s) {
 
 void shade_fragment(fragment* f, short composite) {
   if (f->flags & kFragmentShaded) return;
-  double cx, cy;
-  centroid_of(f, &cx, &cy);
   span* s = f->owner;
   if (s->shade_memo_valid && s->shade_memo_composite == composite) {
-    // The evaluation would give the same again; leave R_State as it would.
-    R_State[R_Y] = px_state.py + cy;
-    R_State[R_X] = px_state.px + cx;
+    // The evaluation would give the same again; leave R_State as it would
+    // (but for the position slots, which every reader sets first: the
+    // centroid is not needed here).
     std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
     f->r = s->shade_memo_values[0];
     f->g = s->shade_memo_values[1];
@@ -602,6 +603,8 @@ void shade_fragment(fragment* f, short composite) {
     fragment_area(f);
     return;
   }
+  double cx, cy;
+  centroid_of(f, &cx, &cy);
   r_state_reset();
   R_State[R_Y] = px_state.py + cy;
   R_State[R_X] = px_state.px + cx;
