@@ -951,10 +951,9 @@ void write_pixel(fragment* a, unsigned char* out, const unsigned char* backgroun
 }
 
 // A column holding only its solid fragment: what shading and compositing
-// that one fragment would give, R_State included.
+// that one fragment would give, R_State included (as for any memoised
+// shading, but for the position slots).
 void write_solid(span* s, float z, unsigned char* out, short composite) {
-  R_State[R_Y] = px_state.py;
-  R_State[R_X] = px_state.px;
   std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
   fragment f;
   init_full_fragment(&f, s, z);
@@ -979,23 +978,24 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
   else
     std::memset(out, 0, static_cast<size_t>(width) * 4);
   if (width > px_state.width) width = px_state.width;
-  solid_column* solid = px_state.solid;
+  // Locals, not px_state: the byte stores to out could alias the tables
+  // and would make the compiler reload them every column.
+  solid_column* const solid = px_state.solid;
+  fragment** const pendings = px_state.pending;
+  fragment** const lists = px_state.line_lists;
   // Solid columns of one span come out alike: the last one's bytes are reused.
   span* written = nullptr;
   uint32_t written_bytes = 0;
   const int first = px_state.touched_first;
   const int last = px_state.touched_last < width ? px_state.touched_last : width - 1;
   for (int x = first; x <= last; x++) {
-    px_state.px = x + 0.5;
-    fragment* pending = px_state.pending[x];
+    fragment* pending = pendings[x];
     span* solid_span = solid ? solid[x].owner : nullptr;
-    if (!pending && !px_state.line_lists[x]) {
+    if (!pending && !lists[x]) {
       if (solid_span) {
         solid[x].owner = nullptr;
         unsigned char* o = out + 4 * x;
         if (solid_span == written) {
-          R_State[R_Y] = px_state.py;
-          R_State[R_X] = px_state.px;
           std::memcpy(o, &written_bytes, 4);
         } else {
           write_solid(solid_span, solid[x].z, o, composite);
@@ -1006,14 +1006,14 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
       continue;
     }
     written = nullptr;  // shading below changes R_State
+    px_state.px = x + 0.5;
     R_State[R_X] = px_state.px;
     R_State[R_Y] = px_state.py;
     if (solid_span) make_solid_real(x);
-    px_state.pending[x] = nullptr;
-    fragment* list = insert_fragment(pending, px_state.line_lists[x]);
-    px_state.line_lists[x] = list;
+    pendings[x] = nullptr;
+    fragment* list = insert_fragment(pending, lists[x]);
     px_state.complex = false;
-    if (px_state.ranges_changed) px_state.line_lists[x] = list = sort(list, composite);
+    if (px_state.ranges_changed) list = sort(list, composite);
     fragment* a;
     if (!px_state.complex) {
       a = list;
@@ -1025,21 +1025,20 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
       }
     } else {
       a = supersample_pixel(list);
-      px_state.line_lists[x] = a;
     }
     write_pixel(a, out + 4 * x, out + 4 * x, composite);
+    // The line's fragments are given back below; the column starts empty.
+    lists[x] = nullptr;
   }
   // Where a walk over every column would have left it.
   if (width > 0) px_state.px = width - 0.5;
-  if (px_state.created > 0 && first <= px_state.touched_last) {
-    const size_t count = static_cast<size_t>(px_state.touched_last - first + 1);
-    std::memset(px_state.line_lists + first, 0, count * sizeof(fragment*));
-    std::memset(px_state.pending + first, 0, count * sizeof(fragment*));
-    release_all_fragments();
+  // Columns past the resolved width are dropped.
+  for (int x = width > first ? width : first; x <= px_state.touched_last; x++) {
+    pendings[x] = nullptr;
+    lists[x] = nullptr;
+    if (solid) solid[x].owner = nullptr;
   }
-  if (solid)
-    for (int x = width > first ? width : first; x <= px_state.touched_last; x++)
-      solid[x].owner = nullptr;
+  if (px_state.created > 0) release_all_fragments();
   px_state.created = 0;
   px_state.ranges_changed = false;
   reset_touched_columns();
