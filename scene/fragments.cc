@@ -415,7 +415,7 @@ inline void init_full_fragment(fragment* f, span* s, float z) {
   f->r = f->g = f->b = 0;
   f->tr = f->tg = f->tb = 0;
   f->owner = s;
-  f->object = s->triangle->object;
+  f->object = s->object;
   f->z = f->zmax = f->zmin = z;
   f->count = 1;
 }
@@ -469,7 +469,7 @@ void put_bucket(int column, const coverage_entry* e, span* s) {
     return;
   }
   if (px_state.solid_line && px_state.solid[column].owner &&
-      !before_solid(column, flat_depth(s), s->triangle->object))
+      !before_solid(column, flat_depth(s), s->object))
     return;
   px_state.created++;
   R_State[R_X] = column + 0.5;
@@ -489,7 +489,7 @@ void put_bucket(int column, const coverage_entry* e, span* s) {
   f->r = f->g = f->b = 0;
   f->tr = f->tg = f->tb = 0;
   f->owner = s;
-  f->object = s->triangle->object;
+  f->object = s->object;
   double y = R_State[R_Y];
   R_State[R_X] = column + 0.5 + e->cx;
   R_State[R_Y] = px_state.line + 0.5 + e->cy;
@@ -508,7 +508,7 @@ void fill_buckets(span* s) {
   if (last >= px_state.width) last = px_state.width - 1;
   if (first > last || line_field_mask() == 0) return;
   touch_columns(first, last);
-  r_object* object = s->triangle->object;
+  r_object* object = s->object;
   const span_attribute* depth = &s->records[0];
   const bool constant_depth = depth->function == const_Z;
   const double line_y = px_state.line + 0.5;
