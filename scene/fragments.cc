@@ -457,24 +457,18 @@ void plan_fragment_line(bool every_depth_constant) {
   px_state.solid_line = px_state.solid_frame && every_depth_constant;
 }
 
-void put_bucket(int column, const coverage_entry* e, span* s) {
-  if (line_field_mask() == 0 || column < 0 || column >= px_state.width) return;
-  touch_columns(column, column);
-  fragment* pending = px_state.pending[column];
-  if (pending && pending->owner == s) {
-    pending->mask[0] &= e->mask[0];
-    pending->mask[1] &= e->mask[1];
-    pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
-    pending->count++;
-    return;
-  }
-  if (px_state.solid_line && px_state.solid[column].owner &&
-      !before_solid(column, flat_depth(s), s->object))
-    return;
+namespace {
+
+// put_bucket's new fragment, out of line so that the frequent early returns
+// need not save the registers it uses.
+[[gnu::noinline]] void put_new_fragment(int column, const coverage_entry* e, span* s,
+                                        fragment* pending) {
   px_state.created++;
-  R_State[R_X] = column + 0.5;
   px_state.pending[column] = nullptr;
-  if (pending) px_state.line_lists[column] = insert_fragment(pending, px_state.line_lists[column]);
+  if (pending) {
+    R_State[R_X] = column + 0.5;
+    px_state.line_lists[column] = insert_fragment(pending, px_state.line_lists[column]);
+  }
   fragment* f = alloc_fragment();
   if (!f) {
     note_render_out_of_memory();
@@ -490,13 +484,36 @@ void put_bucket(int column, const coverage_entry* e, span* s) {
   f->tr = f->tg = f->tb = 0;
   f->owner = s;
   f->object = s->object;
-  double y = R_State[R_Y];
-  R_State[R_X] = column + 0.5 + e->cx;
-  R_State[R_Y] = px_state.line + 0.5 + e->cy;
-  set_depth(f);
-  R_State[R_Y] = y;
+  if (s->records[0].function == const_Z) {
+    set_depth(f);  // the same at any point
+  } else {
+    double y = R_State[R_Y];
+    R_State[R_X] = column + 0.5 + e->cx;
+    R_State[R_Y] = px_state.line + 0.5 + e->cy;
+    set_depth(f);
+    R_State[R_Y] = y;
+  }
   f->count = 1;
   px_state.pending[column] = f;
+}
+
+}  // namespace
+
+void put_bucket(int column, const coverage_entry* e, span* s) {
+  if (line_field_mask() == 0 || column < 0 || column >= px_state.width) return;
+  touch_columns(column, column);
+  fragment* pending = px_state.pending[column];
+  if (pending && pending->owner == s) {
+    pending->mask[0] &= e->mask[0];
+    pending->mask[1] &= e->mask[1];
+    pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
+    pending->count++;
+    return;
+  }
+  if (px_state.solid_line && px_state.solid[column].owner &&
+      !before_solid(column, flat_depth(s), s->object))
+    return;
+  put_new_fragment(column, e, s, pending);
 }
 
 // put_bucket with the full-coverage entry over a run of columns, with what
