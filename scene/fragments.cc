@@ -313,6 +313,9 @@ namespace {
 
 // Internal: cx, cy hold the centroid computed from the mask.
 constexpr uint16_t kFragmentCentroidCached = 0x10;
+// Internal: the owner's depth is const_Z, the same at every point (noted
+// at creation, so that inserting needs no look at the owner's records).
+constexpr uint16_t kFragmentFlatDepth = 0x20;
 constexpr uint16_t kFragmentMaskDerived =
     kFragmentAreaValid | kFragmentTableCentroid | kFragmentCentroidCached;
 
@@ -335,8 +338,7 @@ fragment* insert_fragment(fragment* f, fragment* list) {
   // put_bucket: the same point gives the same depth. A constant depth is
   // the same at any point, and the position slots it would leave in
   // R_State are set afresh by everything that reads them.
-  if (!(f->flags & (kFragmentShaded | kFragmentTableCentroid)) &&
-      f->owner->records[0].function != const_Z) {
+  if (!(f->flags & (kFragmentShaded | kFragmentTableCentroid | kFragmentFlatDepth))) {
     double cx, cy;
     centroid_of(f, &cx, &cy);
     double y = R_State[R_Y];
@@ -479,14 +481,15 @@ namespace {
   f->area = e->area;
   f->cx = e->cx;
   f->cy = e->cy;
-  f->flags = kFragmentAreaValid | kFragmentTableCentroid;
   f->r = f->g = f->b = 0;
   f->tr = f->tg = f->tb = 0;
   f->owner = s;
   f->object = s->object;
   if (s->records[0].function == const_Z) {
-    set_depth(f);  // the same at any point
+    f->flags = kFragmentAreaValid | kFragmentTableCentroid | kFragmentFlatDepth;
+    set_depth(f);
   } else {
+    f->flags = kFragmentAreaValid | kFragmentTableCentroid;
     double y = R_State[R_Y];
     R_State[R_X] = column + 0.5 + e->cx;
     R_State[R_Y] = px_state.line + 0.5 + e->cy;
@@ -578,7 +581,8 @@ void fill_buckets(span* s) {
     f->mask[0] = f->mask[1] = 0xffffffffu;
     f->area = 1;
     f->cx = f->cy = 0;
-    f->flags = kFragmentAreaValid | kFragmentTableCentroid;
+    f->flags = kFragmentAreaValid | kFragmentTableCentroid |
+               (constant_depth ? kFragmentFlatDepth : uint16_t{0});
     f->r = f->g = f->b = 0;
     f->tr = f->tg = f->tb = 0;
     f->owner = s;
