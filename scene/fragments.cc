@@ -45,6 +45,11 @@ struct pixel_stage {
   bool solid_line = false;   // ... and every span of this line is flat
   int width = 0;
   int created = 0;  // fragments created on the line
+  // The columns the line's spans reached (touched_first > touched_last when
+  // none): the rest of the line is background, so resolving and clearing
+  // need not visit it.
+  int touched_first = 0;
+  int touched_last = -1;
   int line = 0;
   double px = 0.5, py = 0.5;  // pixel position
   bool ranges_changed = false;
@@ -125,6 +130,16 @@ fragment* bucket_pending(int column) {
 
 namespace {
 
+inline void touch_columns(int first, int last) {
+  if (first < px_state.touched_first) px_state.touched_first = first;
+  if (last > px_state.touched_last) px_state.touched_last = last;
+}
+
+inline void reset_touched_columns() {
+  px_state.touched_first = px_state.width;
+  px_state.touched_last = -1;
+}
+
 // Fragments live for one line: they are taken in order from a chain of
 // blocks and all given back at once when the line is resolved, so that a
 // line's fragments lie together in memory.
@@ -182,6 +197,7 @@ bool begin_fragment_lines(int width) {
   px_state.width = width;
   px_state.created = 0;
   px_state.ranges_changed = false;
+  reset_touched_columns();
   return true;
 }
 
@@ -199,6 +215,7 @@ void end_fragment_lines() {
   px_state.width = 0;
   px_state.created = 0;
   px_state.ranges_changed = false;
+  reset_touched_columns();
 }
 
 // ---- fragments and buckets ----
@@ -296,6 +313,9 @@ namespace {
 
 // Internal: cx, cy hold the centroid computed from the mask.
 constexpr uint16_t kFragmentCentroidCached = 0x10;
+// Internal: the owner's depth is const_Z, the same at every point (noted
+// at creation, so that inserting needs no look at the owner's records).
+constexpr uint16_t kFragmentFlatDepth = 0x20;
 constexpr uint16_t kFragmentMaskDerived =
     kFragmentAreaValid | kFragmentTableCentroid | kFragmentCentroidCached;
 
@@ -315,8 +335,10 @@ inline void centroid_of(fragment* f, double* x, double* y) {
 fragment* insert_fragment(fragment* f, fragment* list) {
   if (!f) return list;
   // A mask still the table's has its centroid, and so its depth, from
-  // put_bucket: the same point gives the same depth.
-  if (!(f->flags & (kFragmentShaded | kFragmentTableCentroid))) {
+  // put_bucket: the same point gives the same depth. A constant depth is
+  // the same at any point, and the position slots it would leave in
+  // R_State are set afresh by everything that reads them.
+  if (!(f->flags & (kFragmentShaded | kFragmentTableCentroid | kFragmentFlatDepth))) {
     double cx, cy;
     centroid_of(f, &cx, &cy);
     double y = R_State[R_Y];
@@ -395,7 +417,7 @@ inline void init_full_fragment(fragment* f, span* s, float z) {
   f->r = f->g = f->b = 0;
   f->tr = f->tg = f->tb = 0;
   f->owner = s;
-  f->object = s->triangle->object;
+  f->object = s->object;
   f->z = f->zmax = f->zmin = z;
   f->count = 1;
 }
@@ -437,23 +459,18 @@ void plan_fragment_line(bool every_depth_constant) {
   px_state.solid_line = px_state.solid_frame && every_depth_constant;
 }
 
-void put_bucket(int column, const coverage_entry* e, span* s) {
-  if (line_field_mask() == 0 || column < 0 || column >= px_state.width) return;
-  fragment* pending = px_state.pending[column];
-  if (pending && pending->owner == s) {
-    pending->mask[0] &= e->mask[0];
-    pending->mask[1] &= e->mask[1];
-    pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
-    pending->count++;
-    return;
-  }
-  if (px_state.solid_line && px_state.solid[column].owner &&
-      !before_solid(column, flat_depth(s), s->triangle->object))
-    return;
+namespace {
+
+// put_bucket's new fragment, out of line so that the frequent early returns
+// need not save the registers it uses.
+[[gnu::noinline]] void put_new_fragment(int column, const coverage_entry* e, span* s,
+                                        fragment* pending) {
   px_state.created++;
-  R_State[R_X] = column + 0.5;
   px_state.pending[column] = nullptr;
-  if (pending) px_state.line_lists[column] = insert_fragment(pending, px_state.line_lists[column]);
+  if (pending) {
+    R_State[R_X] = column + 0.5;
+    px_state.line_lists[column] = insert_fragment(pending, px_state.line_lists[column]);
+  }
   fragment* f = alloc_fragment();
   if (!f) {
     note_render_out_of_memory();
@@ -464,18 +481,42 @@ void put_bucket(int column, const coverage_entry* e, span* s) {
   f->area = e->area;
   f->cx = e->cx;
   f->cy = e->cy;
-  f->flags = kFragmentAreaValid | kFragmentTableCentroid;
   f->r = f->g = f->b = 0;
   f->tr = f->tg = f->tb = 0;
   f->owner = s;
-  f->object = s->triangle->object;
-  double y = R_State[R_Y];
-  R_State[R_X] = column + 0.5 + e->cx;
-  R_State[R_Y] = px_state.line + 0.5 + e->cy;
-  set_depth(f);
-  R_State[R_Y] = y;
+  f->object = s->object;
+  if (s->records[0].function == const_Z) {
+    f->flags = kFragmentAreaValid | kFragmentTableCentroid | kFragmentFlatDepth;
+    set_depth(f);
+  } else {
+    f->flags = kFragmentAreaValid | kFragmentTableCentroid;
+    double y = R_State[R_Y];
+    R_State[R_X] = column + 0.5 + e->cx;
+    R_State[R_Y] = px_state.line + 0.5 + e->cy;
+    set_depth(f);
+    R_State[R_Y] = y;
+  }
   f->count = 1;
   px_state.pending[column] = f;
+}
+
+}  // namespace
+
+void put_bucket(int column, const coverage_entry* e, span* s) {
+  if (line_field_mask() == 0 || column < 0 || column >= px_state.width) return;
+  touch_columns(column, column);
+  fragment* pending = px_state.pending[column];
+  if (pending && pending->owner == s) {
+    pending->mask[0] &= e->mask[0];
+    pending->mask[1] &= e->mask[1];
+    pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
+    pending->count++;
+    return;
+  }
+  if (px_state.solid_line && px_state.solid[column].owner &&
+      !before_solid(column, flat_depth(s), s->object))
+    return;
+  put_new_fragment(column, e, s, pending);
 }
 
 // put_bucket with the full-coverage entry over a run of columns, with what
@@ -486,7 +527,8 @@ void fill_buckets(span* s) {
   if (first < 0) first = 0;
   if (last >= px_state.width) last = px_state.width - 1;
   if (first > last || line_field_mask() == 0) return;
-  r_object* object = s->triangle->object;
+  touch_columns(first, last);
+  r_object* object = s->object;
   const span_attribute* depth = &s->records[0];
   const bool constant_depth = depth->function == const_Z;
   const double line_y = px_state.line + 0.5;
@@ -539,7 +581,8 @@ void fill_buckets(span* s) {
     f->mask[0] = f->mask[1] = 0xffffffffu;
     f->area = 1;
     f->cx = f->cy = 0;
-    f->flags = kFragmentAreaValid | kFragmentTableCentroid;
+    f->flags = kFragmentAreaValid | kFragmentTableCentroid |
+               (constant_depth ? kFragmentFlatDepth : uint16_t{0});
     f->r = f->g = f->b = 0;
     f->tr = f->tg = f->tb = 0;
     f->owner = s;
@@ -565,13 +608,11 @@ void fill_buckets(span* s) {
 
 void shade_fragment(fragment* f, short composite) {
   if (f->flags & kFragmentShaded) return;
-  double cx, cy;
-  centroid_of(f, &cx, &cy);
   span* s = f->owner;
   if (s->shade_memo_valid && s->shade_memo_composite == composite) {
-    // The evaluation would give the same again; leave R_State as it would.
-    R_State[R_Y] = px_state.py + cy;
-    R_State[R_X] = px_state.px + cx;
+    // The evaluation would give the same again; leave R_State as it would
+    // (but for the position slots, which every reader sets first: the
+    // centroid is not needed here).
     std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
     f->r = s->shade_memo_values[0];
     f->g = s->shade_memo_values[1];
@@ -583,6 +624,8 @@ void shade_fragment(fragment* f, short composite) {
     fragment_area(f);
     return;
   }
+  double cx, cy;
+  centroid_of(f, &cx, &cy);
   r_state_reset();
   R_State[R_Y] = px_state.py + cy;
   R_State[R_X] = px_state.px + cx;
@@ -929,10 +972,9 @@ void write_pixel(fragment* a, unsigned char* out, const unsigned char* backgroun
 }
 
 // A column holding only its solid fragment: what shading and compositing
-// that one fragment would give, R_State included.
+// that one fragment would give, R_State included (as for any memoised
+// shading, but for the position slots).
 void write_solid(span* s, float z, unsigned char* out, short composite) {
-  R_State[R_Y] = px_state.py;
-  R_State[R_X] = px_state.px;
   std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
   fragment f;
   init_full_fragment(&f, s, z);
@@ -957,21 +999,24 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
   else
     std::memset(out, 0, static_cast<size_t>(width) * 4);
   if (width > px_state.width) width = px_state.width;
-  solid_column* solid = px_state.solid;
+  // Locals, not px_state: the byte stores to out could alias the tables
+  // and would make the compiler reload them every column.
+  solid_column* const solid = px_state.solid;
+  fragment** const pendings = px_state.pending;
+  fragment** const lists = px_state.line_lists;
   // Solid columns of one span come out alike: the last one's bytes are reused.
   span* written = nullptr;
   uint32_t written_bytes = 0;
-  for (int x = 0; x < width; x++) {
-    px_state.px = x + 0.5;
-    fragment* pending = px_state.pending[x];
+  const int first = px_state.touched_first;
+  const int last = px_state.touched_last < width ? px_state.touched_last : width - 1;
+  for (int x = first; x <= last; x++) {
+    fragment* pending = pendings[x];
     span* solid_span = solid ? solid[x].owner : nullptr;
-    if (!pending && !px_state.line_lists[x]) {
+    if (!pending && !lists[x]) {
       if (solid_span) {
         solid[x].owner = nullptr;
         unsigned char* o = out + 4 * x;
         if (solid_span == written) {
-          R_State[R_Y] = px_state.py;
-          R_State[R_X] = px_state.px;
           std::memcpy(o, &written_bytes, 4);
         } else {
           write_solid(solid_span, solid[x].z, o, composite);
@@ -982,14 +1027,14 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
       continue;
     }
     written = nullptr;  // shading below changes R_State
+    px_state.px = x + 0.5;
     R_State[R_X] = px_state.px;
     R_State[R_Y] = px_state.py;
     if (solid_span) make_solid_real(x);
-    px_state.pending[x] = nullptr;
-    fragment* list = insert_fragment(pending, px_state.line_lists[x]);
-    px_state.line_lists[x] = list;
+    pendings[x] = nullptr;
+    fragment* list = insert_fragment(pending, lists[x]);
     px_state.complex = false;
-    if (px_state.ranges_changed) px_state.line_lists[x] = list = sort(list, composite);
+    if (px_state.ranges_changed) list = sort(list, composite);
     fragment* a;
     if (!px_state.complex) {
       a = list;
@@ -1001,20 +1046,23 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
       }
     } else {
       a = supersample_pixel(list);
-      px_state.line_lists[x] = a;
     }
     write_pixel(a, out + 4 * x, out + 4 * x, composite);
+    // The line's fragments are given back below; the column starts empty.
+    lists[x] = nullptr;
   }
-  if (px_state.created > 0) {
-    const size_t bytes = static_cast<size_t>(px_state.width) * sizeof(fragment*);
-    std::memset(px_state.line_lists, 0, bytes);
-    std::memset(px_state.pending, 0, bytes);
-    release_all_fragments();
+  // Where a walk over every column would have left it.
+  if (width > 0) px_state.px = width - 0.5;
+  // Columns past the resolved width are dropped.
+  for (int x = width > first ? width : first; x <= px_state.touched_last; x++) {
+    pendings[x] = nullptr;
+    lists[x] = nullptr;
+    if (solid) solid[x].owner = nullptr;
   }
-  if (solid)
-    for (int x = width; x < px_state.width; x++) solid[x].owner = nullptr;
+  if (px_state.created > 0) release_all_fragments();
   px_state.created = 0;
   px_state.ranges_changed = false;
+  reset_touched_columns();
 }
 
 }  // namespace orvane

@@ -36,6 +36,7 @@ inline constexpr int kMaxSpanRecords = 100;
 struct span {
   span* next;
   r_triangle* triangle;
+  r_object* object;  // the triangle's, at hand for each of its fragments
   edge* left;
   edge* right;
   int32_t start;  // right-most column a left edge touched on this line

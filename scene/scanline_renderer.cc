@@ -114,6 +114,7 @@ span* alloc_span(int record_count) {
   }
   s->next = nullptr;
   s->triangle = nullptr;
+  s->object = nullptr;
   s->left = s->right = nullptr;
   s->start = -1;
   s->end = 32000;
@@ -563,6 +564,7 @@ edge* create_span(r_triangle* triangle) {
   std::memcpy(s->records, frame.staging, static_cast<size_t>(count) * sizeof(span_attribute));
   frame.staged = 0;
   s->triangle = triangle;
+  s->object = object;
   s->shade_constant = 1;
   for (int i = 1; i < count && s->shade_constant; i++)
     s->shade_constant = attribute_reads_no_position(s->records[i].function);
