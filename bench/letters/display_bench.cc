@@ -4,7 +4,8 @@
 //   replayed, through the software GL of a headless window;
 // - ours, replay: the recorded lists replayed;
 // - Mesa: the same triangles and quads, taken down in clip space once,
-//   drawn by OSMesa (llvmpipe, one thread) from client arrays.
+//   drawn by OSMesa (llvmpipe without rasteriser threads) from client
+//   arrays.
 // Prints the frame times and the ratios at the end; the replay is meant to
 // stay within 2 ms.
 #include <GL/gl.h>
@@ -95,12 +96,21 @@ bench_title& title() {
   return t;
 }
 
+void set_up_view(virtual_device* d, camera* cam) {
+  d->set_viewport(&cam->view);
+  const float centre[3] = {cam->base.position.x, cam->base.position.y, cam->base.position.z};
+  const float size[2] = {cam->window[kWindowWidth], cam->window[kWindowHeight]};
+  d->set_projection(centre, size, cam->type);
+}
+
+// As the edit window redraws: one clear and one view set-up, then every
+// block into it (no set-up camera, which would clear for each block).
 void redraw(bench_title& t) {
   virtual_device* d = t.cam->view.device;
-  d->set_viewport(&t.cam->view);
+  set_up_view(d, t.cam);
   d->clear_viewport();
+  for (text_block* b : t.blocks) send_message(&b->base.base.header, kMsgDraw, nullptr, t.cam);
   d->unset_viewport();
-  for (text_block* b : t.blocks) send_message(&b->base.base.header, kMsgDraw, t.cam, t.cam);
 }
 
 // ---- the same geometry, taken down in clip space ----
@@ -168,10 +178,7 @@ void take_down(bench_title& t) {
   recording.set_rgb_value = cap_rgb;
   recording.fill_polygon = cap_polygon;
   t.cam->view.device = &recording;
-  recording.set_viewport(&t.cam->view);
-  const float centre[3] = {t.cam->base.position.x, t.cam->base.position.y, t.cam->base.position.z};
-  const float size[2] = {t.cam->window[kWindowWidth], t.cam->window[kWindowHeight]};
-  recording.set_projection(centre, size, t.cam->type);
+  set_up_view(&recording, t.cam);
   for (letter* l : t.letters) send_message(&l->base.header, kMsgDraw, nullptr, t.cam);
   recording.unset_viewport();
   t.cam->view.device = real;
@@ -212,7 +219,8 @@ void BM_Mesa(benchmark::State& state) {
   take_down(t);
   triangle_count = capture.triangles.size() / 3;
   quad_count = capture.quads.size() / 4;
-  setenv("LP_NUM_THREADS", "1", 1);
+  // No rasteriser threads: llvmpipe draws in the calling thread.
+  setenv("LP_NUM_THREADS", "0", 1);
   OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, 0, nullptr);
   std::vector<uint8_t> pixels(static_cast<size_t>(kW) * kH * 4);
   if (!context || !OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, kW, kH)) {
