@@ -180,7 +180,7 @@ void swap_buffers(letter* l) {
 
 void shadow_pass(letter* l, surface& s, camera* cam, bool style) {
   virtual_device* d = device_of(cam);
-  shadow_state saved = {s.fill.color,           s.outline.color, {}, {}, s.outline.bevel, s.dropshadow.color.mode,
+  shadow_state saved = {s.fill.color, s.outline.color, {}, {}, s.outline.bevel, s.dropshadow.color.mode,
                         l->fill_uv_rect, l->outline_uv_rect};
   std::memcpy(saved.fill_transparency, s.fill.transparency, sizeof saved.fill_transparency);
   std::memcpy(saved.outline_transparency, s.outline.transparency, sizeof saved.outline_transparency);

@@ -281,6 +281,22 @@ TEST_F(LetterDisplayTest, ShadowComesFirstOnlyInItsPassAndColoursAreTruncated) {
       {"dehilite", [](title& t, camera* cam) { send_message(&t.letters[0]->base.header, kMsgDehilite, cam, cam); },
        false, {shadow, shadow, fill, band}},
       {"perspective", block, true, {fill, band}},
+      // A fill being applied to the whole block: shadow, fill and band each
+      // alone, then the block's modes and switch as they were.
+      {"assigning",
+       [direct](title& t, camera* cam) {
+         int32_t sw = 2;
+         send_message(t.block_object(), kMsgBlockSetGlobalSurface, nullptr, &sw);
+         text_block_set_assign_vector(kAssignFill);
+         direct(t, cam);
+         send_message(t.block_object(), kMsgBlockGetGlobalSurface, nullptr, &sw);
+         EXPECT_EQ(sw, 2);
+         const surface& s = t.look();
+         EXPECT_EQ(s.fill.color.mode, kSurfaceConstant);
+         EXPECT_EQ(s.outline.color.mode, kSurfaceConstant);
+         EXPECT_EQ(s.dropshadow.color.mode, kSurfaceConstant);
+       },
+       false, {shadow, shadow, fill, band}},
       {"highlight", [](title& t, camera* cam) { send_message(&t.letters[0]->base.header, kMsgHilite, cam, cam); },
        false, {}},
       {"sketch",
