@@ -399,7 +399,6 @@ TEST_F(LetterDisplayTest, StyleKeyedShadowTakesPartTwoAndPulledInRectangles) {
   text_block_services keyed = {};
   keyed.text_block_has_style_keyframe_list = always_keyed;
   keyed.letter_interpolate_style_keyframe_colors = record_style_colours;
-  const text_block_services saved = install_text_block_services(keyed);
   const std::vector<float> unit = {0, 0, 0, 1, 1, 0}, middle = {0.25f, 0.25f, 0, 0.75f, 0.75f, 0};
   struct band_case {
     float thickness;
@@ -413,6 +412,8 @@ TEST_F(LetterDisplayTest, StyleKeyedShadowTakesPartTwoAndPulledInRectangles) {
     s.outline.thickness = c.thickness;
     titles_.push_back(make_title(f, "B", 600, {0, 0, 0}, s));
     title& t = titles_.back();
+    // After the block: its class installs the text layer's own table.
+    const text_block_services saved = install_text_block_services(keyed);
     int32_t sw = 1;
     send_message(t.block_object(), kMsgBlockSetGlobalSurface, nullptr, &sw);
     style_calls.clear();
@@ -422,8 +423,8 @@ TEST_F(LetterDisplayTest, StyleKeyedShadowTakesPartTwoAndPulledInRectangles) {
     EXPECT_EQ(style_calls, want);
     EXPECT_EQ(style_fill_part, kPartFill);
     EXPECT_EQ(style_outline_part, kPartOutline);
+    install_text_block_services(saved);
   }
-  install_text_block_services(saved);
 }
 
 }  // namespace
