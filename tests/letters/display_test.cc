@@ -24,6 +24,7 @@
 #include "letters/services.h"
 #include "text/style_keyframe.h"
 #include "text/text_block.h"
+#include "text/warp.h"
 
 namespace orvane {
 namespace {
@@ -54,6 +55,15 @@ void set_corners(surface_color& c) {
 void set_constant(surface_color& c, float r, float g, float b) {
   c.mode = kSurfaceConstant;
   c.constant[0] = r, c.constant[1] = g, c.constant[2] = b;
+}
+
+int warp_on() { return 1; }
+warp_mesh_state* bowed_mesh() {
+  static warp_mesh_state mesh;
+  init_warp_mesh_state(&mesh);
+  // Top edge, (1, 1) to (0, 1): its two inner control points raised.
+  mesh.points[9].y = mesh.points[10].y = 1.6f;
+  return &mesh;
 }
 
 class LetterDisplayTest : public EditWindowTest {
@@ -187,6 +197,15 @@ TEST_F(LetterDisplayTest, HighlightSketchAndStyleKeysMatchTheirGoldens) {
   for (letter* l : sketched.letters) send_message(&l->base.header, kMsgSetAttributes, nullptr, sketched.attribute);
   fast_letters_on();
   expect_golden("sketch", draw(sketched, ortho_));
+  // Through a warp mesh whose top edge bows up: points and edge midpoints
+  // bent, those outside the camera window left out.
+  warp_keyframer_services warp = {};
+  warp.inq_warp_mesh_on = warp_on;
+  warp.keyframer_get_warp_mesh_state = bowed_mesh;
+  const warp_keyframer_services saved = install_warp_keyframer_services(warp);
+  compute_warp_mesh(ortho_);
+  expect_golden("sketch_warped", draw(sketched, ortho_));
+  install_warp_keyframer_services(saved);
   fast_letters_off();
   sketched.destroy();
 
