@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "letters/display.h"
 #include "letters/font_object.h"
 #include "letters/services.h"
 #include "text/text_attribute.h"
@@ -171,6 +172,9 @@ void init_letter_class(object_class* cls) {
   // Drawing (19, 20, 46) comes with the display; until then it keeps the
   // 3D object's slots.
   cls->slots[kMsgRender] = letter_render;
+  cls->slots[kMsgDraw] = letter_draw_message;
+  cls->slots[kMsgDehilite] = letter_draw_message;
+  cls->slots[kMsgHilite] = letter_hilite_message;
   cls->slots[kMsgGetExtent] = letter_get_extent;
   cls->slots[kMsgSetAttributes] = letter_assign_attributes;
   cls->slots[kMsgGetWorldTransform] = letter_get_world_transform;

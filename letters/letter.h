@@ -49,6 +49,10 @@ struct letter {
   // Vertices outline_points was sized for: a re-flattened character may
   // have another count.
   int32_t outline_point_count;
+  // The same for the display buffers and the two band colour arrays.
+  int32_t display_buffer_counts[3];
+  int32_t outline_color_count;
+  int32_t style_outline_color_count;
 };
 
 extern object_class* Letter_Class;

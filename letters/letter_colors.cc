@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "letters/display.h"
 #include "letters/font_object.h"
 #include "letters/letter.h"
 #include "letters/letter_internal.h"
@@ -80,11 +81,6 @@ bool prepare(letter* l, int warp, bool block_always, colour_job* job) {
   return true;
 }
 
-float* make_buffer(void** slot, int n) {
-  if (!*slot) *slot = std::calloc(static_cast<size_t>(n) * 12, sizeof(float));
-  return static_cast<float*>(*slot);
-}
-
 // Record i: vertex i twice, then its two band points.
 void positions(letter* l, const colour_job& j, vector* out) {
   for (int i = 0; i < j.n; ++i) {
@@ -97,7 +93,7 @@ void positions(letter* l, const colour_job& j, vector* out) {
 void bevel_normals(letter* l, const colour_job& j, camera* cam, int light, int warp) {
   const outline_surface& o = j.attribute->surface.outline;
   if (!o.bevel) return;
-  float* normals = make_buffer(&l->display_buffers[2], j.n);
+  float* normals = letter_work_buffer(&l->display_buffers[2], &l->display_buffer_counts[2], j.n, 12);
   vector* colours = reinterpret_cast<vector*>(l->outline_colors);
   if (!normals) return;
   matrix world, inverse;
@@ -139,7 +135,7 @@ void bevel_normals(letter* l, const colour_job& j, camera* cam, int light, int w
 float* l_letter_get_outline_colors(letter* l, camera* cam, int light, int warp) {
   colour_job j;
   if (!l || !prepare(l, warp, false, &j)) return nullptr;
-  float* colours = make_buffer(reinterpret_cast<void**>(&l->outline_colors), j.n);
+  float* colours = letter_work_buffer(reinterpret_cast<void**>(&l->outline_colors), &l->outline_color_count, j.n, 12);
   if (!colours) return nullptr;
   const surface_color& sc = j.attribute->surface.outline.color;
   vector* points = reinterpret_cast<vector*>(colours);
@@ -165,11 +161,12 @@ float* l_letter_get_outline_colors(letter* l, camera* cam, int light, int warp) 
 float* l_letter_get_style_keyframe_outline_colors(letter* l, camera* cam, int light, int warp) {
   colour_job j;
   if (!l || !prepare(l, warp, true, &j)) return nullptr;
-  float* colours = make_buffer(reinterpret_cast<void**>(&l->outline_colors), j.n);
+  float* colours = letter_work_buffer(reinterpret_cast<void**>(&l->outline_colors), &l->outline_color_count, j.n, 12);
   if (!colours) return nullptr;
   vector* points = reinterpret_cast<vector*>(colours);
   positions(l, j, points);
-  text_blocks().letter_interpolate_style_keyframe_colors(points, 4 * j.n, letter_block(l), kPartOutline, l->outline_uv_rect);
+  text_blocks().letter_interpolate_style_keyframe_colors(points, 4 * j.n, letter_block(l), style_outline_part,
+                                                         l->outline_uv_rect);
   bevel_normals(l, j, cam, light, warp);
   return l->outline_colors;
 }

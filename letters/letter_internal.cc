@@ -1,5 +1,7 @@
 #include "letters/letter_internal.h"
 
+#include <cstdlib>
+
 #include "letters/letter.h"
 #include "text/text_attribute.h"
 #include "text/text_block.h"
@@ -51,6 +53,18 @@ text_attribute* letter_own_attribute(letter* l) {
   void* a = nullptr;
   if (l) send_message(&l->base.header, kMsgGetAttributes, nullptr, &a);
   return static_cast<text_attribute*>(a);
+}
+
+float* letter_work_buffer(void** slot, int32_t* count, int n, int floats) {
+  if (*slot && *count != n) {
+    std::free(*slot);
+    *slot = nullptr;
+  }
+  if (!*slot) {
+    *slot = std::calloc(static_cast<size_t>(n > 0 ? n : 1) * floats, sizeof(float));
+    *count = *slot ? n : 0;
+  }
+  return static_cast<float*>(*slot);
 }
 
 extent empty_growth_box() { return {1.7e38f, 1.7e38f, 0, -2.9e37f, -2.9e37f, 0}; }

@@ -126,7 +126,7 @@ void colours_unchanged(vector*, int, text_block*, int, const float*) {}
 constexpr text_block_services kBlockStandIns = {no_style_keys, opaque, opaque, opaque,
                                                 stored_dropshadows_only, store_dropshadows_only,
                                                 block_still, block_still, block_still, block_still,
-                                                colours_unchanged};
+                                                colours_unchanged, answer_0};
 constexpr preference_services kPreferenceStandIns = {output_720_486, view_window_of_output};
 
 titler_tools_services& tools() {
@@ -261,6 +261,8 @@ text_block_services install_text_block_services(const text_block_services& s) {
   take(b.text_block_dropshadow_animated, s.text_block_dropshadow_animated, d.text_block_dropshadow_animated);
   take(b.letter_interpolate_style_keyframe_colors, s.letter_interpolate_style_keyframe_colors,
        d.letter_interpolate_style_keyframe_colors);
+  take(b.inq_text_block_display_dropshadows, s.inq_text_block_display_dropshadows,
+       d.inq_text_block_display_dropshadows);
   return previous;
 }
 

@@ -143,6 +143,9 @@ struct text_block_services {
   // Band colours from the block's style transition. Stand-in: unchanged.
   void (*letter_interpolate_style_keyframe_colors)(vector* points, int count, text_block* block, int part,
                                                    const float* rect);
+  // The block's drawing sweep: 1 drop shadows, -1 letters, 0 a direct
+  // draw. Stand-in: 0.
+  int (*inq_text_block_display_dropshadows)();
 };
 
 struct preference_services {

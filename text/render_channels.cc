@@ -307,6 +307,7 @@ void install_text_block_services_for_letters() {
   s.text_block_fill_outline_animated = text_block_fill_outline_animated;
   s.text_block_dropshadow_animated = text_block_dropshadow_animated;
   s.letter_interpolate_style_keyframe_colors = letter_interpolate_style_keyframe_colors;
+  s.inq_text_block_display_dropshadows = inq_text_block_display_dropshadows;
   install_text_block_services(s);
 }
 

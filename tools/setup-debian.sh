@@ -30,6 +30,8 @@ packages=(
   libpolyclipping-dev
   # path sweep tests: an outside check that a mesh is a closed solid
   admesh
+  # edit-window redraw benchmark: Mesa's llvmpipe as the reference rasteriser
+  libosmesa6-dev
 )
 
 missing=()

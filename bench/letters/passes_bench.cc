@@ -18,6 +18,7 @@
 #include "geometry/mesher.h"
 #include "image/disk_machine.h"
 #include "image/image.h"
+#include "bench/letters/bench_title.h"
 #include "letters/font_object.h"
 #include "tests/letters/cairo_outline.h"
 #include "letters/letter.h"
@@ -35,7 +36,6 @@ namespace orvane {
 namespace {
 
 constexpr int kW = 720, kH = 486;
-const char* const kLines[3] = {"Letters on the screen,", "three lines of a title", "in NimbusSans Regular."};
 
 struct bench_title {
   font* face = nullptr;
@@ -60,32 +60,9 @@ bench_title& title() {
   t.cam = create_camera(nullptr, 0, window, 1000, &view);
   vector at = {kW / 2.0f, kH / 2.0f, 1000};
   send_message(&t.cam->base.header, kMsgSetPosition, nullptr, &at);
-  surface s = {};
-  for (surface_color* c : {&s.fill.color, &s.outline.color, &s.dropshadow.color}) init_image_state(&c->image_source);
-  s.fill.color.mode = kSurfaceConstant;
-  s.fill.color.constant[0] = 1, s.fill.color.constant[1] = 0.85f, s.fill.color.constant[2] = 0.2f;
-  s.outline.color.mode = kSurfaceConstant;
-  s.outline.thickness = -3;
-  s.dropshadow.color.mode = kSurfaceConstant;
-  s.dropshadow.color.constant[0] = s.dropshadow.color.constant[1] = s.dropshadow.color.constant[2] = 0.1f;
-  s.dropshadow.offset[0] = 5, s.dropshadow.offset[1] = -5;
+  const surface s = bench_fixtures::title_surface();
   t.attribute = create_text_attribute(nullptr, nullptr, 48, t.face, &s);
-  for (int i = 0; i < 3; ++i) {
-    vector anchor = {40, 360.0f - 120.0f * i, 0};
-    text_block* b = create_text_block(nullptr, nullptr, t.face, nullptr, &anchor, 40, 700, 0, t.attribute);
-    text_line* line = create_text_line(nullptr, nullptr, &b->base.base, &anchor, nullptr);
-    send_message(&b->base.base.header, kMsgInsert, nullptr, line);
-    vector pos = anchor;
-    letter* previous = nullptr;
-    for (const char* c = kLines[i]; *c; ++c) {
-      letter* l = create_letter(nullptr, static_cast<uint8_t>(*c), &line->base.base, &pos, nullptr);
-      send_message(&line->base.base.header, kMsgInsert, previous, l);
-      send_message(&l->base.header, kMsgLetterGetNextPosition, nullptr, &pos);
-      t.letters.push_back(l);
-      previous = l;
-    }
-    t.blocks.push_back(b);
-  }
+  bench_fixtures::make_title_blocks(t.face, t.attribute, &t.blocks, &t.letters);
   return t;
 }
 

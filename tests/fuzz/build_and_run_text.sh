@@ -49,7 +49,7 @@ ar rcs "$out/liborvane_fuzztxt.a" "${objs[@]}"
 targets=(geometry_font_fuzz geometry_font_pipeline_fuzz core_playback_fuzz core_layout_fuzz
          core_bitmap_fuzz converters_obj_fuzz converters_workspace_fuzz letters_font_name_fuzz
          geometry_object_file_fuzz widgets_directory_fuzz
-         letters_stream_fuzz)
+         letters_stream_fuzz letters_display_fuzz)
 # FUZZ_TARGETS="a b" builds and runs only those.
 [[ -n ${FUZZ_TARGETS:-} ]] && read -r -a targets <<< "$FUZZ_TARGETS"
 for t in "${targets[@]}"; do
@@ -72,6 +72,8 @@ seed letters_stream_fuzz
 if compgen -G "$font_dir/*.kfnt" >/dev/null; then
   python3 "$root/tests/fuzz/geometry_font_seeds.py" "$out/seed/letters_stream_fuzz" "$font_dir"/*.kfnt
 fi
+seed letters_display_fuzz
+cp "$out/seed/geometry_font_pipeline_fuzz"/* "$out/seed/letters_display_fuzz/" 2>/dev/null || true
 seed core_playback_fuzz
 cp "$root"/tests/core/e2e/data/*.events "$out/seed/core_playback_fuzz/" 2>/dev/null || true
 printf '266 10 20 0\t\t//MOUSE\t\t ## \n528 0 0 0\t\t//REDRAW\t\t ## main\n' > "$out/seed/core_playback_fuzz/lines"
@@ -106,7 +108,12 @@ PY
 printf 'leak:libfontconfig\n' > "$out/lsan.supp"
 export LSAN_OPTIONS=suppressions=$out/lsan.supp
 # The pipeline is slow on whole fonts; small ones find more in the time.
-max_len() { if [[ $1 == geometry_font_pipeline_fuzz || $1 == letters_stream_fuzz ]]; then echo 32768; else echo 262144; fi; }
+max_len() {
+  case $1 in
+    geometry_font_pipeline_fuzz | letters_stream_fuzz | letters_display_fuzz) echo 32768 ;;
+    *) echo 262144 ;;
+  esac
+}
 for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/$t" "$out/crash/$t"
   (cd "$out/crash/$t" && ORVANE_DISPLAY=headless "$out/bin/$t" "$out/corpus/$t" "$out/seed/$t" \

@@ -268,6 +268,8 @@ int draw_values[8];
 int draw_count = 0;
 void record_draw_value(int v) { draw_values[draw_count++ % 8] = v; }
 
+int letter_drawn(object*, void*, void*, void*) { return 0; }
+
 TEST_F(TextLineTest, DrawColours) {
   virtual_device device = {};
   device.set_draw_value = record_draw_value;
@@ -277,6 +279,9 @@ TEST_F(TextLineTest, DrawColours) {
   send_message(self(), kMsgDraw, nullptr, cam);
   EXPECT_EQ(draw_count, 0);  // no letters: nothing
   type(line_, "a", {0, 0, 0});
+  // Only the line's own drawing values are counted: its letters draw nothing.
+  const method saved[2] = {Letter_Class->slots[kMsgDraw], Letter_Class->slots[kMsgHilite]};
+  Letter_Class->slots[kMsgDraw] = Letter_Class->slots[kMsgHilite] = letter_drawn;
   struct row {
     int code;
     uint16_t flags;
@@ -291,6 +296,8 @@ TEST_F(TextLineTest, DrawColours) {
     EXPECT_EQ(draw_values[0], r.value) << r.code;
   }
   send_message(&cam->base.header, 1);
+  Letter_Class->slots[kMsgDraw] = saved[0];
+  Letter_Class->slots[kMsgHilite] = saved[1];
 }
 
 }  // namespace
