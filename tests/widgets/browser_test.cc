@@ -1,0 +1,260 @@
+// The directory browser and the modal file dialogs on a real temporary tree
+// (the list fixtures' tree plus "loop -> .."): navigation and its refusals,
+// the routes of a typed name, a chosen entry and an accept, the filter stack,
+// and the dialogs run through their event loop.
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "widget_test_support.h"
+#include "widgets/api/tools_api.h"
+#include "widgets/tools/tools.h"
+
+extern char** environ;
+
+namespace widgettest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string>& done_calls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+void record_done(void* path) { done_calls().push_back(static_cast<const char*>(path)); }
+
+struct Browser : WidgetTest {
+  void SetUp() override {
+    WidgetTest::SetUp();
+    root = fs::temp_directory_path() / ("orvane_browser_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const std::string script = ORVANE_TEST_FIXTURES "/make_tree.py", where = root.string();
+    char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
+                    const_cast<char*>(where.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawnp(&pid, "python3", nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    tree = (root / "tree").string();
+    fs::create_directory_symlink("..", root / "tree" / "loop");
+    done_calls().clear();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    for (const char* d : {"tree/unreadable", "tree/unsearchable"}) fs::permissions(root / d, fs::perms::owner_all, ec);
+    fs::remove_all(root, ec);
+    set_dd_uses_edit_strings(0);
+    set_dd_uses_path_list_demons(0);
+    WidgetTest::TearDown();
+  }
+
+  // A file browser in the test window, reporting to record_done.
+  generic_demon* browser(const char* suffix = nullptr, int read_mode = 255, int accept_on_entry = 0,
+                         const char* question = nullptr, int modal = 0) {
+    generic_demon* b = create_directory_demon(tree.c_str(), suffix, "Pick", 400, 360, 6, record_done, nullptr, modal,
+                                              0, 0, nullptr, 0, 0, accept_on_entry, 255, 255, 255, read_mode,
+                                              question);
+    add_demon(b, window);
+    set_demon(b, window, 10, 10);
+    return b;
+  }
+
+  static directory_demon_record* rec(demon* b) { return directory_demon_of(b); }
+  static void from_list(demon* b, const std::string& text) {
+    send_message(b, 71, rec(b)->list, const_cast<char*>(text.c_str()));
+  }
+  static void typed(demon* b, const std::string& text) {
+    send_message(b, 71, rec(b)->file_field, const_cast<char*>(text.c_str()));
+  }
+  static void answer(demon* b, const char* text) { send_message(b, 71, rec(b)->title_panel, const_cast<char*>(text)); }
+  static std::string field(demon* f) {
+    char text[kEditStringSize] = "";
+    send_message(f, 9, nullptr, text);
+    return text;
+  }
+  static std::string get(demon* b) {
+    char out[kBrowserAnswerSize];
+    send_message(b, 9, nullptr, out);
+    return out;
+  }
+
+  fs::path root;
+  std::string tree;
+};
+
+// In batch mode the browser's messages go to standard error, one a line.
+std::string said(const std::function<void()>& action) {
+  testing::internal::CaptureStderr();
+  action();
+  return testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Browser, NavigationEntersDirectoriesAndRefusesWhatItCannotShow) {
+  setQuibBatchMode();
+  set_dd_uses_edit_strings(255);
+  generic_demon* b = browser();
+  directory_demon_record* r = rec(b);
+  struct step {
+    std::string text, directory, message;
+    bool needs_user;
+  } steps[] = {
+      {"/dir with spaces", tree + "/dir with spaces", "", false},
+      {"/..", tree, "", false},
+      {"/" + std::string(255, 'd'), tree, "is too long", false},  // the joined path does not fit 256
+      {"/unsearchable", tree, "is not executable", true},
+      {"/unreadable", tree, "is not readable", true},
+      {"/missing", tree, "There is no directory " + tree + "/missing   ", false},
+      {"/linkdir", tree + "/linkdir", "", false},
+      {"/..", tree, "", false},  // the parent by name, not through the link
+  };
+  for (const step& s : steps) {
+    if (s.needs_user && geteuid() == 0) continue;  // root reads everything
+    const std::string out = said([&] { from_list(b, s.text); });
+    EXPECT_EQ(r->directory, s.directory) << s.text;
+    if (s.message.empty())
+      EXPECT_EQ(out, "") << s.text;
+    else
+      EXPECT_NE(out.find(s.message), std::string::npos) << s.text << ": " << out;
+    EXPECT_EQ(field(r->path_field), r->directory);
+  }
+  // Round the loop the path grows until it no longer fits, and stops there.
+  std::string out;
+  for (int i = 0; i < 200 && out.empty(); ++i) out = said([&] { from_list(b, i % 2 ? "/tree" : "/loop"); });
+  EXPECT_NE(out.find("is too long"), std::string::npos);
+  EXPECT_LT(std::strlen(r->directory), static_cast<size_t>(kBrowserPathSize));
+  EXPECT_GT(std::strlen(r->directory) + 5, static_cast<size_t>(kBrowserPathSize - 1));
+  // The parent of "/usr" is "/", where a file browser offers no parent.
+  set_directory_demon(b, "/usr", nullptr, nullptr);
+  from_list(b, "/..");
+  EXPECT_STREQ(r->directory, "/");
+  EXPECT_NE(list_demon_name(r->list, 0), nullptr);
+  EXPECT_STRNE(list_demon_name(r->list, 0), "/..");
+  from_list(b, "/..");
+  EXPECT_STREQ(r->directory, "/");
+  EXPECT_TRUE(done_calls().empty());
+}
+
+TEST_F(Browser, FieldsAsStringDemonsRefuseWhatTheyCannotHold) {
+  setQuibBatchMode();
+  generic_demon* b = browser();
+  directory_demon_record* r = rec(b);
+  ASSERT_EQ(r->path_field->cls, String_Demon_Class);
+  // A directory deeper than the 99 characters a string demon holds.
+  std::string deep = tree;
+  while (deep.size() < 120) deep += "/dir with spaces";
+  fs::create_directories(deep);
+  const std::string out = said([&] { set_directory_demon(b, deep.c_str(), nullptr, nullptr); });
+  EXPECT_NE(out.find("is too long"), std::string::npos);
+  EXPECT_EQ(r->directory, tree);
+  EXPECT_EQ(field(r->path_field), tree);
+}
+
+TEST_F(Browser, TypedNamesAreTrimmedCheckedAndHandOnTheCheckedPath) {
+  setQuibBatchMode();
+  set_dd_uses_edit_strings(255);
+  generic_demon* b = browser(nullptr, 255, 255);
+  directory_demon_record* r = rec(b);
+  typed(b, "  x  ");
+  EXPECT_EQ(field(r->file_field), "x");
+  EXPECT_EQ(done_calls(), std::vector<std::string>{tree + "/x"});
+  done_calls().clear();
+  // A missing file ends the route: no done call, nothing kept.
+  const std::string out = said([&] { typed(b, "nofile"); });
+  EXPECT_NE(out.find("There is no file " + tree + "/nofile."), std::string::npos) << out;
+  EXPECT_STREQ(r->file_name, "");
+  EXPECT_TRUE(done_calls().empty());
+  typed(b, "/dir with spaces");
+  EXPECT_EQ(r->directory, tree + "/dir with spaces");
+}
+
+TEST_F(Browser, AcceptChecksTheChoiceAndAddsTheSuffix) {
+  setQuibBatchMode();
+  set_dd_uses_edit_strings(255);
+  generic_demon* b = browser("rgb");
+  directory_demon_record* r = rec(b);
+  EXPECT_EQ(get(b), tree + "/.rgb");  // no name yet: directory, "/", suffix
+  answer(b, "Y");
+  EXPECT_TRUE(done_calls().empty());
+  from_list(b, "a");
+  EXPECT_EQ(field(r->file_field), "a");
+  EXPECT_EQ(get(b), tree + "/a.rgb");
+  answer(b, "Y");
+  EXPECT_EQ(done_calls(), std::vector<std::string>{tree + "/a.rgb"});
+  // A 255-byte name fits the record; the answer is longer than a path.
+  const std::string long_name(251, 'f');
+  from_list(b, long_name);
+  answer(b, "Y");
+  ASSERT_EQ(done_calls().size(), 2u);
+  EXPECT_EQ(done_calls()[1], tree + "/" + long_name + ".rgb");
+  answer(b, "N");
+  EXPECT_STREQ(r->file_name, "");
+  EXPECT_EQ(field(r->file_field), "");
+}
+
+TEST_F(Browser, OverwriteQuestionRefusesWithoutAYes) {
+  setQuibBatchMode();
+  generic_demon* b = browser(nullptr, 0, 255, "Overwrite");
+  directory_demon_record* r = rec(b);
+  from_list(b, "x");  // batch mode without overwrite answers no
+  EXPECT_TRUE(done_calls().empty());
+  EXPECT_STREQ(r->file_name, "x");  // stays chosen
+  setQuibBatchOverwriteMode();
+  from_list(b, "x");
+  EXPECT_EQ(done_calls(), std::vector<std::string>{tree + "/x"});
+  // A new file in a writable directory needs no question.
+  from_list(b, "new");
+  EXPECT_EQ(done_calls().back(), tree + "/new");
+}
+
+TEST_F(Browser, AModalBrowserRemovesOnlyTheFilterItPushed) {
+  generic_demon* outer = create_generic_demon(nullptr, 10, 10);
+  push_event_filter(outer, 6);
+  generic_demon* b = browser(nullptr, 255, 0, nullptr, 255);
+  draw(b);
+  auto* top = static_cast<event_filter*>(god->user_data);
+  ASSERT_EQ(top->d, b);
+  EXPECT_EQ(top->kinds, 6);
+  at(b, 43, 50, 50);
+  EXPECT_EQ(static_cast<event_filter*>(god->user_data)->kinds, 7);
+  EXPECT_EQ(static_cast<event_filter*>(god->user_data)->next->d, outer);
+  send_message(b, 1);
+  top = static_cast<event_filter*>(god->user_data);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->d, outer);
+  EXPECT_EQ(top->next, nullptr);
+  pop_event_filter();
+  send_message(outer, 1);
+}
+
+TEST_F(Browser, FileToolSplitTable) {
+  struct row {
+    const char* path;
+    bool filtered;
+    const char *directory, *name, *suffix;
+  } rows[] = {
+      {"/data/logo.rgb", true, "/data", "logo", "rgb"},
+      {"/data/logo.rgb", false, "/data", "logo.rgb", "rgb"},
+      {"/data/v1.2/logo", false, "/data/v1.2", "logo", ""},  // the dot of a directory is no suffix
+      {"/data/.rgb", true, "/data", ".rgb", ""},             // a leading dot belongs to the name
+      {"logo.rgb", false, ".", "logo.rgb", "rgb"},
+      {"/data/dir/", false, "/data/dir", "", ""},
+      {"/logo", false, "/", "logo", ""},
+  };
+  for (const row& r : rows) {
+    std::string d, n, s;
+    ASSERT_EQ(split_tool_path(r.path, r.filtered, &d, &n, &s), 1) << r.path;
+    EXPECT_EQ(d, r.directory) << r.path;
+    EXPECT_EQ(n, r.name) << r.path;
+    EXPECT_EQ(s, r.suffix) << r.path;
+  }
+  std::string d, n, s;
+  EXPECT_EQ(split_tool_path(("/" + std::string(kBrowserAnswerSize, 'p')).c_str(), false, &d, &n, &s), 0);
+}
+
+}  // namespace
+}  // namespace widgettest
