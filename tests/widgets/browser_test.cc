@@ -256,5 +256,103 @@ TEST_F(Browser, FileToolSplitTable) {
   EXPECT_EQ(split_tool_path(("/" + std::string(kBrowserAnswerSize, 'p')).c_str(), false, &d, &n, &s), 0);
 }
 
+
+namespace {
+
+demon* top_browser() { return inq_demon_god()->first_kid; }
+
+void click_check() {
+  WidgetTest::reset_input();  // a second click is not a double click
+  directory_demon_record* r = directory_demon_of(top_browser());
+  ASSERT_NE(r, nullptr);
+  for (demon* k = r->title_panel->first_kid; k; k = k->next_sibling)
+    if (k->cls == Toggleswitch_Class && !std::strcmp(static_cast<toggleswitch*>(k)->label, "Y")) {
+      click(k->box[0] + k->box[2] / 2, k->box[1] + k->box[3] / 2);
+      return;
+    }
+  ADD_FAILURE() << "no check button";
+}
+
+void choose(const char* name) {
+  demon* b = top_browser();
+  send_message(b, 71, directory_demon_of(b)->list, const_cast<char*>(name));
+}
+
+void type_name(const char* name) {
+  demon* b = top_browser();
+  send_message(b, 71, directory_demon_of(b)->file_field, const_cast<char*>(name));
+}
+
+}  // namespace
+
+TEST_F(Browser, PathAndNameDialogAnswersTheAcceptedChoice) {
+  script::start({[] { choose("a"); }, [] { click_check(); }});
+  char path[kBrowserPathSize] = "old", name[kBrowserPathSize] = "old";
+  EXPECT_EQ(ask_path_file_name("Please specify font path", path, sizeof path, name, sizeof name, tree.c_str(), "rgb",
+                               300, 300, 5),
+            1);
+  EXPECT_EQ(path, tree);
+  EXPECT_STREQ(name, "a");
+  EXPECT_EQ(god->first_kid, window);  // the browser's window is gone
+  EXPECT_EQ(god->user_data, nullptr);  // and so is its filter
+}
+
+TEST_F(Browser, ReadDialogKeepsRunningAfterARefusedAccept) {
+  const std::string shown = ("Yes/No: There is no file " + tree + "/nofile.").substr(0, kDemonNameSize - 1);
+  script::start({[] { type_name("nofile"); }, [&] { click_button(shown.c_str(), "Y"); }, [] { click_check(); },
+                 [] { EXPECT_NE(directory_demon_of(top_browser()), nullptr) << "the dialog ended"; },
+                 [] { choose("x"); }, [] { click_check(); }});
+  char answer[kBrowserAnswerSize] = "old";
+  EXPECT_EQ(ask_read_file_name("Read", answer, sizeof answer, tree.c_str(), 300, 300, 5), 1);
+  EXPECT_EQ(answer, tree + "/x");
+}
+
+TEST_F(Browser, ClosingTheWindowEndsTheDialogWithNothing) {
+  script::start({[] { choose("a"); },
+                 [] { gfx::qenter(gfx::WINQUIT, static_cast<int16_t>(gl_get_iris_wid_demon(top_browser()))); }});
+  char answer[kBrowserAnswerSize] = "old";
+  EXPECT_EQ(ask_file_name("Write", answer, sizeof answer, tree.c_str(), 300, 300, 5), 0);
+  EXPECT_STREQ(answer, "");
+  EXPECT_EQ(god->first_kid, window);
+}
+
+TEST_F(Browser, SuffixDialogKeepsTheOuterFilterAndTheHelpSwitch) {
+  generic_demon* outer = create_generic_demon(nullptr, 10, 10);
+  push_event_filter(outer, 6);
+  auto* before = static_cast<event_filter*>(god->user_data);
+  setHelp(1);
+  script::start({[] {
+                   int16_t help = 1;
+                   getHelp(&help);
+                   EXPECT_EQ(help, 1);  // off while the browser was built only
+                   EXPECT_EQ(directory_demon_of(top_browser())->path_field->cls, Edit_Path_List_Demon_Class);
+                   choose("a");
+                 },
+                 [] { click_check(); }});
+  char answer[kBrowserAnswerSize] = "";
+  const int x = 150, y = 150;
+  EXPECT_EQ(ask_file_name_with_suffix("Save", answer, sizeof answer, tree.c_str(), &x, &y, 300, 300, 5, "rgb", 0),
+            1);
+  EXPECT_EQ(answer, tree + "/a.rgb");
+  int16_t help = 0;
+  getHelp(&help);
+  EXPECT_EQ(help, 1);
+  EXPECT_EQ(god->user_data, before);
+  EXPECT_EQ(before->d, outer);
+  pop_event_filter();
+  send_message(outer, 1);
+}
+
+TEST_F(Browser, AnAnswerLongerThanTheBufferIsRefused) {
+  const std::string shown = std::string("Yes/No: The chosen path is too long for this dialog.").substr(0, kDemonNameSize - 1);
+  script::start({[] { choose("x"); }, [] { click_check(); }, [&] { click_button(shown.c_str(), "Y"); },
+                 [] { EXPECT_NE(directory_demon_of(top_browser()), nullptr) << "the dialog ended"; },
+                 [] { gfx::qenter(gfx::WINQUIT, static_cast<int16_t>(gl_get_iris_wid_demon(top_browser()))); }});
+  char small[8] = "old";
+  EXPECT_EQ(ask_read_file_name("Read", small, sizeof small, tree.c_str(), 300, 300, 5), 0);
+  EXPECT_STREQ(small, "");
+  EXPECT_FALSE(gfx::input_closed());
+}
+
 }  // namespace
 }  // namespace widgettest

@@ -52,12 +52,13 @@ void window_gone(void* argument) {
 }
 
 int run_file_dialog(file_dialog& d, const char* prompt, const char* start, const char* suffix, int x, int y,
-                    int width, int height, int rows, int read_mode) {
+                    int width, int height, int rows, int read_mode, const int16_t* help = nullptr) {
   cursor_filter = null_filter;
   // Closing when done would destroy the check button while it fires; the
   // dialog closes the browser itself once its loop has ended.
   generic_demon* b = create_directory_demon(start, suffix, prompt, width, height, rows, accepted, &d, 255, 255,
                                             0, " ", x, y, 0, 255, 0, 0, read_mode, nullptr);
+  if (help) setHelp(*help);
   if (!b) return 0;
   d.browser = b;
   b->procedures[kGenB1Double] = accept_on_select;
@@ -123,13 +124,13 @@ int ask_path_file_name(const char* prompt, char* path, int path_size, char* name
 namespace {
 
 int ask_full(const char* prompt, char* out, int out_size, const char* start, const int* x, const int* y, int width,
-             int height, int rows, const char* suffix, int read_mode) {
+             int height, int rows, const char* suffix, int read_mode, const int16_t* help = nullptr) {
   file_dialog d;
   d.full_size = static_cast<size_t>(out_size);
   clear(out, d.full_size);
   int cx, cy;
   cursor_position(&cx, &cy);
-  if (!run_file_dialog(d, prompt, start, suffix, x ? *x : cx, y ? *y : cy, width, height, rows, read_mode))
+  if (!run_file_dialog(d, prompt, start, suffix, x ? *x : cx, y ? *y : cy, width, height, rows, read_mode, help))
     return 0;
   put(out, d.full_size, d.full);
   return 1;
@@ -153,7 +154,8 @@ int ask_file_name_with_suffix(const char* prompt, char* out, int out_size, const
   setHelp(0);
   set_dd_uses_edit_strings(255);
   set_dd_uses_path_list_demons(255);
-  const int answer = ask_full(prompt, out, out_size, start, x, y, width, height, rows, suffix, read);
+  // Off while the browser is built, back on for its loop.
+  const int answer = ask_full(prompt, out, out_size, start, x, y, width, height, rows, suffix, read, &help);
   setHelp(help);
   return answer;
 }
