@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "widget_test_support.h"
 #include "widgets/api/tools_api.h"
@@ -352,6 +354,80 @@ TEST_F(Browser, AnAnswerLongerThanTheBufferIsRefused) {
   EXPECT_EQ(ask_read_file_name("Read", small, sizeof small, tree.c_str(), 300, 300, 5), 0);
   EXPECT_STREQ(small, "");
   EXPECT_FALSE(gfx::input_closed());
+}
+
+namespace {
+
+std::vector<std::string> listed(demon* browser) {
+  std::vector<std::string> out;
+  list_demon* l = directory_demon_of(browser)->list;
+  for (int i = 0; const char* n = list_demon_name(l, i); ++i) out.push_back(n);
+  return out;
+}
+
+bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+}  // namespace
+
+TEST_F(Browser, FileListPicksThroughItsToolAndRereadsOnOpening) {
+  setQuibBatchMode();
+  auto* f = static_cast<edit_string_list_demon*>(addFileListWidget(window, 10, 300, 300, 30, 30, "Image", "", nullptr,
+                                                                   nullptr, 0, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(f->tool_choice, nullptr);
+  EXPECT_STREQ(f->tool_choice->label, "Use File Tool...");
+  EXPECT_LT(f->tool_choice->row, f->add_choice->row);
+  EXPECT_LT(f->add_choice->row, f->remove_choice->row);
+  auto* tool = static_cast<demon*>(f->user_data);
+  ASSERT_NE(tool, nullptr);
+  demon* tool_window = tool->parent;
+  EXPECT_STREQ(static_cast<iris_window_demon*>(tool_window)->title, "File Tool");
+  // Pointing the tool at a file accepts it: the path lands in the field and
+  // the tool closes.
+  std::string path = tree + "/x";
+  pressButton(f->tool_choice);
+  EXPECT_TRUE(isPoppedWidget(tool_window));
+  setWidgetValue(tool, path.data());
+  EXPECT_STREQ(f->text, path.c_str());
+  EXPECT_FALSE(isPoppedWidget(tool_window));
+  // Opening it again reads the directory again.
+  EXPECT_FALSE(has(listed(tool), "later"));
+  std::ofstream(root / "tree" / "later").put('x');
+  pressButton(f->tool_choice);
+  EXPECT_TRUE(has(listed(tool), "later"));
+  // Add remembers existing files only.
+  add_to_file_list(f);
+  bool remembered = false;
+  for (demon* k = f->menu->first_kid; k; k = k->next_sibling)
+    if (!std::strcmp(static_cast<pulldown_choice*>(k)->label, path.c_str())) remembered = true;
+  EXPECT_TRUE(remembered);
+  copy_bounded(f->text, kEditStringSize, "nofile");
+  const std::string out = said([&] { add_to_file_list(f); });
+  EXPECT_NE(out.find("There is no file nofile   "), std::string::npos) << out;
+}
+
+TEST_F(Browser, FileToolButtonWithoutHooks) {
+  setHelp(1);
+  Widget button = nullptr;
+  int accept_arg = 0;
+  Widget tool = addFileToolButton(window, 10, 10, 80, 30, "Files", &button, tree.c_str(), nullptr, 200, 200, 300, 300,
+                                  "Pick", 6, record_done, &accept_arg, nullptr, nullptr, nullptr, nullptr, nullptr, 1,
+                                  0, 255, nullptr);
+  ASSERT_NE(tool, nullptr);
+  ASSERT_NE(button, nullptr);
+  auto* g = static_cast<generic_demon*>(tool);
+  EXPECT_EQ(g->procedures[kGenBoxIn], dd_boxin);
+  EXPECT_EQ(g->procedures[kGenB1Double], accept_on_select);
+  EXPECT_EQ(tool->help_id, &accept_arg);
+  // No filter: a name without extension gets no trailing dot.
+  std::string path = tree + "/dir with spaces/plain";
+  updateWidgetValue(tool, path.data());
+  directory_demon_record* r = directory_demon_of(tool);
+  EXPECT_EQ(r->directory, tree + "/dir with spaces");
+  EXPECT_STREQ(r->file_name, "plain");
+  EXPECT_EQ(get(tool), path);
+  pressButton(button);
+  EXPECT_TRUE(isPoppedWidget(tool->parent));
 }
 
 }  // namespace

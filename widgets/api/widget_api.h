@@ -205,6 +205,11 @@ void setStringWidgetLabelExtent(Widget field, int width);
 Widget addStringListWidget(Widget parent, int x, int y, int w, int h, int arrow_width, const char* label,
                            const char* text, widget_callback fn, void* arg, int ignored, const char* add_label,
                            const char* remove_label, string_list_notify notify, void* notify_arg);
+// A string list of existing files with a "Use File Tool..." row; the two
+// texts after ignored are not used.
+Widget addFileListWidget(Widget parent, int x, int y, int w, int h, int arrow_width, const char* label,
+                         const char* text, widget_callback fn, void* arg, int ignored, const char*, const char*,
+                         string_list_notify notify, void* notify_arg);
 // The text first, the list second.
 void addStringToStringListWidget(const char* text, Widget list);
 void deleteStringFromStringListWidget(const char* text, Widget list);
