@@ -2,6 +2,7 @@
 // undo, the colour modes and views, panel picks and absorb.
 
 #include "widget_test_support.h"
+#include "widgets/api/tools_api.h"
 #include "widgets/tools/colour_tool.h"
 
 namespace widgettest {
@@ -141,6 +142,34 @@ TEST_F(ColourTool, AbsorbTakesAUniformAreaExactly) {
   expect_near(reports().back(), {set[0], set[1], set[2]});
   expect_near(get(t), {set[0], set[1], set[2]});
   send_message(t, 1);
+}
+
+TEST_F(ColourTool, AddersOpenATitledToolThatReportsToTheFunction) {
+  reports().clear();
+  const float start[3] = {0.1f, 0.2f, 0.3f};
+  Widget tool = addColorTool(700, 100, 0, 0, 1, heard, nullptr, nullptr, nullptr, nullptr, start);
+  ASSERT_NE(tool, nullptr);
+  EXPECT_TRUE(isPoppedWidget(tool));
+  EXPECT_TRUE(reports().empty());  // the initial colour is an update
+  expect_near(get(tool), {0.1f, 0.2f, 0.3f});
+  color_tool_state* s = state(tool);
+  bool titled = false;
+  for (demon* k = s->yes_no->first_kid; k; k = k->next_sibling)
+    if (k->cls == Text_Demon_Class && !std::strcmp(static_cast<text_demon*>(k)->text, "Image")) titled = true;
+  EXPECT_TRUE(titled);
+  float set[3] = {0.5f, 0.5f, 0.25f};
+  setWidgetValue(tool, set);
+  ASSERT_EQ(reports().size(), 1u);
+  expect_near(reports()[0], {0.5f, 0.5f, 0.25f});
+  Widget button = nullptr;
+  Widget closed = addColorToolButton(window, 10, 10, 60, 30, "Colour", &button, 700, 300, 0, 0, 0, heard, nullptr,
+                                     "Light", nullptr, nullptr, nullptr, start);
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(isPoppedWidget(closed));
+  pressButton(button);
+  EXPECT_TRUE(isPoppedWidget(closed));
+  // Closing only pushes the tools away; their memory goes with them here.
+  for (Widget w : {tool, closed}) tobb_destroy_window(w);
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ void getHelp(int16_t* out) {
 int widget_has_help_id_hook() { return api().help_id ? 1 : 0; }
 int widget_has_box_in_hook() { return api().box_in ? 1 : 0; }
 int widget_has_box_out_hook() { return api().box_out ? 1 : 0; }
+widget_word_hook widget_b1_up_hook() { return api().b1_up; }
 void* help_word_for(void* argument) { return api().help_switch ? argument : nullptr; }
 
 void setHelpWidget(Widget w, const char* text) {

@@ -7,6 +7,7 @@
 
 #include "core/window_demon.h"
 #include "widgets/api/tools_api.h"
+#include "widgets/tools/colour_tool.h"
 
 namespace orvane {
 
@@ -263,6 +264,82 @@ int addPathToFileTool(const char* path) { return add_path_to_path_lists(path); }
 void deletePathFromFileTool(const char* path, Widget browser) {
   if (edit_string_list_demon* f = path_list_of(directory_demon_of(browser)))
     deleteStringFromStringListWidget(path, f);
+}
+
+namespace {
+
+callback* bracketed(widget_callback fn, void* arg) {
+  callback* cb = create_callback(nullptr, fn, arg);
+  if (cb) cb->flags |= kFlagVisible;
+  return cb;
+}
+
+// Steps 1 to 4 of both colour tool adders: a closed tool reporting to fn.
+iris_window_demon* colour_tool(int x, int y, int report_mode, widget_callback fn, void* arg, const char* title,
+                               widget_callback close, void* close_arg, const float* initial) {
+  set_td_uses_edit_strings(255);
+  callback* cb = fn ? bracketed(fn, arg) : nullptr;
+  ic* receivers = nullptr;
+  if (cb) add_ic(&receivers, nullptr, cb, 19, arg);
+  make_quib_plus_plus_cd();
+  iris_window_demon* tool =
+      create_color_demon(x, y, 0, 0, report_mode, nullptr, receivers, title, close, close_arg);
+  dont_make_quib_plus_plus_cd();
+  if (!tool) return nullptr;
+  tool->procedures[kGenDestroy] = popupToolDestroy;
+  if (initial) send_message(tool, 14, nullptr, const_cast<float*>(initial));
+  if (cb) reference_callback(cb, tool);
+  return tool;
+}
+
+}  // namespace
+
+int colorToolBoxIn(object* o, void* sender, void* record, void*) {
+  return run_wrapped(iris_demon_box_in, false, kHookBoxIn, o, sender, record);
+}
+
+int colorToolBoxOut(object* o, void* sender, void* record, void*) {
+  return run_wrapped(iris_demon_box_out, false, kHookBoxOut, o, sender, record);
+}
+
+int colorToolB1Up(object* o, void* sender, void* record, void*) {
+  const bool changing = (tobb_changing_sliders(static_cast<demon*>(o)) & 0xffff) != 0;
+  return run_wrapped(tobb_deselect, false, changing ? kHookB1Up : kHookNone, o, sender, record);
+}
+
+Widget addColorTool(int x, int y, int, int, int report_mode, widget_callback fn, void* arg, const char* title,
+                    widget_callback close, void* close_arg, const float* initial) {
+  iris_window_demon* tool = colour_tool(x, y, report_mode, fn, arg, title ? title : "Image", close, close_arg, initial);
+  if (tool) send_message(tool, 46, inq_demon_god());
+  return tool;
+}
+
+Widget addColorToolButton(Widget parent, int x, int y, int w, int h, const char* label, Widget* button_out,
+                          int tool_x, int tool_y, int, int, int report_mode, widget_callback fn, void* arg,
+                          const char* title, widget_callback close, void* close_arg, void* button_help,
+                          const float* initial) {
+  iris_window_demon* tool = colour_tool(tool_x, tool_y, report_mode, fn, arg, title, close, close_arg, initial);
+  if (!tool) {
+    if (button_out) *button_out = nullptr;
+    return nullptr;
+  }
+  if (widget_word_hook hook = widget_b1_up_hook())
+    if (ic* fields = get_color_value_demon_iclist(tool)) {
+      callback* cb = bracketed(reinterpret_cast<widget_callback>(hook), arg);
+      ic* last = fields;
+      while (last->next) last = last->next;
+      add_ic(&last->next, nullptr, cb, 19, arg);
+      reference_callback(cb, tool);
+      tool->procedures[kGenB1Up] = colorToolB1Up;
+    }
+  if (widget_has_box_in_hook()) tool->procedures[kGenBoxIn] = colorToolBoxIn;
+  if (widget_has_box_out_hook()) tool->procedures[kGenBoxOut] = colorToolBoxOut;
+  tool->help_id = arg;
+  toggleswitch* b = add_menu_popping_toggleswitch(tool, parent, inq_demon_god(), x, y, w, h, label, 1, 0);
+  if (button_out) *button_out = b;
+  if (b) b->help_id = button_help;
+  wrap_button_cursors();
+  return tool;
 }
 
 }  // namespace orvane

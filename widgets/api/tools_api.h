@@ -49,6 +49,16 @@ Widget addPathToolButton(Widget parent, int x, int y, int w, int h, const char* 
 Widget addPathTool(Widget window, const char* start, int x, int y, int w, int h, const char* prompt, int rows,
                    widget_callback accept, void* accept_arg, string_list_notify notify, void* notify_arg,
                    int path_lists, int flag);
+// Colour tools: fn gets arg, or the RGB triple when arg is null.
+Widget addColorTool(int x, int y, int, int, int report_mode, widget_callback fn, void* arg, const char* title,
+                    widget_callback close, void* close_arg, const float* initial);
+Widget addColorToolButton(Widget parent, int x, int y, int w, int h, const char* label, Widget* button_out,
+                          int tool_x, int tool_y, int, int, int report_mode, widget_callback fn, void* arg,
+                          const char* title, widget_callback close, void* close_arg, void* button_help,
+                          const float* initial);
+int colorToolBoxIn(object* o, void* sender, void* record, void* extra = nullptr);
+int colorToolBoxOut(object* o, void* sender, void* record, void* extra = nullptr);
+int colorToolB1Up(object* o, void* sender, void* record, void* extra = nullptr);
 void setDefaultPathListNotify(string_list_notify fn, void* arg);
 int addPathToFileTool(const char* path);
 void deletePathFromFileTool(const char* path, Widget browser);

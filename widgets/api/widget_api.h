@@ -160,6 +160,7 @@ bool is_window_demon(const demon* d);
 int widget_has_help_id_hook();
 int widget_has_box_in_hook();
 int widget_has_box_out_hook();
+widget_word_hook widget_b1_up_hook();
 // The toggle switch class's cursor procedures become the hook wrappers.
 void wrap_button_cursors();
 Widget addMenuBar(Widget parent, int x, int y, int w, int h);

@@ -452,6 +452,10 @@ iris_window_demon* create_color_demon(int x, int y, int, int, int report_mode, v
   return window;
 }
 
+void tobb_destroy_window(demon* window) {
+  if (window) tool_window_destroy(window, nullptr, nullptr, nullptr);
+}
+
 ic* get_color_value_demon_iclist(demon* window) {
   color_tool_state* t = tool_of(window);
   return t && t->value_fields ? get_iclist_multi_value_demon(t->value_fields) : nullptr;

@@ -29,6 +29,9 @@ int tobb_hsv_special(object* o, void* sender, void* argument, void* extra = null
 int tobb_rgb_special(object* o, void* sender, void* argument, void* extra = nullptr);
 int tobb_set(object* o, void* sender, void* argument, void* extra = nullptr);
 int tobb_update(object* o, void* sender, void* argument, void* extra = nullptr);
+// Destroys the window and frees the tool's state, whatever its destroy
+// procedure was set to.
+void tobb_destroy_window(demon* window);
 int tobb_get(object* o, void* sender, void* argument, void* extra = nullptr);
 
 }  // namespace orvane
