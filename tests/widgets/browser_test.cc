@@ -3,8 +3,6 @@
 // the routes of a typed name, a chosen entry and an accept, the filter stack,
 // and the dialogs run through their event loop.
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +12,6 @@
 #include "widget_test_support.h"
 #include "widgets/api/tools_api.h"
 #include "widgets/tools/tools.h"
-
-extern char** environ;
 
 namespace widgettest {
 namespace {
@@ -34,14 +30,7 @@ struct Browser : WidgetTest {
     root = fs::temp_directory_path() / ("orvane_browser_" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
-    const std::string script = ORVANE_TEST_FIXTURES "/make_tree.py", where = root.string();
-    char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
-                    const_cast<char*>(where.c_str()), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawnp(&pid, "python3", nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(run_fixture_script(ORVANE_TEST_FIXTURES "/make_tree.py", root.string()));
     tree = (root / "tree").string();
     fs::create_directory_symlink("..", root / "tree" / "loop");
     done_calls().clear();

@@ -2,10 +2,6 @@
 // colour tool: picks at the disk's rim and the square's edges, and places
 // that put the cursor back where a pick came from.
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -13,35 +9,9 @@
 #include "widget_test_support.h"
 #include "widgets/tools/colour.h"
 
-extern char** environ;
-
 namespace widgettest {
 namespace {
 
-// Runs the table script with an argument vector and answers its output.
-std::string run_script(const char* script) {
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  char python[] = "python3";
-  std::string path = script;
-  char* argv[] = {python, path.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "python3", &fa, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
-  close(fds[0]);
-  if (spawned == 0) waitpid(pid, nullptr, 0);
-  return out;
-}
-
-// Hues compare round the circle: 0 and 1 are the same red.
 void hsv3(std::initializer_list<float> in, float* out) {
   const float h[3] = {in.begin()[0], in.begin()[1], in.begin()[2]};
   hsv_to_rgb(h, out);
@@ -53,7 +23,7 @@ double hue_distance(double a, double b) {
 }
 
 TEST(Colour, ConversionsMatchColorsysBothWays) {
-  std::istringstream table(run_script(ORVANE_TEST_FIXTURES "/colour_table.py"));
+  std::istringstream table(program_output({"python3", ORVANE_TEST_FIXTURES "/colour_table.py"}));
   std::string kind;
   int rows = 0;
   double in[3], want[3];

@@ -172,5 +172,37 @@ TEST_F(ColourTool, AddersOpenATitledToolThatReportsToTheFunction) {
   for (Widget w : {tool, closed}) tobb_destroy_window(w);
 }
 
+// The current swatch after a set in HSV, read back from the screen, against
+// ImageMagick's own conversion of the same colour.
+TEST_F(ColourTool, SwatchMatchesImageMagicksConversion) {
+  iris_window_demon* t = make(1);
+  color_tool_state* s = state(t);
+  const float cases[][3] = {{0.0f, 1.0f, 1.0f}, {1 / 3.0f, 0.5f, 0.8f}, {0.6f, 0.25f, 0.5f}, {0.9f, 0.75f, 0.3f}};
+  for (const auto& hsv : cases) {
+    float working[3] = {hsv[0], hsv[1], hsv[2]};
+    send_message(t, 14, s->value_fields, working);  // the tool's own fields: already HSV
+    draw(t);
+    const int px = s->origin[0] + static_cast<int>(s->scale * 71), py = s->origin[1] + static_cast<int>(s->scale * 293);
+    gl_set_win(t->window);
+    uint8_t abgr[4] = {0, 0, 0, 0};
+    gfx::lrectread(px - t->box[0], py - t->box[1], px - t->box[0], py - t->box[1], abgr);
+    const uint32_t word = gfx::abgr_word(abgr);
+    char colour[64];
+    std::snprintf(colour, sizeof colour, "xc:hsb(%.4f,%.4f%%,%.4f%%)", hsv[0] * 360.0, hsv[1] * 100.0,
+                  hsv[2] * 100.0);
+    const std::string said = program_output({"convert", colour, "txt:-"});
+    // "0,0: (r,g,b)" at the depth the header gives (8 or 16 bits).
+    const size_t at = said.find("0,0: (");
+    ASSERT_NE(at, std::string::npos) << said;
+    int r = -1, g = -1, b = -1;
+    ASSERT_EQ(std::sscanf(said.c_str() + at, "0,0: (%d,%d,%d)", &r, &g, &b), 3) << said;
+    if (said.find(",65535,") != std::string::npos) r = (r + 128) / 257, g = (g + 128) / 257, b = (b + 128) / 257;
+    EXPECT_NEAR(static_cast<int>(word & 0xff), r, 1) << colour;
+    EXPECT_NEAR(static_cast<int>((word >> 8) & 0xff), g, 1) << colour;
+    EXPECT_NEAR(static_cast<int>((word >> 16) & 0xff), b, 1) << colour;
+  }
+  send_message(t, 1);
+}
+
 }  // namespace
 }  // namespace widgettest

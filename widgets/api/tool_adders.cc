@@ -78,6 +78,18 @@ generic_demon* make_file_tool(const char* start, const char* suffix, int wx, int
   return d;
 }
 
+// A path browser that is not modal and has no window, made with the help
+// switch off (the saved switch goes to help).
+generic_demon* make_path_tool(const char* start, int w, int h, const char* prompt, int rows, widget_callback accept,
+                              void* accept_arg, int path_lists, int flag, int16_t* help) {
+  getHelp(help);
+  setHelp(0);
+  set_dd_uses_edit_strings(255);
+  set_dd_uses_path_list_demons(path_lists);
+  return create_path_demon(start, prompt, w, h, rows, accept, accept_arg, 0, 0, static_cast<int16_t>(flag) ? 255 : 0,
+                           nullptr, 0, 0, 0, 255, 0, 0);
+}
+
 void call_dd(demon* d, const char* path, bool accept) {
   directory_demon_record* r = directory_demon_of(d);
   if (!r || !path) return;
@@ -212,12 +224,7 @@ Widget addPathToolButton(Widget parent, int x, int y, int w, int h, const char* 
                          void* button_help, string_list_notify notify, void* notify_arg, int path_lists,
                          int flag) {
   int16_t help = 0;
-  getHelp(&help);
-  setHelp(0);
-  set_dd_uses_edit_strings(255);
-  set_dd_uses_path_list_demons(path_lists);
-  generic_demon* d = create_path_demon(start, prompt, ww, wh, rows, accept, accept_arg, 0, 0,
-                                       static_cast<int16_t>(flag) ? 255 : 0, nullptr, 0, 0, 0, 255, 0, 0);
+  generic_demon* d = make_path_tool(start, ww, wh, prompt, rows, accept, accept_arg, path_lists, flag, &help);
   toggleswitch* b = nullptr;
   if (d) {
     set_hook_wrappers(d);
@@ -238,12 +245,7 @@ Widget addPathTool(Widget window, const char* start, int x, int y, int w, int h,
                    widget_callback accept, void* accept_arg, string_list_notify notify, void* notify_arg,
                    int path_lists, int flag) {
   int16_t help = 0;
-  getHelp(&help);
-  setHelp(0);
-  set_dd_uses_edit_strings(255);
-  set_dd_uses_path_list_demons(path_lists);
-  generic_demon* d = create_path_demon(start, prompt, w, h, rows, accept, accept_arg, 0, 0,
-                                       static_cast<int16_t>(flag) ? 255 : 0, nullptr, 0, 0, 0, 255, 0, 0);
+  generic_demon* d = make_path_tool(start, w, h, prompt, rows, accept, accept_arg, path_lists, flag, &help);
   setHelp(help);
   if (!d || !window) return d;
   auto* win = static_cast<iris_window_demon*>(window);

@@ -388,8 +388,7 @@ iris_window_demon* create_color_demon(int x, int y, int, int, int report_mode, v
     text_demon* label = create_text_demon(nullptr, 1, "", trunc_scaled(s, 126), trunc_scaled(s, 24), 0, 255);
     t->labels[k] = label;
     place_kid(t, label, 8, ys[k]);
-    ic* list = nullptr;
-    slider* sl = create_slider(nullptr, trunc_scaled(s, 256), trunc_scaled(s, 24), 0, 0.0, 1.0, 1.0, 0, 0, list,
+    slider* sl = create_slider(nullptr, trunc_scaled(s, 256), trunc_scaled(s, 24), 0, 0.0, 1.0, 1.0, 0, 0, nullptr,
                                lin_xfer);
     add_ic(&sl->list, sl, inner, 71, nullptr);
     sl->draw = sl->hilite = sl->dehilite = empty_display;
@@ -406,11 +405,9 @@ iris_window_demon* create_color_demon(int x, int y, int, int, int report_mode, v
   add_one_of(mode_switch, "RGB", nullptr, nullptr, mode_switch, inner, 71, &modes[1]);
   t->mode_switch = mode_switch;
   place_kid(t, mode_switch, 8, 360);
-  ic* on = nullptr;
   toggleswitch* absorb = create_toggleswitch(nullptr, trunc_scaled(s, 130), trunc_scaled(s, 32), "absorb", 1, 0,
                                              nullptr, nullptr, 0);
   add_callback_entry(&absorb->on_list, absorb, absorb_done, inner);
-  (void)on;
   t->absorb_button = absorb;
   place_kid(t, absorb, 8, 396);
   ic* listeners = nullptr;

@@ -126,7 +126,7 @@ void finish(demon* b, directory_demon_record* r, const std::string& path) {
   if (done) done(argument ? argument : const_cast<char*>(path.c_str()));
 }
 
-void navigate(demon* b, directory_demon_record* r, const std::string& text) {
+void navigate(directory_demon_record* r, const std::string& text) {
   std::string directory = r->directory;
   if (!directory.empty() && directory.back() == '/') directory.pop_back();
   if (text == "/.." || text == "..") {
@@ -154,10 +154,9 @@ void navigate(demon* b, directory_demon_record* r, const std::string& text) {
   event draw{};
   draw.code = 19;
   send_message(r->list, 19, nullptr, &draw);
-  (void)b;
 }
 
-void typed_path(demon* b, directory_demon_record* r, const char* text) {
+void typed_path(directory_demon_record* r, const char* text) {
   if (!std::strcmp(text, r->directory)) return;
   std::string directory = text;
   char here[kBrowserPathSize];
@@ -175,12 +174,11 @@ void typed_path(demon* b, directory_demon_record* r, const char* text) {
   if (directory != text) tell(r->path_field, 14, directory);
   reread(r);
   draw_list(r, true);
-  (void)b;
 }
 
 void typed_file(demon* b, directory_demon_record* r, const char* given) {
   if (given[0] == '/') {
-    navigate(b, r, given);
+    navigate(r, given);
     return;
   }
   std::string text = given;
@@ -219,7 +217,7 @@ void typed_file(demon* b, directory_demon_record* r, const char* given) {
 
 void chosen_entry(demon* b, directory_demon_record* r, const char* text) {
   if (text[0] == '/') {
-    navigate(b, r, text);
+    navigate(r, text);
     return;
   }
   const std::string name = text;
@@ -306,7 +304,7 @@ int dd_special(object* o, void* sender, void* argument, void*) {
       close_browser(b, r);
     }
   } else if (sender == r->path_field) {
-    typed_path(b, r, text);
+    typed_path(r, text);
   } else if (r->file_field && sender == r->file_field) {
     typed_file(b, r, text);
   } else if (sender == r->list) {
