@@ -8,6 +8,7 @@
 #include "core/window_demon.h"
 #include "widgets/api/tools_api.h"
 #include "widgets/tools/colour_tool.h"
+#include "widgets/tools/gradient_tool.h"
 
 namespace orvane {
 
@@ -341,6 +342,25 @@ Widget addColorToolButton(Widget parent, int x, int y, int w, int h, const char*
   if (button_out) *button_out = b;
   if (b) b->help_id = button_help;
   wrap_button_cursors();
+  return tool;
+}
+
+Widget addGradientTool(int x, int y, int, int, const char* title, widget_callback fn, void* arg,
+                       widget_callback close, void* close_arg, const float* initial) {
+  callback* cb = fn ? bracketed(fn, arg) : nullptr;
+  ic* receivers = nullptr;
+  if (cb) add_ic(&receivers, cb, cb, 19, nullptr);
+  iris_window_demon* tool = create_grad_demon(x, y, 0, 0, receivers, title, close, close_arg, initial);
+  if (!tool) return nullptr;
+  if (cb) reference_callback(cb, tool);
+  tool->procedures[kGenPop] = popup_iris_window;
+  tool->procedures[kGenDestroy] = popupToolDestroy;
+  tool->procedures[kGenPush] = popupToolDestroy;
+  add_demon(tool, inq_demon_god());
+  event draw{};
+  draw.code = 19;
+  send_message(tool, 19, nullptr, &draw);
+  tool->popped = 255;
   return tool;
 }
 

@@ -56,6 +56,10 @@ Widget addColorToolButton(Widget parent, int x, int y, int w, int h, const char*
                           int tool_x, int tool_y, int, int, int report_mode, widget_callback fn, void* arg,
                           const char* title, widget_callback close, void* close_arg, void* button_help,
                           const float* initial);
+// A gradient tool, open at once; fn gets the 12 floats on accept (arg is
+// not passed: the entry carries none).
+Widget addGradientTool(int x, int y, int, int, const char* title, widget_callback fn, void* arg,
+                       widget_callback close, void* close_arg, const float* initial);
 int colorToolBoxIn(object* o, void* sender, void* record, void* extra = nullptr);
 int colorToolBoxOut(object* o, void* sender, void* record, void* extra = nullptr);
 int colorToolB1Up(object* o, void* sender, void* record, void* extra = nullptr);
