@@ -76,6 +76,20 @@ void pop_event_filter() {
   if (event_filter* now = top_filter(); now && (now->kinds & 1)) relink_demon(now->d);
 }
 
+void remove_event_filter(event_filter* f) {
+  if (!f) return;
+  if (f == top_filter()) {
+    pop_event_filter();
+    return;
+  }
+  for (event_filter* e = top_filter(); e; e = e->next)
+    if (e->next == f) {
+      e->next = f->next;
+      std::free(f);
+      return;
+    }
+}
+
 void set_event_filter(demon* d, int kinds) {
   event_filter* f = top_filter();
   if (!f) {

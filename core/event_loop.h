@@ -23,6 +23,9 @@ struct event_filter {
 event* gl_inq_event();
 event_filter* push_event_filter(demon* d, int kinds);
 void pop_event_filter();
+// Takes one entry out wherever it lies in the stack (an owner that goes
+// away removes exactly what it pushed, never an outer entry).
+void remove_event_filter(event_filter* f);
 void set_event_filter(demon* d, int kinds);
 void clear_event_filter();
 void gl_set_none_event_demon(demon* d);

@@ -60,16 +60,7 @@ struct Lists : WidgetTest {
     return out;
   }
 
-  void make_tree() {
-    const std::string script = ORVANE_TEST_FIXTURES "/make_tree.py", where = root.string();
-    char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
-                    const_cast<char*>(where.c_str()), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawnp(&pid, "python3", nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  void make_tree() { ASSERT_TRUE(run_fixture_script(ORVANE_TEST_FIXTURES "/make_tree.py", root.string())); }
 
   fs::path root;
 };

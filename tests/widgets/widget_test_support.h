@@ -3,6 +3,9 @@
 // put widgets in, and helpers that deliver messages and read pixels back.
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,8 @@
 #include "widgets/api/dialog_manager.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/dialogs/dialogs.h"
+
+extern char** environ;
 
 namespace widgettest {
 
@@ -101,6 +106,41 @@ inline void click_button(const char* window_name, const char* label) {
     return;
   }
   ADD_FAILURE() << "no button " << label << " in " << window_name;
+}
+
+// Runs a fixture script with the system's Python and one argument (an
+// argument vector, no shell); true when it exited with status 0.
+inline bool run_fixture_script(const std::string& script, const std::string& argument) {
+  char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
+                  const_cast<char*>(argument.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv, environ) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs a program with an argument vector and answers what it wrote on
+// standard output.
+inline std::string program_output(std::vector<std::string> args) {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  if (spawned == 0) waitpid(pid, nullptr, 0);
+  return out;
 }
 
 class WidgetTest : public testing::Test {

@@ -8,6 +8,7 @@
 #include "core/event_loop.h"
 #include "core/gl.h"
 #include "platform/gfx/gfx.h"
+#include "widgets/api/editors.h"
 #include "widgets/api/widget_api.h"
 
 namespace orvane {
@@ -50,6 +51,7 @@ void widget_api_forget() {
   pulldown_forget();
   string_lists_forget();
   menu_adders_forget();
+  editor_adders_forget();
   set_td_uses_edit_strings(0);
 }
 void setQuibBatchOverwriteMode() { api().batch_overwrite = 1; }
@@ -94,6 +96,9 @@ void getHelp(int16_t* out) {
   if (out) *out = api().help_switch;
 }
 int widget_has_help_id_hook() { return api().help_id ? 1 : 0; }
+int widget_has_box_in_hook() { return api().box_in ? 1 : 0; }
+int widget_has_box_out_hook() { return api().box_out ? 1 : 0; }
+widget_word_hook widget_b1_up_hook() { return api().b1_up; }
 void* help_word_for(void* argument) { return api().help_switch ? argument : nullptr; }
 
 void setHelpWidget(Widget w, const char* text) {

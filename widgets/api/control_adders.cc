@@ -236,4 +236,10 @@ void setMarlingroveButtonHack(int on) { marlingrove_switch = on; }
 
 void start_marlingrove(Widget button) { send_message(button, 54, nullptr, nullptr); }
 
+void wrap_button_cursors() {
+  if (!Toggleswitch_Class) return;
+  Toggleswitch_Class->slots[43] = buttonWidgetBoxIn;
+  Toggleswitch_Class->slots[44] = buttonWidgetBoxOut;
+}
+
 }  // namespace orvane

@@ -21,6 +21,7 @@ FIELD_WRAPPER(editStringWidgetBoxOut, edit_string_demon_boxout, kHookBoxOut)
 FIELD_WRAPPER(editStringWidgetKeystroke, edit_string_demon_keystroke, kHookNone)
 FIELD_WRAPPER(editValueWidgetKeystroke, edit_value_demon_keystroke, kHookNone)
 FIELD_WRAPPER(editTimeWidgetKeystroke, edit_time_demon_keystroke, kHookNone)
+FIELD_WRAPPER(editFileListWidgetKeystroke, edit_file_list_demon_keystroke, kHookNone)
 
 constexpr const char* kTimeCodeHelp =
     "--- Time Code Switch---\nClick on this button to display time in\ntimecode.  The timecode reads\n"
@@ -106,6 +107,17 @@ Widget addStringListWidget(Widget parent, int x, int y, int w, int h, int arrow_
   if (!f) return nullptr;
   label_extent(f, label);
   wrap(f, editStringWidgetKeystroke);
+  return f;
+}
+
+Widget addFileListWidget(Widget parent, int x, int y, int w, int h, int arrow_width, const char* label,
+                         const char* text, widget_callback fn, void* arg, int ignored, const char*, const char*,
+                         string_list_notify notify, void* notify_arg) {
+  edit_string_list_demon* f = add_edit_file_list_demon(nullptr, parent, label, text, x, y, w, h, arrow_width, fn, arg,
+                                                       ignored, notify, notify_arg);
+  if (!f) return nullptr;
+  label_extent(f, label);
+  wrap(f, editFileListWidgetKeystroke);
   return f;
 }
 

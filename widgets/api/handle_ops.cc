@@ -68,6 +68,20 @@ int setWidgetValue(Widget w, void* value) {
   return widget_put_graphics();
 }
 
+int setValueWidgetValue(Widget field, void* value) {
+  if (!field) return 0;
+  bool number = false;
+  for (object_class* c = field->cls; c; c = c->superclass)
+    if (c == Edit_Value_Demon_Class) number = true;
+  if (!number) return setWidgetValue(field, value);
+  auto* f = static_cast<edit_value_demon*>(field);
+  const int16_t enabled = f->enabled;
+  f->enabled = 255;
+  const int result = setWidgetValue(field, value);
+  f->enabled = enabled;
+  return result;
+}
+
 int updateWidgetValue(Widget w, void* value) {
   widget_get_graphics();
   gl_set_win(w->window);

@@ -69,6 +69,8 @@ int run_wrapped(method wrapped, bool window, wrapper_hook hook, object* o, void*
 int getWidgetValue(Widget w, void* out);
 int setWidgetValue(Widget w, void* value);
 int updateWidgetValue(Widget w, void* value);
+// As setWidgetValue, but a disabled number field takes the value too.
+int setValueWidgetValue(Widget field, void* value);
 int widget_draw(Widget w);
 void widget_destroy(Widget w);
 void highlightWidget(Widget w);
@@ -156,6 +158,11 @@ bool is_window_demon(const demon* d);
 
 // ---- menu bars and pull-downs ----
 int widget_has_help_id_hook();
+int widget_has_box_in_hook();
+int widget_has_box_out_hook();
+widget_word_hook widget_b1_up_hook();
+// The toggle switch class's cursor procedures become the hook wrappers.
+void wrap_button_cursors();
 Widget addMenuBar(Widget parent, int x, int y, int w, int h);
 // A null bar gives a free pull-down (submenus, pull-downs opened by code).
 Widget addPullDown(Widget bar, const char* label, void* help_data);
@@ -199,6 +206,11 @@ void setStringWidgetLabelExtent(Widget field, int width);
 Widget addStringListWidget(Widget parent, int x, int y, int w, int h, int arrow_width, const char* label,
                            const char* text, widget_callback fn, void* arg, int ignored, const char* add_label,
                            const char* remove_label, string_list_notify notify, void* notify_arg);
+// A string list of existing files with a "Use File Tool..." row; the two
+// texts after ignored are not used.
+Widget addFileListWidget(Widget parent, int x, int y, int w, int h, int arrow_width, const char* label,
+                         const char* text, widget_callback fn, void* arg, int ignored, const char*, const char*,
+                         string_list_notify notify, void* notify_arg);
 // The text first, the list second.
 void addStringToStringListWidget(const char* text, Widget list);
 void deleteStringFromStringListWidget(const char* text, Widget list);

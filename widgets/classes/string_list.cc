@@ -2,11 +2,14 @@
 // remembers strings as choices; picking one puts it into the field. All
 // path lists share their remembered directories.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "widgets/api/tools_api.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/classes/widgets.h"
 #include "widgets/dialogs/dialogs.h"
@@ -18,6 +21,8 @@ object_class* Edit_String_List_Demon_Class = nullptr;
 set* Edit_String_List_Demon_Set = nullptr;
 object_class* Edit_Path_List_Demon_Class = nullptr;
 set* Edit_Path_List_Demon_Set = nullptr;
+object_class* Edit_File_List_Demon_Class = nullptr;
+set* Edit_File_List_Demon_Set = nullptr;
 
 namespace {
 
@@ -71,6 +76,12 @@ object_class* list_class(const char* name, method keystroke) {
 int path_keystroke(object* o, void* sender, void* argument, void*);
 
 void ensure_classes() {
+  if (!Edit_File_List_Demon_Class) {
+    register_class_globals(&Edit_File_List_Demon_Class, &Edit_File_List_Demon_Set);
+    Edit_File_List_Demon_Class = list_class("Edit File List Demon Class", edit_file_list_demon_keystroke);
+  }
+  if (!Edit_File_List_Demon_Set)
+    Edit_File_List_Demon_Set = create_set(sizeof(edit_string_list_demon), 30, 30, Edit_File_List_Demon_Class);
   if (!Edit_String_List_Demon_Class) {
     register_class_globals(&Edit_String_List_Demon_Class, &Edit_String_List_Demon_Set);
     Edit_String_List_Demon_Class = list_class("Edit String List Demon Class", nullptr);
@@ -177,6 +188,13 @@ int path_keystroke(object* o, void* sender, void* argument, void* extra) {
   if (!under_pointer(f)) send_message(f, 23);
   return 0;
 }
+
+void no_file(const std::string& text) {
+  const std::string shown = "There is no file " + text + "   ";
+  message(shown.c_str());
+}
+
+void add_file_proc(void* field, void*, void*) { add_to_file_list(static_cast<edit_string_list_demon*>(field)); }
 
 }  // namespace
 
@@ -343,5 +361,74 @@ int edit_string_list_demon_destroy(object* o, void* sender, void* argument, void
 }
 
 void string_lists_forget() { registry() = path_registry{}; }
+
+edit_string_list_demon* add_edit_file_list_demon(set* s, demon* parent, const char* label, const char* string, int x,
+                                                 int y, int width, int height, int arrow_width, callback_function fn,
+                                                 void* arg, int, string_list_notify notify_fn, void* notify_arg) {
+  ensure_classes();
+  edit_string_list_demon* f = make_field(s ? s : Edit_File_List_Demon_Set, parent, label, string, x, y, width,
+                                         height, arrow_width, fn, arg);
+  if (!f) return nullptr;
+  f->notify = notify_fn;
+  f->notify_argument = notify_arg;
+  if (!f->menu) return f;
+  Widget choice = nullptr;
+  f->user_data = addFileToolPullDownChoice(f->menu, nullptr, "Use File Tool...", 0, 0, 0, nullptr, nullptr, 255,
+                                           &choice, ".", nullptr, f->box[0] + width, f->box[1] - 300, 300, 300,
+                                           label, 6, esld_get_tool_string, f, nullptr, nullptr, nullptr, nullptr, 0,
+                                           0, 255, nullptr);
+  f->tool_choice = static_cast<pulldown_choice*>(choice);
+  f->add_choice = fixed_choice(f->menu, "Add File to List", add_file_proc, f);
+  f->remove_choice = fixed_choice(f->menu, "Remove File from List", remove_choice_proc, f);
+  return f;
+}
+
+void add_to_file_list(edit_string_list_demon* f) {
+  std::string text;
+  bool did = false;
+  const bool fits = expanded(f->text, &text, &did);
+  if (did) return show(f, text);
+  if (fits && access(text.c_str(), F_OK) == 0) {
+    if (add_string_to_list(f, text.c_str())) notify(f, 0, text.c_str());
+    return;
+  }
+  no_file(f->text);
+  if (!std::strchr(f->text, '/')) show(f, f->accepted);
+}
+
+void esld_get_tool_string(void* field) {
+  auto* f = static_cast<edit_string_list_demon*>(field);
+  auto* tool = static_cast<demon*>(f->user_data);
+  if (!tool) return;
+  char answer[kBrowserAnswerSize];
+  send_message(tool, 9, nullptr, answer);
+  // An answer longer than the field is refused by the field itself.
+  send_message(f, 14, nullptr, answer);
+  if (tool->parent) popupToolDestroy(tool->parent, nullptr, nullptr);
+}
+
+int edit_file_list_demon_keystroke(object* o, void* sender, void* argument, void* extra) {
+  edit_string_list_demon* f = as_list(o);
+  auto* record = static_cast<event*>(argument);
+  if (!record || record->keystroke != 13) return edit_string_demon_keystroke(o, sender, argument, extra);
+  std::string text;
+  bool did = false;
+  const bool fits = expanded(f->text, &text, &did);
+  if (did) {
+    copy_bounded(f->text, kEditStringSize, text.c_str());
+    f->length = static_cast<int32_t>(text.size());
+    if (under_pointer(f)) send_message(f, 22);
+  }
+  if (!fits || access(text.c_str(), F_OK) != 0) {
+    no_file(f->text);
+    show(f, f->accepted);
+    if (under_pointer(f)) send_message(f, 22);
+  }
+  changes(&f->change_list);
+  std::strcpy(f->accepted, f->text);
+  send_message(f, 54, nullptr, nullptr);
+  if (!under_pointer(f)) send_message(f, 23);
+  return 0;
+}
 
 }  // namespace orvane

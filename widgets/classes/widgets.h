@@ -648,6 +648,17 @@ edit_string_list_demon* add_edit_path_list_demon(set* s, demon* parent, const ch
                                                  int y, int width, int height, int arrow_width, callback_function fn,
                                                  void* arg, int ignored, string_list_notify notify,
                                                  void* notify_arg);
+// The file list: a string list whose "Use File Tool..." row opens a file
+// tool (kept as the field's user data) whose answer lands in the field.
+extern object_class* Edit_File_List_Demon_Class;
+extern set* Edit_File_List_Demon_Set;
+edit_string_list_demon* add_edit_file_list_demon(set* s, demon* parent, const char* label, const char* string, int x,
+                                                 int y, int width, int height, int arrow_width, callback_function fn,
+                                                 void* arg, int ignored, string_list_notify notify, void* notify_arg);
+void add_to_file_list(edit_string_list_demon* field);
+// The file tool's accept function: its answer into the field, then closed.
+void esld_get_tool_string(void* field);
+int edit_file_list_demon_keystroke(object* o, void* sender, void* record, void* extra = nullptr);
 // 0 when already remembered or too long to be remembered whole.
 int add_string_to_list(edit_string_list_demon* field, const char* string);
 void delete_string_from_list(edit_string_list_demon* field, const char* string);

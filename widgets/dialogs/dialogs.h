@@ -50,6 +50,23 @@ int create_proceed_cancel_edit_dialog(const char* text, const char* edit_label,
                                       const char* proceed_label, demon* editor);
 void* widget_inform(const char* text, int font, int x, int y);
 
+// ---- file and path dialogs ----
+// The directory browser as a modal dialog. 1 for an accepted choice that
+// passed the browser's checks and fits the buffers (sizes in bytes), copied
+// into them; 0 with the buffers emptied when the window was closed or the
+// input ended.
+int ask_path_name(const char* prompt, char* path, int path_size, const char* start, const char* suffix, int width,
+                  int height, int rows);
+int ask_path_file_name(const char* prompt, char* path, int path_size, char* name, int name_size, const char* start,
+                       const char* suffix, int width, int height, int rows);
+int ask_read_file_name(const char* prompt, char* out, int out_size, const char* start, int width, int height,
+                       int rows);
+int ask_file_name(const char* prompt, char* out, int out_size, const char* start, int width, int height, int rows);
+// Null x or y: the cursor's coordinate. Leaves the browser library on edit
+// strings and path lists.
+int ask_file_name_with_suffix(const char* prompt, char* out, int out_size, const char* start, const int* x,
+                              const int* y, int width, int height, int rows, const char* suffix, int read);
+
 // ---- dialog frame and dialog window ----
 typedef void (*dialog_done_function)(int answer, void* argument);
 typedef void (*dialog_build_function)(demon* container, int x, int y, int width, int height,

@@ -5,8 +5,32 @@ namespace orvane {
 namespace {
 
 int no_tool(directory_demon_record*) { return 0; }
+int no_preread(directory_demon_record*, const char*) { return 0; }
+demon* no_render_editor(int, int, render_callback, void*, const char*, render_callback, int16_t) {
+  return nullptr;
+}
+void no_editor_call(demon*) {}
+demon* no_interval_editor(demon*, int, int, int, int, const float*, const float*, float, int, int16_t, int,
+                          int, int, int, int) {
+  return nullptr;
+}
+int no_state(demon*) { return 0; }
+demon* no_preview_editor(int, int, int, render_callback, int, int, int16_t) { return nullptr; }
+demon* no_speed_editor(int, int, int, int, int, int, int16_t) { return nullptr; }
+void standard_resolution(int* w, int* h) {
+  if (w) *w = 720;
+  if (h) *h = 486;
+}
+void follows_source(int* type) {
+  if (type) *type = 0;
+}
+void no_notify(int, int) {}
 
-constexpr render_services kStandIns = {no_tool, no_tool};
+constexpr render_services kStandIns = {
+    no_tool,           no_tool,          no_preread,          no_render_editor,    no_editor_call,
+    no_interval_editor, no_editor_call,  no_editor_call,      no_state,            no_preview_editor,
+    no_speed_editor,   standard_resolution, follows_source,   no_notify,
+};
 
 render_services& table() {
   static render_services services = kStandIns;
@@ -22,8 +46,23 @@ void take(F& slot, F given, F stand_in) {
 
 render_services install_render_services(const render_services& s) {
   render_services previous = table();
-  take(table().preread_image_file_set, s.preread_image_file_set, kStandIns.preread_image_file_set);
-  take(table().test_missing_field_files, s.test_missing_field_files, kStandIns.test_missing_field_files);
+  render_services& t = table();
+  take(t.preread_image_file_set, s.preread_image_file_set, kStandIns.preread_image_file_set);
+  take(t.test_missing_field_files, s.test_missing_field_files, kStandIns.test_missing_field_files);
+  take(t.preread_image_file, s.preread_image_file, kStandIns.preread_image_file);
+  take(t.add_disk_render_editor, s.add_disk_render_editor, kStandIns.add_disk_render_editor);
+  take(t.update_file_naming_td, s.update_file_naming_td, kStandIns.update_file_naming_td);
+  take(t.add_interval_editor, s.add_interval_editor, kStandIns.add_interval_editor);
+  take(t.activate_interval_editor, s.activate_interval_editor, kStandIns.activate_interval_editor);
+  take(t.deactivate_interval_editor, s.deactivate_interval_editor, kStandIns.deactivate_interval_editor);
+  take(t.interval_editor_state, s.interval_editor_state, kStandIns.interval_editor_state);
+  take(t.add_preview_editor, s.add_preview_editor, kStandIns.add_preview_editor);
+  take(t.add_speed_editor, s.add_speed_editor, kStandIns.add_speed_editor);
+  take(t.get_render_output_resolution, s.get_render_output_resolution, kStandIns.get_render_output_resolution);
+  take(t.get_render_output_resolution_type, s.get_render_output_resolution_type,
+       kStandIns.get_render_output_resolution_type);
+  take(t.notify_preview_editor_resolution, s.notify_preview_editor_resolution,
+       kStandIns.notify_preview_editor_resolution);
   return previous;
 }
 
@@ -31,5 +70,32 @@ const render_services& current_render_services() { return table(); }
 
 int preread_image_file_set(directory_demon_record* b) { return table().preread_image_file_set(b); }
 int test_missing_field_files(directory_demon_record* b) { return table().test_missing_field_files(b); }
+int preread_image_file(directory_demon_record* b, const char* path) { return table().preread_image_file(b, path); }
+demon* add_disk_render_editor(int x, int y, render_callback fn, void* arg, const char* title, render_callback fn2,
+                              int16_t index) {
+  return table().add_disk_render_editor(x, y, fn, arg, title, fn2, index);
+}
+void update_file_naming_td(demon* e) { table().update_file_naming_td(e); }
+demon* add_interval_editor(demon* parent, int x, int y, int w, int h, const float* first, const float* second,
+                           float value, int flag, int16_t e, int f, int g, int h2, int l, int m) {
+  return table().add_interval_editor(parent, x, y, w, h, first, second, value, flag, e, f, g, h2, l, m);
+}
+void activate_interval_editor(demon* e) { table().activate_interval_editor(e); }
+void deactivate_interval_editor(demon* e) { table().deactivate_interval_editor(e); }
+int interval_editor_state(demon* e) { return table().interval_editor_state(e); }
+demon* add_preview_editor(int f, int g, int h, render_callback fn, int l, int r, int16_t index) {
+  return table().add_preview_editor(f, g, h, fn, l, r, index);
+}
+demon* add_speed_editor(int f, int g, int h, int l, int k, int m, int16_t index) {
+  return table().add_speed_editor(f, g, h, l, k, m, index);
+}
+void get_render_output_resolution(int* w, int* h) { table().get_render_output_resolution(w, h); }
+void get_render_output_resolution_type(int* type) { table().get_render_output_resolution_type(type); }
+void notify_preview_editor_resolution(int w, int h) { table().notify_preview_editor_resolution(w, h); }
+
+demon* add_segment_editor() { return nullptr; }
+void use_segment(void*, int) {}
+void getImageDeviceTypes(char (*)[64], int*, int*, int) {}
+void InvokeFunction() {}
 
 }  // namespace orvane

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/event_loop.h"
+#include "core/generic_demon.h"
 #include "widgets/classes/widgets.h"
 
 namespace orvane {
@@ -28,7 +30,38 @@ struct directory_demon_record {
   void* done_argument;
   int16_t read_mode;
   char* question;
+  // The filter entry this browser pushed, so that it removes only its own.
+  event_filter* own_filter;
 };
+// The longest answer of a file browser's get: directory, "/", name, ".",
+// suffix and the terminating zero.
+inline constexpr int kBrowserAnswerSize = 2 * kBrowserPathSize + kBrowserSuffixSize;
+
+void set_dd_uses_edit_strings(int flag);
+void set_dd_uses_path_list_demons(int flag);
+typedef void (*dd_done_function)(void* argument);
+generic_demon* create_directory_demon(const char* start, const char* suffix, const char* title, int width,
+                                      int height, int rows, dd_done_function done, void* done_argument,
+                                      int modal, int own_window, int close_when_done, const char* window_title,
+                                      int x, int y, int accept_on_entry, int accept_button, int clear_button,
+                                      int cancel_button, int read_mode, const char* question);
+generic_demon* create_path_demon(const char* start, const char* title, int width, int height, int rows,
+                                 dd_done_function done, void* done_argument, int modal, int own_window,
+                                 int close_when_done, const char* window_title, int x, int y,
+                                 int accept_on_entry, int accept_button, int clear_button, int cancel_button);
+void set_directory_demon(demon* browser, const char* directory, const char* file_name, const char* suffix);
+void dd_reread(const char* directory, const char* suffix, directory_demon_record* record, int reset);
+directory_demon_record* directory_demon_of(demon* browser);
+int dd_special(object* browser, void* sender, void* text, void* extra = nullptr);
+int dd_set(object* browser, void* sender, void* value, void* extra = nullptr);
+int dd_get(object* browser, void* sender, void* out, void* extra = nullptr);
+int dd_set_name(object* browser, void* sender, void* value, void* extra = nullptr);
+int dd_boxin(object* browser, void* sender, void* record, void* extra = nullptr);
+int dd_draw(object* browser, void* sender, void* record, void* extra = nullptr);
+// Button-1 double click: a file row of the list accepts like the check
+// button; anything else is handled as usual.
+int accept_on_select(object* browser, void* sender, void* record, void* extra = nullptr);
+int dd_destroy(object* browser, void* sender = nullptr, void* record = nullptr, void* extra = nullptr);
 
 // 1, or 0 when the directory cannot be opened (the list is then empty).
 int read_disk(const char* directory, const char* suffix, list_demon* list);
