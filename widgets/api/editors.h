@@ -4,7 +4,7 @@
 // preview and speed editor adders, and the proceed/cancel/edit questions.
 //
 // The editor windows belong to the render output setup (its services table,
-// widgets/tools/render_services.h); until it is installed no editor exists
+// widgets/tools/render_output_services.h); until it is installed no editor exists
 // and these calls act on none.
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 
 #include "core/window_demon.h"
 #include "widgets/api/editors.h"
-#include "widgets/tools/render_services.h"
+#include "widgets/tools/render_output_services.h"
 
 namespace orvane {
 

@@ -12,7 +12,7 @@
 
 #include "core/window_demon.h"
 #include "widgets/dialogs/dialogs.h"
-#include "widgets/tools/render_services.h"
+#include "widgets/tools/render_output_services.h"
 #include "widgets/tools/tools.h"
 
 namespace orvane {

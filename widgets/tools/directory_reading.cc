@@ -13,7 +13,7 @@
 #include <string>
 
 #include "widgets/dialogs/dialogs.h"
-#include "widgets/tools/render_services.h"
+#include "widgets/tools/render_output_services.h"
 #include "widgets/tools/tools.h"
 
 namespace orvane {

@@ -1,4 +1,4 @@
-#include "widgets/tools/render_services.h"
+#include "widgets/tools/render_output_services.h"
 
 namespace orvane {
 
@@ -26,14 +26,14 @@ void follows_source(int* type) {
 }
 void no_notify(int, int) {}
 
-constexpr render_services kStandIns = {
+constexpr render_output_services kStandIns = {
     no_tool,           no_tool,          no_preread,          no_render_editor,    no_editor_call,
     no_interval_editor, no_editor_call,  no_editor_call,      no_state,            no_preview_editor,
     no_speed_editor,   standard_resolution, follows_source,   no_notify,
 };
 
-render_services& table() {
-  static render_services services = kStandIns;
+render_output_services& table() {
+  static render_output_services services = kStandIns;
   return services;
 }
 
@@ -44,9 +44,9 @@ void take(F& slot, F given, F stand_in) {
 
 }  // namespace
 
-render_services install_render_services(const render_services& s) {
-  render_services previous = table();
-  render_services& t = table();
+render_output_services install_render_output_services(const render_output_services& s) {
+  render_output_services previous = table();
+  render_output_services& t = table();
   take(t.preread_image_file_set, s.preread_image_file_set, kStandIns.preread_image_file_set);
   take(t.test_missing_field_files, s.test_missing_field_files, kStandIns.test_missing_field_files);
   take(t.preread_image_file, s.preread_image_file, kStandIns.preread_image_file);
@@ -66,7 +66,7 @@ render_services install_render_services(const render_services& s) {
   return previous;
 }
 
-const render_services& current_render_services() { return table(); }
+const render_output_services& current_render_output_services() { return table(); }
 
 int preread_image_file_set(directory_demon_record* b) { return table().preread_image_file_set(b); }
 int test_missing_field_files(directory_demon_record* b) { return table().test_missing_field_files(b); }

@@ -14,7 +14,7 @@ struct demon;
 struct directory_demon_record;
 typedef void (*render_callback)(void* argument);
 
-struct render_services {
+struct render_output_services {
   // 255 when an enclosing image file tool with a naming pattern took the
   // browser's directory and file name, else 0.
   int (*preread_image_file_set)(directory_demon_record* browser);
@@ -43,8 +43,8 @@ struct render_services {
 };
 
 // Installs a table; null slots keep the stand-ins. Returns the previous table.
-render_services install_render_services(const render_services& services);
-const render_services& current_render_services();
+render_output_services install_render_output_services(const render_output_services& services);
+const render_output_services& current_render_output_services();
 
 int preread_image_file_set(directory_demon_record* browser);
 int test_missing_field_files(directory_demon_record* browser);
