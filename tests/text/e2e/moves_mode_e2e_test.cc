@@ -7,7 +7,11 @@
 // takes shot 3 and ends the loop. The run is recorded and played back to the
 // same numbers and the same screen.
 //
-// Goldens: data/moves<N>.png. To make them anew, run
+// A second run, on the same scene, scales by corner boxes (B plain, A with
+// Alt past its anchor), drags A's pushpin with grid snap (g toggles it) and
+// drags two warp mesh corners (plain, Alt): shots handles<N>.png.
+//
+// Goldens: data/moves<N>.png, data/handles<N>.png. To make them anew, run
 //   ORVANE_UPDATE_GOLDENS=1 build-asan/tests/text_e2e_tests
 // and look at each picture before committing it.
 #include <gtest/gtest.h>
@@ -34,6 +38,7 @@
 #include "scene/view_demon.h"
 #include "text/block_agent.h"
 #include "text/line.h"
+#include "text/mesh_handles.h"
 #include "text/text_block.h"
 
 namespace {
@@ -49,6 +54,10 @@ iris_window_demon* edit = nullptr;
 text_block* blocks[2] = {};
 std::vector<std::string> numbers;
 int draw_procedure = kEditDrawMoves;
+std::string shot_name = "moves";
+bool grid_snap = false;
+bool with_mesh = false;
+warp_mesh_state mesh;
 
 // The stand-in edit-window redraw: the blocks' extents, the selected ones
 // carried by the drag's matrix, then the agents and their handles.
@@ -94,6 +103,14 @@ void note_state(const char* when) {
                   blocks[i]->base.base.selected, m[0], m[1], m[4], m[5], m[12], m[13]);
     numbers.push_back(line);
   }
+  if (!with_mesh) return;
+  vector pin = {};
+  for (demon* x = vd->drawing_area->first_kid; x; x = x->next_sibling)
+    if (block_agent_data* d = block_agent_data_of(x); d && d->block == blocks[0] && d->pushpin)
+      send_message(d->pushpin->target, kMsgGetPosition, nullptr, &pin);
+  std::string line = std::string(when) + " pin " + std::to_string(pin.x) + " " + std::to_string(pin.y) + " warp";
+  for (const vector2d& p : mesh.points) line += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+  numbers.push_back(line);
 }
 
 float blocks_scale_x = 0, blocks_scale_y = 0;
@@ -102,7 +119,7 @@ void shot() {
   ++shots;
   blocks_scale_x = blocks[1]->base.base.local[0];
   blocks_scale_y = blocks[1]->base.base.local[5];
-  const std::string path = folder + "/moves" + std::to_string(shots) + ".png";
+  const std::string path = folder + "/" + shot_name + std::to_string(shots) + ".png";
   gfx::screen_snapshot(path.c_str());
   note_state(("shot " + std::to_string(shots)).c_str());
 }
@@ -114,6 +131,9 @@ int key(object*, void*, void* record, void*) {
   if (k >= 1000 && k <= 1003 && vd->drawing_area->kid_under_cursor)
     send_message(vd->drawing_area->kid_under_cursor, 48, nullptr, record);
   if (k == 's') shot();
+  if (k == 'g') grid_snap = !grid_snap;
+  // A window refresh: corner boxes find their pick box when drawn.
+  if (k == 'r') send_message(vd->drawing_area, kMsgDraw);
   if (k == 'q') {
     shot();
     bump();
@@ -187,12 +207,24 @@ void build() {
   titler_editor_services s = {};
   s.titler_edit_window = [] { return static_cast<demon*>(edit); };
   s.titler_set_edit_window_draw = [](int p) { draw_procedure = p; };
+  // A 10-unit grid, as the titler's snap rounds.
+  s.titler_grid_snap_on = [] { return grid_snap ? 1 : 0; };
+  s.titler_grid_snap_world = [](vector* p) {
+    if (grid_snap) p->x = std::round(p->x / 10) * 10, p->y = std::round(p->y / 10) * 10;
+    return 1;
+  };
   install_titler_editor_services(s);
   edit->procedures[kGenDraw] = edit_draw;
+  grid_snap = false;
+  if (with_mesh) {
+    init_warp_mesh_state(&mesh);
+    add_mesh_bezier_agents(vd->drawing_area, &mesh);
+  }
   draw_ui();
 }
 
 void teardown() {
+  destroy_mesh_bezier_agents();
   install_titler_editor_services({});
   for (text_block*& b : blocks) {
     send_message(&b->base.base.header, 1);
@@ -270,6 +302,102 @@ std::string script() {
   return out;
 }
 
+vector world_at(int x, int y) {
+  const vector s = {float(x), float(y), 0};
+  vector w;
+  camera_screen_to_world(&s, cam, &w);
+  return w;
+}
+
+struct pixel {
+  int x, y;
+};
+pixel pixel_of(vector w) {
+  const vector s = screen_of(w);
+  return {static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y))};
+}
+
+// What the corner, pushpin and warp script expects, worked out with it.
+struct handles_expected {
+  float b_sx, b_sy;  // B's corner scale
+  float a_s;         // A's coupled scale, negative past its anchor
+  vector warp_start[2], warp_end[2];  // cursor worlds of the two mesh drags
+} expected;
+
+std::string handles_script() {
+  std::string out;
+  auto line = [&](int device, pixel p, int value) {
+    out += std::to_string(device) + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " " +
+           std::to_string(value) + "\t\t//E2E\t\t ## \n";
+  };
+  auto move = [&](pixel p) { line(266, p, 0); };
+  auto click = [&](pixel p) {
+    move(p);
+    line(103, p, 1);
+    line(103, p, 0);
+  };
+  auto drag = [&](pixel from, pixel to) {
+    move(from);
+    line(103, from, 1);
+    move({(from.x + to.x) / 2, (from.y + to.y) / 2});
+    move(to);
+    line(103, to, 0);
+  };
+  auto key = [&](int device, pixel p) {
+    line(device, p, 1);
+    line(device, p, 0);
+  };
+  extent ea = {}, eb = {};
+  container_get_local_extent(&blocks[0]->base, nullptr, &ea);
+  container_get_local_extent(&blocks[1]->base, nullptr, &eb);
+  // B: select, then its top-right box 20 right and 10 up, about the
+  // bottom-left corner.
+  click(pixel_of({(eb.min_x + eb.max_x) / 2 + 6, (eb.min_y + eb.max_y) / 2 + 5, 0}));
+  key(24, pixel_of({eb.max_x, eb.max_y, 0}));
+  const pixel b_corner = pixel_of({eb.max_x - 4, eb.max_y - 4, 0});  // inside its box
+  const pixel b_to = {b_corner.x + 20, b_corner.y + 10};
+  drag(b_corner, b_to);
+  const vector bs = world_at(b_corner.x, b_corner.y), be = world_at(b_to.x, b_to.y);
+  expected.b_sx = (be.x - eb.min_x) / (bs.x - eb.min_x);
+  expected.b_sy = (be.y - eb.min_y) / (bs.y - eb.min_y);
+  // A alone: with Alt its top-right box goes past the bottom-left anchor,
+  // one scale from x for both axes.
+  click(pixel_of({(ea.min_x + ea.max_x) / 2 + 6, (ea.min_y + ea.max_y) / 2 + 5, 0}));
+  key(24, pixel_of({ea.max_x, ea.max_y, 0}));
+  const pixel a_corner = pixel_of({ea.max_x - 4, ea.max_y - 4, 0});
+  const pixel a_to = pixel_of({ea.min_x - 20, ea.min_y - 30, 0});
+  move(a_corner);
+  line(143, a_corner, 1);
+  drag(a_corner, a_to);
+  line(143, a_to, 0);
+  expected.a_s = (world_at(a_to.x, a_to.y).x - ea.min_x) / (world_at(a_corner.x, a_corner.y).x - ea.min_x);
+  key(24, a_to);
+  key(12, a_to);
+  // A's pushpin, at its (mirrored) centre, dragged with grid snap on.
+  const float cx = (ea.min_x + ea.max_x) / 2, cy = (ea.min_y + ea.max_y) / 2;
+  const pixel pin = pixel_of({ea.min_x + (cx - ea.min_x) * expected.a_s, ea.min_y + (cy - ea.min_y) * expected.a_s, 0});
+  key(26, pin);
+  drag(pin, {pin.x + 13, pin.y - 7});
+  key(26, pin);
+  // The warp mesh's bottom-left corner plain, its bottom-right with Alt.
+  const float w2 = cam->window[kWindowWidth] / 2, h2 = cam->window[kWindowHeight] / 2;
+  const vector origin = {float(-w2 / 2.0), float(-h2 / 2.0), 0};
+  const pixel c0 = pixel_of(origin), c1 = pixel_of({origin.x + w2, origin.y, 0});
+  const pixel c0_to = {c0.x + 12, c0.y + 6}, c1_to = {c1.x - 10, c1.y + 14};
+  drag(c0, c0_to);
+  move(c1);
+  line(143, c1, 1);
+  drag(c1, c1_to);
+  line(143, c1_to, 0);
+  expected.warp_start[0] = origin;
+  expected.warp_start[1] = {origin.x + w2, origin.y, 0};
+  expected.warp_end[0] = world_at(c0_to.x, c0_to.y);
+  expected.warp_end[1] = world_at(c1_to.x, c1_to.y);
+  key(24, c1_to);
+  key(10, c1_to);
+  return out;
+}
+
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -338,6 +466,85 @@ TEST(MovesModeEndToEnd, SelectDragAndQuarterTurn) {
     else EXPECT_TRUE(made == slurp(golden)) << name << " differs from its golden";
   }
   for (const char* f : {"moves1.png", "moves2.png", "moves3.png", "moves.events", "recorded.events"})
+    std::remove((folder + "/" + f).c_str());
+  rmdir(folder.c_str());
+}
+
+TEST(MovesModeEndToEnd, CornerScalesPushpinSnapAndWarpCorners) {
+  char dir[] = "/tmp/orvane_handles_e2e_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  folder = dir;
+  shot_name = "handles";
+  with_mesh = true;
+  gfx::reset();
+  build();
+  const std::string events = folder + "/handles.events";
+  std::ofstream(events) << handles_script();
+  teardown();
+
+  const std::vector<std::string> first = run(events, nullptr);
+  for (const std::string& n : first) std::printf("%s\n", n.c_str());
+  ASSERT_EQ(first.size(), 6u);
+  const float* a = blocks[0]->base.base.local;
+  const float* b = blocks[1]->base.base.local;
+  // B scaled on both axes about its bottom-left corner, A by one factor
+  // from x, mirrored past its anchor.
+  EXPECT_NEAR(b[0], expected.b_sx, 1e-4);
+  EXPECT_NEAR(b[5], expected.b_sy, 1e-4);
+  EXPECT_LT(expected.a_s, 0);
+  EXPECT_NEAR(a[0], expected.a_s, 1e-4);
+  EXPECT_NEAR(a[5], expected.a_s, 1e-4);
+  EXPECT_EQ(a[1], 0.0f);
+  EXPECT_EQ(a[4], 0.0f);
+  // The pushpin landed on the 10-unit grid.
+  vector pin = {};
+  for (demon* x = vd->drawing_area->first_kid; x; x = x->next_sibling)
+    if (block_agent_data* d = block_agent_data_of(x); d && d->block == blocks[0])
+      send_message(d->pushpin->target, kMsgGetPosition, nullptr, &pin);
+  EXPECT_NEAR(std::remainder(pin.x, 10.0f), 0, 1e-3) << pin.x;
+  EXPECT_NEAR(std::remainder(pin.y, 10.0f), 0, 1e-3) << pin.y;
+  // The mesh: a plain corner carries its tangent handles, the Alt one leaves
+  // both its edges straight at a third.
+  const float hw = cam->window[kWindowWidth] / 2, hh = cam->window[kWindowHeight] / 2;
+  const vector2d d0 = {(expected.warp_end[0].x - expected.warp_start[0].x) / hw,
+                       (expected.warp_end[0].y - expected.warp_start[0].y) / hh};
+  const vector2d* p = mesh.points;
+  EXPECT_NEAR(p[0].x, d0.x, 1e-4);
+  EXPECT_NEAR(p[0].y, d0.y, 1e-4);
+  EXPECT_EQ(p[15].x, p[0].x);
+  EXPECT_EQ(p[15].y, p[0].y);
+  EXPECT_NEAR(p[14].x, d0.x, 1e-4);
+  EXPECT_NEAR(p[14].y, 0.33333f + d0.y, 1e-4);
+  const vector2d c1 = {1 + (expected.warp_end[1].x - expected.warp_start[1].x) / hw,
+                       (expected.warp_end[1].y - expected.warp_start[1].y) / hh};
+  EXPECT_NEAR(p[3].x, c1.x, 1e-4);
+  EXPECT_NEAR(p[3].y, c1.y, 1e-4);
+  EXPECT_EQ(p[4].x, p[3].x);
+  EXPECT_FLOAT_EQ(p[2].x, p[3].x + 0.33333f * (p[0].x - p[3].x));
+  EXPECT_FLOAT_EQ(p[1].y, p[0].y - 0.33333f * (p[0].y - p[3].y));
+  EXPECT_FLOAT_EQ(p[5].y, p[4].y + 0.33333f * (p[7].y - p[4].y));
+  const std::string shot1 = slurp(folder + "/handles1.png"), shot2 = slurp(folder + "/handles2.png");
+  teardown();
+
+  const std::string recorded = folder + "/recorded.events";
+  run(events, recorded.c_str());
+  teardown();
+  const std::vector<std::string> again = run(recorded, nullptr);
+  EXPECT_EQ(again, first);
+  EXPECT_TRUE(slurp(folder + "/handles1.png") == shot1);
+  EXPECT_TRUE(slurp(folder + "/handles2.png") == shot2);
+  teardown();
+  shot_name = "moves";
+  with_mesh = false;
+
+  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
+  for (int i = 1; i <= 2; ++i) {
+    const std::string name = "handles" + std::to_string(i) + ".png";
+    const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/text/e2e/data/" + name;
+    if (update) std::ofstream(golden, std::ios::binary) << (i == 1 ? shot1 : shot2);
+    else EXPECT_TRUE((i == 1 ? shot1 : shot2) == slurp(golden)) << name << " differs from its golden";
+  }
+  for (const char* f : {"handles1.png", "handles2.png", "handles.events", "recorded.events"})
     std::remove((folder + "/" + f).c_str());
   rmdir(folder.c_str());
 }
