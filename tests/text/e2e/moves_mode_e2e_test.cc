@@ -11,7 +11,12 @@
 // Alt past its anchor), drags A's pushpin with grid snap (g toggles it) and
 // drags two warp mesh corners (plain, Alt): shots handles<N>.png.
 //
-// Goldens: data/moves<N>.png, data/handles<N>.png. To make them anew, run
+// A third gives block A a three-key motion path: a path pick 4 pixels off
+// it (6 misses), a drag of the path, the middle key's leaving tangent to
+// 100 pixels and, with Alt, to 25; a Shift-deselected origin, then two
+// selected origins dragged together: shots path<N>.png.
+//
+// Goldens: data/moves<N>.png, data/handles<N>.png, data/path<N>.png. To make them anew, run
 //   ORVANE_UPDATE_GOLDENS=1 build-asan/tests/text_e2e_tests
 // and look at each picture before committing it.
 #include <gtest/gtest.h>
@@ -39,6 +44,9 @@
 #include "text/block_agent.h"
 #include "text/line.h"
 #include "text/mesh_handles.h"
+#include "text/motion_keyframe.h"
+#include "text/motion_path.h"
+#include "text/path_handles.h"
 #include "text/text_block.h"
 
 namespace {
@@ -57,6 +65,9 @@ int draw_procedure = kEditDrawMoves;
 std::string shot_name = "moves";
 bool grid_snap = false;
 bool with_mesh = false;
+bool with_path = false;
+generic_agent* agent_a = nullptr;
+const vector path_points[3] = {{-150, -120, 0}, {0, -100, 0}, {150, -120, 0}};
 warp_mesh_state mesh;
 
 // The stand-in edit-window redraw: the blocks' extents, the selected ones
@@ -103,6 +114,16 @@ void note_state(const char* when) {
                   blocks[i]->base.base.selected, m[0], m[1], m[4], m[5], m[12], m[13]);
     numbers.push_back(line);
   }
+  if (with_path) {
+    int i = 0;
+    for (auto* k = static_cast<object_keyframe*>(blocks[0]->base.base.keyframes); k; k = k->next, ++i) {
+      char line[200];
+      std::snprintf(line, sizeof line, "%s key %d at %.3f %.3f out %.4f %.4f in %.4f %.4f", when, i,
+                    k->path_state.position.x, k->path_state.position.y, k->start_tangent.x, k->start_tangent.y,
+                    k->end_tangent.x, k->end_tangent.y);
+      numbers.push_back(line);
+    }
+  }
   if (!with_mesh) return;
   vector pin = {};
   for (demon* x = vd->drawing_area->first_kid; x; x = x->next_sibling)
@@ -115,8 +136,17 @@ void note_state(const char* when) {
 
 float blocks_scale_x = 0, blocks_scale_y = 0;
 
+// Per shot: key 1's leaving and arriving tangent lengths.
+std::vector<std::pair<float, float>> shot_tangents;
+
+float length2d(const vector& v) { return std::hypot(v.x, v.y); }
+
 void shot() {
   ++shots;
+  if (with_path) {
+    auto* k0 = static_cast<object_keyframe*>(blocks[0]->base.base.keyframes);
+    shot_tangents.push_back({length2d(k0->next->start_tangent), length2d(k0->end_tangent)});
+  }
   blocks_scale_x = blocks[1]->base.base.local[0];
   blocks_scale_y = blocks[1]->base.base.local[5];
   const std::string path = folder + "/" + shot_name + std::to_string(shots) + ".png";
@@ -169,6 +199,8 @@ vector screen_of(vector w) {
 // exact.
 vector centre_a = {-100, -8, 0};
 
+void add_path();
+
 void build() {
   for (int i = 0; i < 3; ++i) gl_input.clicks[i] = 0;
   gl_input.double_click_running = 1;
@@ -220,10 +252,66 @@ void build() {
     init_warp_mesh_state(&mesh);
     add_mesh_bezier_agents(vd->drawing_area, &mesh);
   }
+  if (with_path) add_path();
   draw_ui();
 }
 
+std::vector<generic_agent*> path_handles(int kind_mask) {
+  std::vector<generic_agent*> out;
+  if (!Tangent_Agent_Set) return out;
+  for (object* o = get_first_object(Tangent_Agent_Set); o; o = get_next_object(Tangent_Agent_Set))
+    if (path_handle_data* d = path_handle_data_of(static_cast<demon*>(o)); d && (kind_mask >> d->kind & 1))
+      out.push_back(static_cast<generic_agent*>(o));
+  return out;
+}
+
+// The keyframer's part: the clicked origin's key gets its tangent handles,
+// paired, the origin naming one of them.
+void rebuild_tangents(demon* origin) {
+  path_handle_data* o = path_handle_data_of(origin);
+  for (generic_agent* a : path_handles(3)) send_message(a, 1);
+  path_key_tangents t = {};
+  t.time = o->key_time;
+  send_message(&blocks[0]->base.base.header, kMsgBlockGetMotionPathTangents, nullptr, &t);
+  generic_agent *out = nullptr, *in = nullptr;
+  if (t.has_out) out = add_path_tangent_agent(o->owner, kLeavingTangent, 0, t.time, &o->key_point, &t.out_tangent);
+  if (t.has_in) in = add_path_tangent_agent(o->owner, kArrivingTangent, 0, t.time, &o->key_point, &t.in_tangent);
+  set_other_tangent_agent(out, in);
+  set_other_tangent_agent(in, out);
+  o->paired = in ? in : out;
+}
+
+void destroy_tangents_at(int time) {
+  for (generic_agent* a : path_handles(3))
+    if (path_handle_data_of(a)->key_time == time) send_message(a, 1);
+}
+
+void add_path() {
+  for (demon* x = vd->drawing_area->first_kid; x; x = x->next_sibling)
+    if (block_agent_data* d = block_agent_data_of(x); d && d->block == blocks[0]) agent_a = static_cast<generic_agent*>(x);
+  for (int i = 0; i < 3; ++i) {
+    object_keyframe* k = alloc_object_keyframe();
+    k->time = 10 * i;
+    k->auto_speed = k->auto_start_tangent = k->auto_end_tangent = 1;
+    k->state = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0, {1, 1, 1}};
+    k->path_state = k->state;
+    k->path_state.position = path_points[i];
+    send_message(&blocks[0]->base.base.header, 36, nullptr, k);
+  }
+  event visible = {};
+  visible.value = 1;
+  send_message(agent_a, kMsgAgentMotionPathVisibility, nullptr, &visible);
+  for (auto* k = static_cast<object_keyframe*>(blocks[0]->base.base.keyframes); k; k = k->next)
+    add_path_tangent_agent(agent_a, kOriginHandle, 0, k->time, &k->path_state.position, &k->start_tangent);
+  keyframer_services k = {};
+  k.update_keyframer_tangent_agents = rebuild_tangents;
+  k.destroy_keyframer_tangent_agents_time = destroy_tangents_at;
+  install_keyframer_services(k);
+}
+
 void teardown() {
+  for (generic_agent* a : path_handles(7)) send_message(a, 1);
+  install_keyframer_services({});
   destroy_mesh_bezier_agents();
   install_titler_editor_services({});
   for (text_block*& b : blocks) {
@@ -398,6 +486,96 @@ std::string handles_script() {
   return out;
 }
 
+struct path_expected {
+  vector path_delta, origin_delta;
+  float out_length, in_length;
+} path_expect;
+
+std::string path_script() {
+  std::string out;
+  auto line = [&](int device, pixel p, int value) {
+    out += std::to_string(device) + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " " +
+           std::to_string(value) + "\t\t//E2E\t\t ## \n";
+  };
+  auto move = [&](pixel p) { line(266, p, 0); };
+  auto click = [&](pixel p, bool shift = false) {
+    move(p);
+    if (shift) line(6, p, 1);
+    line(103, p, 1);
+    line(103, p, 0);
+    if (shift) line(6, p, 0);
+  };
+  auto drag = [&](pixel from, pixel to) {
+    move(from);
+    line(103, from, 1);
+    move({(from.x + to.x) / 2, (from.y + to.y) / 2});
+    move(to);
+    line(103, to, 0);
+  };
+  auto key = [&](int device, pixel p) {
+    line(device, p, 1);
+    line(device, p, 0);
+  };
+  auto tangents_at = [](int time) {
+    path_key_tangents t = {};
+    t.time = time;
+    send_message(&blocks[0]->base.base.header, kMsgBlockGetMotionPathTangents, nullptr, &t);
+    return t;
+  };
+  // Along key 1's leaving tangent on screen, n pixels out and m to its left.
+  const path_key_tangents t1 = tangents_at(10);
+  path_expect.out_length = length2d(t1.out_tangent);
+  path_expect.in_length = length2d(t1.in_tangent);
+  const vector k1 = screen_of(path_points[1]);
+  const vector k1t = screen_of({path_points[1].x + t1.out_tangent.x, path_points[1].y + t1.out_tangent.y, 0});
+  const float l = std::hypot(k1t.x - k1.x, k1t.y - k1.y);
+  const float ux = (k1t.x - k1.x) / l, uy = (k1t.y - k1.y) / l;
+  vector shift = {0, 0, 0};  // screen pixels the path has moved
+  auto along = [&](float n, float m) {
+    return pixel{static_cast<int>(std::lround(k1.x + shift.x + ux * n - uy * m)),
+                 static_cast<int>(std::lround(k1.y + shift.y + uy * n + ux * m))};
+  };
+  // Path picks 15 pixels out from key 1, clear of its origin handle: 6 off
+  // misses, 4 off takes the path, which a drag moves.
+  click(along(15, 6));
+  const pixel on = along(15, 4), on_to = {on.x + 12, on.y - 9};
+  click(on);
+  drag(on, on_to);
+  path_expect.path_delta = world_at(on_to.x, on_to.y);
+  const vector w_on = world_at(on.x, on.y);
+  vector_subtract(&path_expect.path_delta, &w_on, &path_expect.path_delta);
+  shift = {12, -9, 0};
+  key(24, on_to);
+  // Origin 1 clicked: its key's tangent handles. The leaving one to 100
+  // pixels, then with Alt to 25.
+  click(along(0, 0));
+  drag(along(50, 0), along(100, 0));
+  key(24, along(100, 0));
+  key(12, along(100, 0));
+  move(along(50, 0));
+  line(143, along(50, 0), 1);
+  drag(along(50, 0), along(25, 0));
+  line(143, along(25, 0), 0);
+  // Shift takes origin 1 off again (its tangent handles go), origin 0 is
+  // clicked, origin 2 added, and a drag of it moves both.
+  click(along(0, 0), true);
+  const auto at_key = [&](int i) {
+    const vector s = screen_of(path_points[i]);
+    return pixel{static_cast<int>(std::lround(s.x + shift.x)), static_cast<int>(std::lround(s.y + shift.y))};
+  };
+  click(at_key(0));
+  click(at_key(2), true);
+  const pixel o2 = at_key(2), o2_to = {o2.x - 10, o2.y + 14};
+  drag(o2, o2_to);
+  // The handle jumps to the cursor: the move is from its key's point.
+  path_expect.origin_delta = world_at(o2_to.x, o2_to.y);
+  const vector key2 = {path_points[2].x + path_expect.path_delta.x, path_points[2].y + path_expect.path_delta.y, 0};
+  vector_subtract(&path_expect.origin_delta, &key2, &path_expect.origin_delta);
+  key(24, o2_to);
+  key(10, o2_to);
+  return out;
+}
+
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -545,6 +723,66 @@ TEST(MovesModeEndToEnd, CornerScalesPushpinSnapAndWarpCorners) {
     else EXPECT_TRUE((i == 1 ? shot1 : shot2) == slurp(golden)) << name << " differs from its golden";
   }
   for (const char* f : {"handles1.png", "handles2.png", "handles.events", "recorded.events"})
+    std::remove((folder + "/" + f).c_str());
+  rmdir(folder.c_str());
+}
+
+TEST(MovesModeEndToEnd, PathPickTangentsAndOrigins) {
+  char dir[] = "/tmp/orvane_path_e2e_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  folder = dir;
+  shot_name = "path";
+  with_path = true;
+  gfx::reset();
+  build();
+  const std::string events = folder + "/path.events";
+  std::ofstream(events) << path_script();
+  teardown();
+
+  shot_tangents.clear();
+  const std::vector<std::string> first = run(events, nullptr);
+  for (const std::string& n : first) std::printf("%s\n", n.c_str());
+  ASSERT_EQ(first.size(), 10u);
+  ASSERT_EQ(shot_tangents.size(), 2u);
+  // 100 pixels doubles the leaving tangent alone; 25 with Alt halves both.
+  EXPECT_NEAR(shot_tangents[0].first, 2 * path_expect.out_length, 0.02 * path_expect.out_length);
+  EXPECT_NEAR(shot_tangents[0].second, path_expect.in_length, 1e-4);
+  EXPECT_NEAR(shot_tangents[1].first, path_expect.out_length, 0.02 * path_expect.out_length);
+  EXPECT_NEAR(shot_tangents[1].second, 0.5f * path_expect.in_length, 0.02 * path_expect.in_length);
+  // The path moved whole; then origins 0 and 2 together, key 1 staying.
+  const vector& dp = path_expect.path_delta;
+  const vector& dq = path_expect.origin_delta;
+  int i = 0;
+  for (auto* k = static_cast<object_keyframe*>(blocks[0]->base.base.keyframes); k; k = k->next, ++i) {
+    const bool moved = i != 1;
+    EXPECT_NEAR(k->path_state.position.x, path_points[i].x + dp.x + (moved ? dq.x : 0), 1e-3) << i;
+    EXPECT_NEAR(k->path_state.position.y, path_points[i].y + dp.y + (moved ? dq.y : 0), 1e-3) << i;
+  }
+  EXPECT_EQ(i, 3);
+  EXPECT_GT(std::hypot(dp.x, dp.y), 5);
+  EXPECT_GT(std::hypot(dq.x, dq.y), 5);
+  const std::string shot1 = slurp(folder + "/path1.png"), shot2 = slurp(folder + "/path2.png");
+  teardown();
+
+  const std::string recorded = folder + "/recorded.events";
+  run(events, recorded.c_str());
+  teardown();
+  const std::vector<std::string> again = run(recorded, nullptr);
+  EXPECT_EQ(again, first);
+  EXPECT_TRUE(slurp(folder + "/path1.png") == shot1);
+  EXPECT_TRUE(slurp(folder + "/path2.png") == shot2);
+  teardown();
+  shot_name = "moves";
+  with_path = false;
+
+  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
+  for (int n = 1; n <= 2; ++n) {
+    const std::string name = "path" + std::to_string(n) + ".png";
+    const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/text/e2e/data/" + name;
+    if (update) std::ofstream(golden, std::ios::binary) << (n == 1 ? shot1 : shot2);
+    else EXPECT_TRUE((n == 1 ? shot1 : shot2) == slurp(golden)) << name << " differs from its golden";
+  }
+  for (const char* f : {"path1.png", "path2.png", "path.events", "recorded.events"})
     std::remove((folder + "/" + f).c_str());
   rmdir(folder.c_str());
 }
