@@ -47,6 +47,7 @@
 #include "text/motion_keyframe.h"
 #include "text/motion_path.h"
 #include "text/path_handles.h"
+#include "text/path_keyframer_stand_in.h"
 #include "text/text_block.h"
 
 namespace {
@@ -256,36 +257,6 @@ void build() {
   draw_ui();
 }
 
-std::vector<generic_agent*> path_handles(int kind_mask) {
-  std::vector<generic_agent*> out;
-  if (!Tangent_Agent_Set) return out;
-  for (object* o = get_first_object(Tangent_Agent_Set); o; o = get_next_object(Tangent_Agent_Set))
-    if (path_handle_data* d = path_handle_data_of(static_cast<demon*>(o)); d && (kind_mask >> d->kind & 1))
-      out.push_back(static_cast<generic_agent*>(o));
-  return out;
-}
-
-// The keyframer's part: the clicked origin's key gets its tangent handles,
-// paired, the origin naming one of them.
-void rebuild_tangents(demon* origin) {
-  path_handle_data* o = path_handle_data_of(origin);
-  for (generic_agent* a : path_handles(3)) send_message(a, 1);
-  path_key_tangents t = {};
-  t.time = o->key_time;
-  send_message(&blocks[0]->base.base.header, kMsgBlockGetMotionPathTangents, nullptr, &t);
-  generic_agent *out = nullptr, *in = nullptr;
-  if (t.has_out) out = add_path_tangent_agent(o->owner, kLeavingTangent, 0, t.time, &o->key_point, &t.out_tangent);
-  if (t.has_in) in = add_path_tangent_agent(o->owner, kArrivingTangent, 0, t.time, &o->key_point, &t.in_tangent);
-  set_other_tangent_agent(out, in);
-  set_other_tangent_agent(in, out);
-  o->paired = in ? in : out;
-}
-
-void destroy_tangents_at(int time) {
-  for (generic_agent* a : path_handles(3))
-    if (path_handle_data_of(a)->key_time == time) send_message(a, 1);
-}
-
 void add_path() {
   for (demon* x = vd->drawing_area->first_kid; x; x = x->next_sibling)
     if (block_agent_data* d = block_agent_data_of(x); d && d->block == blocks[0]) agent_a = static_cast<generic_agent*>(x);
@@ -310,7 +281,7 @@ void add_path() {
 }
 
 void teardown() {
-  for (generic_agent* a : path_handles(7)) send_message(a, 1);
+  for (generic_agent* a : handles(7)) send_message(a, 1);
   install_keyframer_services({});
   destroy_mesh_bezier_agents();
   install_titler_editor_services({});
@@ -405,6 +376,34 @@ pixel pixel_of(vector w) {
   return {static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y))};
 }
 
+// Event lines for the scripts, in screen pixels.
+struct script_writer {
+  std::string out;
+  void line(int device, pixel p, int value) {
+    out += std::to_string(device) + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " " +
+           std::to_string(value) + "\t\t//E2E\t\t ## \n";
+  }
+  void move(pixel p) { line(266, p, 0); }
+  void click(pixel p, bool shift = false) {
+    move(p);
+    if (shift) line(6, p, 1);
+    line(103, p, 1);
+    line(103, p, 0);
+    if (shift) line(6, p, 0);
+  }
+  void drag(pixel from, pixel to) {
+    move(from);
+    line(103, from, 1);
+    move({(from.x + to.x) / 2, (from.y + to.y) / 2});
+    move(to);
+    line(103, to, 0);
+  }
+  void key(int device, pixel p) {
+    line(device, p, 1);
+    line(device, p, 0);
+  }
+};
+
 // What the corner, pushpin and warp script expects, worked out with it.
 struct handles_expected {
   float b_sx, b_sy;  // B's corner scale
@@ -413,28 +412,12 @@ struct handles_expected {
 } expected;
 
 std::string handles_script() {
-  std::string out;
-  auto line = [&](int device, pixel p, int value) {
-    out += std::to_string(device) + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " " +
-           std::to_string(value) + "\t\t//E2E\t\t ## \n";
-  };
-  auto move = [&](pixel p) { line(266, p, 0); };
-  auto click = [&](pixel p) {
-    move(p);
-    line(103, p, 1);
-    line(103, p, 0);
-  };
-  auto drag = [&](pixel from, pixel to) {
-    move(from);
-    line(103, from, 1);
-    move({(from.x + to.x) / 2, (from.y + to.y) / 2});
-    move(to);
-    line(103, to, 0);
-  };
-  auto key = [&](int device, pixel p) {
-    line(device, p, 1);
-    line(device, p, 0);
-  };
+  script_writer w;
+  const auto line = [&](int device, pixel p, int value) { w.line(device, p, value); };
+  const auto move = [&](pixel p) { w.move(p); };
+  const auto click = [&](pixel p, bool shift = false) { w.click(p, shift); };
+  const auto drag = [&](pixel from, pixel to) { w.drag(from, to); };
+  const auto key = [&](int device, pixel p) { w.key(device, p); };
   extent ea = {}, eb = {};
   container_get_local_extent(&blocks[0]->base, nullptr, &ea);
   container_get_local_extent(&blocks[1]->base, nullptr, &eb);
@@ -483,7 +466,7 @@ std::string handles_script() {
   expected.warp_end[1] = world_at(c1_to.x, c1_to.y);
   key(24, c1_to);
   key(10, c1_to);
-  return out;
+  return w.out;
 }
 
 struct path_expected {
@@ -492,30 +475,12 @@ struct path_expected {
 } path_expect;
 
 std::string path_script() {
-  std::string out;
-  auto line = [&](int device, pixel p, int value) {
-    out += std::to_string(device) + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " " +
-           std::to_string(value) + "\t\t//E2E\t\t ## \n";
-  };
-  auto move = [&](pixel p) { line(266, p, 0); };
-  auto click = [&](pixel p, bool shift = false) {
-    move(p);
-    if (shift) line(6, p, 1);
-    line(103, p, 1);
-    line(103, p, 0);
-    if (shift) line(6, p, 0);
-  };
-  auto drag = [&](pixel from, pixel to) {
-    move(from);
-    line(103, from, 1);
-    move({(from.x + to.x) / 2, (from.y + to.y) / 2});
-    move(to);
-    line(103, to, 0);
-  };
-  auto key = [&](int device, pixel p) {
-    line(device, p, 1);
-    line(device, p, 0);
-  };
+  script_writer w;
+  const auto line = [&](int device, pixel p, int value) { w.line(device, p, value); };
+  const auto move = [&](pixel p) { w.move(p); };
+  const auto click = [&](pixel p, bool shift = false) { w.click(p, shift); };
+  const auto drag = [&](pixel from, pixel to) { w.drag(from, to); };
+  const auto key = [&](int device, pixel p) { w.key(device, p); };
   auto tangents_at = [](int time) {
     path_key_tangents t = {};
     t.time = time;
@@ -573,7 +538,7 @@ std::string path_script() {
   vector_subtract(&path_expect.origin_delta, &key2, &path_expect.origin_delta);
   key(24, o2_to);
   key(10, o2_to);
-  return out;
+  return w.out;
 }
 
 std::string slurp(const std::string& path) {
@@ -648,20 +613,52 @@ TEST(MovesModeEndToEnd, SelectDragAndQuarterTurn) {
   rmdir(folder.c_str());
 }
 
-TEST(MovesModeEndToEnd, CornerScalesPushpinSnapAndWarpCorners) {
-  char dir[] = "/tmp/orvane_handles_e2e_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+// The script is worked out from the scene's screen layout: build once to
+// measure, then run it.
+std::vector<std::string> first_run(const std::string& name, std::string (*make_script)()) {
+  char dir[] = "/tmp/orvane_e2e_XXXXXX";
+  EXPECT_NE(mkdtemp(dir), nullptr);
   folder = dir;
-  shot_name = "handles";
-  with_mesh = true;
+  shot_name = name;
   gfx::reset();
   build();
-  const std::string events = folder + "/handles.events";
-  std::ofstream(events) << handles_script();
+  std::ofstream(folder + "/" + name + ".events") << make_script();
   teardown();
-
-  const std::vector<std::string> first = run(events, nullptr);
+  std::vector<std::string> first = run(folder + "/" + name + ".events", nullptr);
   for (const std::string& n : first) std::printf("%s\n", n.c_str());
+  return first;
+}
+
+// Records the same run, plays the record back to the same numbers and
+// pixels, and holds the shots against their goldens.
+void replay_and_compare(int count, const std::vector<std::string>& first) {
+  const auto shot_path = [](int i) { return folder + "/" + shot_name + std::to_string(i) + ".png"; };
+  std::vector<std::string> made;
+  for (int i = 1; i <= count; ++i) made.push_back(slurp(shot_path(i)));
+  teardown();
+  const std::string events = folder + "/" + shot_name + ".events", recorded = folder + "/recorded.events";
+  run(events, recorded.c_str());
+  teardown();
+  EXPECT_EQ(run(recorded, nullptr), first);
+  for (int i = 1; i <= count; ++i) EXPECT_TRUE(slurp(shot_path(i)) == made[i - 1]) << "replayed shot " << i;
+  teardown();
+  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = shot_name + std::to_string(i) + ".png";
+    const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/text/e2e/data/" + name;
+    if (update) std::ofstream(golden, std::ios::binary) << made[i - 1];
+    else EXPECT_TRUE(made[i - 1] == slurp(golden)) << name << " differs from its golden";
+    std::remove(shot_path(i).c_str());
+  }
+  std::remove(events.c_str());
+  std::remove(recorded.c_str());
+  rmdir(folder.c_str());
+  shot_name = "moves";
+}
+
+TEST(MovesModeEndToEnd, CornerScalesPushpinSnapAndWarpCorners) {
+  with_mesh = true;
+  const std::vector<std::string> first = first_run("handles", handles_script);
   ASSERT_EQ(first.size(), 6u);
   const float* a = blocks[0]->base.base.local;
   const float* b = blocks[1]->base.base.local;
@@ -701,47 +698,14 @@ TEST(MovesModeEndToEnd, CornerScalesPushpinSnapAndWarpCorners) {
   EXPECT_FLOAT_EQ(p[2].x, p[3].x + 0.33333f * (p[0].x - p[3].x));
   EXPECT_FLOAT_EQ(p[1].y, p[0].y - 0.33333f * (p[0].y - p[3].y));
   EXPECT_FLOAT_EQ(p[5].y, p[4].y + 0.33333f * (p[7].y - p[4].y));
-  const std::string shot1 = slurp(folder + "/handles1.png"), shot2 = slurp(folder + "/handles2.png");
-  teardown();
-
-  const std::string recorded = folder + "/recorded.events";
-  run(events, recorded.c_str());
-  teardown();
-  const std::vector<std::string> again = run(recorded, nullptr);
-  EXPECT_EQ(again, first);
-  EXPECT_TRUE(slurp(folder + "/handles1.png") == shot1);
-  EXPECT_TRUE(slurp(folder + "/handles2.png") == shot2);
-  teardown();
-  shot_name = "moves";
+  replay_and_compare(2, first);
   with_mesh = false;
-
-  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
-  for (int i = 1; i <= 2; ++i) {
-    const std::string name = "handles" + std::to_string(i) + ".png";
-    const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/text/e2e/data/" + name;
-    if (update) std::ofstream(golden, std::ios::binary) << (i == 1 ? shot1 : shot2);
-    else EXPECT_TRUE((i == 1 ? shot1 : shot2) == slurp(golden)) << name << " differs from its golden";
-  }
-  for (const char* f : {"handles1.png", "handles2.png", "handles.events", "recorded.events"})
-    std::remove((folder + "/" + f).c_str());
-  rmdir(folder.c_str());
 }
 
 TEST(MovesModeEndToEnd, PathPickTangentsAndOrigins) {
-  char dir[] = "/tmp/orvane_path_e2e_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  folder = dir;
-  shot_name = "path";
   with_path = true;
-  gfx::reset();
-  build();
-  const std::string events = folder + "/path.events";
-  std::ofstream(events) << path_script();
-  teardown();
-
   shot_tangents.clear();
-  const std::vector<std::string> first = run(events, nullptr);
-  for (const std::string& n : first) std::printf("%s\n", n.c_str());
+  const std::vector<std::string> first = first_run("path", path_script);
   ASSERT_EQ(first.size(), 10u);
   ASSERT_EQ(shot_tangents.size(), 2u);
   // 100 pixels doubles the leaving tangent alone; 25 with Alt halves both.
@@ -761,30 +725,8 @@ TEST(MovesModeEndToEnd, PathPickTangentsAndOrigins) {
   EXPECT_EQ(i, 3);
   EXPECT_GT(std::hypot(dp.x, dp.y), 5);
   EXPECT_GT(std::hypot(dq.x, dq.y), 5);
-  const std::string shot1 = slurp(folder + "/path1.png"), shot2 = slurp(folder + "/path2.png");
-  teardown();
-
-  const std::string recorded = folder + "/recorded.events";
-  run(events, recorded.c_str());
-  teardown();
-  const std::vector<std::string> again = run(recorded, nullptr);
-  EXPECT_EQ(again, first);
-  EXPECT_TRUE(slurp(folder + "/path1.png") == shot1);
-  EXPECT_TRUE(slurp(folder + "/path2.png") == shot2);
-  teardown();
-  shot_name = "moves";
+  replay_and_compare(2, first);
   with_path = false;
-
-  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
-  for (int n = 1; n <= 2; ++n) {
-    const std::string name = "path" + std::to_string(n) + ".png";
-    const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/text/e2e/data/" + name;
-    if (update) std::ofstream(golden, std::ios::binary) << (n == 1 ? shot1 : shot2);
-    else EXPECT_TRUE((n == 1 ? shot1 : shot2) == slurp(golden)) << name << " differs from its golden";
-  }
-  for (const char* f : {"path1.png", "path2.png", "path.events", "recorded.events"})
-    std::remove((folder + "/" + f).c_str());
-  rmdir(folder.c_str());
 }
 
 }  // namespace
