@@ -413,59 +413,54 @@ struct handles_expected {
 
 std::string handles_script() {
   script_writer w;
-  const auto line = [&](int device, pixel p, int value) { w.line(device, p, value); };
-  const auto move = [&](pixel p) { w.move(p); };
-  const auto click = [&](pixel p, bool shift = false) { w.click(p, shift); };
-  const auto drag = [&](pixel from, pixel to) { w.drag(from, to); };
-  const auto key = [&](int device, pixel p) { w.key(device, p); };
   extent ea = {}, eb = {};
   container_get_local_extent(&blocks[0]->base, nullptr, &ea);
   container_get_local_extent(&blocks[1]->base, nullptr, &eb);
   // B: select, then its top-right box 20 right and 10 up, about the
   // bottom-left corner.
-  click(pixel_of({(eb.min_x + eb.max_x) / 2 + 6, (eb.min_y + eb.max_y) / 2 + 5, 0}));
-  key(24, pixel_of({eb.max_x, eb.max_y, 0}));
+  w.click(pixel_of({(eb.min_x + eb.max_x) / 2 + 6, (eb.min_y + eb.max_y) / 2 + 5, 0}));
+  w.key(24, pixel_of({eb.max_x, eb.max_y, 0}));
   const pixel b_corner = pixel_of({eb.max_x - 4, eb.max_y - 4, 0});  // inside its box
   const pixel b_to = {b_corner.x + 20, b_corner.y + 10};
-  drag(b_corner, b_to);
+  w.drag(b_corner, b_to);
   const vector bs = world_at(b_corner.x, b_corner.y), be = world_at(b_to.x, b_to.y);
   expected.b_sx = (be.x - eb.min_x) / (bs.x - eb.min_x);
   expected.b_sy = (be.y - eb.min_y) / (bs.y - eb.min_y);
   // A alone: with Alt its top-right box goes past the bottom-left anchor,
   // one scale from x for both axes.
-  click(pixel_of({(ea.min_x + ea.max_x) / 2 + 6, (ea.min_y + ea.max_y) / 2 + 5, 0}));
-  key(24, pixel_of({ea.max_x, ea.max_y, 0}));
+  w.click(pixel_of({(ea.min_x + ea.max_x) / 2 + 6, (ea.min_y + ea.max_y) / 2 + 5, 0}));
+  w.key(24, pixel_of({ea.max_x, ea.max_y, 0}));
   const pixel a_corner = pixel_of({ea.max_x - 4, ea.max_y - 4, 0});
   const pixel a_to = pixel_of({ea.min_x - 20, ea.min_y - 30, 0});
-  move(a_corner);
-  line(143, a_corner, 1);
-  drag(a_corner, a_to);
-  line(143, a_to, 0);
+  w.move(a_corner);
+  w.line(143, a_corner, 1);
+  w.drag(a_corner, a_to);
+  w.line(143, a_to, 0);
   expected.a_s = (world_at(a_to.x, a_to.y).x - ea.min_x) / (world_at(a_corner.x, a_corner.y).x - ea.min_x);
-  key(24, a_to);
-  key(12, a_to);
+  w.key(24, a_to);
+  w.key(12, a_to);
   // A's pushpin, at its (mirrored) centre, dragged with grid snap on.
   const float cx = (ea.min_x + ea.max_x) / 2, cy = (ea.min_y + ea.max_y) / 2;
   const pixel pin = pixel_of({ea.min_x + (cx - ea.min_x) * expected.a_s, ea.min_y + (cy - ea.min_y) * expected.a_s, 0});
-  key(26, pin);
-  drag(pin, {pin.x + 13, pin.y - 7});
-  key(26, pin);
+  w.key(26, pin);
+  w.drag(pin, {pin.x + 13, pin.y - 7});
+  w.key(26, pin);
   // The warp mesh's bottom-left corner plain, its bottom-right with Alt.
   const float w2 = cam->window[kWindowWidth] / 2, h2 = cam->window[kWindowHeight] / 2;
   const vector origin = {float(-w2 / 2.0), float(-h2 / 2.0), 0};
   const pixel c0 = pixel_of(origin), c1 = pixel_of({origin.x + w2, origin.y, 0});
   const pixel c0_to = {c0.x + 12, c0.y + 6}, c1_to = {c1.x - 10, c1.y + 14};
-  drag(c0, c0_to);
-  move(c1);
-  line(143, c1, 1);
-  drag(c1, c1_to);
-  line(143, c1_to, 0);
+  w.drag(c0, c0_to);
+  w.move(c1);
+  w.line(143, c1, 1);
+  w.drag(c1, c1_to);
+  w.line(143, c1_to, 0);
   expected.warp_start[0] = origin;
   expected.warp_start[1] = {origin.x + w2, origin.y, 0};
   expected.warp_end[0] = world_at(c0_to.x, c0_to.y);
   expected.warp_end[1] = world_at(c1_to.x, c1_to.y);
-  key(24, c1_to);
-  key(10, c1_to);
+  w.key(24, c1_to);
+  w.key(10, c1_to);
   return w.out;
 }
 
@@ -476,11 +471,6 @@ struct path_expected {
 
 std::string path_script() {
   script_writer w;
-  const auto line = [&](int device, pixel p, int value) { w.line(device, p, value); };
-  const auto move = [&](pixel p) { w.move(p); };
-  const auto click = [&](pixel p, bool shift = false) { w.click(p, shift); };
-  const auto drag = [&](pixel from, pixel to) { w.drag(from, to); };
-  const auto key = [&](int device, pixel p) { w.key(device, p); };
   auto tangents_at = [](int time) {
     path_key_tangents t = {};
     t.time = time;
@@ -502,42 +492,42 @@ std::string path_script() {
   };
   // Path picks 15 pixels out from key 1, clear of its origin handle: 6 off
   // misses, 4 off takes the path, which a drag moves.
-  click(along(15, 6));
+  w.click(along(15, 6));
   const pixel on = along(15, 4), on_to = {on.x + 12, on.y - 9};
-  click(on);
-  drag(on, on_to);
+  w.click(on);
+  w.drag(on, on_to);
   path_expect.path_delta = world_at(on_to.x, on_to.y);
   const vector w_on = world_at(on.x, on.y);
   vector_subtract(&path_expect.path_delta, &w_on, &path_expect.path_delta);
   shift = {12, -9, 0};
-  key(24, on_to);
+  w.key(24, on_to);
   // Origin 1 clicked: its key's tangent handles. The leaving one to 100
   // pixels, then with Alt to 25.
-  click(along(0, 0));
-  drag(along(50, 0), along(100, 0));
-  key(24, along(100, 0));
-  key(12, along(100, 0));
-  move(along(50, 0));
-  line(143, along(50, 0), 1);
-  drag(along(50, 0), along(25, 0));
-  line(143, along(25, 0), 0);
+  w.click(along(0, 0));
+  w.drag(along(50, 0), along(100, 0));
+  w.key(24, along(100, 0));
+  w.key(12, along(100, 0));
+  w.move(along(50, 0));
+  w.line(143, along(50, 0), 1);
+  w.drag(along(50, 0), along(25, 0));
+  w.line(143, along(25, 0), 0);
   // Shift takes origin 1 off again (its tangent handles go), origin 0 is
   // clicked, origin 2 added, and a drag of it moves both.
-  click(along(0, 0), true);
+  w.click(along(0, 0), true);
   const auto at_key = [&](int i) {
     const vector s = screen_of(path_points[i]);
     return pixel{static_cast<int>(std::lround(s.x + shift.x)), static_cast<int>(std::lround(s.y + shift.y))};
   };
-  click(at_key(0));
-  click(at_key(2), true);
+  w.click(at_key(0));
+  w.click(at_key(2), true);
   const pixel o2 = at_key(2), o2_to = {o2.x - 10, o2.y + 14};
-  drag(o2, o2_to);
+  w.drag(o2, o2_to);
   // The handle jumps to the cursor: the move is from its key's point.
   path_expect.origin_delta = world_at(o2_to.x, o2_to.y);
   const vector key2 = {path_points[2].x + path_expect.path_delta.x, path_points[2].y + path_expect.path_delta.y, 0};
   vector_subtract(&path_expect.origin_delta, &key2, &path_expect.origin_delta);
-  key(24, o2_to);
-  key(10, o2_to);
+  w.key(24, o2_to);
+  w.key(10, o2_to);
   return w.out;
 }
 
