@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -715,6 +716,12 @@ TEST(MovesModeEndToEnd, PathPickTangentsAndOrigins) {
   EXPECT_EQ(i, 3);
   EXPECT_GT(std::hypot(dp.x, dp.y), 5);
   EXPECT_GT(std::hypot(dq.x, dq.y), 5);
+  // No origin names a tangent handle that is gone.
+  const std::vector<generic_agent*> tangents = handles(3);
+  for (generic_agent* o : handles(4)) {
+    generic_agent* p = path_handle_data_of(o)->paired;
+    EXPECT_TRUE(!p || std::find(tangents.begin(), tangents.end(), p) != tangents.end());
+  }
   replay_and_compare(2, first);
   with_path = false;
 }
