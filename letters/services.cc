@@ -107,7 +107,7 @@ void view_window_of_output(int* width, int* height) {
 constexpr titler_tools_services kToolStandIns = {default_lights, answer_0};
 constexpr titler_editor_services kEditorStandIns = {answer_0,   snap_off,       no_refresh,    no_matrix_snap,
                                                    no_vector_snap, answer_0, no_refresh, no_edit_window,
-                                                   no_draw_switch};
+                                                   no_draw_switch, snap_off};
 constexpr keyframer_services kKeyframerStandIns = {answer_1, answer_1,  answer_1,   answer_1, answer_0,
                                                    no_camera, answer_0,  answer_0,   no_look_at, answer_0,
                                                    no_refresh, no_handles, no_handles_at};
@@ -188,6 +188,7 @@ titler_editor_services install_titler_editor_services(const titler_editor_servic
        d.titler_conditional_unconstrain_rotate);
   take(e.titler_edit_window, s.titler_edit_window, d.titler_edit_window);
   take(e.titler_set_edit_window_draw, s.titler_set_edit_window_draw, d.titler_set_edit_window_draw);
+  take(e.titler_grid_snap_clip_world, s.titler_grid_snap_clip_world, d.titler_grid_snap_clip_world);
   return previous;
 }
 
@@ -279,6 +280,7 @@ int titler_rotate_snap_on() { return editor().titler_rotate_snap_on(); }
 void titler_conditional_unconstrain_rotate() { editor().titler_conditional_unconstrain_rotate(); }
 demon* titler_edit_window() { return editor().titler_edit_window(); }
 void titler_set_edit_window_draw(int procedure) { editor().titler_set_edit_window_draw(procedure); }
+int titler_grid_snap_clip_world(vector* point) { return editor().titler_grid_snap_clip_world(point); }
 int inq_keyframer_color_update() { return keyframer().inq_keyframer_color_update(); }
 int inq_keyframer_set_fill_part() { return keyframer().inq_keyframer_set_fill_part(); }
 int inq_keyframer_set_outline_part() { return keyframer().inq_keyframer_set_outline_part(); }

@@ -57,6 +57,9 @@ struct titler_editor_services {
   demon* (*titler_edit_window)();
   // Chooses the edit window's draw procedure. Stand-in: does nothing.
   void (*titler_set_edit_window_draw)(int procedure);
+  // As titler_grid_snap_world, keeping the point a grid step inside the
+  // view. Stand-in: as the snap-off answer.
+  int (*titler_grid_snap_clip_world)(vector* point);
 };
 
 struct keyframer_services {
@@ -174,6 +177,7 @@ int titler_rotate_snap_on();
 void titler_conditional_unconstrain_rotate();
 demon* titler_edit_window();
 void titler_set_edit_window_draw(int procedure);
+int titler_grid_snap_clip_world(vector* point);
 int inq_keyframer_color_update();
 int inq_keyframer_set_fill_part();
 int inq_keyframer_set_outline_part();

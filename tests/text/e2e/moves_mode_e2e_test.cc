@@ -7,12 +7,22 @@
 // takes shot 3 and ends the loop. The run is recorded and played back to the
 // same numbers and the same screen.
 //
-// Goldens: data/moves<N>.png. To make them anew, run
+// A second run, on the same scene, scales by corner boxes (B plain, A with
+// Alt past its anchor), drags A's pushpin with grid snap (g toggles it) and
+// drags two warp mesh corners (plain, Alt): shots handles<N>.png.
+//
+// A third gives block A a three-key motion path: a path pick 4 pixels off
+// it (6 misses), a drag of the path, the middle key's leaving tangent to
+// 100 pixels and, with Alt, to 25; a Shift-deselected origin, then two
+// selected origins dragged together: shots path<N>.png.
+//
+// Goldens: data/moves<N>.png, data/handles<N>.png, data/path<N>.png. To make them anew, run
 //   ORVANE_UPDATE_GOLDENS=1 build-asan/tests/text_e2e_tests
 // and look at each picture before committing it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +44,11 @@
 #include "scene/view_demon.h"
 #include "text/block_agent.h"
 #include "text/line.h"
+#include "text/mesh_handles.h"
+#include "text/motion_keyframe.h"
+#include "text/motion_path.h"
+#include "text/path_handles.h"
+#include "text/path_keyframer_stand_in.h"
 #include "text/text_block.h"
 
 namespace {
@@ -49,6 +64,13 @@ iris_window_demon* edit = nullptr;
 text_block* blocks[2] = {};
 std::vector<std::string> numbers;
 int draw_procedure = kEditDrawMoves;
+std::string shot_name = "moves";
+bool grid_snap = false;
+bool with_mesh = false;
+bool with_path = false;
+generic_agent* agent_a = nullptr;
+const vector path_points[3] = {{-150, -120, 0}, {0, -100, 0}, {150, -120, 0}};
+warp_mesh_state mesh;
 
 // The stand-in edit-window redraw: the blocks' extents, the selected ones
 // carried by the drag's matrix, then the agents and their handles.
@@ -94,15 +116,42 @@ void note_state(const char* when) {
                   blocks[i]->base.base.selected, m[0], m[1], m[4], m[5], m[12], m[13]);
     numbers.push_back(line);
   }
+  if (with_path) {
+    int i = 0;
+    for (auto* k = static_cast<object_keyframe*>(blocks[0]->base.base.keyframes); k; k = k->next, ++i) {
+      char line[200];
+      std::snprintf(line, sizeof line, "%s key %d at %.3f %.3f out %.4f %.4f in %.4f %.4f", when, i,
+                    k->path_state.position.x, k->path_state.position.y, k->start_tangent.x, k->start_tangent.y,
+                    k->end_tangent.x, k->end_tangent.y);
+      numbers.push_back(line);
+    }
+  }
+  if (!with_mesh) return;
+  vector pin = {};
+  for (demon* x = vd->drawing_area->first_kid; x; x = x->next_sibling)
+    if (block_agent_data* d = block_agent_data_of(x); d && d->block == blocks[0] && d->pushpin)
+      send_message(d->pushpin->target, kMsgGetPosition, nullptr, &pin);
+  std::string line = std::string(when) + " pin " + std::to_string(pin.x) + " " + std::to_string(pin.y) + " warp";
+  for (const vector2d& p : mesh.points) line += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+  numbers.push_back(line);
 }
 
 float blocks_scale_x = 0, blocks_scale_y = 0;
 
+// Per shot: key 1's leaving and arriving tangent lengths.
+std::vector<std::pair<float, float>> shot_tangents;
+
+float length2d(const vector& v) { return std::hypot(v.x, v.y); }
+
 void shot() {
   ++shots;
+  if (with_path) {
+    auto* k0 = static_cast<object_keyframe*>(blocks[0]->base.base.keyframes);
+    shot_tangents.push_back({length2d(k0->next->start_tangent), length2d(k0->end_tangent)});
+  }
   blocks_scale_x = blocks[1]->base.base.local[0];
   blocks_scale_y = blocks[1]->base.base.local[5];
-  const std::string path = folder + "/moves" + std::to_string(shots) + ".png";
+  const std::string path = folder + "/" + shot_name + std::to_string(shots) + ".png";
   gfx::screen_snapshot(path.c_str());
   note_state(("shot " + std::to_string(shots)).c_str());
 }
@@ -114,6 +163,9 @@ int key(object*, void*, void* record, void*) {
   if (k >= 1000 && k <= 1003 && vd->drawing_area->kid_under_cursor)
     send_message(vd->drawing_area->kid_under_cursor, 48, nullptr, record);
   if (k == 's') shot();
+  if (k == 'g') grid_snap = !grid_snap;
+  // A window refresh: corner boxes find their pick box when drawn.
+  if (k == 'r') send_message(vd->drawing_area, kMsgDraw);
   if (k == 'q') {
     shot();
     bump();
@@ -148,6 +200,8 @@ vector screen_of(vector w) {
 // Block A's centre, put on a whole pixel so that a quarter turn on screen is
 // exact.
 vector centre_a = {-100, -8, 0};
+
+void add_path();
 
 void build() {
   for (int i = 0; i < 3; ++i) gl_input.clicks[i] = 0;
@@ -187,12 +241,50 @@ void build() {
   titler_editor_services s = {};
   s.titler_edit_window = [] { return static_cast<demon*>(edit); };
   s.titler_set_edit_window_draw = [](int p) { draw_procedure = p; };
+  // A 10-unit grid, as the titler's snap rounds.
+  s.titler_grid_snap_on = [] { return grid_snap ? 1 : 0; };
+  s.titler_grid_snap_world = [](vector* p) {
+    if (grid_snap) p->x = std::round(p->x / 10) * 10, p->y = std::round(p->y / 10) * 10;
+    return 1;
+  };
   install_titler_editor_services(s);
   edit->procedures[kGenDraw] = edit_draw;
+  grid_snap = false;
+  if (with_mesh) {
+    init_warp_mesh_state(&mesh);
+    add_mesh_bezier_agents(vd->drawing_area, &mesh);
+  }
+  if (with_path) add_path();
   draw_ui();
 }
 
+void add_path() {
+  for (demon* x = vd->drawing_area->first_kid; x; x = x->next_sibling)
+    if (block_agent_data* d = block_agent_data_of(x); d && d->block == blocks[0]) agent_a = static_cast<generic_agent*>(x);
+  for (int i = 0; i < 3; ++i) {
+    object_keyframe* k = alloc_object_keyframe();
+    k->time = 10 * i;
+    k->auto_speed = k->auto_start_tangent = k->auto_end_tangent = 1;
+    k->state = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0, {1, 1, 1}};
+    k->path_state = k->state;
+    k->path_state.position = path_points[i];
+    send_message(&blocks[0]->base.base.header, 36, nullptr, k);
+  }
+  event visible = {};
+  visible.value = 1;
+  send_message(agent_a, kMsgAgentMotionPathVisibility, nullptr, &visible);
+  for (auto* k = static_cast<object_keyframe*>(blocks[0]->base.base.keyframes); k; k = k->next)
+    add_path_tangent_agent(agent_a, kOriginHandle, 0, k->time, &k->path_state.position, &k->start_tangent);
+  keyframer_services k = {};
+  k.update_keyframer_tangent_agents = rebuild_tangents;
+  k.destroy_keyframer_tangent_agents_time = destroy_tangents_at;
+  install_keyframer_services(k);
+}
+
 void teardown() {
+  for (generic_agent* a : handles(7)) send_message(a, 1);
+  install_keyframer_services({});
+  destroy_mesh_bezier_agents();
   install_titler_editor_services({});
   for (text_block*& b : blocks) {
     send_message(&b->base.base.header, 1);
@@ -270,6 +362,176 @@ std::string script() {
   return out;
 }
 
+vector world_at(int x, int y) {
+  const vector s = {float(x), float(y), 0};
+  vector w;
+  camera_screen_to_world(&s, cam, &w);
+  return w;
+}
+
+struct pixel {
+  int x, y;
+};
+pixel pixel_of(vector w) {
+  const vector s = screen_of(w);
+  return {static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y))};
+}
+
+// Event lines for the scripts, in screen pixels.
+struct script_writer {
+  std::string out;
+  void line(int device, pixel p, int value) {
+    out += std::to_string(device) + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " " +
+           std::to_string(value) + "\t\t//E2E\t\t ## \n";
+  }
+  void move(pixel p) { line(266, p, 0); }
+  void click(pixel p, bool shift = false) {
+    move(p);
+    if (shift) line(6, p, 1);
+    line(103, p, 1);
+    line(103, p, 0);
+    if (shift) line(6, p, 0);
+  }
+  void drag(pixel from, pixel to) {
+    move(from);
+    line(103, from, 1);
+    move({(from.x + to.x) / 2, (from.y + to.y) / 2});
+    move(to);
+    line(103, to, 0);
+  }
+  void key(int device, pixel p) {
+    line(device, p, 1);
+    line(device, p, 0);
+  }
+};
+
+// What the corner, pushpin and warp script expects, worked out with it.
+struct handles_expected {
+  float b_sx, b_sy;  // B's corner scale
+  float a_s;         // A's coupled scale, negative past its anchor
+  vector warp_start[2], warp_end[2];  // cursor worlds of the two mesh drags
+} expected;
+
+std::string handles_script() {
+  script_writer w;
+  extent ea = {}, eb = {};
+  container_get_local_extent(&blocks[0]->base, nullptr, &ea);
+  container_get_local_extent(&blocks[1]->base, nullptr, &eb);
+  // B: select, then its top-right box 20 right and 10 up, about the
+  // bottom-left corner.
+  w.click(pixel_of({(eb.min_x + eb.max_x) / 2 + 6, (eb.min_y + eb.max_y) / 2 + 5, 0}));
+  w.key(24, pixel_of({eb.max_x, eb.max_y, 0}));
+  const pixel b_corner = pixel_of({eb.max_x - 4, eb.max_y - 4, 0});  // inside its box
+  const pixel b_to = {b_corner.x + 20, b_corner.y + 10};
+  w.drag(b_corner, b_to);
+  const vector bs = world_at(b_corner.x, b_corner.y), be = world_at(b_to.x, b_to.y);
+  expected.b_sx = (be.x - eb.min_x) / (bs.x - eb.min_x);
+  expected.b_sy = (be.y - eb.min_y) / (bs.y - eb.min_y);
+  // A alone: with Alt its top-right box goes past the bottom-left anchor,
+  // one scale from x for both axes.
+  w.click(pixel_of({(ea.min_x + ea.max_x) / 2 + 6, (ea.min_y + ea.max_y) / 2 + 5, 0}));
+  w.key(24, pixel_of({ea.max_x, ea.max_y, 0}));
+  const pixel a_corner = pixel_of({ea.max_x - 4, ea.max_y - 4, 0});
+  const pixel a_to = pixel_of({ea.min_x - 20, ea.min_y - 30, 0});
+  w.move(a_corner);
+  w.line(143, a_corner, 1);
+  w.drag(a_corner, a_to);
+  w.line(143, a_to, 0);
+  expected.a_s = (world_at(a_to.x, a_to.y).x - ea.min_x) / (world_at(a_corner.x, a_corner.y).x - ea.min_x);
+  w.key(24, a_to);
+  w.key(12, a_to);
+  // A's pushpin, at its (mirrored) centre, dragged with grid snap on.
+  const float cx = (ea.min_x + ea.max_x) / 2, cy = (ea.min_y + ea.max_y) / 2;
+  const pixel pin = pixel_of({ea.min_x + (cx - ea.min_x) * expected.a_s, ea.min_y + (cy - ea.min_y) * expected.a_s, 0});
+  w.key(26, pin);
+  w.drag(pin, {pin.x + 13, pin.y - 7});
+  w.key(26, pin);
+  // The warp mesh's bottom-left corner plain, its bottom-right with Alt.
+  const float w2 = cam->window[kWindowWidth] / 2, h2 = cam->window[kWindowHeight] / 2;
+  const vector origin = {float(-w2 / 2.0), float(-h2 / 2.0), 0};
+  const pixel c0 = pixel_of(origin), c1 = pixel_of({origin.x + w2, origin.y, 0});
+  const pixel c0_to = {c0.x + 12, c0.y + 6}, c1_to = {c1.x - 10, c1.y + 14};
+  w.drag(c0, c0_to);
+  w.move(c1);
+  w.line(143, c1, 1);
+  w.drag(c1, c1_to);
+  w.line(143, c1_to, 0);
+  expected.warp_start[0] = origin;
+  expected.warp_start[1] = {origin.x + w2, origin.y, 0};
+  expected.warp_end[0] = world_at(c0_to.x, c0_to.y);
+  expected.warp_end[1] = world_at(c1_to.x, c1_to.y);
+  w.key(24, c1_to);
+  w.key(10, c1_to);
+  return w.out;
+}
+
+struct path_expected {
+  vector path_delta, origin_delta;
+  float out_length, in_length;
+} path_expect;
+
+std::string path_script() {
+  script_writer w;
+  auto tangents_at = [](int time) {
+    path_key_tangents t = {};
+    t.time = time;
+    send_message(&blocks[0]->base.base.header, kMsgBlockGetMotionPathTangents, nullptr, &t);
+    return t;
+  };
+  // Along key 1's leaving tangent on screen, n pixels out and m to its left.
+  const path_key_tangents t1 = tangents_at(10);
+  path_expect.out_length = length2d(t1.out_tangent);
+  path_expect.in_length = length2d(t1.in_tangent);
+  const vector k1 = screen_of(path_points[1]);
+  const vector k1t = screen_of({path_points[1].x + t1.out_tangent.x, path_points[1].y + t1.out_tangent.y, 0});
+  const float l = std::hypot(k1t.x - k1.x, k1t.y - k1.y);
+  const float ux = (k1t.x - k1.x) / l, uy = (k1t.y - k1.y) / l;
+  vector shift = {0, 0, 0};  // screen pixels the path has moved
+  auto along = [&](float n, float m) {
+    return pixel{static_cast<int>(std::lround(k1.x + shift.x + ux * n - uy * m)),
+                 static_cast<int>(std::lround(k1.y + shift.y + uy * n + ux * m))};
+  };
+  // Path picks 15 pixels out from key 1, clear of its origin handle: 6 off
+  // misses, 4 off takes the path, which a drag moves.
+  w.click(along(15, 6));
+  const pixel on = along(15, 4), on_to = {on.x + 12, on.y - 9};
+  w.click(on);
+  w.drag(on, on_to);
+  path_expect.path_delta = world_at(on_to.x, on_to.y);
+  const vector w_on = world_at(on.x, on.y);
+  vector_subtract(&path_expect.path_delta, &w_on, &path_expect.path_delta);
+  shift = {12, -9, 0};
+  w.key(24, on_to);
+  // Origin 1 clicked: its key's tangent handles. The leaving one to 100
+  // pixels, then with Alt to 25.
+  w.click(along(0, 0));
+  w.drag(along(50, 0), along(100, 0));
+  w.key(24, along(100, 0));
+  w.key(12, along(100, 0));
+  w.move(along(50, 0));
+  w.line(143, along(50, 0), 1);
+  w.drag(along(50, 0), along(25, 0));
+  w.line(143, along(25, 0), 0);
+  // Shift takes origin 1 off again (its tangent handles go), origin 0 is
+  // clicked, origin 2 added, and a drag of it moves both.
+  w.click(along(0, 0), true);
+  const auto at_key = [&](int i) {
+    const vector s = screen_of(path_points[i]);
+    return pixel{static_cast<int>(std::lround(s.x + shift.x)), static_cast<int>(std::lround(s.y + shift.y))};
+  };
+  w.click(at_key(0));
+  w.click(at_key(2), true);
+  const pixel o2 = at_key(2), o2_to = {o2.x - 10, o2.y + 14};
+  w.drag(o2, o2_to);
+  // The handle jumps to the cursor: the move is from its key's point.
+  path_expect.origin_delta = world_at(o2_to.x, o2_to.y);
+  const vector key2 = {path_points[2].x + path_expect.path_delta.x, path_points[2].y + path_expect.path_delta.y, 0};
+  vector_subtract(&path_expect.origin_delta, &key2, &path_expect.origin_delta);
+  w.key(24, o2_to);
+  w.key(10, o2_to);
+  return w.out;
+}
+
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -340,6 +602,128 @@ TEST(MovesModeEndToEnd, SelectDragAndQuarterTurn) {
   for (const char* f : {"moves1.png", "moves2.png", "moves3.png", "moves.events", "recorded.events"})
     std::remove((folder + "/" + f).c_str());
   rmdir(folder.c_str());
+}
+
+// The script is worked out from the scene's screen layout: build once to
+// measure, then run it.
+std::vector<std::string> first_run(const std::string& name, std::string (*make_script)()) {
+  char dir[] = "/tmp/orvane_e2e_XXXXXX";
+  EXPECT_NE(mkdtemp(dir), nullptr);
+  folder = dir;
+  shot_name = name;
+  gfx::reset();
+  build();
+  std::ofstream(folder + "/" + name + ".events") << make_script();
+  teardown();
+  std::vector<std::string> first = run(folder + "/" + name + ".events", nullptr);
+  for (const std::string& n : first) std::printf("%s\n", n.c_str());
+  return first;
+}
+
+// Records the same run, plays the record back to the same numbers and
+// pixels, and holds the shots against their goldens.
+void replay_and_compare(int count, const std::vector<std::string>& first) {
+  const auto shot_path = [](int i) { return folder + "/" + shot_name + std::to_string(i) + ".png"; };
+  std::vector<std::string> made;
+  for (int i = 1; i <= count; ++i) made.push_back(slurp(shot_path(i)));
+  teardown();
+  const std::string events = folder + "/" + shot_name + ".events", recorded = folder + "/recorded.events";
+  run(events, recorded.c_str());
+  teardown();
+  EXPECT_EQ(run(recorded, nullptr), first);
+  for (int i = 1; i <= count; ++i) EXPECT_TRUE(slurp(shot_path(i)) == made[i - 1]) << "replayed shot " << i;
+  teardown();
+  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = shot_name + std::to_string(i) + ".png";
+    const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/text/e2e/data/" + name;
+    if (update) std::ofstream(golden, std::ios::binary) << made[i - 1];
+    else EXPECT_TRUE(made[i - 1] == slurp(golden)) << name << " differs from its golden";
+    std::remove(shot_path(i).c_str());
+  }
+  std::remove(events.c_str());
+  std::remove(recorded.c_str());
+  rmdir(folder.c_str());
+  shot_name = "moves";
+}
+
+TEST(MovesModeEndToEnd, CornerScalesPushpinSnapAndWarpCorners) {
+  with_mesh = true;
+  const std::vector<std::string> first = first_run("handles", handles_script);
+  ASSERT_EQ(first.size(), 6u);
+  const float* a = blocks[0]->base.base.local;
+  const float* b = blocks[1]->base.base.local;
+  // B scaled on both axes about its bottom-left corner, A by one factor
+  // from x, mirrored past its anchor.
+  EXPECT_NEAR(b[0], expected.b_sx, 1e-4);
+  EXPECT_NEAR(b[5], expected.b_sy, 1e-4);
+  EXPECT_LT(expected.a_s, 0);
+  EXPECT_NEAR(a[0], expected.a_s, 1e-4);
+  EXPECT_NEAR(a[5], expected.a_s, 1e-4);
+  EXPECT_EQ(a[1], 0.0f);
+  EXPECT_EQ(a[4], 0.0f);
+  // The pushpin landed on the 10-unit grid.
+  vector pin = {};
+  for (demon* x = vd->drawing_area->first_kid; x; x = x->next_sibling)
+    if (block_agent_data* d = block_agent_data_of(x); d && d->block == blocks[0])
+      send_message(d->pushpin->target, kMsgGetPosition, nullptr, &pin);
+  EXPECT_NEAR(std::remainder(pin.x, 10.0f), 0, 1e-3) << pin.x;
+  EXPECT_NEAR(std::remainder(pin.y, 10.0f), 0, 1e-3) << pin.y;
+  // The mesh: a plain corner carries its tangent handles, the Alt one leaves
+  // both its edges straight at a third.
+  const float hw = cam->window[kWindowWidth] / 2, hh = cam->window[kWindowHeight] / 2;
+  const vector2d d0 = {(expected.warp_end[0].x - expected.warp_start[0].x) / hw,
+                       (expected.warp_end[0].y - expected.warp_start[0].y) / hh};
+  const vector2d* p = mesh.points;
+  EXPECT_NEAR(p[0].x, d0.x, 1e-4);
+  EXPECT_NEAR(p[0].y, d0.y, 1e-4);
+  EXPECT_EQ(p[15].x, p[0].x);
+  EXPECT_EQ(p[15].y, p[0].y);
+  EXPECT_NEAR(p[14].x, d0.x, 1e-4);
+  EXPECT_NEAR(p[14].y, 0.33333f + d0.y, 1e-4);
+  const vector2d c1 = {1 + (expected.warp_end[1].x - expected.warp_start[1].x) / hw,
+                       (expected.warp_end[1].y - expected.warp_start[1].y) / hh};
+  EXPECT_NEAR(p[3].x, c1.x, 1e-4);
+  EXPECT_NEAR(p[3].y, c1.y, 1e-4);
+  EXPECT_EQ(p[4].x, p[3].x);
+  EXPECT_FLOAT_EQ(p[2].x, p[3].x + 0.33333f * (p[0].x - p[3].x));
+  EXPECT_FLOAT_EQ(p[1].y, p[0].y - 0.33333f * (p[0].y - p[3].y));
+  EXPECT_FLOAT_EQ(p[5].y, p[4].y + 0.33333f * (p[7].y - p[4].y));
+  replay_and_compare(2, first);
+  with_mesh = false;
+}
+
+TEST(MovesModeEndToEnd, PathPickTangentsAndOrigins) {
+  with_path = true;
+  shot_tangents.clear();
+  const std::vector<std::string> first = first_run("path", path_script);
+  ASSERT_EQ(first.size(), 10u);
+  ASSERT_EQ(shot_tangents.size(), 2u);
+  // 100 pixels doubles the leaving tangent alone; 25 with Alt halves both.
+  EXPECT_NEAR(shot_tangents[0].first, 2 * path_expect.out_length, 0.02 * path_expect.out_length);
+  EXPECT_NEAR(shot_tangents[0].second, path_expect.in_length, 1e-4);
+  EXPECT_NEAR(shot_tangents[1].first, path_expect.out_length, 0.02 * path_expect.out_length);
+  EXPECT_NEAR(shot_tangents[1].second, 0.5f * path_expect.in_length, 0.02 * path_expect.in_length);
+  // The path moved whole; then origins 0 and 2 together, key 1 staying.
+  const vector& dp = path_expect.path_delta;
+  const vector& dq = path_expect.origin_delta;
+  int i = 0;
+  for (auto* k = static_cast<object_keyframe*>(blocks[0]->base.base.keyframes); k; k = k->next, ++i) {
+    const bool moved = i != 1;
+    EXPECT_NEAR(k->path_state.position.x, path_points[i].x + dp.x + (moved ? dq.x : 0), 1e-3) << i;
+    EXPECT_NEAR(k->path_state.position.y, path_points[i].y + dp.y + (moved ? dq.y : 0), 1e-3) << i;
+  }
+  EXPECT_EQ(i, 3);
+  EXPECT_GT(std::hypot(dp.x, dp.y), 5);
+  EXPECT_GT(std::hypot(dq.x, dq.y), 5);
+  // No origin names a tangent handle that is gone.
+  const std::vector<generic_agent*> tangents = handles(3);
+  for (generic_agent* o : handles(4)) {
+    generic_agent* p = path_handle_data_of(o)->paired;
+    EXPECT_TRUE(!p || std::find(tangents.begin(), tangents.end(), p) != tangents.end());
+  }
+  replay_and_compare(2, first);
+  with_path = false;
 }
 
 }  // namespace
