@@ -693,12 +693,15 @@ void apply_scale(generic_agent* a, float sx, float sy, bool clean_twice) {
   update_object_geometry_data();
 }
 
-int bead_scale_locmove(object* self, void*, void* argument, void*) {
+// Beads snap when their block allows it; uncoupled corners always ask the
+// grid.
+int free_scale_move(object* self, void* argument, bool bead) {
   generic_agent* a = static_cast<generic_agent*>(self);
   event* e = static_cast<event*>(argument);
   if (!bead_of(a) || !e) return 0;
+  const bool snap = !bead || bead_grid_snap_on(a);
   vector p;
-  if (!snapped_cursor(a, e, bead_grid_snap_on(a), &p)) return 0;
+  if (!snapped_cursor(a, e, snap, &p)) return 0;
   const vector s = scale_factors(a, p, true, true);
   matrix m;
   scale_matrix(m, at_least(s.x), at_least(s.y), 1);
@@ -706,13 +709,14 @@ int bead_scale_locmove(object* self, void*, void* argument, void*) {
   return 0;
 }
 
-int bead_scale_release(object* self, void*, void* argument, void*) {
+int free_scale_release(object* self, void* argument, bool bead) {
   generic_agent* a = static_cast<generic_agent*>(self);
   event* e = static_cast<event*>(argument);
   if (!bead_of(a) || !e) return 0;
+  const bool snap = !bead || bead_grid_snap_on(a);
   end_handle_drag(a);
   vector p = cursor_in_world(a, e);
-  if (bead_grid_snap_on(a)) {
+  if (snap) {
     titler_grid_snap_world(&p);
     titler_conditional_unconstrain_mouse();
   }
@@ -721,30 +725,13 @@ int bead_scale_release(object* self, void*, void* argument, void*) {
   return 0;
 }
 
+int bead_scale_locmove(object* self, void*, void* argument, void*) { return free_scale_move(self, argument, true); }
+int bead_scale_release(object* self, void*, void* argument, void*) { return free_scale_release(self, argument, true); }
 int corner_uncoupled_locmove(object* self, void*, void* argument, void*) {
-  generic_agent* a = static_cast<generic_agent*>(self);
-  event* e = static_cast<event*>(argument);
-  if (!bead_of(a) || !e) return 0;
-  vector p;
-  if (!snapped_cursor(a, e, true, &p)) return 0;
-  const vector s = scale_factors(a, p, true, true);
-  matrix m;
-  scale_matrix(m, at_least(s.x), at_least(s.y), 1);
-  redraw_edit(bead_of(a), m);
-  return 0;
+  return free_scale_move(self, argument, false);
 }
-
 int corner_uncoupled_release(object* self, void*, void* argument, void*) {
-  generic_agent* a = static_cast<generic_agent*>(self);
-  event* e = static_cast<event*>(argument);
-  if (!bead_of(a) || !e) return 0;
-  end_handle_drag(a);
-  vector p = cursor_in_world(a, e);
-  titler_grid_snap_world(&p);
-  titler_conditional_unconstrain_mouse();
-  const vector s = scale_factors(a, p, true, true);
-  apply_scale(a, s.x, s.y, false);
-  return 0;
+  return free_scale_release(self, argument, false);
 }
 
 int corner_coupled_locmove(object* self, void*, void* argument, void*) {
