@@ -270,13 +270,6 @@ std::vector<std::function<void()>> steps() {
   };
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
 std::string play(const std::string& events, const std::string& recording) {
   build_panel();
   testing::internal::CaptureStdout();
@@ -288,16 +281,6 @@ std::string play(const std::string& events, const std::string& recording) {
   for (std::string line; std::getline(in, line);)
     if (line.rfind("playing from", 0) != 0 && line.rfind("recording to", 0) != 0) kept += line + "\n";
   return kept;
-}
-
-void compare_image(const std::string& made, const std::string& golden, const std::string& diff) {
-  char* argv[] = {const_cast<char*>("compare"), const_cast<char*>(made.c_str()), const_cast<char*>(golden.c_str()),
-                  const_cast<char*>(diff.c_str()), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "compare", nullptr, nullptr, argv, environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
 }
 
 TEST(PanelEndToEnd, PlayedEventsGiveTheGoldenMessagesAndScreens) {
