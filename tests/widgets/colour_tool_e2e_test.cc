@@ -159,14 +159,7 @@ TEST(ColourToolEndToEnd, PlayedEventsGiveTheGoldenReportsAndScreens) {
   EXPECT_EQ(R.state->mode, 1);
   if (update) spit(data + "colour_heard.txt", heard_now);
   EXPECT_EQ(heard_now, slurp(data + "colour_heard.txt"));
-  for (int i = 1; i <= shots; ++i) {
-    const std::string made = std::string(dir) + "/shot" + std::to_string(i) + ".png";
-    const std::string golden = data + "colour_shot" + std::to_string(i) + ".png";
-    if (update) spit(golden, slurp(made));
-    const bool same = slurp(made) == slurp(golden) && !slurp(made).empty();
-    EXPECT_TRUE(same) << golden << " differs; see " << made;
-    if (!same) compare_image(made, golden, std::string(dir) + "/diff" + std::to_string(i) + ".png");
-  }
+  expect_golden_shots(dir, data, "colour", shots, update);
   EXPECT_EQ(shots, 4);
   const std::string last = slurp(std::string(dir) + "/shot" + std::to_string(shots) + ".png");
 

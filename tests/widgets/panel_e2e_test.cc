@@ -315,14 +315,7 @@ TEST(PanelEndToEnd, PlayedEventsGiveTheGoldenMessagesAndScreens) {
   EXPECT_EQ(P.list->first, 7);
   if (update) spit(data + "panel_heard.txt", heard);
   EXPECT_EQ(heard, slurp(data + "panel_heard.txt"));
-  for (int i = 1; i <= shots; ++i) {
-    const std::string made = std::string(dir) + "/shot" + std::to_string(i) + ".png";
-    const std::string golden = data + "panel_shot" + std::to_string(i) + ".png";
-    if (update) spit(golden, slurp(made));
-    const bool same = slurp(made) == slurp(golden) && !slurp(made).empty();
-    EXPECT_TRUE(same) << golden << " differs; see " << made;
-    if (!same) compare_image(made, golden, std::string(dir) + "/diff" + std::to_string(i) + ".png");
-  }
+  expect_golden_shots(dir, data, "panel", shots, update);
   EXPECT_EQ(shots, 5);
   const std::string last = slurp(std::string(dir) + "/shot" + std::to_string(shots) + ".png");
 
