@@ -144,6 +144,48 @@ TEST_F(ColourTool, AbsorbTakesAUniformAreaExactly) {
   send_message(t, 1);
 }
 
+// Over another window, as the screen shows it: a uniform patch gives its
+// colour exactly, a pattern the mean of the 3 x 3 pixels round the pointer.
+// Windows draw in the toolkit's screen space, so the patches sit at the
+// window's corner plus their offset. The button stays down until the input
+// closes, which happens once a run: one absorb per test.
+struct ColourAbsorb : ColourTool {
+  std::vector<float> absorb_at(int px, int py) {
+    iris_window_demon* t = make(1);
+    color_tool_state* s = state(t);
+    draw(t);
+    gfx::qreset();  // a queued redraw would paint the window over the patches
+    gl_set_win(window->window);
+    const int wx = window->box[0], wy = window->box[1];
+    gfx::cpack(0xff336699u);  // R 0x99, G 0x66, B 0x33
+    gfx::rectfi(wx + 10, wy + 10, wx + 40, wy + 40);
+    for (int x = 60; x <= 90; ++x) {  // odd columns red, even ones blue
+      gfx::cpack(x % 2 ? 0xff0000ffu : 0xffff0000u);
+      gfx::rectfi(wx + x, wy + 60, wx + x, wy + 90);
+    }
+    gl_input.play_on = 0;
+    gfx::qdevice(gfx::LEFTMOUSE);
+    gfx::qdevice(gfx::MOUSEX);
+    gfx::qdevice(gfx::MOUSEY);
+    gfx::inject_pointer(wx + px + 1, wy + py);
+    gfx::inject_button(gfx::LEFTMOUSE, true);
+    gfx::inject_pointer(wx + px, wy + py);
+    color_absorb(s->inner);
+    EXPECT_FALSE(reports().empty());
+    std::vector<float> got = get(t);
+    send_message(t, 1);
+    return got;
+  }
+};
+
+TEST_F(ColourAbsorb, UniformPatchOfAnotherWindowExactly) {
+  expect_near(absorb_at(25, 25), {0x99 / 255.0f, 0x66 / 255.0f, 0x33 / 255.0f});
+}
+
+TEST_F(ColourAbsorb, PatternGivesTheMeanOfThreeByThree) {
+  expect_near(absorb_at(75, 75), {1 / 3.0f, 0.0f, 2 / 3.0f});  // blue, red, blue columns
+}
+
 TEST_F(ColourTool, AddersOpenATitledToolThatReportsToTheFunction) {
   reports().clear();
   const float start[3] = {0.1f, 0.2f, 0.3f};

@@ -270,13 +270,6 @@ std::vector<std::function<void()>> steps() {
   };
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
 std::string play(const std::string& events, const std::string& recording) {
   build_panel();
   testing::internal::CaptureStdout();
@@ -288,16 +281,6 @@ std::string play(const std::string& events, const std::string& recording) {
   for (std::string line; std::getline(in, line);)
     if (line.rfind("playing from", 0) != 0 && line.rfind("recording to", 0) != 0) kept += line + "\n";
   return kept;
-}
-
-void compare_image(const std::string& made, const std::string& golden, const std::string& diff) {
-  char* argv[] = {const_cast<char*>("compare"), const_cast<char*>(made.c_str()), const_cast<char*>(golden.c_str()),
-                  const_cast<char*>(diff.c_str()), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "compare", nullptr, nullptr, argv, environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
 }
 
 TEST(PanelEndToEnd, PlayedEventsGiveTheGoldenMessagesAndScreens) {
@@ -332,14 +315,7 @@ TEST(PanelEndToEnd, PlayedEventsGiveTheGoldenMessagesAndScreens) {
   EXPECT_EQ(P.list->first, 7);
   if (update) spit(data + "panel_heard.txt", heard);
   EXPECT_EQ(heard, slurp(data + "panel_heard.txt"));
-  for (int i = 1; i <= shots; ++i) {
-    const std::string made = std::string(dir) + "/shot" + std::to_string(i) + ".png";
-    const std::string golden = data + "panel_shot" + std::to_string(i) + ".png";
-    if (update) spit(golden, slurp(made));
-    const bool same = slurp(made) == slurp(golden) && !slurp(made).empty();
-    EXPECT_TRUE(same) << golden << " differs; see " << made;
-    if (!same) compare_image(made, golden, std::string(dir) + "/diff" + std::to_string(i) + ".png");
-  }
+  expect_golden_shots(dir, data, "panel", shots, update);
   EXPECT_EQ(shots, 5);
   const std::string last = slurp(std::string(dir) + "/shot" + std::to_string(shots) + ".png");
 

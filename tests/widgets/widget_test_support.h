@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,38 @@ inline std::string program_output(std::vector<std::string> args) {
   close(fds[0]);
   if (spawned == 0) waitpid(pid, nullptr, 0);
   return out;
+}
+
+inline std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// An ImageMagick compare image of a shot against its golden, for the reader.
+inline void compare_image(const std::string& made, const std::string& golden, const std::string& diff) {
+  char* argv[] = {const_cast<char*>("compare"), const_cast<char*>(made.c_str()), const_cast<char*>(golden.c_str()),
+                  const_cast<char*>(diff.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "compare", nullptr, nullptr, argv, environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+}
+
+// Compares shot1.png ... in dir with the goldens <data><name>_shot<N>.png
+// (copies them there first when updating); a mismatch leaves a compare image.
+inline void expect_golden_shots(const std::string& dir, const std::string& data, const std::string& name, int shots,
+                                bool update) {
+  for (int i = 1; i <= shots; ++i) {
+    const std::string made = dir + "/shot" + std::to_string(i) + ".png";
+    const std::string golden = data + name + "_shot" + std::to_string(i) + ".png";
+    if (update) spit(golden, slurp(made));
+    const bool same = slurp(made) == slurp(golden) && !slurp(made).empty();
+    EXPECT_TRUE(same) << golden << " differs; see " << made;
+    if (!same) compare_image(made, golden, dir + "/diff" + std::to_string(i) + ".png");
+  }
 }
 
 class WidgetTest : public testing::Test {
