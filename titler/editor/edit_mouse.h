@@ -1,0 +1,22 @@
+#pragma once
+// The edit window's pointer: entering and leaving the edit area, whether a
+// point lies inside it, and the agents of the current block's letters.
+#include <cstdint>
+
+namespace orvane {
+
+struct titler;
+struct text_line;
+struct object;
+
+int titler_b1_dn(object* window, void* sender, void* record, void* extra = nullptr);
+int titler_locmove(object* window, void* sender, void* record, void* extra = nullptr);
+void titler_select_letter(titler* t);
+int titler_set_agents_boxin(object* event_demon, void* sender, void* record, void* extra = nullptr);
+int titler_box_out(object* event_demon, void* sender, void* record, void* extra = nullptr);
+int inside_edit_window(titler* t, const int16_t point[2]);
+int titler_inside_edit_window(titler* t);
+void titler_set_agents(titler* t);
+void titler_set_agents_line(titler* t, text_line* line);
+
+}  // namespace orvane

@@ -1,0 +1,21 @@
+#pragma once
+// Making and destroying letters and blocks, and deleting what is marked.
+namespace orvane {
+
+struct titler;
+struct letter;
+struct text_block;
+struct external_character;
+
+letter* titler_new_letter(titler* t, int code);
+letter* titler_new_external_letter(titler* t, external_character* record);
+text_block* titler_new_text_block(titler* t);
+void titler_destroy_letter(titler* t, letter* l);
+void destroy_agent_letter(letter* l, titler* t);
+void titler_destroy_block(titler* t, text_block* b);
+void titler_delete(titler* t, int redraw);
+void titler_delete_marked_letters(titler* t, int redraw);
+void titler_delete_block(titler* t, int redraw);
+void titler_delete_selected_blocks(titler* t);
+
+}  // namespace orvane

@@ -1,0 +1,143 @@
+#include "titler/editor/titler_services.h"
+
+namespace orvane {
+namespace {
+
+// Stand-ins.
+Widget no_keyframer(demon*, int, int, int, int, camera*, set**, view_demon*, titler*) { return nullptr; }
+int answer_0() { return 0; }
+void resize_nothing(float, float) {}
+void nothing() {}
+void nothing_at(int) {}
+object* no_object() { return nullptr; }
+void no_keyframe_data(object*, int) {}
+
+int no_title(titler*, const char*) { return 0; }
+int no_clear(titler*) { return 0; }
+demon* no_upref_dialog(demon*, void*) { return nullptr; }
+
+Widget no_renderer(demon*, int, int, int, int, titler*, demon** background_dialog) {
+  if (background_dialog) *background_dialog = nullptr;
+  return nullptr;
+}
+void no_snapshot(titler*) {}
+void no_soft_shadow(int, float*) {}
+void output_size(int* width, int* height) {
+  if (width) *width = 720;
+  if (height) *height = 486;
+}
+int answer_1() { return 1; }
+
+constexpr titler_keyframer_services kKeyframerStandIns = {
+    no_keyframer, answer_0, resize_nothing, nothing, nothing, nothing_at, nothing, no_object,
+    no_keyframe_data, nothing, nothing_at, nothing, nothing, nothing, nothing, nothing, nothing, nothing};
+constexpr titler_file_services kFileStandIns = {no_title, no_title, no_clear, no_clear, nothing, no_upref_dialog};
+constexpr titler_render_services kRenderStandIns = {no_renderer, nothing,  no_snapshot, no_soft_shadow,
+                                                    answer_0,    nothing_at, output_size, answer_1};
+
+titler_keyframer_services& keyframer() {
+  static titler_keyframer_services s = kKeyframerStandIns;
+  return s;
+}
+titler_file_services& files() {
+  static titler_file_services s = kFileStandIns;
+  return s;
+}
+titler_render_services& render() {
+  static titler_render_services s = kRenderStandIns;
+  return s;
+}
+
+template <typename T>
+void take(T& slot, T given, T stand_in) {
+  slot = given ? given : stand_in;
+}
+
+}  // namespace
+
+titler_keyframer_services install_titler_keyframer_services(const titler_keyframer_services& s) {
+  titler_keyframer_services previous = keyframer();
+  take(keyframer().add_keyframer, s.add_keyframer, kKeyframerStandIns.add_keyframer);
+  take(keyframer().anim_get_start_time, s.anim_get_start_time, kKeyframerStandIns.anim_get_start_time);
+  take(keyframer().keyframer_resize, s.keyframer_resize, kKeyframerStandIns.keyframer_resize);
+  take(keyframer().keyframer_update, s.keyframer_update, kKeyframerStandIns.keyframer_update);
+  take(keyframer().keyframer_update_draw, s.keyframer_update_draw, kKeyframerStandIns.keyframer_update_draw);
+  take(keyframer().keyframer_update_time, s.keyframer_update_time, kKeyframerStandIns.keyframer_update_time);
+  take(keyframer().keyframer_reset_keyframes, s.keyframer_reset_keyframes, kKeyframerStandIns.keyframer_reset_keyframes);
+  take(keyframer().get_curr_keyframe_object, s.get_curr_keyframe_object, kKeyframerStandIns.get_curr_keyframe_object);
+  take(keyframer().update_object_keyframe_data, s.update_object_keyframe_data, kKeyframerStandIns.update_object_keyframe_data);
+  take(keyframer().keyframer_enable_blocks, s.keyframer_enable_blocks, kKeyframerStandIns.keyframer_enable_blocks);
+  take(keyframer().destroy_keyframer_tangent_agents, s.destroy_keyframer_tangent_agents, kKeyframerStandIns.destroy_keyframer_tangent_agents);
+  take(keyframer().erase_all_keyframes, s.erase_all_keyframes, kKeyframerStandIns.erase_all_keyframes);
+  take(keyframer().keyframer_new_keyframe, s.keyframer_new_keyframe, kKeyframerStandIns.keyframer_new_keyframe);
+  take(keyframer().keyframer_get_camera, s.keyframer_get_camera, kKeyframerStandIns.keyframer_get_camera);
+  take(keyframer().keyframer_put_camera, s.keyframer_put_camera, kKeyframerStandIns.keyframer_put_camera);
+  take(keyframer().push_motion_control_menu, s.push_motion_control_menu, kKeyframerStandIns.push_motion_control_menu);
+  take(keyframer().push_numeric_control_menu, s.push_numeric_control_menu, kKeyframerStandIns.push_numeric_control_menu);
+  take(keyframer().push_keyframe_edit_menu, s.push_keyframe_edit_menu, kKeyframerStandIns.push_keyframe_edit_menu);
+  return previous;
+}
+titler_file_services install_titler_file_services(const titler_file_services& s) {
+  titler_file_services previous = files();
+  take(files().titler_load_dbase, s.titler_load_dbase, kFileStandIns.titler_load_dbase);
+  take(files().titler_save_dbase, s.titler_save_dbase, kFileStandIns.titler_save_dbase);
+  take(files().titler_save_clear_dbase, s.titler_save_clear_dbase, kFileStandIns.titler_save_clear_dbase);
+  take(files().titler_load_clear_dbase, s.titler_load_clear_dbase, kFileStandIns.titler_load_clear_dbase);
+  take(files().upref_initialize, s.upref_initialize, kFileStandIns.upref_initialize);
+  take(files().create_upref_dialog, s.create_upref_dialog, kFileStandIns.create_upref_dialog);
+  return previous;
+}
+titler_render_services install_titler_render_services(const titler_render_services& s) {
+  titler_render_services previous = render();
+  take(render().add_renderer, s.add_renderer, kRenderStandIns.add_renderer);
+  take(render().destroy_all_images, s.destroy_all_images, kRenderStandIns.destroy_all_images);
+  take(render().test_render_preproc, s.test_render_preproc, kRenderStandIns.test_render_preproc);
+  take(render().titler_set_soft_shadow, s.titler_set_soft_shadow, kRenderStandIns.titler_set_soft_shadow);
+  take(render().setting_target, s.setting_target, kRenderStandIns.setting_target);
+  take(render().set_block_user_cancel, s.set_block_user_cancel, kRenderStandIns.set_block_user_cancel);
+  take(render().render_patchbay_get_resolution, s.render_patchbay_get_resolution, kRenderStandIns.render_patchbay_get_resolution);
+  take(render().render_patchbay_use_input_res, s.render_patchbay_use_input_res, kRenderStandIns.render_patchbay_use_input_res);
+  return previous;
+}
+
+Widget add_keyframer(demon* parent, int x, int y, int width, int height, camera* edit_camera, set** block_set,
+                     view_demon* view, titler* t) {
+  return keyframer().add_keyframer(parent, x, y, width, height, edit_camera, block_set, view, t);
+}
+int anim_get_start_time() { return keyframer().anim_get_start_time(); }
+void keyframer_resize(float scale, float aspect) { keyframer().keyframer_resize(scale, aspect); }
+void keyframer_update() { keyframer().keyframer_update(); }
+void keyframer_update_draw() { keyframer().keyframer_update_draw(); }
+void keyframer_update_time(int cell) { keyframer().keyframer_update_time(cell); }
+void keyframer_reset_keyframes() { keyframer().keyframer_reset_keyframes(); }
+object* get_curr_keyframe_object() { return keyframer().get_curr_keyframe_object(); }
+void update_object_keyframe_data(object* o, int flag) { keyframer().update_object_keyframe_data(o, flag); }
+void keyframer_enable_blocks() { keyframer().keyframer_enable_blocks(); }
+void destroy_keyframer_tangent_agents(int all) { keyframer().destroy_keyframer_tangent_agents(all); }
+void erase_all_keyframes() { keyframer().erase_all_keyframes(); }
+void keyframer_new_keyframe() { keyframer().keyframer_new_keyframe(); }
+void keyframer_get_camera() { keyframer().keyframer_get_camera(); }
+void keyframer_put_camera() { keyframer().keyframer_put_camera(); }
+void push_motion_control_menu() { keyframer().push_motion_control_menu(); }
+void push_numeric_control_menu() { keyframer().push_numeric_control_menu(); }
+void push_keyframe_edit_menu() { keyframer().push_keyframe_edit_menu(); }
+
+int titler_load_dbase(titler* t, const char* path) { return files().titler_load_dbase(t, path); }
+int titler_save_dbase(titler* t, const char* path) { return files().titler_save_dbase(t, path); }
+int titler_save_clear_dbase(titler* t) { return files().titler_save_clear_dbase(t); }
+int titler_load_clear_dbase(titler* t) { return files().titler_load_clear_dbase(t); }
+void upref_initialize() { files().upref_initialize(); }
+demon* create_upref_dialog(demon* parent, void* record) { return files().create_upref_dialog(parent, record); }
+
+Widget add_renderer(demon* parent, int x, int y, int width, int height, titler* t, demon** background_dialog) {
+  return render().add_renderer(parent, x, y, width, height, t, background_dialog);
+}
+void destroy_all_images() { render().destroy_all_images(); }
+void test_render_preproc(titler* t) { render().test_render_preproc(t); }
+void titler_set_soft_shadow(int size, float* intensity) { render().titler_set_soft_shadow(size, intensity); }
+int setting_target() { return render().setting_target(); }
+void set_block_user_cancel(int flag) { render().set_block_user_cancel(flag); }
+void render_patchbay_get_resolution(int* width, int* height) { render().render_patchbay_get_resolution(width, height); }
+int render_patchbay_use_input_res() { return render().render_patchbay_use_input_res(); }
+
+}  // namespace orvane
