@@ -20,7 +20,10 @@ namespace gl_detail {
 
 namespace {
 int real_gdesc(int inquiry) { return gfx::getgdesc(inquiry); }
+// The graphics layer's clock when a test simulates one, so that the
+// countdown clock and the idle ticks keep the same time.
 int64_t steady_us() {
+  if (const auto& simulated = gfx::settings().clock_us) return simulated();
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();

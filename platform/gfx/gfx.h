@@ -56,13 +56,16 @@ struct config {
   // closed after this long without other input.
   int idle_timeout_ms = 3000;
   int queue_capacity = 1000;
+  // Bits of RGB colour of the normal planes (8 a component). Below 24 the
+  // display lacks full colour, as small workstations did.
+  int color_bits = 24;
   // Real-time clock in microseconds and the matching sleep; tests may replace
   // both with a simulated clock.
   std::function<std::int64_t()> clock_us;
   std::function<void(std::int64_t)> sleep_us;
 };
-// Read by `init`. ORVANE_SCREEN_SIZE ("WxH") and ORVANE_IDLE_TIMEOUT_MS
-// override the defaults.
+// Read by `init`. ORVANE_SCREEN_SIZE ("WxH"), ORVANE_IDLE_TIMEOUT_MS and
+// ORVANE_COLOR_BITS (12 or 24) override the defaults.
 config& settings();
 void init();
 bool headless();

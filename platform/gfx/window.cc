@@ -166,6 +166,7 @@ void ensure_init() {
     s.screen_height = sh;
   }
   s.idle_timeout_ms = env_int("ORVANE_IDLE_TIMEOUT_MS", s.idle_timeout_ms);
+  s.color_bits = env_int("ORVANE_COLOR_BITS", s.color_bits);
   screen::open(s.screen_width, s.screen_height, screen::choose_backend());
   screen::set_plane_source(planes_of);
   screen::set_top_layer(top_planes);
@@ -494,7 +495,7 @@ int getgdesc(int inquiry) {
     case GD_ZMAX: return depth_max;
     case GD_BITS_NORM_SNG_RED:
     case GD_BITS_NORM_SNG_GREEN:
-    case GD_BITS_NORM_SNG_BLUE:
+    case GD_BITS_NORM_SNG_BLUE: return std::clamp(cfg().color_bits, 3, 24) / 3;
     case GD_BITS_NORM_DBL_RED:
     case GD_BITS_NORM_DBL_GREEN:
     case GD_BITS_NORM_DBL_BLUE:

@@ -12,6 +12,7 @@ struct object;
 int titler_b1_dn(object* window, void* sender, void* record, void* extra = nullptr);
 int titler_locmove(object* window, void* sender, void* record, void* extra = nullptr);
 void titler_select_letter(titler* t);
+void titler_outside_pick(titler* t);
 int titler_set_agents_boxin(object* event_demon, void* sender, void* record, void* extra = nullptr);
 int titler_box_out(object* event_demon, void* sender, void* record, void* extra = nullptr);
 int inside_edit_window(titler* t, const int16_t point[2]);

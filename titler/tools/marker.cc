@@ -1,17 +1,188 @@
 #include "titler/tools/marker.h"
 
-// Placeholder bodies until this file is written.
+#include "core/dynamic_array.h"
+#include "core/generic_demon.h"
+#include "core/gl.h"
+#include "letters/letter.h"
+#include "scene/agent.h"
+#include "scene/camera.h"
+#include "scene/generic_object3d.h"
+#include "scene/view_demon.h"
+#include "text/line.h"
+#include "text/text_block.h"
+#include "titler/editor/assign.h"
+#include "titler/editor/titler.h"
+#include "titler/tools/picking.h"
+
 namespace orvane {
 
-generic_object3d* create_titler_marker(titler*) { return nullptr; }
-void titler_marker_draw(generic_object3d*, camera*, camera*) { }
-void titler_marker_hilite(generic_object3d*, camera*, camera*) { }
-void titler_marker_erase(generic_object3d*, camera*, camera*) { }
-void titler_marker_get_extent(generic_object3d*, void*, extent*) { }
-void titler_show_selected_letters(titler*) { }
-void titler_show_selected_letter(titler*, letter*, letter*) { }
-void titler_flag_objects(titler*) { }
-void titler_select_marker(titler*) { }
-int titler_at_dragable_letter(titler*) { return 0; }
+namespace {
+
+enum marker_look { kLookDraw, kLookHilite, kLookErase };
+
+titler* titler_of(generic_object3d* g) { return g ? static_cast<titler*>(g->user_data) : nullptr; }
+generic_object3d* self_of(object* o) { return reinterpret_cast<generic_object3d*>(o); }
+
+bool flagged(const letter* l) { return l && (l->base.header.flags & kFlagMarked); }
+
+void marker_display(generic_object3d* marker, camera* set_up, camera* draw_with, marker_look look) {
+  titler* t = titler_of(marker);
+  if (!t || !t->keyboard_mode || !draw_with || !draw_with->view.device) return;
+  virtual_device* d = draw_with->view.device;
+  if (set_up) begin_camera_view(set_up, false);
+  gl_set_draw_mode(0, 1);
+  d->set_draw_value(look == kLookDraw ? 2 : look == kLookHilite ? 3 : 0);
+  const float x = t->insertion_point.x, y = t->insertion_point.y, p = t->point_size;
+  const float w = 0.05f * p;
+  const float bar[4][3] = {{x, y, 0}, {x, y + p, 0}, {x + w, y + p, 0}, {x + w, y, 0}};
+  d->move_3d(bar[0]);
+  for (int i = 1; i < 4; ++i) d->draw_3d(bar[i]);
+  const float tick[2][3] = {{x, y + 0.75f * p, 0}, {x + w, y + 0.75f * p, 0}};
+  d->move_3d(tick[0]);
+  d->draw_3d(tick[1]);
+  if (t->assign_on_change) titler_show_selected_letters(t);
+  gl_set_draw_mode(0, 0);
+  if (set_up) end_camera_view(set_up);
+  agent* a = t->marker_agent;
+  if (!a || look == kLookErase) return;
+  send_message(a, kMsgAgentSetBox);
+  if (look == kLookDraw && t->edit_view_demon) {
+    // Re-added, the marker's agent picks before the others.
+    delete_demon(a);
+    send_message(t->edit_view_demon, kMsgViewAddAgent, nullptr, a);
+  }
+}
+
+int draw_hook(object* o, void* s, void* a, void*) {
+  titler_marker_draw(self_of(o), static_cast<camera*>(s), static_cast<camera*>(a));
+  return 0;
+}
+int hilite_hook(object* o, void* s, void* a, void*) {
+  titler_marker_hilite(self_of(o), static_cast<camera*>(s), static_cast<camera*>(a));
+  return 0;
+}
+int erase_hook(object* o, void* s, void* a, void*) {
+  titler_marker_erase(self_of(o), static_cast<camera*>(s), static_cast<camera*>(a));
+  return 0;
+}
+int extent_hook(object* o, void* s, void* a, void*) {
+  titler_marker_get_extent(self_of(o), s, static_cast<extent*>(a));
+  return 0;
+}
+
+letter* letter_at(text_line* line, int i) { return static_cast<letter*>(read_dynamic_array(line->letters, i)); }
+
+}  // namespace
+
+generic_object3d* create_titler_marker(titler* t) {
+  generic_object3d* m = create_generic_object3d(nullptr, nullptr, &origin, nullptr, nullptr, nullptr);
+  if (!m) return nullptr;
+  m->user_data = t;
+  m->procedures[kObjDraw] = m->procedures[kObjDehilite] = draw_hook;
+  m->procedures[kObjHilite] = hilite_hook;
+  m->procedures[kObjErase] = erase_hook;
+  m->procedures[kObjGetExtent] = extent_hook;
+  return m;
+}
+
+void titler_marker_draw(generic_object3d* m, camera* s, camera* d) { marker_display(m, s, d, kLookDraw); }
+void titler_marker_hilite(generic_object3d* m, camera* s, camera* d) { marker_display(m, s, d, kLookHilite); }
+void titler_marker_erase(generic_object3d* m, camera* s, camera* d) { marker_display(m, s, d, kLookErase); }
+
+void titler_marker_get_extent(generic_object3d* m, void*, extent* out) {
+  titler* t = titler_of(m);
+  if (!t || !out) return;
+  const float x = t->insertion_point.x, y = t->insertion_point.y, p = t->point_size;
+  *out = {x, y, 0, x + 0.05f * p, y + p, 0};
+}
+
+void titler_show_selected_letters(titler* t) {
+  if (!t) return;
+  auto* ed = static_cast<generic_demon*>(t->event_demon);
+  if (ed && ed->procedures[kGenLocMove] && t->select_level != 0) return;
+  titler_flag_objects(t);
+  gl_set_linewidth(2);
+  for (object* b = t->block_set ? t->block_set->live : nullptr; b; b = b->next) {
+    for (link* k = reinterpret_cast<text_block*>(b)->base.children; k; k = k->next) {
+      auto* line = reinterpret_cast<text_line*>(k->object);
+      for (int i = 0; i < line->letter_count; ++i) {
+        letter* l = letter_at(line, i);
+        if (!flagged(l)) continue;
+        letter* next = i + 1 < line->letter_count ? letter_at(line, i + 1) : nullptr;
+        titler_show_selected_letter(t, l, flagged(next) ? next : nullptr);
+      }
+    }
+  }
+  gl_set_linewidth(1);
+}
+
+void titler_show_selected_letter(titler* t, letter* l, letter* next) {
+  if (!t || !l || !t->edit_camera) return;
+  if (l->character_code == kCarriageReturn) return;
+  if (l->character_code == ' ' && t->select_level != 0) return;
+  extent e, n;
+  send_message(&l->base.header, kMsgGetExtent, nullptr, &e);
+  vector at;
+  send_message(&l->base.header, kMsgGetPosition, nullptr, &at);
+  const camera* c = t->edit_camera;
+  const float pixel = c->window[kWindowHeight] / (c->view.box[3] + 0.5f);
+  const float y = at.y - 5 * pixel;
+  float end_x = e.max_x;
+  if (next) {
+    send_message(&next->base.header, kMsgGetExtent, nullptr, &n);
+    end_x = n.min_x;
+  }
+  const float from[3] = {end_x, y, 0}, to[3] = {e.min_x, y, 0};
+  virtual_device* d = c->view.device;
+  if (!d) return;
+  d->move_3d(from);
+  d->draw_3d(to);
+}
+
+void titler_flag_objects(titler* t) {
+  if (!t) return;
+  titler_clear_assign_flags(t);
+  titler_get_marker_in_letter(t);
+  auto flag = [](letter* l) { l->base.header.flags |= kFlagMarked; };
+  if (t->select_level == 0) {
+    if (t->mark_first && t->mark_last && t->mark_first != t->mark_last && t->current_block) {
+      object* b = &t->current_block->base.base.header;
+      letter* l = nullptr;
+      send_message(b, kMsgBlockFirstLetter, nullptr, &l);
+      int ends = 0;
+      for (; l && ends < 2; send_message(b, kMsgBlockNextLetter, nullptr, &l)) {
+        if (l == t->mark_first || l == t->mark_last) ++ends;
+        if (ends > 0) flag(l);
+      }
+    } else if (t->mark_first) {
+      flag(t->mark_first);
+    }
+  } else if (t->select_level == 1) {
+    for (object* b = t->block_set ? t->block_set->live : nullptr; b; b = b->next) {
+      if (!reinterpret_cast<text_block*>(b)->base.base.selected) continue;
+      for (link* k = reinterpret_cast<text_block*>(b)->base.children; k; k = k->next) {
+        auto* line = reinterpret_cast<text_line*>(k->object);
+        for (int i = 0; i < line->letter_count; ++i) flag(letter_at(line, i));
+      }
+    }
+  } else {
+    // Word and line levels (no control selects them) flag through the drag
+    // tools, which a later issue brings; their drag words are cleared here.
+    if (auto* ed = static_cast<generic_demon*>(t->event_demon)) {
+      ed->procedures[kGenLocMove] = nullptr;
+      ed->procedures[kGenB1Up] = nullptr;
+    }
+  }
+}
+
+// Stand-in until the letter drags and kerning arrive: the marker takes no
+// press, so the edit window does its own selection.
+void titler_select_marker(titler*) {}
+
+int titler_at_dragable_letter(titler* t) {
+  if (!t || !t->current_block || !t->current_line || !t->next_letter || !t->marker_object) return 0;
+  auto* m = reinterpret_cast<letter*>(t->marker_object);
+  return m->base.parent == &t->current_line->base.base ? 255 : 0;
+}
 
 }  // namespace orvane

@@ -237,6 +237,11 @@ TEST_F(GfxTest, DescribesTheDisplay) {
   gfx::settings().screen_height = 900;
   EXPECT_EQ(gfx::getgdesc(gfx::GD_XPMAX), 1152);
   EXPECT_EQ(gfx::getgdesc(gfx::GD_YPMAX), 900);
+  gfx::settings().color_bits = 12;  // a display without full colour
+  EXPECT_EQ(gfx::getgdesc(gfx::GD_BITS_NORM_SNG_RED) + gfx::getgdesc(gfx::GD_BITS_NORM_SNG_GREEN) +
+                gfx::getgdesc(gfx::GD_BITS_NORM_SNG_BLUE),
+            12);
+  gfx::settings().color_bits = 24;
 }
 
 }  // namespace

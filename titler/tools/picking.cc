@@ -1,0 +1,19 @@
+#include "titler/tools/picking.h"
+
+#include "letters/letter.h"
+#include "text/line.h"
+#include "titler/editor/titler.h"
+
+namespace orvane {
+
+void titler_get_marker_in_letter(titler* t) {
+  if (!t) return;
+  letter* next = t->next_letter;
+  const bool in_line = next && t->current_line && next->base.parent == &t->current_line->base.base;
+  t->marker_object = in_line ? &next->base.header : (t->prev_letter ? &t->prev_letter->base.header : nullptr);
+}
+
+// Stand-in until the picking tools arrive: the pointer finds nothing.
+void titler_get_in_letter(titler*) {}
+
+}  // namespace orvane
