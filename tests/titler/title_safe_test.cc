@@ -46,6 +46,8 @@ std::pair<int, int> frame_pixels(TitleSafe* f, const int16_t frame[4]) {
 
 TEST_F(TitleSafe, TheToggleShowsADashedFrameOnTheAreaAndHidesIt) {
   t.keyboard_mode = 0;  // no marker or baseline in the overlay
+  gl_set_win(window->window);
+  gl_clear_over();
   int16_t frame[4];
   title_safe_frame_box(vd->drawing_area->box, frame);
   titler_draw_title_safe(vd);

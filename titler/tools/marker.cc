@@ -145,8 +145,8 @@ void titler_flag_objects(titler* t) {
   titler_get_marker_in_letter(t);
   auto flag = [](letter* l) { l->base.header.flags |= kFlagMarked; };
   if (t->select_level == 0) {
-    if (t->mark_first && t->mark_last && t->mark_first != t->mark_last && t->current_block) {
-      object* b = &t->current_block->base.base.header;
+    if (t->mark_first && t->mark_last && t->mark_first != t->mark_last) {
+      object* b = t->current_block ? &t->current_block->base.base.header : nullptr;
       letter* l = nullptr;
       send_message(b, kMsgBlockFirstLetter, nullptr, &l);
       int ends = 0;
