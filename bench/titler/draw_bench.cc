@@ -20,6 +20,7 @@
 #include "platform/gfx/gfx.h"
 #include "scene/agent.h"
 #include "scene/camera.h"
+#include "scene/generic_object3d.h"
 #include "scene/view_demon.h"
 #include "text/line.h"
 #include "text/text_attribute.h"
