@@ -26,11 +26,6 @@ namespace {
 int single_buffer_delay = 0;  // milliseconds
 int single_buffer_start = 0;  // countdown clock reading
 
-titler* titler_of_event_demon(object* o) {
-  demon* d = static_cast<demon*>(o);
-  return d && d->parent && d->parent->parent ? static_cast<titler*>(d->parent->parent->user_data) : nullptr;
-}
-
 bool under_pointer(demon* d) { return d && d->parent && d->parent->kid_under_cursor == d; }
 
 void fix_insertion_point(titler* t) {

@@ -12,12 +12,6 @@ namespace orvane {
 
 namespace {
 
-// The titler of an event-demon procedure: the view window's user word.
-titler* titler_of_event_demon(object* o) {
-  demon* d = static_cast<demon*>(o);
-  return d && d->parent && d->parent->parent ? static_cast<titler*>(d->parent->parent->user_data) : nullptr;
-}
-
 bool drag_running(titler* t) {
   auto* ed = static_cast<generic_demon*>(t->event_demon);
   return ed && ed->procedures[kGenLocMove];
@@ -30,6 +24,11 @@ void set_box(demon* d) {
 }
 
 }  // namespace
+
+titler* titler_of_event_demon(object* o) {
+  demon* d = static_cast<demon*>(o);
+  return d && d->parent && d->parent->parent ? static_cast<titler*>(d->parent->parent->user_data) : nullptr;
+}
 
 // Stand-in until marking and selection by the mouse arrive: the press goes
 // to the kid under the pointer, and a press that no agent took asks the

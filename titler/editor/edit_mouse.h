@@ -9,6 +9,10 @@ struct titler;
 struct text_line;
 struct object;
 
+// The titler of an event-demon procedure: the user word of the event
+// demon's grandparent, the view window.
+titler* titler_of_event_demon(object* event_demon);
+
 int titler_b1_dn(object* window, void* sender, void* record, void* extra = nullptr);
 int titler_locmove(object* window, void* sender, void* record, void* extra = nullptr);
 void titler_select_letter(titler* t);
