@@ -66,6 +66,10 @@ TEST_F(EditDraw, QuickPathDrawsEachVisibleLetterWhileTheFullRedrawReplaysTheBloc
   EXPECT_EQ(counter.taken(), 5);
   titler_draw_edit_window_raw(&t);
   EXPECT_EQ(counter.taken(), 5) << "the quick path never uses the list";
+  text_block_destroy_display_list(block);  // as a key does
+  titler_draw_edit_window_raw(&t);
+  EXPECT_EQ(block->display_list, -1) << "nor rebuilds it";
+  EXPECT_EQ(counter.taken(), 5);
 
   // A letter outside the camera's window hides its agent.
   vector far = {5000, 120, 0};
