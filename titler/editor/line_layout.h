@@ -3,12 +3,14 @@
 // carriage return, backspace, tabs, and keeping the insertion marker in
 // view. Flags answer 255 (or 1) for yes and 0 for no.
 #include "core/vector.h"
+#include "letters/letter.h"
+#include "text/line.h"
+#include "text/text_attribute.h"
+#include "text/text_block.h"
 
 namespace orvane {
 
 struct titler;
-struct letter;
-struct text_line;
 
 int titler_after_prev_letter(titler* t);
 int titler_before_next_letter(titler* t);
@@ -31,4 +33,116 @@ void titler_get_backspace_pos(titler* t, vector* position);
 int titler_process_tab(titler* t);
 int titler_scroll_marker(titler* t);
 
+// The tab stop after x between the margins; a value greater than the right
+// margin means there is none (also for a tab size that is not a positive
+// finite number, which would never reach a stop).
+float titler_tab_stop(float x, float left, float right, float tab_size);
+
+// Small accessors the layout code shares: the messages of letters, lines
+// and blocks by name.
+namespace layout {
+
+inline object* obj(letter* l) { return &l->base.header; }
+inline object* obj(text_line* l) { return &l->base.base.header; }
+inline object* obj(text_block* b) { return &b->base.base.header; }
+
+inline vector position(object* o) {
+  vector p = {};
+  send_message(o, kMsgGetPosition, nullptr, &p);
+  return p;
+}
+inline void set_position(object* o, vector p) { send_message(o, kMsgSetPosition, nullptr, &p); }
+inline vector next_position(letter* l) {
+  vector p = {};
+  send_message(obj(l), kMsgLetterGetNextPosition, nullptr, &p);
+  return p;
+}
+inline extent bounds(object* o) {
+  extent e = {};
+  send_message(o, kMsgGetExtent, nullptr, &e);
+  return e;
+}
+inline bool is_cr(const letter* l) { return l && l->character_code == kCarriageReturn; }
+inline text_line* line_of(letter* l) {
+  return l && l->line_index >= 0 ? reinterpret_cast<text_line*>(l->base.parent) : nullptr;
+}
+inline text_block* block_of(text_line* line) {
+  return line ? reinterpret_cast<text_block*>(line->base.base.parent) : nullptr;
+}
+inline letter* first(text_line* line) {
+  letter* l = nullptr;
+  if (line) send_message(obj(line), kMsgGetFirst, nullptr, &l);
+  return l;
+}
+inline letter* last(text_line* line) {
+  letter* l = nullptr;
+  if (line) send_message(obj(line), kMsgGetLast, nullptr, &l);
+  return l;
+}
+inline letter* next_in_line(text_line* line, letter* l) {
+  if (!line || !l) return nullptr;
+  send_message(obj(line), kMsgGetNext, nullptr, &l);
+  return l;
+}
+inline letter* prev_in_line(text_line* line, letter* l) {
+  if (!line || !l) return nullptr;
+  send_message(obj(line), kMsgGetPrev, nullptr, &l);
+  return l;
+}
+inline text_line* first_line(text_block* b) {
+  text_line* l = nullptr;
+  if (b) send_message(obj(b), kMsgGetFirst, nullptr, &l);
+  return l;
+}
+inline text_line* last_line(text_block* b) {
+  text_line* l = nullptr;
+  if (b) send_message(obj(b), kMsgGetLast, nullptr, &l);
+  return l;
+}
+inline text_line* next_line(text_block* b, text_line* line) {
+  if (!b || !line) return nullptr;
+  send_message(obj(b), kMsgGetNext, nullptr, &line);
+  return line;
+}
+inline text_line* prev_line(text_block* b, text_line* line) {
+  if (!b || !line) return nullptr;
+  send_message(obj(b), kMsgGetPrev, nullptr, &line);
+  return line;
+}
+inline letter* block_first(text_block* b) {
+  letter* l = nullptr;
+  if (b) send_message(obj(b), kMsgBlockFirstLetter, nullptr, &l);
+  return l;
+}
+inline letter* block_last(text_block* b) {
+  letter* l = nullptr;
+  if (b) send_message(obj(b), kMsgBlockLastLetter, nullptr, &l);
+  return l;
+}
+inline letter* block_next(text_block* b, letter* l) {
+  if (!b || !l) return nullptr;
+  send_message(obj(b), kMsgBlockNextLetter, nullptr, &l);
+  return l;
+}
+inline letter* block_prev(text_block* b, letter* l) {
+  if (!b || !l) return nullptr;
+  send_message(obj(b), kMsgBlockPrevLetter, nullptr, &l);
+  return l;
+}
+inline int justification_of(text_block* b) {
+  int j = 0;
+  if (b) send_message(obj(b), kMsgBlockGetJustification, nullptr, &j);
+  return j;
+}
+inline text_attribute* attribute_of(letter* l) {
+  return l ? static_cast<text_attribute*>(l->base.attributes) : nullptr;
+}
+inline float left_offset(text_line* line) {
+  float f = 0;
+  send_message(obj(line), kMsgLineGetLeftOffset, nullptr, &f);
+  return f;
+}
+inline bool same(const vector& a, const vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+}  // namespace layout
 }  // namespace orvane
