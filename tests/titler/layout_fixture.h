@@ -118,6 +118,7 @@ class LayoutTest : public testing::Test {
 
   titler& t() { return *t_; }
   text_block* block() { return t_->current_block; }
+  text_line* current_line() { return t_->current_line; }
 
   void set_margins(float left, float right) {
     t_->left_margin = left;

@@ -239,51 +239,78 @@ void titler_set_right_margin(titler* t) {
 
 namespace {
 
-// A loop over the rest rather than a call per line; a line always keeps its
-// first letter, so margins narrower than a letter give one letter a line
-// instead of splitting the same letters for ever. Without final_line the
-// carriage return that ends the letters opens no line (its caller has).
-void break_lines(titler* t, letter** letters, int start, int end, bool final_line) {
-  while (letters && start >= 0 && start < end) {
-    const float width = titler_right_margin(t) - titler_left_margin(t);
-    const float left = bounds(obj(letters[start])).min_x;
-    int b = -1;
-    int i = start;
-    if (width > 0) {
-      for (;;) {
-        const float span = bounds(obj(letters[i])).max_x - left;
-        if (span > width) break;
-        if (!(b >= 0 && is_cr(letters[b])) && letter_white_space(letters[i])) b = i;
-        ++i;
-        if (i == end) {
-          if (b < 0 || !is_cr(letters[b])) return;
-          break;
-        }
-        if (!(span < width)) break;
+// Where the letters from start on overflow the width: the index of the
+// first letter of the next line, or end when they fit. at_return says the
+// break is a carriage return. Positions only shift along when a tail moves
+// to the next line, so the scan reads them where they lie.
+int next_break(titler* t, letter** letters, int start, int end, bool* at_return) {
+  const float width = titler_right_margin(t) - titler_left_margin(t);
+  const float left = bounds(obj(letters[start])).min_x;
+  int b = -1;
+  int i = start;
+  *at_return = false;
+  if (width > 0) {
+    for (;;) {
+      const float span = bounds(obj(letters[i])).max_x - left;
+      if (span > width) break;
+      if (!(b >= 0 && is_cr(letters[b])) && letter_white_space(letters[i])) b = i;
+      ++i;
+      if (i == end) {
+        if (b < 0 || !is_cr(letters[b])) return end;
+        break;
       }
+      if (!(span < width)) break;
     }
-    const bool at_return = b >= 0 && is_cr(letters[b]);
-    int first = b >= 0 ? b + 1 : i;
-    if (first <= start) first = start + 1;
-    if (first >= end && !(at_return && final_line)) return;
-    text_attribute* attr = attribute_of(letters[start]);
-    vector pos = position(obj(letters[start]));
+  }
+  *at_return = b >= 0 && is_cr(letters[b]);
+  const int first = b >= 0 ? b + 1 : i;
+  // A line keeps its first letter: margins narrower than a letter give one
+  // letter a line instead of splitting the same letters for ever.
+  return first <= start ? start + 1 : first;
+}
+
+// Breaks first..end-1, which lie chained on one line (or on none), into
+// lines: the breaks are found first, then each tail letter moves once. A
+// loop, not a call per line, so that long blocks keep the stack. Without
+// final_line a carriage return ending the letters opens no line (the caller
+// has made it).
+void break_lines(titler* t, letter** letters, int start, int end, bool final_line) {
+  if (!letters || start < 0 || start >= end) return;
+  std::vector<int> firsts;
+  for (int s = start; s < end;) {
+    bool at_return = false;
+    const int first = next_break(t, letters, s, end, &at_return);
+    if (first >= end) {
+      if (!(at_return && final_line && first == end)) break;
+    }
+    firsts.push_back(std::min(first, end));
+    s = first;
+  }
+  if (firsts.empty()) return;
+  text_line* home = line_of(letters[start]);
+  if (home && firsts.front() < end) text_line_cut(home, letters[firsts.front()]->line_index);
+  text_line* after = home;
+  int segment = start;
+  vector pos = position(obj(letters[start]));
+  for (size_t k = 0; k < firsts.size(); ++k) {
+    text_attribute* attr = attribute_of(letters[segment]);
     pos.y -= t->leading + (attr ? attr->point_size : t->point_size);
     pos.x = titler_left_margin(t);
+    const int from = firsts[k], to = k + 1 < firsts.size() ? firsts[k + 1] : end;
     text_line* fresh = create_text_line(t->line_set, nullptr, nullptr, &pos, attr);
-    send_message(obj(t->current_block), kMsgInsert, line_of(letters[start]), fresh);
-    if (first >= end) return;
+    send_message(obj(t->current_block), kMsgInsert, after, fresh);
+    after = fresh;
+    vector at = pos;
     letter* prev = nullptr;
-    for (int k = first; k < end; ++k) {
-      letter* l = letters[k];
-      set_position(obj(l), pos);
-      if (text_line* old = line_of(l)) send_message(obj(old), kMsgDelete, nullptr, l);
+    for (int j = from; j < to; ++j) {
+      letter* l = letters[j];
+      set_position(obj(l), at);
       send_message(obj(fresh), kMsgInsert, prev, l);
-      pos = next_position(l);
-      if (k + 1 < end && is_cr(letters[k + 1])) pos.x = bounds(obj(l)).max_x;
+      at = next_position(l);
+      if (j + 1 < end && is_cr(letters[j + 1])) at.x = bounds(obj(l)).max_x;
       prev = l;
     }
-    start = first;
+    segment = from;
   }
 }
 
@@ -308,12 +335,9 @@ void titler_reformat_block(titler* t) {
   }
   std::vector<letter*> letters;
   letters.reserve(100);
-  for (letter* l = block_first(b); l;) {
-    letter* n = block_next(b, l);
-    send_message(obj(line_of(l)), kMsgDelete, nullptr, l);
-    letters.push_back(l);
-    l = n;
-  }
+  for (letter* l = block_first(b); l; l = block_next(b, l)) letters.push_back(l);
+  // Destroying a line lets go of its letters at once; taking them out one
+  // by one would shift a long line's array for every letter.
   for (text_line* l = first_line(b); l;) {
     text_line* n = next_line(b, l);
     send_message(obj(l), 1);
