@@ -17,6 +17,7 @@
 #include "letters/letter_fixtures.h"
 #include "letters/services.h"
 #include "platform/gfx/gfx.h"
+#include "scene/agent.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"
 #include "text/line.h"
