@@ -1,8 +1,9 @@
 #pragma once
 // A titler filled as start-up leaves it, enough to type into without the
-// control window: its five sets, the built default font, a headless edit
-// window of 720 x 486 whose world units are pixels, its camera and view,
-// and a current block with the default margins 50 and 670.
+// control window: its five sets, the built default font, the headless edit
+// window of the letter tests (720 x 486, world units are pixels) with its
+// orthographic camera as the edit camera and a view on it, and a current
+// block with the default margins 50 and 670.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "core/demon.h"
 #include "core/event.h"
 #include "core/gl.h"
+#include "letters/edit_window_fixture.h"
 #include "letters/letter_fixtures.h"
 #include "letters/services.h"
 #include "platform/gfx/gfx.h"
@@ -31,29 +33,12 @@
 
 namespace orvane::testing_fixtures {
 
-class LayoutTest : public testing::Test {
+class LayoutTest : public EditWindowTest {
  protected:
-  static constexpr int kW = 720, kH = 486;
-
   void SetUp() override {
-    if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
-    gfx::reset();
-    gfx::settings().screen_width = kW;
-    gfx::settings().screen_height = kH;
-    gl_terminate(255);
-    gfx::reset();
-    gl_initialize();
+    EditWindowTest::SetUp();
+    if (IsSkipped()) return;
     gl_input.modifiers = 0;
-    cls_ = create_object_class();
-    window_demon_ = std::make_unique<iris_window_demon>();
-    window_demon_->cls = cls_;
-    window_demon_->box[2] = kW;
-    window_demon_->box[3] = kH;
-    window_demon_->window = -1;
-    window_ = gl_win_open(nullptr, window_demon_.get(), nullptr);
-    window_demon_->window = window_;
-    device_ = gl_virtual_device(window_);
-
     titler_tools_services hooks = {};
     hooks.titler_margin_hooks = titler_fill_margin_hooks;
     saved_tools_ = install_titler_tools_services(hooks);
@@ -73,11 +58,7 @@ class LayoutTest : public testing::Test {
     t.right_margin = 670;
     t.current_font = font_;
     t.current_surface = default_surface();
-    const float window[2] = {static_cast<float>(kW), static_cast<float>(kH)};
-    camera_view view = {{0, 0, kW, kH}, device_};
-    t.edit_camera = create_camera(nullptr, 0, window, 1000, &view);
-    vector at = {kW / 2.0f, kH / 2.0f, 1000};
-    send_message(&t.edit_camera->base.header, kMsgSetPosition, nullptr, &at);
+    t.edit_camera = ortho_;
     t.edit_view_demon = create_view_demon(nullptr, t.edit_camera, kW, kH);
     t.event_demon = t.edit_view_demon->drawing_area;
     t.insertion_point = {t.left_margin, kH - t.point_size - 2 * t.leading, 0};
@@ -88,14 +69,12 @@ class LayoutTest : public testing::Test {
   void TearDown() override {
     if (!ORVANE_TEST_HAVE_FONTS) return;
     titler& t = *t_;
+    // The view took the camera's device, which is the window's to free.
+    if (t.edit_view_demon->device == device_) t.edit_view_demon->device = nullptr;
     send_message(t.edit_view_demon, 1);
     for (set* s : {t.block_set, t.line_set, t.letter_set, t.attribute_set}) delete_set(s);
-    send_message(&t.edit_camera->base.header, 1);
     install_titler_tools_services(saved_tools_);
-    // The view demon took the camera's device with it.
-    gl_terminate(0);
-    delete_class(cls_);
-    gfx::reset();
+    EditWindowTest::TearDown();
   }
 
   // The classes come into being with their first objects; start-up makes
@@ -228,13 +207,7 @@ class LayoutTest : public testing::Test {
     return line ? layout::position(layout::obj(line)).y : NAN;
   }
 
-  iris_window_demon* window_demon() { return window_demon_.get(); }
-
  private:
-  object_class* cls_ = nullptr;
-  std::unique_ptr<iris_window_demon> window_demon_;
-  int window_ = -1;
-  virtual_device* device_ = nullptr;
   font* font_ = nullptr;
   std::unique_ptr<titler> t_;
   titler_tools_services saved_tools_ = {};

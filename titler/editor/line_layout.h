@@ -42,9 +42,9 @@ float titler_tab_stop(float x, float left, float right, float tab_size);
 // and blocks by name.
 namespace layout {
 
-inline object* obj(letter* l) { return &l->base.header; }
-inline object* obj(text_line* l) { return &l->base.base.header; }
-inline object* obj(text_block* b) { return &b->base.base.header; }
+inline object* obj(letter* l) { return l ? &l->base.header : nullptr; }
+inline object* obj(text_line* l) { return l ? &l->base.base.header : nullptr; }
+inline object* obj(text_block* b) { return b ? &b->base.base.header : nullptr; }
 
 inline vector position(object* o) {
   vector p = {};
@@ -69,66 +69,26 @@ inline text_line* line_of(letter* l) {
 inline text_block* block_of(text_line* line) {
   return line ? reinterpret_cast<text_block*>(line->base.base.parent) : nullptr;
 }
-inline letter* first(text_line* line) {
-  letter* l = nullptr;
-  if (line) send_message(obj(line), kMsgGetFirst, nullptr, &l);
-  return l;
+// A message that answers through an object pointer (in and out); none
+// for a null receiver.
+template <typename T, typename O>
+T* ask(O* receiver, int code, T* in = nullptr) {
+  if (!receiver) return nullptr;
+  send_message(obj(receiver), code, nullptr, &in);
+  return in;
 }
-inline letter* last(text_line* line) {
-  letter* l = nullptr;
-  if (line) send_message(obj(line), kMsgGetLast, nullptr, &l);
-  return l;
-}
-inline letter* next_in_line(text_line* line, letter* l) {
-  if (!line || !l) return nullptr;
-  send_message(obj(line), kMsgGetNext, nullptr, &l);
-  return l;
-}
-inline letter* prev_in_line(text_line* line, letter* l) {
-  if (!line || !l) return nullptr;
-  send_message(obj(line), kMsgGetPrev, nullptr, &l);
-  return l;
-}
-inline text_line* first_line(text_block* b) {
-  text_line* l = nullptr;
-  if (b) send_message(obj(b), kMsgGetFirst, nullptr, &l);
-  return l;
-}
-inline text_line* last_line(text_block* b) {
-  text_line* l = nullptr;
-  if (b) send_message(obj(b), kMsgGetLast, nullptr, &l);
-  return l;
-}
-inline text_line* next_line(text_block* b, text_line* line) {
-  if (!b || !line) return nullptr;
-  send_message(obj(b), kMsgGetNext, nullptr, &line);
-  return line;
-}
-inline text_line* prev_line(text_block* b, text_line* line) {
-  if (!b || !line) return nullptr;
-  send_message(obj(b), kMsgGetPrev, nullptr, &line);
-  return line;
-}
-inline letter* block_first(text_block* b) {
-  letter* l = nullptr;
-  if (b) send_message(obj(b), kMsgBlockFirstLetter, nullptr, &l);
-  return l;
-}
-inline letter* block_last(text_block* b) {
-  letter* l = nullptr;
-  if (b) send_message(obj(b), kMsgBlockLastLetter, nullptr, &l);
-  return l;
-}
-inline letter* block_next(text_block* b, letter* l) {
-  if (!b || !l) return nullptr;
-  send_message(obj(b), kMsgBlockNextLetter, nullptr, &l);
-  return l;
-}
-inline letter* block_prev(text_block* b, letter* l) {
-  if (!b || !l) return nullptr;
-  send_message(obj(b), kMsgBlockPrevLetter, nullptr, &l);
-  return l;
-}
+inline letter* first(text_line* line) { return ask<letter>(line, kMsgGetFirst); }
+inline letter* last(text_line* line) { return ask<letter>(line, kMsgGetLast); }
+inline letter* next_in_line(text_line* line, letter* l) { return l ? ask(line, kMsgGetNext, l) : nullptr; }
+inline letter* prev_in_line(text_line* line, letter* l) { return l ? ask(line, kMsgGetPrev, l) : nullptr; }
+inline text_line* first_line(text_block* b) { return ask<text_line>(b, kMsgGetFirst); }
+inline text_line* last_line(text_block* b) { return ask<text_line>(b, kMsgGetLast); }
+inline text_line* next_line(text_block* b, text_line* l) { return l ? ask(b, kMsgGetNext, l) : nullptr; }
+inline text_line* prev_line(text_block* b, text_line* l) { return l ? ask(b, kMsgGetPrev, l) : nullptr; }
+inline letter* block_first(text_block* b) { return ask<letter>(b, kMsgBlockFirstLetter); }
+inline letter* block_last(text_block* b) { return ask<letter>(b, kMsgBlockLastLetter); }
+inline letter* block_next(text_block* b, letter* l) { return l ? ask(b, kMsgBlockNextLetter, l) : nullptr; }
+inline letter* block_prev(text_block* b, letter* l) { return l ? ask(b, kMsgBlockPrevLetter, l) : nullptr; }
 inline int justification_of(text_block* b) {
   int j = 0;
   if (b) send_message(obj(b), kMsgBlockGetJustification, nullptr, &j);
