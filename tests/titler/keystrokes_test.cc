@@ -42,6 +42,7 @@ TEST_F(KeystrokeTest, CompositionArmedAndDisarmed) {
       {"Alt+Ctrl '/' alone", 0, kAltCtrl, '/', "/fraction"},
       {"Alt+Ctrl grave alone", 0, kAltCtrl, '`', "/grave"},
       {"'a' then Alt+Ctrl grave", 'a', kAltCtrl, '`', "/agrave"},
+      {"'A' then Alt+Ctrl grave", 'A', kAltCtrl, '`', "/Agrave"},
       {"'A' then Alt+Ctrl+Shift ')'", 'A', kAltCtrlShift, ')', "/Aring"},
       {"'T' then Shift 'M'", 'T', kShift, 'M', "/trademark"},
       {"'1' then '4' without modifiers", '1', 0, '4', "/onequarter"},
