@@ -104,7 +104,9 @@ void view_window_of_output(int* width, int* height) {
   if (height) *height = h;
 }
 
-constexpr titler_tools_services kToolStandIns = {default_lights, answer_0};
+void no_margin_hooks(generic_object3d*) {}
+
+constexpr titler_tools_services kToolStandIns = {default_lights, answer_0, no_margin_hooks};
 constexpr titler_editor_services kEditorStandIns = {answer_0,   snap_off,       no_refresh,    no_matrix_snap,
                                                    no_vector_snap, answer_0, no_refresh, no_edit_window,
                                                    no_draw_switch, snap_off};
@@ -170,6 +172,7 @@ titler_tools_services install_titler_tools_services(const titler_tools_services&
   titler_tools_services previous = tools();
   take(tools().titler_get_lights, s.titler_get_lights, kToolStandIns.titler_get_lights);
   take(tools().titler_lights_changing, s.titler_lights_changing, kToolStandIns.titler_lights_changing);
+  take(tools().titler_margin_hooks, s.titler_margin_hooks, kToolStandIns.titler_margin_hooks);
   return previous;
 }
 
@@ -271,6 +274,7 @@ void titler_get_lights(vector colours[4], float angles[4], vector* ambient) {
   tools().titler_get_lights(colours, angles, ambient);
 }
 int titler_lights_changing() { return tools().titler_lights_changing(); }
+void titler_margin_hooks(generic_object3d* margin) { tools().titler_margin_hooks(margin); }
 int titler_grid_snap_on() { return editor().titler_grid_snap_on(); }
 int titler_grid_snap_world(vector* point) { return editor().titler_grid_snap_world(point); }
 void titler_conditional_unconstrain_mouse() { editor().titler_conditional_unconstrain_mouse(); }

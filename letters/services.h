@@ -21,6 +21,7 @@ struct surface_color;
 struct text_block;
 struct object3d;
 struct demon;
+struct generic_object3d;
 
 struct titler_tools_services {
   // Four light colours (RGB 0..1), four light angles (radians) and the
@@ -28,6 +29,9 @@ struct titler_tools_services {
   void (*titler_get_lights)(vector colours[4], float angles[4], vector* ambient);
   // 1 when any light has keys. Stand-in: 0.
   int (*titler_lights_changing)();
+  // Fills a new margin handle's drawing, highlighting and erasing words.
+  // Stand-in: leaves them empty (the margin draws nothing).
+  void (*titler_margin_hooks)(generic_object3d* margin);
 };
 
 // The titler editor's snaps, mouse constraint and edit window.
@@ -168,6 +172,7 @@ text_block_services install_text_block_services(const text_block_services& servi
 
 void titler_get_lights(vector colours[4], float angles[4], vector* ambient);
 int titler_lights_changing();
+void titler_margin_hooks(generic_object3d* margin);
 int titler_grid_snap_on();
 int titler_grid_snap_world(vector* point);
 void titler_conditional_unconstrain_mouse();

@@ -265,6 +265,15 @@ int text_line_insert(object* self, void* sender, void* argument, void*) {
   return 255;
 }
 
+void text_line_cut(text_line* line, int keep) {
+  if (!line || keep < 0 || keep >= line->letter_count) return;
+  for (int i = keep; i < line->letter_count; ++i) {
+    entry(line, i)->line_index = -1;
+    line->letters[i] = nullptr;
+  }
+  line->letter_count = static_cast<int16_t>(keep);
+}
+
 int text_line_delete(object* self, void*, void* argument, void*) {
   text_line* line = self_of(self);
   letter* l = static_cast<letter*>(argument);

@@ -40,6 +40,10 @@ void init_text_line_class(object_class* cls);
 text_line* create_text_line(set* s, void* ignored, object3d* parent, const vector* start,
                             text_attribute* attribute);
 void text_line_nominal_extent(text_line* line, void* sender, extent* out);
+// Lets go of the letters from index keep on at once (they keep their
+// positions and belong to no line); a re-flow moves the tails of long lines
+// without shifting the array letter by letter.
+void text_line_cut(text_line* line, int keep);
 
 // Handlers. 61: sender the letter to insert after (or null), argument the
 // new letter; refused (answer 0) once the line is full or for a letter it

@@ -5,10 +5,11 @@ namespace orvane {
 struct titler;
 struct letter;
 struct text_block;
-struct external_character;
+struct character;
 
 letter* titler_new_letter(titler* t, int code);
-letter* titler_new_external_letter(titler* t, external_character* record);
+// The character delivered by the external input program.
+letter* titler_new_external_letter(titler* t, character* record);
 text_block* titler_new_text_block(titler* t);
 void titler_destroy_letter(titler* t, letter* l);
 void destroy_agent_letter(letter* l, titler* t);

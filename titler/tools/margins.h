@@ -9,11 +9,25 @@ struct text_line;
 struct text_block;
 struct generic_object3d;
 struct camera;
+struct object;
+
+// Margin flags: dragged (drawn in the overlay planes), frozen.
+inline constexpr unsigned kMarginDragged = 0x1;
+inline constexpr unsigned kMarginFrozen = 0x4;
+
+// Fills a margin's drawing words; start-up installs it as the text layer's
+// titler_margin_hooks so that every block's margins get them.
+void titler_fill_margin_hooks(generic_object3d* margin);
 
 void titler_margin_draw(generic_object3d* margin, camera* set_up, camera* draw_with);
 void titler_margin_hilite(generic_object3d* margin, camera* set_up, camera* draw_with);
 void titler_margin_erase(generic_object3d* margin, camera* set_up, camera* draw_with);
 void titler_margin_display(generic_object3d* margin, camera* set_up, camera* draw_with, int kind);
+// The pick hook of a margin agent.
+int titler_margin_pick(object* agent, void* sender, void* record, void* extra = nullptr);
+void titler_select_margin(titler* t);
+int titler_drag_margin(object* event_demon, void* sender, void* record, void* extra = nullptr);
+int titler_release_margin(object* event_demon, void* sender, void* record, void* extra = nullptr);
 void freeze_margin(generic_object3d* margin);
 void thaw_margin(generic_object3d* margin);
 float titler_left_margin(titler* t);
