@@ -33,7 +33,9 @@ using namespace orvane;
 
 // Input fed step by step from inside the running loops: each step runs when
 // the loop reads a timer entry queued after the previous step's input, so a
-// step can look up the dialog that is open at that moment.
+// step can look up the dialog that is open at that moment. The timer's own
+// ticks also run steps (a step that opens a dialog itself waits inside it);
+// scripts that only queue input call only_after_input() to wait for it.
 struct script {
   static std::vector<std::function<void()>>& steps() {
     static std::vector<std::function<void()>> s;
@@ -55,6 +57,7 @@ struct script {
     gfx::qdevice(gfx::TIMER2);
     gfx::qenter(gfx::TIMER2, 1);
   }
+  static void only_after_input() { gfx::unqdevice(gfx::TIMER2); }
   static void stop() {
     timer2_function = nullptr;
     steps().clear();
@@ -81,8 +84,8 @@ inline void point_into_top_window() {
   gfx::inject_pointer(w->box[0] + w->box[2] / 2, w->box[1] + w->box[3] / 2);
 }
 
-// Types through the keyboard devices: lower-case letters, digits, '-' and
-// '\r' for Enter.
+// Types through the keyboard devices: lower-case letters, digits, '-', '/',
+// '.', ' ' and '\r' for Enter.
 inline void type_keys(const std::string& keys) {
   static const int letters[26] = {11, 36, 28, 18, 17, 19, 26, 27, 40, 34, 35, 42, 44,
                                   37, 41, 48, 10, 24, 12, 25, 33, 29, 16, 21, 32, 20};
@@ -92,6 +95,9 @@ inline void type_keys(const std::string& keys) {
     if (c >= 'a' && c <= 'z') device = letters[c - 'a'];
     if (c >= '0' && c <= '9') device = digits[c - '0'];
     if (c == '-') device = 47;
+    if (c == '/') device = 53;
+    if (c == '.') device = 52;
+    if (c == ' ') device = 83;
     if (c == '\r') device = gfx::RETKEY;
     gfx::inject_key(device, true);
     gfx::inject_key(device, false);
