@@ -306,21 +306,10 @@ TEST(BrowserEndToEnd, PlayedEventsGiveTheGoldenReportsAndScreens) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   R.shots = dir;
   const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
-  gfx::reset();
-  gfx::settings().idle_timeout_ms = 200;
-  setenv("ICON_DIR", ORVANE_TEST_ICON_DIR, 1);
-  const widget_services before = install_widget_library();
+  const widget_services before = start_playback_run();
   if (update) {
-    build();
-    script::start(steps());
-    script::only_after_input();
-    testing::internal::CaptureStdout();
-    std::remove(events.c_str());
-    dispatch_loop(0, 1, 0, nullptr, events.c_str());
-    testing::internal::GetCapturedStdout();
-    script::stop();
+    record_steps(build, steps(), events, true);
     R.shot = 0;
-    gfx::reset();
   }
   const std::string heard_now = play(events);
   if (update) spit(data + "browser_heard.txt", heard_now);
@@ -330,16 +319,9 @@ TEST(BrowserEndToEnd, PlayedEventsGiveTheGoldenReportsAndScreens) {
 
   timer3_function = nullptr;
   set_start_up_call(nullptr, nullptr);
-  script::stop();
-  clear_event_filter();
-  forget_keystroke_aliases();
-  widget_api_forget();
-  system_terminate();
-  system_forget();
   set_dd_uses_edit_strings(0);
   set_dd_uses_path_list_demons(0);
-  install_widget_services(before);
-  gfx::reset();
+  end_playback_run(before);
   if (!HasFailure()) fs::remove_all(dir);
 }
 

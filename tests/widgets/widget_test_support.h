@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -181,6 +182,40 @@ inline void expect_golden_shots(const std::string& dir, const std::string& data,
     EXPECT_TRUE(same) << golden << " differs; see " << made;
     if (!same) compare_image(made, golden, dir + "/diff" + std::to_string(i) + ".png");
   }
+}
+
+// An end-to-end playback run: a fresh headless screen with the widget
+// library installed (answers the services it replaced), and its end.
+inline widget_services start_playback_run() {
+  gfx::reset();
+  gfx::settings().idle_timeout_ms = 200;
+  setenv("ICON_DIR", ORVANE_TEST_ICON_DIR, 1);
+  return install_widget_library();
+}
+
+inline void end_playback_run(const widget_services& before) {
+  script::stop();
+  clear_event_filter();
+  forget_keystroke_aliases();
+  widget_api_forget();
+  system_terminate();
+  system_forget();
+  install_widget_services(before);
+  gfx::reset();
+}
+
+// Records the events file by running the scripted steps on what build made.
+inline void record_steps(const std::function<void()>& build, std::vector<std::function<void()>> steps,
+                         const std::string& events, bool only_after_input) {
+  build();
+  script::start(std::move(steps));
+  if (only_after_input) script::only_after_input();
+  testing::internal::CaptureStdout();
+  std::remove(events.c_str());
+  dispatch_loop(0, 1, 0, nullptr, events.c_str());
+  testing::internal::GetCapturedStdout();
+  script::stop();
+  gfx::reset();
 }
 
 class WidgetTest : public testing::Test {
