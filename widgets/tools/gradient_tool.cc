@@ -161,7 +161,7 @@ int ring_off(display_object* o) { return ring(o, 0), 0; }
 int bead_box_in(object* o, void*, void*, void*) { return send_message(static_cast<demon*>(o), 22); }
 int bead_box_out(object* o, void*, void*, void*) { return send_message(static_cast<demon*>(o), 23); }
 
-int bead_pick(object* o, void*, void* argument, void*) {
+int bead_pick(object* o, void* sender, void* argument, void*) {
   auto* bead = static_cast<demon*>(o);
   auto* record = static_cast<event*>(argument);
   bead_record* b = bead_of(bead);
@@ -172,6 +172,7 @@ int bead_pick(object* o, void*, void* argument, void*) {
     record->picked = bead;
     return 0;
   }
+  if (sender == bead) return 0;  // asked by the first sibling, which asks the rest
   for (demon* k = bead->next_sibling; k && !record->picked; k = k->next_sibling) send_message(k, 21, k, record);
   return 0;
 }
