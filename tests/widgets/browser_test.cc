@@ -419,5 +419,25 @@ TEST_F(Browser, FileToolButtonWithoutHooks) {
   EXPECT_TRUE(isPoppedWidget(tool->parent));
 }
 
+// Opening rereads through the tool's own answer; with no name chosen that
+// ends in "/.rgb", which must not turn into a name and drop the filter.
+TEST_F(Browser, OpeningAFilteredFileToolKeepsItsFilter) {
+  Widget button = nullptr;
+  Widget tool = addFileToolButton(window, 10, 10, 80, 30, "Files", &button, tree.c_str(), "rgb", 200, 200, 300, 300,
+                                  "Pick", 6, record_done, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1,
+                                  0, 255, nullptr);
+  directory_demon_record* r = directory_demon_of(tool);
+  for (const char* name : {"", "a"}) {
+    if (name[0]) from_list(tool, name);
+    pressButton(button);
+    EXPECT_STREQ(r->suffix, "rgb") << name;
+    EXPECT_STREQ(r->file_name, name);
+    EXPECT_EQ(field(r->file_field), name);
+    EXPECT_TRUE(has(listed(tool), "a")) << name;
+    EXPECT_FALSE(has(listed(tool), "a.rgb")) << name;
+    popWidget(tool->parent);
+  }
+}
+
 }  // namespace
 }  // namespace widgettest

@@ -138,20 +138,10 @@ TEST(ColourToolEndToEnd, PlayedEventsGiveTheGoldenReportsAndScreens) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   R.shots = dir;
   const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
-  gfx::reset();
-  gfx::settings().idle_timeout_ms = 200;
-  setenv("ICON_DIR", ORVANE_TEST_ICON_DIR, 1);
-  const widget_services before = install_widget_library();
+  const widget_services before = start_playback_run();
   if (update) {
-    build_tool();
-    script::start(steps());
-    testing::internal::CaptureStdout();
-    std::remove(events.c_str());
-    dispatch_loop(0, 1, 0, nullptr, events.c_str());
-    testing::internal::GetCapturedStdout();
-    script::stop();
+    record_steps(build_tool, steps(), events, false);
     R.shot = 0;
-    gfx::reset();
   }
   const std::string recording = std::string(dir) + "/again.events";
   const std::string heard_now = play(events, recording);
@@ -170,14 +160,7 @@ TEST(ColourToolEndToEnd, PlayedEventsGiveTheGoldenReportsAndScreens) {
   EXPECT_EQ(play(recording, ""), heard_now);
   EXPECT_TRUE(slurp(R.shots + "/shot" + std::to_string(shots) + ".png") == last) << "the replayed last screen differs";
 
-  script::stop();
-  clear_event_filter();
-  forget_keystroke_aliases();
-  widget_api_forget();
-  system_terminate();
-  system_forget();
-  install_widget_services(before);
-  gfx::reset();
+  end_playback_run(before);
   if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 

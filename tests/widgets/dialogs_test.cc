@@ -85,6 +85,33 @@ TEST_F(Dialogs, YesNoWindowsFitTheirTextAndStayInside) {
   EXPECT_EQ(seen.h, b.h);
 }
 
+// A text wider than the screen (a long path) goes on as many lines as it
+// needs: the window stays on the screen and its check button can be hit.
+TEST_F(Dialogs, TextsWiderThanTheScreenWrapSoTheButtonStaysOnIt) {
+  const std::string text = "The path /" + std::string(300, 'd') + " is too long.";
+  const std::string name = ("Yes/No: " + text).substr(0, kDemonNameSize - 1);
+  int16_t screen[2] = {0, 0};
+  gl_inq_screen_size(screen);
+  std::string shown;
+  script::start({[&] {
+    auto* w = static_cast<demon*>(get_named_object(name.c_str()));
+    ASSERT_NE(w, nullptr);
+    EXPECT_GE(w->box[0], 0);
+    EXPECT_LE(w->box[0] + w->box[2], screen[0]);
+    int lines = 0;
+    for (demon* k = w->first_kid; k; k = k->next_sibling)
+      if (k->cls == Text_Demon_Class && std::strcmp(static_cast<text_demon*>(k)->text, " ")) {
+        shown.insert(0, static_cast<text_demon*>(k)->text);  // the top line is the first kid made
+        ++lines;
+      }
+    EXPECT_EQ(lines, 2);
+    click_button(name.c_str(), "Y");
+  }});
+  gl_set_valuator(640, 500);
+  EXPECT_EQ(message(text.c_str()), 1);
+  EXPECT_EQ(shown, text);
+}
+
 // Input that ends inside a dialog ends it; only the dialog's own filter goes.
 TEST_F(Dialogs, InputEndingInsideADialogEndsItAndRestoresTheFilters) {
   generic_demon* keeper = create_generic_demon(nullptr, 5, 5);

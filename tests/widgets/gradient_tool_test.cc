@@ -113,6 +113,59 @@ TEST_F(Gradient, BeadsEditThroughTheirColourToolAndAcceptReports) {
   send_message(g, 1);
 }
 
+// A bead shows a ring while the cursor is over it, is picked only inside
+// its current radius, and one that is not a corner's leaves its side.
+TEST_F(Gradient, BeadsRingPickAndLeaveTheirSide) {
+  iris_window_demon* g = make();
+  gradient_tool_state* t = state(g);
+  demon* bead = static_cast<corner_record*>(t->corners[0]->user_data)->bead_demon;
+  auto* b = static_cast<bead_record*>(bead->user_data);
+  // The ring is in the overlay: the bead's own square stays as drawn.
+  auto square_corner = [&] {
+    gl_set_win(g->window);
+    uint8_t abgr[4] = {0, 0, 0, 0};
+    const int x = bead->box[0] - g->box[0], y = bead->box[1] - g->box[1];
+    gfx::lrectread(x, y, x, y, abgr);
+    return gfx::abgr_word(abgr);
+  };
+  const uint32_t drawn = square_corner();
+  at(bead, 43, b->centre[0], b->centre[1]);
+  EXPECT_EQ(bead->hilited, 255);
+  EXPECT_EQ(square_corner(), drawn);
+  at(bead, 44, b->centre[0], b->centre[1]);
+  EXPECT_EQ(bead->hilited, 0);
+  struct pick_case {
+    int selected, dx;
+    bool picked;
+  } picks[] = {{0, b->small_radius - 1, true}, {0, b->small_radius, false}, {1, b->small_radius, true},
+               {1, b->large_radius, false}};
+  for (const pick_case& c : picks) {
+    send_message(bead, 71, nullptr, c.selected ? bead : nullptr);
+    event e = record(21, b->centre[0] + c.dx, b->centre[1]);
+    send_message(bead, 21, nullptr, &e);
+    EXPECT_EQ(e.picked == bead, c.picked) << c.selected << " " << c.dx;
+  }
+  send_message(bead, 71, nullptr, nullptr);
+  // A cyan bead in the middle of the left side, then removed again.
+  auto* left = static_cast<side_record*>(t->sides[0]->user_data);
+  float cyan[3] = {0, 1, 1};
+  bead_record middle{};
+  middle.colour = cyan;
+  demon* extra = create_bead_demon(t->sides[0], 20, &middle);
+  insert_bead(&left->beads, extra, 0.5f);
+  make_knotlist(left);
+  ASSERT_EQ(left->count, 3);
+  EXPECT_EQ(left->knots[1].position, 0.5f);
+  send_message(extra, 1);
+  ASSERT_EQ(left->count, 2);
+  for (bead_node* n = left->beads; n; n = n->next) EXPECT_NE(n->bead, extra);
+  EXPECT_EQ(left->knots[1].position, 1.0f);
+  // A corner bead stays.
+  send_message(bead, 1);
+  EXPECT_EQ(t->corners[0]->first_kid, bead);
+  send_message(g, 1);
+}
+
 TEST_F(Gradient, AdderOpensTheToolAndHandsTheValueOnAccept) {
   heard().clear();
   Widget g = addGradientTool(150, 150, 0, 0, "Surface", gradient_heard, nullptr, nullptr, nullptr, kCorners);

@@ -327,14 +327,7 @@ TEST(PanelEndToEnd, PlayedEventsGiveTheGoldenMessagesAndScreens) {
   EXPECT_EQ(again, heard);
   EXPECT_TRUE(slurp(P.shots + "/shot" + std::to_string(shots) + ".png") == last) << "the replayed last screen differs";
 
-  script::stop();
-  clear_event_filter();
-  forget_keystroke_aliases();
-  widget_api_forget();
-  system_terminate();
-  system_forget();
-  install_widget_services(before_panel);
-  gfx::reset();
+  end_playback_run(before_panel);
   if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -33,7 +34,9 @@ using namespace orvane;
 
 // Input fed step by step from inside the running loops: each step runs when
 // the loop reads a timer entry queued after the previous step's input, so a
-// step can look up the dialog that is open at that moment.
+// step can look up the dialog that is open at that moment. The timer's own
+// ticks also run steps (a step that opens a dialog itself waits inside it);
+// scripts that only queue input call only_after_input() to wait for it.
 struct script {
   static std::vector<std::function<void()>>& steps() {
     static std::vector<std::function<void()>> s;
@@ -55,6 +58,7 @@ struct script {
     gfx::qdevice(gfx::TIMER2);
     gfx::qenter(gfx::TIMER2, 1);
   }
+  static void only_after_input() { gfx::unqdevice(gfx::TIMER2); }
   static void stop() {
     timer2_function = nullptr;
     steps().clear();
@@ -81,8 +85,8 @@ inline void point_into_top_window() {
   gfx::inject_pointer(w->box[0] + w->box[2] / 2, w->box[1] + w->box[3] / 2);
 }
 
-// Types through the keyboard devices: lower-case letters, digits, '-' and
-// '\r' for Enter.
+// Types through the keyboard devices: lower-case letters, digits, '-', '/',
+// '.', ' ' and '\r' for Enter.
 inline void type_keys(const std::string& keys) {
   static const int letters[26] = {11, 36, 28, 18, 17, 19, 26, 27, 40, 34, 35, 42, 44,
                                   37, 41, 48, 10, 24, 12, 25, 33, 29, 16, 21, 32, 20};
@@ -92,6 +96,9 @@ inline void type_keys(const std::string& keys) {
     if (c >= 'a' && c <= 'z') device = letters[c - 'a'];
     if (c >= '0' && c <= '9') device = digits[c - '0'];
     if (c == '-') device = 47;
+    if (c == '/') device = 53;
+    if (c == '.') device = 52;
+    if (c == ' ') device = 83;
     if (c == '\r') device = gfx::RETKEY;
     gfx::inject_key(device, true);
     gfx::inject_key(device, false);
@@ -175,6 +182,40 @@ inline void expect_golden_shots(const std::string& dir, const std::string& data,
     EXPECT_TRUE(same) << golden << " differs; see " << made;
     if (!same) compare_image(made, golden, dir + "/diff" + std::to_string(i) + ".png");
   }
+}
+
+// An end-to-end playback run: a fresh headless screen with the widget
+// library installed (answers the services it replaced), and its end.
+inline widget_services start_playback_run() {
+  gfx::reset();
+  gfx::settings().idle_timeout_ms = 200;
+  setenv("ICON_DIR", ORVANE_TEST_ICON_DIR, 1);
+  return install_widget_library();
+}
+
+inline void end_playback_run(const widget_services& before) {
+  script::stop();
+  clear_event_filter();
+  forget_keystroke_aliases();
+  widget_api_forget();
+  system_terminate();
+  system_forget();
+  install_widget_services(before);
+  gfx::reset();
+}
+
+// Records the events file by running the scripted steps on what build made.
+inline void record_steps(const std::function<void()>& build, std::vector<std::function<void()>> steps,
+                         const std::string& events, bool only_after_input) {
+  build();
+  script::start(std::move(steps));
+  if (only_after_input) script::only_after_input();
+  testing::internal::CaptureStdout();
+  std::remove(events.c_str());
+  dispatch_loop(0, 1, 0, nullptr, events.c_str());
+  testing::internal::GetCapturedStdout();
+  script::stop();
+  gfx::reset();
 }
 
 class WidgetTest : public testing::Test {

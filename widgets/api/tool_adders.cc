@@ -162,6 +162,12 @@ int pop_file_tool(object* o, void*, void*, void*) {
   for (demon* k = window->first_kid; k; k = k->next_sibling) {
     if (k->cls != Generic_Demon_Class || static_cast<generic_demon*>(k)->procedures[kGenUpdate] != widget_dd_update)
       continue;
+    // With no name chosen the answer ends in "/.suffix", which the split
+    // takes for a name with a leading dot and no filter: reread as it is.
+    if (directory_demon_record* r = directory_demon_of(k); r && !r->file_name[0]) {
+      set_directory_demon(k, nullptr, nullptr, nullptr);
+      break;
+    }
     char answer[kBrowserAnswerSize];
     send_message(k, 9, nullptr, answer);
     send_message(k, 14, nullptr, answer);

@@ -31,9 +31,19 @@ event_filter* filter_head() {
   return god ? static_cast<event_filter*>(god->user_data) : nullptr;
 }
 
-// Lines longer than a label holds continue on the next line, so that a
-// text of any length is shown whole.
-std::vector<std::string> split_lines(const char* text) {
+// Lines longer than a label holds, or wider than the screen has room for,
+// continue on the next line, so that a text of any length is shown whole
+// and the window keeps its buttons on the screen (the window layer pushes a
+// window wider than the screen off its left edge).
+std::vector<std::string> split_lines(const char* text, int font) {
+  int16_t screen[2] = {0, 0};
+  gl_inq_screen_size(screen);
+  const int widest = screen[0] - 60;
+  auto too_wide = [&](const std::string& line) {
+    int16_t extent[2] = {0, 0};
+    gl_inq_text_extent(line.c_str(), extent, font);
+    return extent[0] > widest;
+  };
   std::vector<std::string> lines;
   std::string current;
   for (const char* p = text ? text : ""; *p; ++p) {
@@ -42,7 +52,8 @@ std::vector<std::string> split_lines(const char* text) {
       current.clear();
       continue;
     }
-    if (current.size() == static_cast<size_t>(kTextDemonSize - 1)) {
+    if (current.size() == static_cast<size_t>(kTextDemonSize - 1) ||
+        (!current.empty() && too_wide(current + *p))) {
       lines.push_back(current);
       current.clear();
     }
@@ -155,7 +166,7 @@ void run_modal_window(iris_window_demon* window) {
 
 int create_yes_no_dialog(demon*, int x, int y, const char* text, char* answer_buffer,
                          int buffer_size, const char* initial_text, int yes, int no, int quit) {
-  const std::vector<std::string> lines = split_lines(text);
+  const std::vector<std::string> lines = split_lines(text, dialog_font);
   const text_size m = measure(lines, dialog_font);
   const int lw = m.tw + 10, lh = m.th + 8, n = m.n;
   int W, H;
@@ -234,7 +245,7 @@ int create_proceed_cancel_edit_dialog(const char* text, const char* edit_label,
     std::fprintf(stderr, "Error: %s \n", text ? text : "");
     return 2;
   }
-  const std::vector<std::string> lines = split_lines(text);
+  const std::vector<std::string> lines = split_lines(text, dialog_font);
   const text_size m = measure(lines, dialog_font);
   const int lw = m.tw + 10, lh = m.th + 8, n = m.n;
   // Narrower than its three buttons the dialog would stack them, and a click

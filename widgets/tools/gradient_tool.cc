@@ -49,6 +49,8 @@ void update_knotlist(side_record* side) {
   }
 }
 
+}  // namespace
+
 void make_knotlist(side_record* side) {
   int count = 0;
   for (bead_node* n = side->beads; n; n = n->next) ++count;
@@ -57,6 +59,8 @@ void make_knotlist(side_record* side) {
   side->count = count;
   update_knotlist(side);
 }
+
+namespace {
 
 void update_side_samples(gradient_tool_state* t) {
   for (int s = 0; s < 4; ++s) {
@@ -137,6 +141,55 @@ int bead_select_mark(object* o, void*, void* flag, void*) {
   return 0;
 }
 
+int radius(const bead_record* b) { return b->selected ? b->large_radius : b->small_radius; }
+
+// The ring round a bead in the overlay planes: value 2 shows it, 0 erases it.
+void ring(display_object* o, int value) {
+  auto* bead = static_cast<demon*>(o);
+  bead_record* b = bead_of(bead);
+  if (!b) return;
+  o->hilited = value ? 255 : 0;
+  set_win_do(bead);
+  gl_set_draw_mode(0, 1);
+  gl_set_overlay_draw_value(value);
+  gfx::circi(b->centre[0], b->centre[1], radius(b) + 1);
+  gl_set_draw_mode(0, 0);
+}
+int ring_on(display_object* o) { return ring(o, 2), 0; }
+int ring_off(display_object* o) { return ring(o, 0), 0; }
+
+int bead_box_in(object* o, void*, void*, void*) { return send_message(static_cast<demon*>(o), 22); }
+int bead_box_out(object* o, void*, void*, void*) { return send_message(static_cast<demon*>(o), 23); }
+
+int bead_pick(object* o, void* sender, void* argument, void*) {
+  auto* bead = static_cast<demon*>(o);
+  auto* record = static_cast<event*>(argument);
+  bead_record* b = bead_of(bead);
+  if (!b || !record) return 0;
+  record->picked = nullptr;
+  const int dx = record->x - b->centre[0], dy = record->y - b->centre[1], r = radius(b);
+  if (dx * dx + dy * dy < r * r) {
+    record->picked = bead;
+    return 0;
+  }
+  if (sender == bead) return 0;  // asked by the first sibling, which asks the rest
+  for (demon* k = bead->next_sibling; k && !record->picked; k = k->next_sibling) send_message(k, 21, k, record);
+  return 0;
+}
+
+// Corner beads belong to two sides and stay, unless the corner holding them
+// goes; any other bead leaves its side, whose knots are made again.
+int bead_destroy(object* o, void* sender, void* record, void*) {
+  auto* bead = static_cast<demon*>(o);
+  bead_record* b = bead_of(bead);
+  if (b && b->corner && sender != bead->parent) return 0;
+  if (b && !b->corner)
+    if (side_record* side = side_of(bead->parent); side && unlink_bead(&side->beads, bead)) make_knotlist(side);
+  return demon_destroy(o, sender, record);
+}
+
+}  // namespace
+
 demon* create_bead_demon(demon* parent, int size, bead_record* b) {
   generic_demon* bead = create_generic_demon(nullptr, size, size);
   bead->user_data = b;
@@ -145,10 +198,18 @@ demon* create_bead_demon(demon* parent, int size, bead_record* b) {
   bead->procedures[kGenDraw] = bead_draw;
   bead->procedures[kGenSet] = bead_set;
   bead->procedures[kGenSpecial] = bead_select_mark;
+  bead->procedures[kGenBoxIn] = bead_box_in;
+  bead->procedures[kGenBoxOut] = bead_box_out;
+  bead->procedures[kGenPick] = bead_pick;
+  bead->procedures[kGenDestroy] = bead_destroy;
+  bead->hilite = ring_on;
+  bead->dehilite = ring_off;
   add_demon(bead, parent);
   set_demon(bead, parent, 0, 0);
   return bead;
 }
+
+namespace {
 
 int corner_select(object* o, void*, void*, void*) {
   auto* corner = static_cast<demon*>(o);

@@ -70,8 +70,12 @@ struct gradient_tool_state {
 
 iris_window_demon* create_grad_demon(int x, int y, int, int, ic* receivers, const char* name,
                                      callback_function close, void* close_argument, const float* initial);
+// A bead on a side or a corner: a generic demon with the bead record.
+demon* create_bead_demon(demon* parent, int size, bead_record* bead);
 void insert_bead(bead_node** list, demon* bead, float position);
 int unlink_bead(bead_node** list, demon* bead);
+// One knot per bead of the side, in list order.
+void make_knotlist(side_record* side);
 void sample_knotlist(float* samples, const knot* knots, int count);
 void select_bead(gradient_tool_state* state, demon* bead);
 void deselect_all(gradient_tool_state* state);
