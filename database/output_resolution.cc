@@ -67,6 +67,12 @@ void output_res_view_window(int* width, int* height) {
   output_res_fit(output_width, output_height, gl_small_screen(), width, height);
 }
 
+void output_res_forget() {
+  output_width = output_height = 0;
+  destroy_iclist(&listeners);
+  defer = 0;
+}
+
 preference_services install_output_resolution() {
   preference_services mine = {};
   mine.upref_get_output_res = output_res_get;

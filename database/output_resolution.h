@@ -29,6 +29,9 @@ void output_res_get(int* width, int* height);
 void output_res_view_window(int* width, int* height);
 void output_res_fit(int width, int height, int small_screen, int* out_width, int* out_height);
 
+// Back to the start: zero size, no listeners, no deferral (tests).
+void output_res_forget();
+
 // Installs the two getters into the text layer's preference services;
 // returns the previous table.
 preference_services install_output_resolution();

@@ -238,7 +238,7 @@ int init_application(int argc, char** argv) {
 
   if (!t->current_font) {
     gl_wait_cursor_off();
-    while (!t->current_font && ask_yes_no("Could not find default font, do you want to specify path?") == 1) {
+    while (!t->current_font && ask_yes_no("Could not find default font, do you want to specify path?")) {
       std::vector<char> path(PATH_MAX + 1), file(PATH_MAX + 1);
       if (ask_path_file_name("Please specify font path", path.data(), static_cast<int>(path.size()), file.data(),
                              static_cast<int>(file.size()), ".", "kfnt", 300, 300, 5) != 1)
