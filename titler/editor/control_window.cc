@@ -192,7 +192,7 @@ void titler_exit() {
 int titler_version_keystroke(object* o, void* sender, void* record, void* extra) {
   const auto* e = static_cast<event*>(record);
   if (e && (e->keystroke == 'V' || e->keystroke == 'v') && inq_special_key() == 7) message("ORVANE version 2.5 ");
-  return iris_demon_keystroke(o, sender, record, extra);
+  return demon_generic(o, sender, record, extra);
 }
 
 std::string player_path() {
