@@ -1,0 +1,48 @@
+#include "titler/editor/sketch_mode.h"
+
+#include <gtest/gtest.h>
+
+#include "letters/font_object.h"
+#include "letters/letter.h"
+#include "titler/startup_fixture.h"
+
+namespace orvane {
+namespace {
+
+using startup_test::start_titler;
+
+struct outline_size {
+  long vertices = 0, tmesh = 0;
+  bool operator==(const outline_size&) const = default;
+};
+
+outline_size measure(const font* f) {
+  outline_size s;
+  const qel_font* q = f->outline_font;
+  for (int i = 0; i < q->char_count; ++i) {
+    s.vertices += q->chars[i].vertex_count;
+    s.tmesh += q->chars[i].tmesh_length;
+  }
+  return s;
+}
+
+TEST(SketchMode, ARoundTripGivesTheFontsBackAtTheFineTolerance) {
+  ASSERT_EQ(start_titler(), 0);
+  titler* t = the_titler;
+  const outline_size fine = measure(t->current_font);
+  ASSERT_GT(fine.vertices, 0);
+  titler_toggle_sketch_mode(t);
+  EXPECT_EQ(t->sketch_mode, 255);
+  EXPECT_NE(titler_inq_fast_letters(), 0);
+  const outline_size coarse = measure(t->current_font);
+  EXPECT_LT(coarse.vertices, fine.vertices);
+  titler_toggle_sketch_mode(t);
+  EXPECT_EQ(t->sketch_mode, 0);
+  EXPECT_EQ(titler_inq_fast_letters(), 0);
+  const outline_size back = measure(t->current_font);
+  EXPECT_EQ(back.vertices, fine.vertices);
+  EXPECT_EQ(back.tmesh, fine.tmesh);
+}
+
+}  // namespace
+}  // namespace orvane
