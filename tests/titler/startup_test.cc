@@ -12,7 +12,9 @@
 #include "text/text_block.h"
 #include "titler/editor/titler_menus.h"
 #include "titler/editor/titler_services.h"
+#include "core/event_loop.h"
 #include "titler/startup_fixture.h"
+#include "widgets/classes/widgets.h"
 
 namespace orvane {
 namespace {
@@ -168,6 +170,8 @@ TEST(StartUp, FillsTheTitlerWithItsStartingValues) {
   EXPECT_EQ(w, 720);
   EXPECT_EQ(h, 486);
   EXPECT_EQ(t->test_value_demon, nullptr);
+  ASSERT_NE(t->title_name_demon, nullptr);
+  EXPECT_STREQ(static_cast<text_demon*>(t->title_name_demon)->text, "Title Name: unnamed");
 }
 
 TEST(StartUp, TakesTheSmallScreenSizes) {
@@ -233,6 +237,24 @@ TEST(StartUp, WithoutAFontAndTheOperatorsNoItEndsNonZeroWithALine) {
   EXPECT_NE(said.find("Could not find default font"), std::string::npos);
   EXPECT_NE(said.find("no font could be loaded"), std::string::npos);
   widget_api_forget();
+}
+
+TEST(StartUp, DebugRecordingWithoutHomeRecordsNothingAndSaysSo) {
+  gfx::settings().idle_timeout_ms = 100;
+  ASSERT_EQ(start_titler(), 0);
+  gfx::set_input_closed_handler([] { bye(); });
+  const char* saved = std::getenv("HOME");
+  const std::string saved_home = saved ? saved : "";
+  unsetenv("HOME");
+  main_options o;
+  o.debug = 1;
+  ::testing::internal::CaptureStderr();
+  run_event_loop(o);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  if (saved) setenv("HOME", saved_home.c_str(), 1);
+  EXPECT_NE(said.find("HOME is not set; -d records nothing"), std::string::npos) << said;
+  gfx::set_input_closed_handler(nullptr);
+  gfx::settings().idle_timeout_ms = 3000;
 }
 
 }  // namespace
