@@ -101,6 +101,19 @@ void paint_background_on_clear(titler* t) {
     t->edit_camera->view.device->clear_viewport = titler_clear_background;
 }
 
+// An agent in the edit view for a tool object, picking which fires the
+// first entry of the tool's list.
+agent* tool_agent(titler* t, generic_object3d** tool, ic* list, method pick) {
+  if (!*tool) return nullptr;
+  agent* a = create_agent(nullptr, &(*tool)->base.header, reinterpret_cast<object**>(tool), t->edit_view_demon, 0,
+                          255, nullptr);
+  if (!a) return nullptr;
+  if (list) add_ic(&a->changes, list->sender, list->receiver, list->code, list->argument);
+  if (pick) a->pick_hook = pick;
+  send_message(t->edit_view_demon, kMsgViewAddAgent, nullptr, a);
+  return a;
+}
+
 }  // namespace
 
 main_options parse_main_arguments(int argc, char** argv) {
@@ -349,23 +362,12 @@ void init_titler_select_ics(titler* t) {
 
 void init_titler_marker(titler* t) {
   t->marker = create_titler_marker(t);
-  if (!t->marker) return;
-  t->marker_agent = create_agent(nullptr, &t->marker->base.header, reinterpret_cast<object**>(&t->marker),
-                                 t->edit_view_demon, 0, 255, nullptr);
-  if (!t->marker_agent) return;
-  if (t->marker_select_ics) copy_iclist(&t->marker_agent->changes, t->marker_select_ics);
-  send_message(t->edit_view_demon, kMsgViewAddAgent, nullptr, t->marker_agent);
+  t->marker_agent = tool_agent(t, &t->marker, t->marker_select_ics, nullptr);
 }
 
 void init_titler_baseline(titler* t) {
   t->baseline = create_titler_baseline(t);
-  if (!t->baseline) return;
-  t->baseline_agent = create_agent(nullptr, &t->baseline->base.header, reinterpret_cast<object**>(&t->baseline),
-                                   t->edit_view_demon, 0, 255, nullptr);
-  if (!t->baseline_agent) return;
-  if (t->baseline_select_ics) copy_iclist(&t->baseline_agent->changes, t->baseline_select_ics);
-  t->baseline_agent->pick_hook = titler_baseline_pick;
-  send_message(t->edit_view_demon, kMsgViewAddAgent, nullptr, t->baseline_agent);
+  t->baseline_agent = tool_agent(t, &t->baseline, t->baseline_select_ics, titler_baseline_pick);
 }
 
 void init_titler_geometric_state(titler* t) {
