@@ -18,9 +18,15 @@ int run(const std::vector<std::string>& words, const std::vector<std::string>& s
   std::vector<char*> argv;
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  env.insert(env.end(), settings.begin(), settings.end());
+  // The settings replace the test's own values of the same names.
+  std::vector<std::string> env = settings;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& s : settings) replaced = replaced || s.rfind(name, 0) == 0;
+    if (!replaced) env.push_back(entry);
+  }
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
