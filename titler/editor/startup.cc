@@ -482,8 +482,8 @@ void titler_restore_overlay(void* p) {
   if (t->keyboard_mode) {
     d->set_viewport(&cam->view);
     d->set_projection(centre, size, cam->type);
-    if (t->marker) send_message(&t->marker->base.header, 19, nullptr, cam);
-    if (t->baseline) send_message(&t->baseline->base.header, 19, nullptr, cam);
+    if (t->marker) send_message(&t->marker->base.header, 19, cam, cam);
+    if (t->baseline) send_message(&t->baseline->base.header, 19, cam, cam);
   } else if (!inq_previewing()) {
     if (t->event_demon && t->event_demon->first_kid) {
       event e{};
