@@ -170,10 +170,12 @@ demon* titler_create_menu(void*, void*) {
   add_toggleswitch_menu(buttons, sz(5, 3), sz(50, 53), sz(93, 78), sz(30, 24), "wireframe", 1, 1, sketch, sketch, t,
                         t);
 
+  // The panel has no free row: in debug runs the test controls lie over
+  // the title name.
   if (Debug_level > 1) {
-    t->test_value_demon = add_float_edit_value_demon_menu(buttons, sz(5, 3), sz(15, 15), sz(120, 105), sz(30, 24), 0,
-                                                          1.7e38, 0, " ", 1, test_value, t, 0);
-    add_toggleswitch_menu(buttons, sz(125, 108), sz(15, 15), sz(120, 105), sz(30, 24), "test", 1, 1, test_function,
+    t->test_value_demon = add_float_edit_value_demon_menu(buttons, sz(5, 3), sz(130, 110), sz(120, 105), sz(30, 24),
+                                                          0, 1.7e38, 0, " ", 1, test_value, t, 0);
+    add_toggleswitch_menu(buttons, sz(125, 108), sz(130, 110), sz(120, 105), sz(30, 24), "test", 1, 0, test_function,
                           test_function, t, t);
   }
 

@@ -95,7 +95,6 @@ surface default_surface(float colour) {
   return s;
 }
 
-// The edit camera's drawing device exists once the view demon has drawn.
 void paint_background_on_clear(titler* t) {
   if (t->edit_camera && t->edit_camera->view.device)
     t->edit_camera->view.device->clear_viewport = titler_clear_background;
@@ -208,7 +207,6 @@ int init_application(int argc, char** argv) {
     return 1;
   }
   auto* t = static_cast<titler*>(control->user_data);
-  the_titler = t;
   init_titler_tool_colors();
   initialize_external_char_input(t);
   background_win = control;
@@ -228,7 +226,6 @@ int init_application(int argc, char** argv) {
                                        reinterpret_cast<void*>(intptr_t{1}));
   }
   upref_initialize();
-  paint_background_on_clear(t);
 
   event e{};
   e.code = 5;
@@ -240,6 +237,7 @@ int init_application(int argc, char** argv) {
   e.code = 43;
   e.propagate = 0;
   send_message(inq_demon_god(), 43, nullptr, &e);
+  // The view demon makes the camera's drawing device as it first draws.
   paint_background_on_clear(t);
 
   if (t->event_demon) {
