@@ -10,7 +10,9 @@
 #include "scene/object3d.h"
 #include "text/text_attribute.h"
 #include "text/text_block.h"
+#include "titler/editor/control_window.h"
 #include "titler/editor/titler_menus.h"
+#include "titler/editor/view_window.h"
 #include "titler/editor/titler_services.h"
 #include "core/event_loop.h"
 #include "titler/startup_fixture.h"
@@ -185,6 +187,12 @@ TEST(StartUp, TakesTheSmallScreenSizes) {
   upref_get_view_window_res(&w, &h);
   EXPECT_EQ(w, 600);
   EXPECT_EQ(h, 455);
+  const int16_t* control = titler_control_window()->box;
+  EXPECT_EQ(control[2], 323);
+  EXPECT_EQ(control[3], 400);
+  const int16_t* view = titler_view_window()->box;
+  EXPECT_EQ(view[2], 600 + 39);
+  EXPECT_EQ(view[3], 455 + 39);
 }
 
 TEST(StartUp, DebugLevelTwoAddsTheTestControls) {
