@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "letters/font_object.h"
 #include "letters/letter.h"
+#include "widgets/classes/widgets.h"
 #include "titler/startup_fixture.h"
 
 namespace orvane {
@@ -42,6 +46,24 @@ TEST(SketchMode, ARoundTripGivesTheFontsBackAtTheFineTolerance) {
   const outline_size back = measure(t->current_font);
   EXPECT_EQ(back.vertices, fine.vertices);
   EXPECT_EQ(back.tmesh, fine.tmesh);
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(ValueFields, AFrameRateChangeFormatsEveryFieldAgain) {
+  ASSERT_EQ(startup_test::start_titler({}, {"-debug", "2"}), 0);
+  auto* field = static_cast<edit_value_demon*>(the_titler->test_value_demon);
+  ASSERT_NE(field, nullptr);
+  field->value = 12.5f;
+  std::snprintf(field->text, sizeof field->text, "%s", "stale");
+  update_all_titler_value_demons();
+  EXPECT_STRNE(field->text, "stale");
+  EXPECT_NE(std::string(field->text).find("12.5"), std::string::npos) << field->text;
+  EXPECT_FLOAT_EQ(field->value, 12.5f);
 }
 
 }  // namespace
