@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds everything in build/ and starts it.
+# Sets up a fresh Debian machine, builds everything in build/ and starts the
+# titler on the built default font, playing the demo title in
+# titler/demo/demo.play. With a display the windows stay up for live input;
+# headless (no display, or ORVANE_DISPLAY=headless) the composed screen is
+# written to build/orvane_demo.png (ORVANE_SNAPSHOT names another file) once
+# the demo has played, and the run ends with status 0.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/setup-debian.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
-bin=build/bin
 export ORVANE_FONT_DIR="$PWD/build/fonts"
 export ORVANE_DEFAULT_FONT="${ORVANE_DEFAULT_FONT:-NimbusRoman-Regular}"
-if [ -x "$bin/orvane" ]; then
-  exec "$bin/orvane" "$@"
-fi
 export ICON_DIR="$PWD/build/icons"
-# Until the titler is built, show the widget library: one panel with every
-# widget, the dialogs and a dialog-manager area in a real window (s writes a
-# screenshot into build/, q ends it).
-echo "run.sh: the titler is not built yet; starting the widget demo"
-exec "$bin/widget_demo" -shots build "$@"
+export ORVANE_SNAPSHOT="${ORVANE_SNAPSHOT:-$PWD/build/orvane_demo.png}"
+# The clear database and other working files go to a directory of this run
+# only (mktemp makes it mode 0700).
+ORVANE_TEMP_DIR="$(mktemp -d "${TMPDIR:-/tmp}/orvane.XXXXXX")"
+export ORVANE_TEMP_DIR
+trap 'rm -rf "$ORVANE_TEMP_DIR"' EXIT
+rm -f "$ORVANE_SNAPSHOT"
+status=0
+build/bin/orvane -p titler/demo/demo.play "$@" || status=$?
+if [ "$status" -eq 0 ] && [ -f "$ORVANE_SNAPSHOT" ]; then
+  echo "run.sh: the screen after the demo is in $ORVANE_SNAPSHOT"
+fi
+exit "$status"

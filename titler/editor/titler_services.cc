@@ -1,10 +1,35 @@
 #include "titler/editor/titler_services.h"
 
+#include "core/gl.h"
+#include "core/ic.h"
+#include "core/window_demon.h"
+#include "widgets/classes/widgets.h"
+
 namespace orvane {
 namespace {
 
+// An empty panel, hidden in the parent, and the on-only mode toggle that
+// shows it while it is on.
+Widget empty_mode_panel(demon* parent, int x, int y, int width, int height, const char* label) {
+  generic_demon* panel = create_generic_demon(nullptr, width, height);
+  if (panel) {
+    set_demon(panel, parent, x, y);
+    add_pop_demon(panel, parent);
+  }
+  const int small = gl_small_screen();
+  toggleswitch* toggle = create_toggleswitch(nullptr, small ? 102 : 116, small ? 24 : 30, label, 1, 2, nullptr,
+                                             nullptr, 0);
+  if (toggle && panel) {
+    add_ic(&toggle->on_list, nullptr, panel, 46, nullptr);
+    add_ic(&toggle->off_list, nullptr, panel, 47, nullptr);
+  }
+  return toggle;
+}
+
 // Stand-ins.
-Widget no_keyframer(demon*, int, int, int, int, camera*, set**, view_demon*, titler*) { return nullptr; }
+Widget no_keyframer(demon* parent, int x, int y, int width, int height, camera*, set**, view_demon*, titler*) {
+  return empty_mode_panel(parent, x, y, width, height, "MOVES");
+}
 int answer_0() { return 0; }
 void resize_nothing(float, float) {}
 void nothing() {}
@@ -14,11 +39,15 @@ void no_keyframe_data(object*, int) {}
 
 int no_title(titler*, const char*) { return 0; }
 int no_clear(titler*) { return 0; }
-demon* no_upref_dialog(demon*, void*) { return nullptr; }
+demon* no_upref_dialog(demon*, void*) { return create_empty_window("Preferences", 300, 200); }
 
-Widget no_renderer(demon*, int, int, int, int, titler*, demon** background_dialog) {
-  if (background_dialog) *background_dialog = nullptr;
-  return nullptr;
+// The background dialog goes to the parent's hidden kids, where the control
+// window takes it from.
+Widget no_renderer(demon* parent, int x, int y, int width, int height, titler*, demon** background_dialog) {
+  demon* dialog = create_empty_window("Background", 300, 200);
+  if (dialog && parent) add_pop_demon(dialog, parent);
+  if (background_dialog) *background_dialog = dialog;
+  return empty_mode_panel(parent, x, y, width, height, "RENDER");
 }
 void no_snapshot(titler*) {}
 void no_soft_shadow(int, float*) {}
@@ -54,6 +83,10 @@ void take(T& slot, T given, T stand_in) {
 }
 
 }  // namespace
+
+demon* create_empty_window(const char* title, int width, int height) {
+  return create_iris_window_demon_pushed(nullptr, 200, 200, width, height, title, nullptr, nullptr);
+}
 
 titler_keyframer_services install_titler_keyframer_services(const titler_keyframer_services& s) {
   titler_keyframer_services previous = keyframer();

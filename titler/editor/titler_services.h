@@ -74,6 +74,9 @@ struct titler_render_services {
   int (*render_patchbay_use_input_res)();
 };
 
+// An empty hidden dialog window with the title (the stand-ins' dialogs).
+demon* create_empty_window(const char* title, int width, int height);
+
 // Each returns the previous table.
 titler_keyframer_services install_titler_keyframer_services(const titler_keyframer_services& s);
 titler_file_services install_titler_file_services(const titler_file_services& s);

@@ -1,0 +1,51 @@
+#pragma once
+// The editor started headless as main starts it, on the built default font,
+// on a screen of a chosen size; each start forgets the previous one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/gl.h"
+#include "core/system.h"
+#include "database/output_resolution.h"
+#include "platform/gfx/gfx.h"
+#include "titler/editor/startup.h"
+#include "titler/editor/titler.h"
+#include "widgets/api/widget_api.h"
+
+namespace startup_test {
+
+using namespace orvane;
+
+struct screen {
+  int width = 1280, height = 1024;
+};
+
+// Starts the editor; answers init_application's status. The application
+// arguments are the words given.
+inline int start_titler(screen s = {}, std::vector<std::string> words = {}, const char* font = "NimbusRoman-Regular") {
+  setenv("ORVANE_FONT_DIR", ORVANE_TEST_FONT_DIR, 1);
+  if (font) setenv("ORVANE_DEFAULT_FONT", font, 1);
+  else unsetenv("ORVANE_DEFAULT_FONT");
+  gfx::reset();
+  gfx::settings().screen_width = s.width;
+  gfx::settings().screen_height = s.height;
+  the_titler = nullptr;
+  Debug_level = 0;
+  output_res_forget();
+  widget_api_forget();
+  system_forget();
+  install_widget_library();
+  if (system_init() == -1) return -1;
+  static std::vector<std::string> kept;
+  static std::vector<char*> argv;
+  kept = std::move(words);
+  argv.clear();
+  for (std::string& w : kept) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return init_application(static_cast<int>(kept.size()), argv.data());
+}
+
+}  // namespace startup_test

@@ -1,0 +1,29 @@
+#pragma once
+// The control window: the mode area with its TEXT, MOVES and RENDER panels
+// and the button panel of dialogs and switches. Building it makes the
+// titler record.
+#include <string>
+
+namespace orvane {
+
+struct titler;
+struct demon;
+struct object;
+
+// Both arguments are ignored. Returns the control window; the titler is its
+// user data.
+demon* titler_create_menu(void* a = nullptr, void* b = nullptr);
+// The control window's destroy procedure: ends the program.
+void titler_exit();
+int titler_version_keystroke(object* window, void* sender, void* record, void* extra = nullptr);
+// The "player" button; the argument is ignored.
+void launch_player(void* ignored);
+// "%s/bin/player" under the home directory, without a trailing '/' of it;
+// empty when ORVANE_HOME is not set.
+std::string player_path();
+void titler_enable_center_pin_ts(titler* t);
+void titler_disable_center_pin_ts(titler* t);
+// The control window, null before it is built.
+demon* titler_control_window();
+
+}  // namespace orvane

@@ -1,0 +1,520 @@
+#include "titler/editor/startup.h"
+
+#include <climits>
+#include <csignal>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/callback.h"
+#include "core/event_loop.h"
+#include "core/gl.h"
+#include "core/ic.h"
+#include "database/output_resolution.h"
+#include "letters/font_object.h"
+#include "letters/letter.h"
+#include "letters/services.h"
+#include "scene/agent.h"
+#include "scene/camera.h"
+#include "scene/generic_object3d.h"
+#include "scene/view_demon.h"
+#include "text/line.h"
+#include "text/text_attribute.h"
+#include "text/text_block.h"
+#include "titler/editor/control_window.h"
+#include "titler/editor/edit_mouse.h"
+#include "titler/editor/external_input.h"
+#include "titler/editor/lifecycle.h"
+#include "titler/editor/titler.h"
+#include "titler/editor/titler_menus.h"
+#include "titler/editor/titler_services.h"
+#include "titler/editor/view_window.h"
+#include "titler/tools/background.h"
+#include "titler/tools/baseline.h"
+#include "titler/tools/margins.h"
+#include "titler/tools/marker.h"
+#include "titler/tools/title_safe.h"
+#include "widgets/api/widget_api.h"
+#include "widgets/classes/widgets.h"
+#include "widgets/dialogs/dialogs.h"
+#include "widgets/tools/tools.h"
+
+namespace orvane {
+namespace {
+
+std::string start_up_file;
+
+constexpr float kPi = 3.14159265358979f;
+
+void select_letter(void* t) { titler_select_letter(static_cast<titler*>(t)); }
+void select_marker(void* t) { titler_select_marker(static_cast<titler*>(t)); }
+void select_baseline(void* t) { titler_select_baseline(static_cast<titler*>(t)); }
+// Stand-in until margin picks are built: picking a margin does nothing.
+void select_margin(void*) {}
+void set_resolution(void* t) { titler_set_resolution(static_cast<titler*>(t)); }
+void input_tle(void* t) { titler_input_tle(static_cast<titler*>(t)); }
+
+void add_callback_ic(ic** list, callback_function fn, titler* t) {
+  callback* cb = create_callback(nullptr, fn, t);
+  if (cb) add_ic(list, nullptr, cb, 19, t);
+}
+
+template <typename Make>
+object_class* ensure_class(object_class** cls, set** default_set, Make make) {
+  if (!*cls) {
+    register_class_globals(cls, default_set);
+    *cls = make();
+  }
+  return *cls;
+}
+
+void white(surface_color& c, float v) {
+  for (int i = 0; i < 3; ++i) c.constant[i] = v;
+  for (float& corner : c.corners) corner = v;
+  init_image_state(&c.image_source);
+  c.map_extent = kMapEachLetter;
+}
+
+// The style of new text (white) or of the background block (black).
+surface default_surface(float colour) {
+  surface s{};
+  s.fill.color.mode = kSurfaceConstant;
+  white(s.fill.color, colour);
+  s.outline.color.mode = kSurfaceOff;
+  white(s.outline.color, colour);
+  s.outline.thickness = -1;
+  s.outline.bevel_angle1 = kPi / 4;
+  s.outline.bevel_angle2 = kPi / 4;
+  s.dropshadow.color.mode = kSurfaceOff;
+  white(s.dropshadow.color, colour);
+  s.dropshadow.offset[0] = -9;
+  s.dropshadow.offset[1] = -9;
+  s.dropshadow.offset[2] = 25;
+  return s;
+}
+
+void paint_background_on_clear(titler* t) {
+  if (t->edit_camera && t->edit_camera->view.device)
+    t->edit_camera->view.device->clear_viewport = titler_clear_background;
+}
+
+// An agent in the edit view for a tool object, picking which fires the
+// first entry of the tool's list.
+agent* tool_agent(titler* t, generic_object3d** tool, ic* list, method pick) {
+  if (!*tool) return nullptr;
+  agent* a = create_agent(nullptr, &(*tool)->base.header, reinterpret_cast<object**>(tool), t->edit_view_demon, 0,
+                          255, nullptr);
+  if (!a) return nullptr;
+  if (list) add_ic(&a->changes, list->sender, list->receiver, list->code, list->argument);
+  if (pick) a->pick_hook = pick;
+  send_message(t->edit_view_demon, kMsgViewAddAgent, nullptr, a);
+  return a;
+}
+
+}  // namespace
+
+main_options parse_main_arguments(int argc, char** argv) {
+  main_options o;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (!a || a[0] != '-') continue;
+    const bool more = i + 1 < argc;
+    switch (a[1]) {
+      case 'd':
+        o.debug = 1;
+        break;
+      case 'p':
+        if (more) o.play = 1, o.play_name = argv[++i];
+        break;
+      case 'r':
+        if (more) o.record = 1, o.record_name = argv[++i];
+        break;
+      case 's':
+        if (more) o.step = 1;
+        break;
+      case '-':
+        if (more) {
+          o.app_argc = argc - i - 1;
+          o.app_argv = argv + i + 1;
+          return o;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return o;
+}
+
+application_options parse_application_arguments(int argc, char** argv) {
+  application_options o;
+  for (int i = 0; i < argc; ++i) {
+    const char* a = argv[i];
+    if (!a) continue;
+    if (a[0] != '-') {
+      o.title_file = a;
+    } else if (!std::strcmp(a + 1, "debug")) {
+      if (i + 1 < argc) o.debug_level = std::atoi(argv[++i]);
+      else o.debug_level = 1;
+    }
+  }
+  return o;
+}
+
+std::string debug_record_name() {
+  const char* home = std::getenv("HOME");
+  if (!home) return {};
+  return std::string(home) + "/bug.play";
+}
+
+int run_event_loop(const main_options& o) {
+  if (!o.debug || o.play || o.record)
+    return dispatch_loop(o.play, o.record, o.step, o.play ? o.play_name.c_str() : nullptr,
+                         o.record ? o.record_name.c_str() : nullptr);
+  const std::string name = debug_record_name();
+  if (name.empty()) {
+    std::fprintf(stderr, "orvane: HOME is not set; -d records nothing\n");
+    return dispatch_loop(0, 0, 0, nullptr, nullptr);
+  }
+  return dispatch_loop(0, 1, 0, nullptr, name.c_str());
+}
+
+int init_application(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  setHelp(0);
+  set_td_uses_edit_strings(255);
+  set_dd_uses_edit_strings(255);
+  set_dd_uses_path_list_demons(255);
+  gl_wait_cursor_on();
+
+  const application_options args = parse_application_arguments(argc, argv);
+  Debug_level = args.debug_level;
+  start_up_file.clear();
+
+  install_output_resolution();
+  if (gl_small_screen()) init_upref_output_res(640, 486);
+  else init_upref_output_res(720, 486);
+
+  // Until the TEXT panel's font menu exists, start-up sets the directory
+  // as that menu does first.
+  set_font_dir(default_font_dir());
+
+  demon* control = titler_create_menu(nullptr, nullptr);
+  if (!control) {
+    std::fprintf(stderr, "orvane: the control window could not be built\n");
+    return 1;
+  }
+  auto* t = static_cast<titler*>(control->user_data);
+  init_titler_tool_colors();
+  initialize_external_char_input(t);
+  background_win = control;
+  gl_enable_zbuffering();
+  gl_enable_transparency();
+  init_titler(t);
+  gl_set_overlay_restore(titler_restore_overlay, t);
+
+  if (!t->current_attribute) {
+    const surface s = t->current_surface;
+    t->current_attribute = create_text_attribute(t->attribute_set, nullptr, static_cast<double>(t->point_size),
+                                                 t->current_font, &s);
+  }
+  if (t->current_font) {
+    t->current_block = titler_new_text_block(t);
+    if (t->current_block) send_message(&t->current_block->base.base.header, kMsgSetSelected, nullptr,
+                                       reinterpret_cast<void*>(intptr_t{1}));
+  }
+  upref_initialize();
+
+  event e{};
+  e.code = 5;
+  e.propagate = 255;
+  send_message(inq_demon_god(), 5, nullptr, &e);
+  e.code = 19;
+  e.propagate = 255;
+  send_message(inq_demon_god(), 19, nullptr, &e);
+  e.code = 43;
+  e.propagate = 0;
+  send_message(inq_demon_god(), 43, nullptr, &e);
+  // The view demon makes the camera's drawing device as it first draws.
+  paint_background_on_clear(t);
+
+  if (t->event_demon) {
+    t->saved_event_kids = t->event_demon->first_kid;
+    t->event_demon->first_kid = nullptr;
+    t->event_demon->kid_under_cursor = nullptr;
+  }
+  send_message(t->text_toggle, 71);
+
+  if (!t->current_font) {
+    gl_wait_cursor_off();
+    while (!t->current_font && ask_yes_no("Could not find default font, do you want to specify path?")) {
+      std::vector<char> path(PATH_MAX + 1), file(PATH_MAX + 1);
+      if (ask_path_file_name("Please specify font path", path.data(), static_cast<int>(path.size()), file.data(),
+                             static_cast<int>(file.size()), ".", "kfnt", 300, 300, 5) != 1)
+        continue;
+      if (!set_font_dir(path.data())) continue;
+      if (t->font_tool) set_directory_demon(t->font_tool, Font_dir, file[0] ? file.data() : nullptr, "kfnt");
+      reinit_titler_fonts(t);
+      if (t->current_font) {
+        gl_wait_cursor_on();
+        send_message(t->event_demon, 19);
+      } else if (t->current_block) {
+        send_message(&t->current_block->base.base.header, 1);
+        t->current_block = nullptr;
+      }
+    }
+  }
+  if (!t->current_font) {
+    std::fprintf(stderr, "orvane: no font could be loaded (ORVANE_FONT_DIR, ORVANE_DEFAULT_FONT)\n");
+    return 1;
+  }
+  if (!args.title_file.empty()) {
+    start_up_file = args.title_file;
+    set_start_up_call(input_tle, t);
+  }
+  gl_wait_cursor_off();
+  if (t->event_demon) {
+    const int16_t* b = t->event_demon->box;
+    gl_set_valuator(b[0] + b[2] / 2, b[1] + b[3] / 2);
+  }
+  titler_save_clear_dbase(t);
+  the_titler = t;
+  return 0;
+}
+
+void init_titler(titler* t) {
+  init_titler_classes();
+  init_titler_sets(t);
+  init_titler_style(t);
+  init_titler_fonts(t);
+  init_titler_viewer(t);
+  init_titler_mode(t);
+  init_titler_select_ics(t);
+  init_titler_marker(t);
+  init_titler_baseline(t);
+  init_titler_geometric_state(t);
+  init_titler_noun_verb_state(t);
+  init_titler_surface_attribute(t);
+  init_titler_grid(t);
+  init_titler_keyframable_background(t);
+}
+
+void init_titler_classes() {
+  ensure_class(&Font_Class, &Font_Set, create_font_class);
+  ensure_class(&Letter_Class, &Letter_Set, create_letter_class);
+  ensure_class(&Text_Line_Class, &Text_Line_Set, create_text_line_class);
+  ensure_class(&Text_Block_Class, &Text_Block_Set, create_text_block_class);
+  ensure_class(&Text_Attribute_Class, &Text_Attribute_Set, create_text_attribute_class);
+}
+
+void init_titler_sets(titler* t) {
+  t->font_set = create_set(sizeof(font), 10, 10, Font_Class);
+  t->letter_set = create_set(sizeof(letter), 100, 100, Letter_Class);
+  t->line_set = create_set(sizeof(text_line), 100, 10, Text_Line_Class);
+  t->block_set = create_set(sizeof(text_block), 10, 10, Text_Block_Class);
+  t->attribute_set = create_set(sizeof(text_attribute), 10, 10, Text_Attribute_Class);
+  t->prev_letter = t->next_letter = nullptr;
+  t->current_line = nullptr;
+  t->current_block = nullptr;
+  t->current_attribute = nullptr;
+  t->saved_event_kids = nullptr;
+  t->moves_positions = nullptr;
+}
+
+void init_titler_style(titler* t) {
+  t->point_size = 50;
+  t->leading = 10;
+  t->tab_size = 150;
+  t->block_gap = 50;
+  t->left_margin = 50;
+  t->right_margin = gl_small_screen() ? 550 : 670;
+  int16_t wrap = 255;
+  if (t->word_wrap_toggle) {
+    send_message(t->word_wrap_toggle, 71);
+    wrap = static_cast<toggleswitch*>(t->word_wrap_toggle)->state;
+  }
+  t->word_wrap = wrap;
+  t->assign_on_change = 255;
+  t->show_margins = 255;
+}
+
+void init_titler_fonts(titler* t) {
+  // Until the TEXT panel's font tool exists, no file is chosen in it.
+  const char* env = std::getenv("ORVANE_DEFAULT_FONT");
+  const std::string name = env ? env : "Berling";
+  t->current_font = create_font_object(t->font_set, name.c_str(), nullptr);
+}
+
+void init_titler_viewer(titler* t) { add_callback_ic(get_output_res_ic_handle(), set_resolution, t); }
+
+void init_titler_mode(titler* t) { t->sketch_mode = 0; }
+
+void init_titler_select_ics(titler* t) {
+  add_callback_ic(&t->letter_select_ics, select_letter, t);
+  add_callback_ic(&t->marker_select_ics, select_marker, t);
+  add_callback_ic(&t->baseline_select_ics, select_baseline, t);
+  add_callback_ic(&t->margin_select_ics, select_margin, t);
+}
+
+void init_titler_marker(titler* t) {
+  t->marker = create_titler_marker(t);
+  t->marker_agent = tool_agent(t, &t->marker, t->marker_select_ics, nullptr);
+}
+
+void init_titler_baseline(titler* t) {
+  t->baseline = create_titler_baseline(t);
+  t->baseline_agent = tool_agent(t, &t->baseline, t->baseline_select_ics, titler_baseline_pick);
+}
+
+void init_titler_geometric_state(titler* t) {
+  float window[6] = {};
+  vector position{};
+  if (t->edit_camera) {
+    send_message(&t->edit_camera->base.header, kMsgCameraGetWindow, nullptr, window);
+    send_message(&t->edit_camera->base.header, kMsgGetPosition, nullptr, &position);
+  }
+  t->insertion_point.y = position.y + window[kWindowHeight] / 2 - t->point_size - 2 * t->leading;
+  t->insertion_point.x = titler_left_margin(t);
+  t->insertion_point.z = 0;
+  t->saved_camera = nullptr;
+}
+
+void init_titler_noun_verb_state(titler* t) {
+  t->select_level = 0;
+  if (t->select_block_toggle) static_cast<toggleswitch*>(t->select_block_toggle)->state = 0;
+  t->verb = 0;
+  if (t->kern_toggle) static_cast<toggleswitch*>(t->kern_toggle)->state = 0;
+  t->mark_first = t->mark_last = nullptr;
+  t->marker_object = nullptr;
+}
+
+void init_titler_surface_attribute(titler* t) {
+  t->current_surface = default_surface(1);
+  t->edit_part = 0;
+  send_message(t->editors_menu, 8, nullptr, &t->current_surface);
+}
+
+void init_titler_grid(titler* t) {
+  t->grid_snap = t->grid_draw = t->rotation_snap = 0;
+  t->grid_size = 25;
+  t->rotation_step = 45;
+}
+
+void init_titler_keyframable_background(titler* t) {
+  t->background_block_set = create_set(sizeof(text_block), 1, 1, Text_Block_Class);
+  t->background_line_set = create_set(sizeof(text_line), 1, 1, Text_Line_Class);
+  t->background_letter_set = create_set(sizeof(letter), 1, 1, Letter_Class);
+  t->background_font_set = create_set(sizeof(font), 1, 1, Font_Class);
+  t->background_attribute_set = create_set(sizeof(text_attribute), 10, 10, Text_Attribute_Class);
+
+  character& c = t->background_character;
+  c = character{};
+  if (font_point* points = add_square_char(&c)) {
+    for (int i = 0; i < c.point_count; ++i) {
+      if (points[i].x) points[i].x = 1;
+      if (points[i].y) points[i].y = 1;
+    }
+  }
+  c.advance = vector{1, 0, 0};
+  qel_font& f = t->background_font_data;
+  f = qel_font{};
+  std::snprintf(f.name, sizeof f.name, "%s", "background font");
+  f.first_code = 0;
+  f.last_code = 0;
+  f.char_count = 1;
+  f.chars = &c;
+  f.extent = extent{};
+  f.extent.max_x = 1;
+  f.extent.max_y = 1;
+  t->background_font = create_font_object(t->background_font_set, nullptr, &f);
+
+  const surface black = default_surface(0);
+  t->background_attribute =
+      create_text_attribute(t->background_attribute_set, nullptr, 1.0, t->background_font, &black);
+  t->background_block = create_text_block(t->background_block_set, nullptr, t->background_font, nullptr, nullptr,
+                                          0.0, 1.0, 0, t->background_attribute);
+  if (!t->background_block) return;
+  t->background_block->base.base.selected = 1;
+  t->background_line = create_text_line(t->background_line_set, nullptr, nullptr, nullptr, t->background_attribute);
+  if (!t->background_line) return;
+  send_message(&t->background_block->base.base.header, kMsgInsert, nullptr, t->background_line);
+  letter* l = create_letter(t->background_letter_set, 0, nullptr, nullptr, t->background_attribute);
+  if (l) send_message(&t->background_line->base.base.header, kMsgInsert, nullptr, l);
+}
+
+void init_titler_tool_colors() {
+  gl_set_draw_mode(0, gl_overlay_draw_mode());
+  gl_overlay_map_color(3, 255, 0, 0);
+  gl_overlay_map_color(2, 255, 255, 255);
+  gl_set_draw_mode(0, 0);
+  uint32_t packed = 0;
+  gl_set_color_map_entry(nullptr, 135, *gl_pack_color(&packed, 255, 0, 0));
+  gl_set_color_map_entry(nullptr, 132, *gl_pack_color(&packed, 255, 255, 255));
+}
+
+void set_titler_tool_colors() {
+  uint32_t draw = 0, highlight = 0;
+  gl_get_color_map_entry(nullptr, 156, &draw);
+  gl_get_color_map_entry(nullptr, 157, &highlight);
+  int16_t r = 0, g = 0, b = 0;
+  gl_set_draw_mode(0, gl_overlay_draw_mode());
+  gl_unpack_color(draw, &r, &g, &b);
+  gl_overlay_map_color(2, r, g, b);
+  gl_unpack_color(highlight, &r, &g, &b);
+  gl_overlay_map_color(3, r, g, b);
+  gl_set_draw_mode(0, 0);
+  gl_set_color_map_entry(nullptr, 132, draw);
+  gl_set_color_map_entry(nullptr, 135, highlight);
+}
+
+void titler_restore_overlay(void* p) {
+  auto* t = static_cast<titler*>(p);
+  if (!t || !t->edit_camera) return;
+  camera* cam = t->edit_camera;
+  virtual_device* d = cam->view.device;
+  if (!d) return;
+  const float centre[3] = {cam->base.position.x, cam->base.position.y, cam->base.position.z};
+  const float size[2] = {cam->window[kWindowWidth], cam->window[kWindowHeight]};
+  if (t->keyboard_mode) {
+    d->set_viewport(&cam->view);
+    d->set_projection(centre, size, cam->type);
+    if (t->marker) send_message(&t->marker->base.header, 19, cam, cam);
+    if (t->baseline) send_message(&t->baseline->base.header, 19, cam, cam);
+  } else if (!inq_previewing()) {
+    if (t->event_demon && t->event_demon->first_kid) {
+      event e{};
+      e.code = 19;
+      e.propagate = 255;
+      send_message(t->event_demon->first_kid, 19, nullptr, &e);
+    }
+    d->set_viewport(&cam->view);
+    d->set_projection(centre, size, cam->type);
+    if (t->block_set)
+      for (object* o = get_first_object(t->block_set); o; o = get_next_object(t->block_set))
+        if (o->flags & 0x20) text_block_draw_extent(o, nullptr, cam, nullptr);
+  }
+  d->unset_viewport();
+  titler_draw_title_safe(t->edit_view_demon);
+}
+
+void reinit_titler_fonts(titler* t) {
+  init_titler_fonts(t);
+  if (t->current_attribute) t->current_attribute->font = t->current_font;
+  if (t->current_block) send_message(&t->current_block->base.base.header, 1);
+  t->current_block = titler_new_text_block(t);
+  if (t->current_block)
+    send_message(&t->current_block->base.base.header, kMsgSetSelected, nullptr, reinterpret_cast<void*>(intptr_t{1}));
+}
+
+int titler_input_tle(titler* t) {
+  std::string name = start_up_file;
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && name.compare(dot, std::string::npos, ".tle") == 0) name.erase(dot);
+  return titler_load_dbase(t, name.c_str());
+}
+
+const std::string& start_up_title_file() { return start_up_file; }
+
+}  // namespace orvane

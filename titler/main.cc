@@ -1,0 +1,49 @@
+// orvane: the titler.
+//
+//   orvane [-d] [-p events] [-r events] [-s] [-- [-debug [level]] [title[.tle]]]
+//
+// Headless (ORVANE_DISPLAY=headless or no display), the run ends when its
+// input is closed; ORVANE_SNAPSHOT then names a PNG that receives the
+// composed screen, and the program exits 0 once it is written.
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/event_loop.h"
+#include "core/gl.h"
+#include "core/system.h"
+#include "formats/dispatch.h"
+#include "platform/gfx/gfx.h"
+#include "titler/editor/startup.h"
+#include "titler/editor/titler.h"
+#include "widgets/api/widget_api.h"
+
+namespace {
+
+bool snapshot_written = false;
+
+void input_closed() {
+  if (const char* path = std::getenv("ORVANE_SNAPSHOT"); path && *path) {
+    snapshot_written = gfx::screen_snapshot(path) == 255;
+    if (!snapshot_written) std::fprintf(stderr, "orvane: could not write %s\n", path);
+  }
+  orvane::bye();
+}
+
+}  // namespace
+
+int main(int argc, char** argv, char** envp) {
+  using namespace orvane;
+  installAlienImageFormats();
+  install_widget_library();
+  gfx::set_input_closed_handler(input_closed);
+
+  const main_options options = parse_main_arguments(argc, argv);
+  debug_quib = options.debug;
+  app_argc = options.app_argc;
+  app_argv = options.app_argv;
+  if (system_init(argc, argv, envp) == -1) return 1;
+  if (const int status = init_application(app_argc, app_argv)) return status;
+  run_event_loop(options);
+  if (gfx::input_closed() && !snapshot_written) return 2;
+  return 0;
+}
