@@ -38,6 +38,9 @@ int dispatch_event(int kind, event* record);
 int dispatch_check_event(int kind);
 typedef void (*start_up_function)(void* argument);
 void set_start_up_call(start_up_function function, void* argument);
+// Called once when the play file has been read to its end (before the
+// event that follows); programs take their after-the-demo steps there.
+void set_playback_end_call(start_up_function function, void* argument);
 int dispatch_loop(int play, int record, int step, const char* play_name, const char* record_name);
 int dispatch_play_record(int argc, char** argv);
 // Ends the toolkit; every running loop then returns, and the program's main

@@ -213,6 +213,16 @@ void set_position(int16_t* position, int x, int y) {
 
 }  // namespace
 
+namespace {
+start_up_function playback_end_call = nullptr;
+void* playback_end_argument = nullptr;
+}  // namespace
+
+void set_playback_end_call(start_up_function function, void* argument) {
+  playback_end_call = function;
+  playback_end_argument = argument;
+}
+
 int gl_event_get(int16_t* kind, int16_t* code, int16_t* position, int wait, FILE** play, FILE* record) {
   *kind = 0;
   *code = 0;
@@ -230,7 +240,15 @@ int gl_event_get(int16_t* kind, int16_t* code, int16_t* position, int wait, FILE
         gfx::qenter(device, static_cast<int16_t>(value));
       }
     }
-    if (!play || !*play) set_play_on(0);
+    if (!play || !*play) {
+      set_play_on(0);
+      if (playback_end_call) {
+        // Once: a later playback registers again.
+        start_up_function call = playback_end_call;
+        playback_end_call = nullptr;
+        call(playback_end_argument);
+      }
+    }
   }
   if (!gl_input.mouse_queued && !gfx::qtest()) {
     const int x = gfx::getvaluator(gfx::MOUSEX), y = gfx::getvaluator(gfx::MOUSEY);

@@ -4,7 +4,9 @@
 //
 // Headless (ORVANE_DISPLAY=headless or no display), the run ends when its
 // input is closed; ORVANE_SNAPSHOT then names a PNG that receives the
-// composed screen, and the program exits 0 once it is written.
+// composed screen, and the program exits 0 once it is written. With a display
+// ORVANE_SNAPSHOT receives the screen once the played events have run out,
+// and the windows stay up for live input.
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,11 +23,16 @@ namespace {
 
 bool snapshot_written = false;
 
+// The screen after the demo, with or without a display.
+void write_snapshot(void*) {
+  const char* path = std::getenv("ORVANE_SNAPSHOT");
+  if (!path || !*path || snapshot_written) return;
+  snapshot_written = gfx::screen_snapshot(path) == 255;
+  if (!snapshot_written) std::fprintf(stderr, "orvane: could not write %s\n", path);
+}
+
 void input_closed() {
-  if (const char* path = std::getenv("ORVANE_SNAPSHOT"); path && *path) {
-    snapshot_written = gfx::screen_snapshot(path) == 255;
-    if (!snapshot_written) std::fprintf(stderr, "orvane: could not write %s\n", path);
-  }
+  write_snapshot(nullptr);
   orvane::bye();
 }
 
@@ -36,6 +43,7 @@ int main(int argc, char** argv, char** envp) {
   installAlienImageFormats();
   install_widget_library();
   gfx::set_input_closed_handler(input_closed);
+  set_playback_end_call(write_snapshot, nullptr);
 
   const main_options options = parse_main_arguments(argc, argv);
   debug_quib = options.debug;

@@ -678,8 +678,10 @@ void mapcolor(Colorindex index, int r, int g, int b) {
                          static_cast<std::uint8_t>(std::clamp(b, 0, 255))};
   if (w->st.mode != NORMALDRAW) {
     if (index > 3) return;
-    std::memcpy(w->surf.overlay_map[index], rgb, 3);
-    if (w->fullscreen) std::memcpy(C().top.overlay_map[index], rgb, 3);
+    // One overlay colour map serves the whole screen, as on the hardware:
+    // windows opened earlier show the new colour too.
+    for (auto& [id, other] : C().windows) std::memcpy(other->surf.overlay_map[index], rgb, 3);
+    std::memcpy(C().top.overlay_map[index], rgb, 3);
     return;
   }
   std::memcpy(C().cmap[index & 0xff].data(), rgb, 3);

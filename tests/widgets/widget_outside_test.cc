@@ -4,12 +4,7 @@
 // values the demo prints are the expected ones.
 
 #include <gtest/gtest.h>
-#include <png.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,72 +16,18 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/golden_files.h"
+#include "support/outside_run.h"
 
 namespace {
 
-std::string find_program(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::string p = path ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= p.size();) {
-    std::size_t end = p.find(':', start);
-    if (end == std::string::npos) end = p.size();
-    std::string candidate = p.substr(start, end - start) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
+using outside::child;
+using outside::find_program;
+using outside::read_rgb;
+using outside::run;
+using outside::spawn;
 
-pid_t spawn(const std::vector<std::string>& args, const char* out) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, out ? out : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
-}
-
-int run(const std::vector<std::string>& args) {
-  pid_t pid = spawn(args, nullptr);
-  if (pid <= 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool read_rgb(const std::string& path, int* w, int* h, std::vector<std::uint8_t>* rgb) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-  img.format = PNG_FORMAT_RGB;
-  rgb->assign(PNG_IMAGE_SIZE(img), 0);
-  *w = static_cast<int>(img.width);
-  *h = static_cast<int>(img.height);
-  const bool ok = png_image_finish_read(&img, nullptr, rgb->data(), 0, nullptr) != 0;
-  png_image_free(&img);
-  return ok;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct child {
-  pid_t pid = -1;
-  ~child() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
+using golden::slurp;
 
 class WidgetOutside : public testing::Test {
  protected:
@@ -136,18 +77,10 @@ class WidgetOutside : public testing::Test {
 };
 
 TEST_F(WidgetOutside, ClicksDragsAndTypingReachTheWidgets) {
-  const std::string xvfb_path = find_program("Xvfb");
-  ASSERT_FALSE(xvfb_path.empty() || import.empty() || xdotool.empty()) << "needs Xvfb, ImageMagick and xdotool";
-  const int number = 500 + static_cast<int>(getpid() % 400);
-  display = ":" + std::to_string(number);
-  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-  child server;
-  server.pid = spawn({xvfb_path, display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, nullptr);
-  ASSERT_GT(server.pid, 0);
-  struct stat st;
-  for (int i = 0; i < 200 && stat(socket.c_str(), &st) != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  ASSERT_EQ(stat(socket.c_str(), &st), 0) << "Xvfb did not start";
+  ASSERT_FALSE(import.empty() || xdotool.empty()) << "needs ImageMagick and xdotool";
+  outside::x_server server;
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+  display = server.display;
 
   char dir[] = "/tmp/orvane_outside_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);

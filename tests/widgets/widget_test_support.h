@@ -25,6 +25,7 @@
 #include "widgets/api/dialog_manager.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/dialogs/dialogs.h"
+#include "support/golden_files.h"
 
 extern char** environ;
 
@@ -152,23 +153,9 @@ inline std::string program_output(std::vector<std::string> args) {
   return out;
 }
 
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-// An ImageMagick compare image of a shot against its golden, for the reader.
-inline void compare_image(const std::string& made, const std::string& golden, const std::string& diff) {
-  char* argv[] = {const_cast<char*>("compare"), const_cast<char*>(made.c_str()), const_cast<char*>(golden.c_str()),
-                  const_cast<char*>(diff.c_str()), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "compare", nullptr, nullptr, argv, environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-}
+using golden::compare_image;
+using golden::slurp;
+using golden::spit;
 
 // Compares shot1.png ... in dir with the goldens <data><name>_shot<N>.png
 // (copies them there first when updating); a mismatch leaves a compare image.

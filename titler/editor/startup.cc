@@ -51,8 +51,7 @@ constexpr float kPi = 3.14159265358979f;
 void select_letter(void* t) { titler_select_letter(static_cast<titler*>(t)); }
 void select_marker(void* t) { titler_select_marker(static_cast<titler*>(t)); }
 void select_baseline(void* t) { titler_select_baseline(static_cast<titler*>(t)); }
-// Stand-in until margin picks are built: picking a margin does nothing.
-void select_margin(void*) {}
+void select_margin(void* t) { titler_select_margin(static_cast<titler*>(t)); }
 void set_resolution(void* t) { titler_set_resolution(static_cast<titler*>(t)); }
 void input_tle(void* t) { titler_input_tle(static_cast<titler*>(t)); }
 
@@ -194,6 +193,10 @@ int init_application(int argc, char** argv) {
   start_up_file.clear();
 
   install_output_resolution();
+  // Every block's margins draw through the margin tool from the first on.
+  titler_tools_services tools = {};
+  tools.titler_margin_hooks = titler_fill_margin_hooks;
+  install_titler_tools_services(tools);
   if (gl_small_screen()) init_upref_output_res(640, 486);
   else init_upref_output_res(720, 486);
 
@@ -445,7 +448,7 @@ void init_titler_keyframable_background(titler* t) {
 }
 
 void init_titler_tool_colors() {
-  gl_set_draw_mode(0, gl_overlay_draw_mode());
+  gl_set_draw_mode(0, 1);
   gl_overlay_map_color(3, 255, 0, 0);
   gl_overlay_map_color(2, 255, 255, 255);
   gl_set_draw_mode(0, 0);
@@ -459,7 +462,7 @@ void set_titler_tool_colors() {
   gl_get_color_map_entry(nullptr, 156, &draw);
   gl_get_color_map_entry(nullptr, 157, &highlight);
   int16_t r = 0, g = 0, b = 0;
-  gl_set_draw_mode(0, gl_overlay_draw_mode());
+  gl_set_draw_mode(0, 1);
   gl_unpack_color(draw, &r, &g, &b);
   gl_overlay_map_color(2, r, g, b);
   gl_unpack_color(highlight, &r, &g, &b);

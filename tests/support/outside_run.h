@@ -1,0 +1,109 @@
+#pragma once
+// Running built programs from tests: finding tools on PATH, starting them
+// with an argument vector, a virtual X server, and reading PNG files.
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace outside {
+
+inline std::string find_program(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= p.size();) {
+    std::size_t end = p.find(':', start);
+    if (end == std::string::npos) end = p.size();
+    std::string candidate = p.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+// Standard output goes to out (or nowhere), standard error nowhere.
+inline pid_t spawn(const std::vector<std::string>& args, const char* out) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, out ? out : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+// The exit status, or -1.
+inline int run(const std::vector<std::string>& args) {
+  pid_t pid = spawn(args, nullptr);
+  if (pid <= 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline bool read_rgb(const std::string& path, int* w, int* h, std::vector<std::uint8_t>* rgb) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
+  img.format = PNG_FORMAT_RGB;
+  rgb->assign(PNG_IMAGE_SIZE(img), 0);
+  *w = static_cast<int>(img.width);
+  *h = static_cast<int>(img.height);
+  const bool ok = png_image_finish_read(&img, nullptr, rgb->data(), 0, nullptr) != 0;
+  png_image_free(&img);
+  return ok;
+}
+
+// A child process ended with the owner: asked first, then killed (a window
+// program may answer the request with a question nobody sees).
+struct child {
+  pid_t pid = -1;
+  ~child() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 40; ++i) {
+      if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+// A virtual X server of a 1280 x 1024 screen on a display number of this
+// process; display is empty when none could start.
+struct x_server {
+  std::string display;
+  child process;
+  x_server() {
+    const std::string xvfb = find_program("Xvfb");
+    if (xvfb.empty()) return;
+    const int number = 500 + static_cast<int>(getpid() % 400);
+    const std::string name = ":" + std::to_string(number);
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    process.pid = spawn({xvfb, name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, nullptr);
+    if (process.pid <= 0) return;
+    struct stat st;
+    for (int i = 0; i < 200 && stat(socket.c_str(), &st) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (stat(socket.c_str(), &st) == 0) display = name;
+  }
+};
+
+}  // namespace outside
