@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds everything in build/ and starts the
 # titler on the built default font, playing the demo title in
-# titler/demo/demo.play. With a display the windows stay up for live input;
-# headless (no display, or ORVANE_DISPLAY=headless) the composed screen is
-# written to build/orvane_demo.png (ORVANE_SNAPSHOT names another file) once
-# the demo has played, and the run ends with status 0.
+# titler/demo/demo.play. Once the demo has played the composed screen is
+# written to build/orvane_demo.png (ORVANE_SNAPSHOT names another file). With
+# a display the windows then stay up for live input; headless (no display, or
+# ORVANE_DISPLAY=headless) the run ends with status 0.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/setup-debian.sh
