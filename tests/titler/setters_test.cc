@@ -244,6 +244,35 @@ TEST_F(Setters, SplatOfOneLetterOrABoxWithoutExtentMapsToZeroOne) {
   }
 }
 
+TEST_F(Setters, CentringPutsTheRangeMidwayBetweenItsNeighbours) {
+  type("ab  cd  ef");
+  std::vector<letter*> ls = letters();
+  t().mark_first = ls[5];
+  t().mark_last = ls[4];
+  titler_center_text(&t());
+  const float mid = (bounds(obj(ls[1])).max_x + bounds(obj(ls[8])).min_x) / 2;
+  EXPECT_NEAR((bounds(obj(ls[4])).min_x + bounds(obj(ls[5])).max_x) / 2, mid, 0.01);
+  EXPECT_LT(position(obj(ls[2])).x, position(obj(ls[3])).x) << "the spaces before are spread";
+  EXPECT_NEAR(position(obj(ls[2])).x, bounds(obj(ls[1])).max_x, 0.01);
+  EXPECT_EQ(justification_of(block()), 0) << "restored";
+  EXPECT_EQ(draws, 1);
+}
+
+TEST_F(Setters, CentringWithoutNeighboursCentresTheWholeLine) {
+  type("ab");
+  std::vector<letter*> ls = letters();
+  t().mark_first = ls[0];
+  t().mark_last = ls[1];
+  titler_center_text(&t());
+  const extent e = bounds(obj(current_line()));
+  EXPECT_NEAR((e.min_x + e.max_x) / 2, (50 + 670) / 2.0, 2);
+  setQuibBatchMode();
+  t().mark_first = t().mark_last = nullptr;
+  testing::internal::CaptureStderr();
+  titler_center_text(&t());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("No marked text to center"), std::string::npos);
+}
+
 TEST_F(Setters, SmallSwitches) {
   t().word_wrap = 255;
   titler_toggle_word_wrap(&t());

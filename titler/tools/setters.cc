@@ -347,6 +347,106 @@ void titler_toggle_assign_attributes(titler* t) {
   titler_draw_title_safe(t->edit_view_demon);
 }
 
-void titler_center_text(titler*) {}
+namespace {
+
+bool is_space(const letter* l) { return l && l->character_code == ' '; }
+
+void move_x(letter* l, float x, bool absolute) {
+  vector p = position(obj(l));
+  p.x = absolute ? x : p.x + x;
+  set_position(obj(l), p);
+}
+
+struct segment {
+  text_line* line;
+  letter* before;  // B
+  letter* after;   // A
+};
+
+void center_segment(titler* t, const segment& g, letter* s, letter* e) {
+  text_line* line = g.line;
+  const bool on_s = line == line_of(s), on_e = line == line_of(e);
+  float left = titler_left_margin(t), right = titler_right_margin(t);
+  letter* p = g.before;
+  while (is_space(p)) p = prev_in_line(line, p);
+  letter* n = g.after;
+  while (is_space(n)) n = next_in_line(line, n);
+  if (p) left = bounds(obj(p)).max_x;
+  if (n) right = bounds(obj(n)).min_x;
+  float range_left = on_s ? bounds(obj(s)).min_x : bounds(obj(line)).min_x;
+  float range_right = on_e ? bounds(obj(e)).max_x : bounds(obj(line)).max_x;
+  if (!p && !n) {
+    send_message(obj(line), kMsgLineJustify, nullptr, nullptr);
+    return;
+  }
+  const float dx = (left + right) / 2 - (range_left + range_right) / 2;
+  letter* from = g.before ? next_in_line(line, g.before) : first(line);
+  if (!g.before) {
+    double offset = range_left + dx - left;
+    send_message(obj(line), kMsgLineSetLeftOffset, nullptr, &offset);
+  }
+  for (letter* l = from; l && l != g.after; l = next_in_line(line, l)) move_x(l, dx, false);
+  range_left += dx;
+  range_right += dx;
+  if (on_s) {
+    std::vector<letter*> spaces;
+    for (letter* l = p ? next_in_line(line, p) : first(line); l && l != s; l = next_in_line(line, l))
+      spaces.push_back(l);
+    const int count = static_cast<int>(spaces.size());
+    for (int i = 0; i < count; ++i) move_x(spaces[i], left + (range_left - left) * i / count, true);
+  }
+  if (on_e) {
+    std::vector<letter*> spaces;
+    for (letter* l = next_in_line(line, e); l && l != n; l = next_in_line(line, l)) spaces.push_back(l);
+    const int count = static_cast<int>(spaces.size());
+    for (int i = 0; i < count; ++i)
+      move_x(spaces[count - 1 - i], right + (range_right - right) * i / count, true);
+  }
+  for (letter* l = first(line); l; l = next_in_line(line, l))
+    if (letter* after = next_in_line(line, l)) {
+      vector at = position(obj(after));
+      send_message(obj(l), kMsgLetterSetNextPosition, nullptr, &at);
+    }
+}
+
+}  // namespace
+
+void titler_center_text(titler* t) {
+  if (!t) return;
+  if (!t->mark_first && !t->mark_last) {
+    message("No marked text to center");
+    return;
+  }
+  letter* one = t->mark_first ? t->mark_first : t->mark_last;
+  letter* other = t->mark_last ? t->mark_last : t->mark_first;
+  const cursor_relation r = note_cursor(t);
+  text_block* b = block_of(line_of(one));
+  if (!b || !line_of(other)) return;
+  letter* s = nullptr;
+  for (letter* l = block_first(b); l && !s; l = block_next(b, l))
+    if (l == one || l == other) s = l;
+  letter* e = s == one ? other : one;
+  text_line* ls = line_of(s);
+  text_line* le = line_of(e);
+  std::vector<segment> segments;
+  if (ls == le) {
+    segments.push_back({ls, prev_in_line(ls, s), next_in_line(ls, e)});
+  } else {
+    segments.push_back({ls, prev_in_line(ls, s), nullptr});
+    segments.push_back({le, nullptr, next_in_line(le, e)});
+  }
+  // Written straight into the block: message 81 would re-justify every
+  // line, first to the centre and then back, undoing the move.
+  const int32_t old = b->justification;
+  b->justification = kJustifyCentre;
+  for (const segment& g : segments) center_segment(t, g, s, e);
+  if (ls != le)
+    for (text_line* l = next_line(b, ls); l && l != le; l = next_line(b, l))
+      send_message(obj(l), kMsgLineJustify, nullptr, nullptr);
+  b->justification = old;
+  drop_display_list(b);
+  restore_cursor(t, r);
+  redraw(t);
+}
 
 }  // namespace orvane
