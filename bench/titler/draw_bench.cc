@@ -5,36 +5,17 @@
 // - event demon: the full redraw, the block's display list replayed;
 // and, for the record, the full redraw right after a key dropped the list.
 // Prints the frame times and the ratio raw / event demon at the end.
-#include <benchmark/benchmark.h>
-
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
-#include "core/generic_demon.h"
-#include "core/gl.h"
-#include "core/system.h"
-#include "core/window_demon.h"
 #include "letters/font_object.h"
 #include "letters/letter.h"
-#include "platform/gfx/gfx.h"
-#include "scene/agent.h"
-#include "scene/camera.h"
-#include "scene/generic_object3d.h"
-#include "scene/view_demon.h"
 #include "text/line.h"
 #include "text/text_attribute.h"
 #include "text/text_block.h"
-#include "titler/editor/edit_draw.h"
-#include "titler/editor/titler.h"
-#include "titler/tools/baseline.h"
-#include "titler/tools/marker.h"
-#include "widgets/api/widget_api.h"
+#include "edit_view.h"
 
 namespace orvane {
 namespace {
-
-constexpr int kW = 720, kH = 486;
 
 struct bench_view {
   titler t{};
@@ -46,47 +27,14 @@ bench_view& view() {
   static bench_view v;
   if (v.made) return v;
   v.made = true;
-  setenv("ORVANE_DISPLAY", "headless", 0);
-  gfx::reset();
-  system_init();
-  install_widget_library();
   titler& t = v.t;
   t.keyboard_mode = 1;
   t.point_size = 36;
   t.assign_on_change = 255;
-  iris_window_demon* window =
-      create_iris_window_demon_pushed(nullptr, 460, 30, kW + 51, kH + 51, "View Tool", nullptr, nullptr);
-  window->user_data = &t;
-  send_message(window, 46, inq_demon_god());
-  gl_double_buffer(window->window, 255);
-  const float size[2] = {kW, kH};
-  camera_view cv = {{0, 0, kW, kH}, nullptr};
-  camera* cam = create_camera(nullptr, 0, size, kW / 2, &cv);
-  vector at = cam->base.position;
-  at.x = kW / 2;
-  at.y = kH / 2;
-  send_message(&cam->base.header, kMsgSetPosition, nullptr, &at);
-  view_demon* vd = create_view_demon(nullptr, cam, kW + 31, kH + 31);
-  set_demon(vd, window, 10, 10);
-  add_demon(vd, window);
-  vd->drawing_area->procedures[kGenDraw] = titler_draw_edit_window;
-  t.edit_camera = cam;
-  t.edit_view_demon = vd;
-  t.event_demon = vd->drawing_area;
-  t.marker = create_titler_marker(&t);
-  t.marker_agent = create_agent(nullptr, &t.marker->base.header, nullptr, vd, 0, 255, nullptr);
-  send_message(vd, kMsgViewAddAgent, nullptr, t.marker_agent);
-  t.baseline = create_titler_baseline(&t);
-  send_message(vd, 19);
+  bench::make_edit_view(t);
 
   font* face = create_font_object(nullptr, ORVANE_BENCH_FONT_DIR "/NimbusSans-Regular", nullptr);
-  surface look = {};
-  for (surface_color* c : {&look.fill.color, &look.outline.color, &look.dropshadow.color})
-    init_image_state(&c->image_source);
-  look.fill.color.mode = kSurfaceConstant;
-  look.fill.color.constant[0] = look.fill.color.constant[1] = look.fill.color.constant[2] = 1;
-  look.outline.color.mode = kSurfaceOff;
-  look.dropshadow.color.mode = kSurfaceOff;
+  const surface look = bench::white_fill();
   text_attribute* attribute = create_text_attribute(nullptr, nullptr, 36, face, &look);
   const vector anchor = {20, 440, 0};
   v.block = create_text_block(nullptr, nullptr, face, nullptr, &anchor, 20, 700, 0, attribute);
@@ -103,9 +51,9 @@ bench_view& view() {
       letter* l = create_letter(nullptr, static_cast<uint8_t>(c), &line->base.base, &pos, nullptr);
       send_message(&line->base.base.header, kMsgInsert, previous, l);
       send_message(&l->base.header, kMsgLetterGetNextPosition, nullptr, &pos);
-      agent* a = create_agent(nullptr, &l->base.header, reinterpret_cast<object**>(&t.next_letter), vd, 1, 255,
-                              nullptr);
-      send_message(vd, kMsgViewAddAgent, nullptr, a);
+      agent* a = create_agent(nullptr, &l->base.header, reinterpret_cast<object**>(&t.next_letter),
+                              t.edit_view_demon, 1, 255, nullptr);
+      send_message(t.edit_view_demon, kMsgViewAddAgent, nullptr, a);
       previous = l;
       t.insertion_point = pos;
     }
@@ -125,16 +73,7 @@ void event_draw(bench_view& v) {
 
 double raw_ms = 0, event_ms = 0, rebuild_ms = 0;
 
-template <typename F>
-double timed(benchmark::State& state, F frame) {
-  double total = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    frame();
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  }
-  return total / static_cast<double>(state.iterations());
-}
+using bench::timed;
 
 void BM_RawRedraw(benchmark::State& state) {
   bench_view& v = view();

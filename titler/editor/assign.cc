@@ -182,7 +182,9 @@ void titler_assign_font_attribute(titler* t) {
 
 void titler_assign_surface_attribute(titler* t) {
   if (!t) return;
-  assign_each_flagged(t, [](titler* tt, text_attribute* a) { copy_part(&a->surface, tt->current_surface, tt->edit_part); });
+  assign_each_flagged(t, [](titler* tt, text_attribute* a) {
+    copy_part(&a->surface, tt->current_surface, tt->edit_part);
+  });
   titler_garbage_collect_images(t);
 }
 

@@ -10,6 +10,7 @@
 #include "letters/display_lists.h"
 #include "letters/font_object.h"
 #include "scene/camera.h"
+#include "scene/generic_object3d.h"
 #include "text/render_channels.h"
 #include "titler/editor/assign.h"
 #include "titler/editor/current_block.h"
@@ -151,7 +152,7 @@ void titler_set_point_size(titler* t) {
     if (t->select_level == 1) {
       titler_get_margin_offsets(t);
       titler_drag_point_size_block(t);
-      if (t->marker && t->edit_camera) send_message(static_cast<object*>(static_cast<void*>(t->marker)), kMsgDraw, t->edit_camera, t->edit_camera);
+      if (t->marker && t->edit_camera) send_message(&t->marker->base.header, kMsgDraw, t->edit_camera, t->edit_camera);
       return;
     }
     titler_flag_objects(t);
@@ -341,8 +342,8 @@ void titler_toggle_assign_attributes(titler* t) {
   if (!c) return;
   begin_camera_view(c, false);
   gl_clear_over();
-  if (t->baseline) send_message(static_cast<object*>(static_cast<void*>(t->baseline)), kMsgDraw, nullptr, c);
-  if (t->marker) send_message(static_cast<object*>(static_cast<void*>(t->marker)), kMsgDraw, nullptr, c);
+  if (t->baseline) send_message(&t->baseline->base.header, kMsgDraw, nullptr, c);
+  if (t->marker) send_message(&t->marker->base.header, kMsgDraw, nullptr, c);
   end_camera_view(c);
   titler_draw_title_safe(t->edit_view_demon);
 }

@@ -1,0 +1,87 @@
+#pragma once
+// The headless edit window the titler benchmarks draw into: a 720 x 486
+// view window (user word the titler) with the edit view demon, whose
+// drawing area is the event demon with the full redraw; the orthographic
+// edit camera (a world unit a pixel); the marker with its agent and the
+// baseline. Also the white letters and the frame timer they share.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "core/generic_demon.h"
+#include "core/gl.h"
+#include "core/system.h"
+#include "core/window_demon.h"
+#include "platform/gfx/gfx.h"
+#include "scene/agent.h"
+#include "scene/camera.h"
+#include "scene/generic_object3d.h"
+#include "scene/view_demon.h"
+#include "text/surface.h"
+#include "titler/editor/edit_draw.h"
+#include "titler/editor/titler.h"
+#include "titler/tools/baseline.h"
+#include "titler/tools/marker.h"
+#include "widgets/api/widget_api.h"
+
+namespace orvane::bench {
+
+inline constexpr int kW = 720, kH = 486;
+
+inline void make_edit_view(titler& t) {
+  setenv("ORVANE_DISPLAY", "headless", 0);
+  gfx::reset();
+  system_init();
+  install_widget_library();
+  iris_window_demon* window =
+      create_iris_window_demon_pushed(nullptr, 460, 30, kW + 51, kH + 51, "View Tool", nullptr, nullptr);
+  window->user_data = &t;
+  send_message(window, 46, inq_demon_god());
+  gl_double_buffer(window->window, 255);
+  const float size[2] = {kW, kH};
+  camera_view cv = {{0, 0, kW, kH}, nullptr};
+  camera* cam = create_camera(nullptr, 0, size, kW / 2, &cv);
+  vector at = cam->base.position;
+  at.x = kW / 2;
+  at.y = kH / 2;
+  send_message(&cam->base.header, kMsgSetPosition, nullptr, &at);
+  view_demon* vd = create_view_demon(nullptr, cam, kW + 31, kH + 31);
+  set_demon(vd, window, 10, 10);
+  add_demon(vd, window);
+  vd->drawing_area->procedures[kGenDraw] = titler_draw_edit_window;
+  t.edit_camera = cam;
+  t.edit_view_demon = vd;
+  t.event_demon = vd->drawing_area;
+  t.marker = create_titler_marker(&t);
+  t.marker_agent = create_agent(nullptr, &t.marker->base.header, nullptr, vd, 0, 255, nullptr);
+  send_message(vd, kMsgViewAddAgent, nullptr, t.marker_agent);
+  t.baseline = create_titler_baseline(&t);
+  send_message(vd, 19);
+}
+
+// White fill, no outline, no drop shadow.
+inline surface white_fill() {
+  surface look = {};
+  for (surface_color* c : {&look.fill.color, &look.outline.color, &look.dropshadow.color})
+    init_image_state(&c->image_source);
+  look.fill.color.mode = kSurfaceConstant;
+  look.fill.color.constant[0] = look.fill.color.constant[1] = look.fill.color.constant[2] = 1;
+  look.outline.color.mode = kSurfaceOff;
+  look.dropshadow.color.mode = kSurfaceOff;
+  return look;
+}
+
+// Milliseconds a frame, on average.
+template <typename F>
+double timed(benchmark::State& state, F frame) {
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    frame();
+    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  return total / static_cast<double>(state.iterations());
+}
+
+}  // namespace orvane::bench
