@@ -368,7 +368,6 @@ int titler_release_point_size(object* o, void*, void*, void*) {
   }
   if (t->event_demon) send_message(t->event_demon, kMsgDraw, nullptr, nullptr);
   t->marker_object = nullptr;
-  t->dragged = 0;
   return 0;
 }
 
