@@ -8,6 +8,7 @@
 #include "letters/font_object.h"
 #include "titler/tools/setters.h"
 #include "widgets/api/widget_api.h"
+#include "widgets/tools/tools.h"
 
 namespace orvane::testing_fixtures {
 namespace {
@@ -166,6 +167,24 @@ TEST_F(Setters, ANewFontInSketchModeKeepsSketchMode) {
   titler_set_font(&t(), "no-such-font");
   EXPECT_NE(t().current_font, nullptr) << "the previous font stays";
   EXPECT_EQ(t().current_attribute->font, t().current_font);
+}
+
+TEST_F(Setters, TheFontToolNamesTheFontAndItsDirectory) {
+  use_font_set();
+  Font_dir[0] = 0;
+  generic_demon* tool = create_directory_demon(ORVANE_TEST_FONT_DIR, "kfnt", "Fonts", 300, 200, 5, nullptr, nullptr,
+                                               0, 0, 0, "Fonts", 0, 0, 0, 0, 0, 0, 1, nullptr);
+  ASSERT_NE(tool, nullptr);
+  set_directory_demon(tool, ORVANE_TEST_FONT_DIR, "NimbusMonoPS-Bold", "kfnt");
+  t().font_tool = tool;
+  titler_put_font_name(&t());
+  EXPECT_STREQ(Font_dir, ORVANE_TEST_FONT_DIR);
+  char name[256] = {};
+  send_message(&t().current_font->base.header, 12, nullptr, name);
+  EXPECT_EQ(fonts_->count, 1);
+  EXPECT_NE(std::string(name).find("Mono"), std::string::npos) << name;
+  t().font_tool = nullptr;
+  send_message(tool, 1);
 }
 
 TEST_F(Setters, AFontIsRefusedForExternalLetters) {
