@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "titler/draw_fixture.h"
+#include "titler/editor/line_layout.h"
 
 namespace orvane::drawtest {
 namespace {
@@ -61,6 +62,215 @@ TEST_F(EditMouse, LeavingTheEditAreaForgetsThePointedLetterUnlessADragRuns) {
   ed->procedures[kGenLocMove] = nullptr;
   titler_box_out(ed, nullptr, &e);
   EXPECT_EQ(t.marker_object, nullptr);
+}
+
+}  // namespace
+}  // namespace orvane::drawtest
+
+namespace orvane::drawtest {
+namespace {
+
+using layout::bounds;
+using layout::obj;
+using layout::position;
+
+// The fixture's block with more lines under its first: each string a line
+// (empty for an empty line), baselines 60 apart going down.
+class MouseFixture : public DrawFixture {
+ protected:
+  std::vector<text_line*> lines;
+
+  void add_lines(const std::vector<std::string>& texts) {
+    lines = {line};
+    float y = 120;
+    for (const std::string& s : texts) {
+      y -= 60;
+      vector at = {40, y, 0};
+      text_line* l = create_text_line(nullptr, nullptr, &block->base.base, &at, nullptr);
+      send_message(obj(block), kMsgInsert, lines.back(), l);
+      letter* previous = nullptr;
+      for (char c : s) {
+        letter* k = create_letter(nullptr, static_cast<uint8_t>(c), &l->base.base, &at, attribute);
+        send_message(obj(l), kMsgInsert, previous, k);
+        at = layout::next_position(k);
+        previous = k;
+      }
+      lines.push_back(l);
+    }
+  }
+  // The pointer at a world point of the title plane.
+  void point_at(float wx, float wy) {
+    const vector p = {wx, wy, 0};
+    vector s;
+    camera_world_to_screen(&p, cam, &s);
+    vd->cursor_pos[0] = static_cast<int16_t>(std::lround(s.x));
+    vd->cursor_pos[1] = static_cast<int16_t>(std::lround(s.y));
+    gl_set_valuator(vd->cursor_pos[0], vd->cursor_pos[1]);
+  }
+  // Shift as a playback records it: held for the calls that ask for it.
+  void shift(bool down) {
+    gl_input.play_on = down;
+    gl_input.rec_shift = down ? 255 : 0;
+  }
+  float mid_y(text_line* l) {
+    const extent e = bounds(obj(l));
+    return (e.min_y + e.max_y) / 2;
+  }
+};
+
+TEST_F(MouseFixture, ClickingBesideTheLettersPlacesTheCursor) {
+  const extent e1 = bounds(obj(letters[1])), e4 = bounds(obj(letters[4]));
+  const float y = mid_y(line);
+  struct row {
+    const char* what;
+    float x;
+    letter* prev;
+    letter* next;
+    vector insertion;
+  };
+  const row rows[] = {
+      {"right of the line", e4.max_x + 20, letters[4], nullptr, layout::next_position(letters[4])},
+      {"left of the line", e1.min_x - 200, nullptr, letters[0], position(obj(letters[0]))},
+      {"over a letter", (e1.min_x + e1.max_x) / 2, letters[1], letters[2], position(obj(letters[2]))},
+      {"right of the last letter's left edge", e4.min_x + 1, letters[4], nullptr, layout::next_position(letters[4])},
+  };
+  for (const row& r : rows) {
+    t.prev_letter = t.next_letter = letters[2];
+    t.mark_first = t.mark_last = letters[3];
+    point_at(r.x, y);
+    titler_outside_pick(&t);
+    EXPECT_EQ(t.prev_letter, r.prev) << r.what;
+    EXPECT_EQ(t.next_letter, r.next) << r.what;
+    EXPECT_NEAR(t.insertion_point.x, r.insertion.x, 0.01) << r.what;
+    EXPECT_NEAR(t.insertion_point.y, r.insertion.y, 0.01) << r.what;
+    EXPECT_EQ(t.current_line, line) << r.what;
+    EXPECT_EQ(t.mark_first, nullptr) << r.what;
+  }
+}
+
+TEST_F(MouseFixture, AnEmptyLineTakesItsPositionAndTheNeighboursLetters) {
+  add_lines({"", "AB"});
+  point_at(60, position(obj(lines[1])).y + 1);
+  titler_outside_pick(&t);
+  EXPECT_EQ(t.current_line, lines[1]);
+  EXPECT_EQ(t.prev_letter, letters[4]);
+  EXPECT_EQ(t.next_letter, layout::first(lines[2]));
+  EXPECT_FLOAT_EQ(t.insertion_point.y, position(obj(lines[1])).y);
+  EXPECT_FLOAT_EQ(t.insertion_point.x, position(obj(lines[1])).x);
+}
+
+TEST_F(MouseFixture, AnEmptyTitleChangesNothing) {
+  for (letter* l : letters) send_message(obj(l), 1);
+  letters.clear();
+  send_message(obj(line), 1);
+  t.current_line = nullptr;
+  t.prev_letter = nullptr;
+  const vector before = t.insertion_point;
+  point_at(100, 100);
+  titler_outside_pick(&t);
+  EXPECT_EQ(t.current_line, nullptr);
+  EXPECT_FLOAT_EQ(t.insertion_point.x, before.x);
+}
+
+TEST_F(MouseFixture, ShiftClickingAnotherBlockAddsItAndASelectedOneChangesNothing) {
+  const vector anchor = {40, 40, 0};
+  text_block* other = create_text_block(nullptr, nullptr, block->block_font, nullptr, &anchor, 30, 330, 0, attribute);
+  text_line* l2 = create_text_line(nullptr, nullptr, &other->base.base, &anchor, nullptr);
+  send_message(obj(other), kMsgInsert, nullptr, l2);
+  letter* k = create_letter(nullptr, 'Q', &l2->base.base, &anchor, attribute);
+  send_message(obj(l2), kMsgInsert, nullptr, k);
+  send_message(obj(block), kMsgSetSelected, nullptr, reinterpret_cast<void*>(1));
+  const extent e = bounds(obj(k));
+  auto selected = [](text_block* b) {
+    int s = 0;
+    send_message(obj(b), kMsgGetSelected, nullptr, &s);
+    return s;
+  };
+  shift(true);
+  ASSERT_TRUE(is_shift_key_down());
+  point_at(e.max_x + 30, (e.min_y + e.max_y) / 2);
+  titler_outside_pick(&t);
+  EXPECT_EQ(selected(other), 1);
+  EXPECT_EQ(selected(block), 1);
+  EXPECT_EQ(t.current_block, other);
+  EXPECT_EQ(t.current_line, l2);
+  // Shift on the first block, selected and not current: nothing moves.
+  point_at(bounds(obj(letters[4])).max_x + 30, mid_y(line));
+  titler_outside_pick(&t);
+  EXPECT_EQ(t.current_block, other);
+  EXPECT_EQ(t.current_line, l2);
+  EXPECT_EQ(selected(block), 1);
+  shift(false);
+  // A plain click selects that block alone.
+  titler_outside_pick(&t);
+  EXPECT_EQ(t.current_block, block);
+  EXPECT_EQ(selected(other), 0);
+  send_message(obj(other), 1);
+}
+
+TEST_F(MouseFixture, MarkingRunsFromThePressedLetterWithinItsBlock) {
+  add_lines({"ABCD", "EF"});
+  const float below = bounds(obj(lines[2])).min_y - 50, above = bounds(obj(line)).max_y + 50;
+  const extent e3 = bounds(obj(letters[3]));
+  struct row {
+    const char* what;
+    float x, y;
+    letter* last;
+  };
+  const row rows[] = {
+      {"over a letter of the line", (e3.min_x + e3.max_x) / 2, (e3.min_y + e3.max_y) / 2, letters[3]},
+      {"below the block", 45, below, layout::last(lines[2])},
+      {"above the block", 300, above, letters[0]},
+      {"beside the second line", 320, mid_y(lines[1]), layout::last(lines[1])},
+  };
+  for (const row& r : rows) {
+    point_at(bounds(obj(letters[1])).min_x + 1, mid_y(line));
+    t.next_letter = letters[1];
+    titler_select_letter(&t);
+    EXPECT_EQ(t.dragged, 255);
+    EXPECT_EQ(t.mark_first, nullptr);
+    ASSERT_EQ(ed->procedures[kGenLocMove], titler_marking_locmove);
+    point_at(r.x, r.y);
+    event e{};
+    titler_marking_locmove(ed, nullptr, &e);
+    EXPECT_EQ(t.mark_first, letters[1]) << r.what;
+    EXPECT_EQ(t.mark_last, r.last) << r.what;
+    titler_marking_b1_up(ed, nullptr, &e);
+    EXPECT_EQ(ed->procedures[kGenLocMove], nullptr);
+    EXPECT_EQ(t.mark_last, r.last) << r.what << ": moved, so kept";
+  }
+}
+
+TEST_F(MouseFixture, AClickOnALetterWithoutMotionMarksNothing) {
+  point_at(bounds(obj(letters[2])).min_x + 1, mid_y(line));
+  t.next_letter = letters[2];
+  titler_select_letter(&t);
+  EXPECT_EQ(t.prev_letter, letters[1]);
+  EXPECT_FLOAT_EQ(t.insertion_point.x, position(obj(letters[2])).x);
+  event e{};
+  titler_marking_locmove(ed, nullptr, &e);
+  titler_marking_b1_up(ed, nullptr, &e);
+  EXPECT_EQ(t.mark_first, nullptr);
+  EXPECT_EQ(t.mark_last, nullptr);
+}
+
+TEST_F(MouseFixture, LeavingTheBlockKeepsTheMarkInsideIt) {
+  const vector anchor = {40, 20, 0};
+  text_block* other = create_text_block(nullptr, nullptr, block->block_font, nullptr, &anchor, 30, 330, 0, attribute);
+  text_line* l2 = create_text_line(nullptr, nullptr, &other->base.base, &anchor, nullptr);
+  send_message(obj(other), kMsgInsert, nullptr, l2);
+  letter* k = create_letter(nullptr, 'Q', &l2->base.base, &anchor, attribute);
+  send_message(obj(l2), kMsgInsert, nullptr, k);
+  point_at(bounds(obj(letters[2])).min_x + 1, mid_y(line));
+  t.next_letter = letters[2];
+  titler_select_letter(&t);
+  const extent q = bounds(obj(k));
+  point_at((q.min_x + q.max_x) / 2, (q.min_y + q.max_y) / 2);
+  event e{};
+  titler_marking_locmove(ed, nullptr, &e);
+  EXPECT_EQ(t.mark_last, letters[4]) << "below the first block: the end of its line";
+  titler_marking_b1_up(ed, nullptr, &e);
+  send_message(obj(other), 1);
 }
 
 }  // namespace
