@@ -2,6 +2,7 @@
 
 #include "titler/draw_fixture.h"
 #include "titler/editor/line_layout.h"
+#include "titler/tools/margins.h"
 
 namespace orvane::drawtest {
 namespace {
@@ -271,6 +272,109 @@ TEST_F(MouseFixture, LeavingTheBlockKeepsTheMarkInsideIt) {
   EXPECT_EQ(t.mark_last, letters[4]) << "below the first block: the end of its line";
   titler_marking_b1_up(ed, nullptr, &e);
   send_message(obj(other), 1);
+}
+
+}  // namespace
+}  // namespace orvane::drawtest
+
+namespace orvane::drawtest {
+namespace {
+
+using layout::bounds;
+using layout::obj;
+using layout::position;
+
+class MarginDrag : public DrawFixture {
+ protected:
+  void point_at(float wx, float wy) {
+    const vector p = {wx, wy, 0};
+    vector s;
+    camera_world_to_screen(&p, cam, &s);
+    vd->cursor_pos[0] = static_cast<int16_t>(std::lround(s.x));
+    vd->cursor_pos[1] = static_cast<int16_t>(std::lround(s.y));
+  }
+  generic_object3d* left() { return reinterpret_cast<generic_object3d*>(block->left_margin); }
+  generic_object3d* right() { return reinterpret_cast<generic_object3d*>(block->right_margin); }
+  float block_margin(int code) {
+    float x = 0;
+    send_message(obj(block), code, nullptr, &x);
+    return x;
+  }
+};
+
+TEST_F(MarginDrag, APickHitsUnderFivePixelsAlongTheBlocksHeight) {
+  agent* a = create_agent(nullptr, &left()->base.header, reinterpret_cast<object**>(&t.margin_object), vd, 0, 255,
+                          nullptr);
+  const extent e = bounds(obj(block));
+  const vector wa = {position(&left()->base.header).x, e.min_y, 0}, wb = {wa.x, e.max_y, 0};
+  vector sa, sb;
+  camera_world_to_screen(&wa, cam, &sa);
+  camera_world_to_screen(&wb, cam, &sb);
+  const int x = static_cast<int>(std::lround(sa.x));
+  const int bottom = static_cast<int>(std::ceil(sa.y)), top = static_cast<int>(std::floor(sb.y));
+  struct row {
+    const char* what;
+    int x, y;
+    bool hit;
+  };
+  const row rows[] = {
+      {"on the line", x, (bottom + top) / 2, true},   {"4 pixels right", x + 4, (bottom + top) / 2, true},
+      {"4 pixels left", x - 4, (bottom + top) / 2, true}, {"6 pixels right", x + 6, (bottom + top) / 2, false},
+      {"the bottom end", x, bottom, true},             {"the top end", x, top, true},
+      {"below the block", x, bottom - 2, false},       {"above the block", x, top + 2, false},
+  };
+  for (const row& r : rows) {
+    event ev{};
+    ev.x = static_cast<int16_t>(r.x);
+    ev.y = static_cast<int16_t>(r.y);
+    titler_margin_pick(a, a, &ev);
+    EXPECT_EQ(ev.picked == a, r.hit) << r.what;
+  }
+  if (sa.x == std::floor(sa.x)) {
+    event ev{};
+    ev.x = static_cast<int16_t>(x + 5);
+    ev.y = static_cast<int16_t>((bottom + top) / 2);
+    titler_margin_pick(a, a, &ev);
+    EXPECT_EQ(ev.picked, nullptr) << "exactly 5 pixels is a miss";
+  }
+  send_message(a, 1);
+}
+
+TEST_F(MarginDrag, ADragStopsAtTheThicknessAndReleasingReflows) {
+  t.margin_object = left();
+  t.show_margins = 255;
+  t.left_margin = 30;
+  t.right_margin = 330;
+  const float thick = titler_max_letter_thick(&t);
+  auto* g = static_cast<generic_demon*>(ed);
+  point_at(30, 130);
+  titler_select_margin(&t);
+  EXPECT_EQ(t.dragged, 255);
+  EXPECT_EQ(g->procedures[kGenLocMove], titler_drag_margin);
+  EXPECT_NE(left()->base.header.flags & kMarginDragged, 0) << "drawn in the overlay while dragged";
+  point_at(400, 130);
+  titler_drag_margin(ed, nullptr, nullptr);
+  EXPECT_NEAR(t.left_margin, 330 - thick, 0.01);
+  EXPECT_NEAR(position(&left()->base.header).x, 330 - thick, 0.01);
+  titler_release_margin(ed, nullptr, nullptr);
+  EXPECT_EQ(g->procedures[kGenLocMove], nullptr);
+  EXPECT_EQ(left()->base.header.flags & kMarginDragged, 0);
+  EXPECT_NEAR(block_margin(kMsgBlockGetLeftMargin), 330 - thick, 0.01);
+  for (letter* l : letters) EXPECT_GE(position(obj(l)).x, 330 - thick - 0.01) << "re-flowed right of the margin";
+}
+
+TEST_F(MarginDrag, APressAndReleaseWithoutMotionReflowsNothing) {
+  t.margin_object = right();
+  t.left_margin = 30;
+  t.right_margin = 330;
+  std::vector<vector> before;
+  for (letter* l : letters) before.push_back(position(obj(l)));
+  const float right_before = block_margin(kMsgBlockGetRightMargin);
+  point_at(330, 130);
+  titler_select_margin(&t);
+  titler_release_margin(ed, nullptr, nullptr);
+  EXPECT_FLOAT_EQ(block_margin(kMsgBlockGetRightMargin), right_before);
+  for (size_t i = 0; i < letters.size(); ++i) EXPECT_FLOAT_EQ(position(obj(letters[i])).x, before[i].x);
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ namespace {
 constexpr int kMarginColour = 132, kMarginHilite = 135, kMarginErase = 130, kNewBlockMargins = 134;
 constexpr int kReformatNotice = 300;
 
+// The overlay flag is set from the press on, so it cannot tell a drag from
+// a click: this records whether the margin really moved.
+bool margin_moved = false;
+
 text_block* block_of_margin(generic_object3d* m) {
   return m ? reinterpret_cast<text_block*>(m->base.parent) : nullptr;
 }
@@ -179,6 +183,7 @@ void titler_select_margin(titler* t) {
       end_camera_view(cam);
     }
   }
+  margin_moved = false;
   m->base.header.flags &= ~kMarginDragged;
   send_message(&m->base.header, kMsgErase, t->edit_camera, t->edit_camera);
   m->base.header.flags |= kMarginDragged;
@@ -208,7 +213,10 @@ int titler_drag_margin(object* event_demon, void*, void*, void*) {
   gl_clear_over();
   const vector at = position(&m->base.header);
   if (at.x == t->insertion_point.x && !t->next_letter) t->insertion_point.x = x;
-  if (at.x != x) m->base.header.flags |= kMarginDragged;
+  if (at.x != x) {
+    m->base.header.flags |= kMarginDragged;
+    margin_moved = true;
+  }
   const vector moved = {x, at.y, at.z};
   send_message(&m->base.header, kMsgSetPosition, nullptr, const_cast<vector*>(&moved));
   send_message(&m->base.header, kMsgHilite, nullptr, cam);
@@ -228,7 +236,7 @@ int titler_release_margin(object* event_demon, void*, void*, void*) {
   if (t->grid_snap) gl_unconstrain_mouse();
   generic_object3d* m = t->margin_object;
   text_block* b = block_of_margin(m);
-  if (m && b && (m->base.header.flags & kMarginDragged)) {
+  if (m && b && (m->base.header.flags & kMarginDragged) && margin_moved) {
     if (&m->base == b->left_margin) titler_set_left_margin(t);
     else titler_set_right_margin(t);
   }
