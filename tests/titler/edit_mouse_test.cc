@@ -109,6 +109,13 @@ class MouseFixture : public DrawFixture {
     gl_set_valuator(vd->cursor_pos[0], vd->cursor_pos[1]);
   }
   // Shift as a playback records it: held for the calls that ask for it.
+  // A motion event at the pointer.
+  event here() {
+    event e{};
+    e.x = vd->cursor_pos[0];
+    e.y = vd->cursor_pos[1];
+    return e;
+  }
   void shift(bool down) {
     gl_input.play_on = down;
     gl_input.rec_shift = down ? 255 : 0;
@@ -232,7 +239,7 @@ TEST_F(MouseFixture, MarkingRunsFromThePressedLetterWithinItsBlock) {
     EXPECT_EQ(t.mark_first, nullptr);
     ASSERT_EQ(ed->procedures[kGenLocMove], titler_marking_locmove);
     point_at(r.x, r.y);
-    event e{};
+    event e = here();
     titler_marking_locmove(ed, nullptr, &e);
     EXPECT_EQ(t.mark_first, letters[1]) << r.what;
     EXPECT_EQ(t.mark_last, r.last) << r.what;
@@ -248,7 +255,7 @@ TEST_F(MouseFixture, AClickOnALetterWithoutMotionMarksNothing) {
   titler_select_letter(&t);
   EXPECT_EQ(t.prev_letter, letters[1]);
   EXPECT_FLOAT_EQ(t.insertion_point.x, position(obj(letters[2])).x);
-  event e{};
+  event e = here();
   titler_marking_locmove(ed, nullptr, &e);
   titler_marking_b1_up(ed, nullptr, &e);
   EXPECT_EQ(t.mark_first, nullptr);
@@ -267,7 +274,7 @@ TEST_F(MouseFixture, LeavingTheBlockKeepsTheMarkInsideIt) {
   titler_select_letter(&t);
   const extent q = bounds(obj(k));
   point_at((q.min_x + q.max_x) / 2, (q.min_y + q.max_y) / 2);
-  event e{};
+  event e = here();
   titler_marking_locmove(ed, nullptr, &e);
   EXPECT_EQ(t.mark_last, letters[4]) << "below the first block: the end of its line";
   titler_marking_b1_up(ed, nullptr, &e);

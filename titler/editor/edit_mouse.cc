@@ -338,6 +338,12 @@ int titler_marking_locmove(object* event_demon, void* sender, void* record, void
     }
   }
   auto* ed = static_cast<demon*>(event_demon);
+  // The filter sends the motion here, past the view window that would
+  // store the pointer for the world position.
+  if (auto* e = static_cast<event*>(record); e && t->edit_view_demon) {
+    t->edit_view_demon->cursor_pos[0] = e->x;
+    t->edit_view_demon->cursor_pos[1] = e->y;
+  }
   demon_loc_move(event_demon, sender, record, extra);
   text_block* b = block_of(line_of(t->mark_first));
   if (!b) return 0;
