@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "titler/draw_fixture.h"
+#include "titler/pointer_fixture.h"
 #include "titler/editor/line_layout.h"
 #include "titler/tools/margins.h"
 
@@ -77,7 +78,7 @@ using layout::position;
 
 // The fixture's block with more lines under its first: each string a line
 // (empty for an empty line), baselines 60 apart going down.
-class MouseFixture : public DrawFixture {
+class MouseFixture : public PointerFixture {
  protected:
   std::vector<text_line*> lines;
 
@@ -99,26 +100,20 @@ class MouseFixture : public DrawFixture {
       lines.push_back(l);
     }
   }
-  // The pointer at a world point of the title plane.
-  void point_at(float wx, float wy) {
-    const vector p = {wx, wy, 0};
-    vector s;
-    camera_world_to_screen(&p, cam, &s);
-    vd->cursor_pos[0] = static_cast<int16_t>(std::lround(s.x));
-    vd->cursor_pos[1] = static_cast<int16_t>(std::lround(s.y));
-    gl_set_valuator(vd->cursor_pos[0], vd->cursor_pos[1]);
-  }
   // Shift as a playback records it: held for the calls that ask for it.
-  // A motion event at the pointer.
-  event here() {
-    event e{};
-    e.x = vd->cursor_pos[0];
-    e.y = vd->cursor_pos[1];
-    return e;
-  }
   void shift(bool down) {
     gl_input.play_on = down;
     gl_input.rec_shift = down ? 255 : 0;
+  }
+  // Another block with one line holding a "Q", its baseline at y.
+  text_block* second_block(float y, text_line** line_out, letter** letter_out) {
+    const vector anchor = {40, y, 0};
+    text_block* b = create_text_block(nullptr, nullptr, block->block_font, nullptr, &anchor, 30, 330, 0, attribute);
+    *line_out = create_text_line(nullptr, nullptr, &b->base.base, &anchor, nullptr);
+    send_message(obj(b), kMsgInsert, nullptr, *line_out);
+    *letter_out = create_letter(nullptr, 'Q', &(*line_out)->base.base, &anchor, attribute);
+    send_message(obj(*line_out), kMsgInsert, nullptr, *letter_out);
+    return b;
   }
   float mid_y(text_line* l) {
     const extent e = bounds(obj(l));
@@ -181,12 +176,9 @@ TEST_F(MouseFixture, AnEmptyTitleChangesNothing) {
 }
 
 TEST_F(MouseFixture, ShiftClickingAnotherBlockAddsItAndASelectedOneChangesNothing) {
-  const vector anchor = {40, 40, 0};
-  text_block* other = create_text_block(nullptr, nullptr, block->block_font, nullptr, &anchor, 30, 330, 0, attribute);
-  text_line* l2 = create_text_line(nullptr, nullptr, &other->base.base, &anchor, nullptr);
-  send_message(obj(other), kMsgInsert, nullptr, l2);
-  letter* k = create_letter(nullptr, 'Q', &l2->base.base, &anchor, attribute);
-  send_message(obj(l2), kMsgInsert, nullptr, k);
+  text_line* l2 = nullptr;
+  letter* k = nullptr;
+  text_block* other = second_block(40, &l2, &k);
   send_message(obj(block), kMsgSetSelected, nullptr, reinterpret_cast<void*>(1));
   const extent e = bounds(obj(k));
   auto selected = [](text_block* b) {
@@ -263,12 +255,9 @@ TEST_F(MouseFixture, AClickOnALetterWithoutMotionMarksNothing) {
 }
 
 TEST_F(MouseFixture, LeavingTheBlockKeepsTheMarkInsideIt) {
-  const vector anchor = {40, 20, 0};
-  text_block* other = create_text_block(nullptr, nullptr, block->block_font, nullptr, &anchor, 30, 330, 0, attribute);
-  text_line* l2 = create_text_line(nullptr, nullptr, &other->base.base, &anchor, nullptr);
-  send_message(obj(other), kMsgInsert, nullptr, l2);
-  letter* k = create_letter(nullptr, 'Q', &l2->base.base, &anchor, attribute);
-  send_message(obj(l2), kMsgInsert, nullptr, k);
+  text_line* l2 = nullptr;
+  letter* k = nullptr;
+  text_block* other = second_block(20, &l2, &k);
   point_at(bounds(obj(letters[2])).min_x + 1, mid_y(line));
   t.next_letter = letters[2];
   titler_select_letter(&t);
@@ -281,25 +270,8 @@ TEST_F(MouseFixture, LeavingTheBlockKeepsTheMarkInsideIt) {
   send_message(obj(other), 1);
 }
 
-}  // namespace
-}  // namespace orvane::drawtest
-
-namespace orvane::drawtest {
-namespace {
-
-using layout::bounds;
-using layout::obj;
-using layout::position;
-
-class MarginDrag : public DrawFixture {
+class MarginDrag : public PointerFixture {
  protected:
-  void point_at(float wx, float wy) {
-    const vector p = {wx, wy, 0};
-    vector s;
-    camera_world_to_screen(&p, cam, &s);
-    vd->cursor_pos[0] = static_cast<int16_t>(std::lround(s.x));
-    vd->cursor_pos[1] = static_cast<int16_t>(std::lround(s.y));
-  }
   generic_object3d* left() { return reinterpret_cast<generic_object3d*>(block->left_margin); }
   generic_object3d* right() { return reinterpret_cast<generic_object3d*>(block->right_margin); }
   float block_margin(int code) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "titler/draw_fixture.h"
+#include "titler/pointer_fixture.h"
 #include "titler/editor/assign.h"
 #include "titler/tools/picking.h"
 
@@ -156,15 +157,8 @@ TEST_F(Marker, AtDragableLetterNeedsTheMarkerLetterInTheCurrentLine) {
 namespace orvane::drawtest {
 namespace {
 
-class MarkerGrab : public DrawFixture {
+class MarkerGrab : public PointerFixture {
  protected:
-  void point_at(float wx, float wy) {
-    const vector p = {wx, wy, 0};
-    vector s;
-    camera_world_to_screen(&p, cam, &s);
-    vd->cursor_pos[0] = static_cast<int16_t>(std::lround(s.x));
-    vd->cursor_pos[1] = static_cast<int16_t>(std::lround(s.y));
-  }
   generic_demon* g() { return static_cast<generic_demon*>(ed); }
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "titler/draw_fixture.h"
+#include "titler/pointer_fixture.h"
 #include "titler/editor/line_layout.h"
 #include "titler/tools/margins.h"
 #include "titler/tools/picking.h"
@@ -12,7 +13,7 @@ using layout::bounds;
 using layout::obj;
 using layout::position;
 
-class Picking : public DrawFixture {
+class Picking : public PointerFixture {
  protected:
   // A second line under the fixture's, baseline 60 lower.
   text_line* second = nullptr;
@@ -30,13 +31,6 @@ class Picking : public DrawFixture {
       word.push_back(k);
       previous = k;
     }
-  }
-  void point_at(float wx, float wy) {
-    const vector p = {wx, wy, 0};
-    vector s;
-    camera_world_to_screen(&p, cam, &s);
-    vd->cursor_pos[0] = static_cast<int16_t>(std::lround(s.x));
-    vd->cursor_pos[1] = static_cast<int16_t>(std::lround(s.y));
   }
   // Where the pointer really is in world units after rounding to pixels.
   vector pointer() {

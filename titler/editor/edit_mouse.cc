@@ -55,6 +55,22 @@ void overlay_redraw(titler* t) {
   titler_draw_title_safe(t->edit_view_demon);
 }
 
+// The cursor in front of a picked letter, its block selected alone.
+void cursor_before(titler* t, letter* l) {
+  t->current_line = line_of(l);
+  titler_select_block(block_of(t->current_line), t, 0, 1);
+  t->prev_letter = block_prev(block_of(t->current_line), l);
+  t->insertion_point = position(obj(l));
+  send_message(header(t->baseline), kMsgDraw, nullptr, t->edit_camera);
+}
+
+void end_pick(titler* t) {
+  end_camera_view(t->edit_camera);
+  titler_draw_title_safe(t->edit_view_demon);
+  titler_update_block_attributes(t);
+  titler_update_letter_attributes(t, 255);
+}
+
 // The letter of the block nearest to p: on the line around p (or nearest to
 // it), the letter under p or the nearer of its neighbours.
 letter* nearest_letter(text_block* b, const vector& p) {
@@ -295,16 +311,9 @@ void titler_select_letter(titler* t) {
       ed->procedures[kGenB1Up] = titler_marking_b1_up;
       push_event_filter(t->event_demon, 7);
     }
-    t->current_line = line_of(l);
-    titler_select_block(block_of(t->current_line), t, 0, 1);
-    t->prev_letter = block_prev(block_of(t->current_line), l);
-    t->insertion_point = position(obj(l));
-    send_message(header(t->baseline), kMsgDraw, nullptr, c);
+    cursor_before(t, l);
   }
-  end_camera_view(c);
-  titler_draw_title_safe(t->edit_view_demon);
-  titler_update_block_attributes(t);
-  titler_update_letter_attributes(t, 255);
+  end_pick(t);
 }
 
 void titler_select_letters(titler* t) {
@@ -315,16 +324,9 @@ void titler_select_letters(titler* t) {
   begin_camera_view(c, false);
   gl_clear_over();
   if (letter* l = t->next_letter) {
-    t->current_line = line_of(l);
-    titler_select_block(block_of(t->current_line), t, 0, 1);
-    t->prev_letter = block_prev(block_of(t->current_line), l);
-    t->insertion_point = position(obj(l));
-    send_message(header(t->baseline), kMsgDraw, nullptr, c);
+    cursor_before(t, l);
   }
-  end_camera_view(c);
-  titler_draw_title_safe(t->edit_view_demon);
-  titler_update_block_attributes(t);
-  titler_update_letter_attributes(t, 255);
+  end_pick(t);
 }
 
 int titler_marking_locmove(object* event_demon, void* sender, void* record, void* extra) {
