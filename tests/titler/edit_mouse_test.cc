@@ -241,6 +241,22 @@ TEST_F(MouseFixture, MarkingRunsFromThePressedLetterWithinItsBlock) {
   }
 }
 
+TEST_F(MouseFixture, AtBlockLevelAClickTakesTheHoveredBlocksFirstLetter) {
+  t.select_level = 1;
+  t.marker_object = obj(letters[3]);
+  const extent e2 = bounds(obj(letters[2]));
+  point_at((e2.min_x + e2.max_x) / 2, mid_y(line));
+  vd->kid_under_cursor = ed;
+  event e = here();
+  titler_b1_dn(window, nullptr, &e);
+  EXPECT_EQ(t.dragged, 255);
+  EXPECT_EQ(t.next_letter, letters[0]);
+  EXPECT_EQ(t.prev_letter, nullptr);
+  EXPECT_FLOAT_EQ(t.insertion_point.x, position(obj(letters[0])).x);
+  EXPECT_EQ(t.mark_first, nullptr) << "no marking drag at block level";
+  EXPECT_EQ(static_cast<generic_demon*>(ed)->procedures[kGenLocMove], nullptr);
+}
+
 TEST_F(MouseFixture, AClickOnALetterWithoutMotionMarksNothing) {
   point_at(bounds(obj(letters[2])).min_x + 1, mid_y(line));
   t.next_letter = letters[2];
