@@ -1,0 +1,47 @@
+#include "titler/editor/assign_sources.h"
+
+namespace orvane {
+
+namespace {
+
+void no_images(std::vector<ImageObject*>* out) {
+  if (out) out->clear();
+}
+int no_swatches(ImageObject*[4]) { return 0; }
+int not_in_paste_buffer(ImageObject*) { return 0; }
+void no_paste_letters(std::vector<letter*>* out) {
+  if (out) out->clear();
+}
+ImageObject* no_background_image() { return nullptr; }
+const char* plain_name(ImageObject*) { return "image"; }
+void keep_image(ImageObject*) {}
+
+const titler_image_sources kStandIns = {no_images,           no_swatches,
+                                        not_in_paste_buffer, no_paste_letters,
+                                        no_background_image, plain_name,
+                                        keep_image};
+titler_image_sources current = kStandIns;
+
+template <typename F>
+void keep(F& slot, F given, F stand_in) {
+  slot = given ? given : stand_in;
+}
+
+}  // namespace
+
+titler_image_sources install_titler_image_sources(const titler_image_sources& s) {
+  const titler_image_sources previous = current;
+  keep(current.get_image_list, s.get_image_list, kStandIns.get_image_list);
+  keep(current.swatch_mgr_images_pending, s.swatch_mgr_images_pending, kStandIns.swatch_mgr_images_pending);
+  keep(current.check_paste_buffer_reference_image, s.check_paste_buffer_reference_image,
+       kStandIns.check_paste_buffer_reference_image);
+  keep(current.paste_buffer_letters, s.paste_buffer_letters, kStandIns.paste_buffer_letters);
+  keep(current.get_background_image, s.get_background_image, kStandIns.get_background_image);
+  keep(current.image_name, s.image_name, kStandIns.image_name);
+  keep(current.delete_image, s.delete_image, kStandIns.delete_image);
+  return previous;
+}
+
+const titler_image_sources& titler_image_source_table() { return current; }
+
+}  // namespace orvane

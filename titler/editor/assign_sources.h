@@ -1,0 +1,36 @@
+#pragma once
+// What image garbage collection asks of the paste buffer, the colour
+// panels' swatch slots and the render pipeline's list of loaded images.
+// Null slots keep the stand-ins.
+#include <vector>
+
+namespace orvane {
+
+struct ImageObject;
+struct letter;
+
+struct titler_image_sources {
+  // A copy of the loaded images. Stand-in until the render pipeline keeps
+  // its image list: none.
+  void (*get_image_list)(std::vector<ImageObject*>* out);
+  // The images a colour panel still holds; answers how many (at most 4).
+  // Stand-in until the colour panel arrives: none.
+  int (*swatch_mgr_images_pending)(ImageObject* out[4]);
+  // Non-zero when a paste-buffer letter uses the image. Stand-in until
+  // copy and paste arrive: 0.
+  int (*check_paste_buffer_reference_image)(ImageObject* image);
+  // The paste buffer's letters. Stand-in until copy and paste arrive: none.
+  void (*paste_buffer_letters)(std::vector<letter*>* out);
+  // The render background's current image. Stand-in until the render
+  // pipeline arrives: none.
+  ImageObject* (*get_background_image)();
+  // Stand-ins until the render pipeline arrives: "image", nothing.
+  const char* (*image_name)(ImageObject* image);
+  void (*delete_image)(ImageObject* image);
+};
+
+// Returns the previous table.
+titler_image_sources install_titler_image_sources(const titler_image_sources& s);
+const titler_image_sources& titler_image_source_table();
+
+}  // namespace orvane
