@@ -2,6 +2,9 @@
 
 #include "titler/draw_fixture.h"
 #include "titler/editor/assign.h"
+#include "titler/tools/picking.h"
+
+#include <algorithm>
 
 namespace orvane::drawtest {
 namespace {
@@ -145,6 +148,87 @@ TEST_F(Marker, AtDragableLetterNeedsTheMarkerLetterInTheCurrentLine) {
   EXPECT_EQ(titler_at_dragable_letter(&t), 255);
   t.current_line = nullptr;
   EXPECT_EQ(titler_at_dragable_letter(&t), 0);
+}
+
+}  // namespace
+}  // namespace orvane::drawtest
+
+namespace orvane::drawtest {
+namespace {
+
+class MarkerGrab : public DrawFixture {
+ protected:
+  void point_at(float wx, float wy) {
+    const vector p = {wx, wy, 0};
+    vector s;
+    camera_world_to_screen(&p, cam, &s);
+    vd->cursor_pos[0] = static_cast<int16_t>(std::lround(s.x));
+    vd->cursor_pos[1] = static_cast<int16_t>(std::lround(s.y));
+  }
+  generic_demon* g() { return static_cast<generic_demon*>(ed); }
+};
+
+TEST_F(MarkerGrab, AboveThreeQuartersOfThePointSizeIsAPointSizeGrab) {
+  point_at(100, 150);
+  vector c;
+  send_message(vd, kMsgViewGetCursorPosition, nullptr, &c);
+  struct row {
+    float below;  // the insertion point's y under the pointer's
+    bool point_size;
+  };
+  const row rows[] = {{0.75f * kPointSize, false}, {0.75f * kPointSize + 0.5f, true}, {5, false}};
+  for (const row& r : rows) {
+    g()->procedures[kGenLocMove] = g()->procedures[kGenB1Up] = nullptr;
+    t.dragged = 0;
+    t.current_attribute = nullptr;
+    t.insertion_point = {100, c.y - r.below, 0};
+    ASSERT_EQ(c.y - t.insertion_point.y, r.below);
+    titler_select_marker(&t);
+    EXPECT_EQ(g()->procedures[kGenLocMove] == titler_drag_point_size, r.point_size) << r.below;
+    EXPECT_EQ(g()->procedures[kGenB1Up] == titler_release_point_size, r.point_size) << r.below;
+    EXPECT_EQ(t.dragged, r.point_size ? 255 : 0) << r.below << ": an empty tool entry takes no press";
+    if (!r.point_size) continue;
+    ASSERT_NE(t.current_attribute, nullptr) << "no mark: a fresh attribute";
+    EXPECT_FLOAT_EQ(t.current_attribute->point_size, kPointSize);
+    EXPECT_FLOAT_EQ(t.drag_origin.y, t.insertion_point.y + kPointSize - c.y);
+    EXPECT_NE(block->left_margin->header.flags & 0x4, 0) << "margins frozen";
+    EXPECT_EQ(block->display_list, -1);
+    send_message(&t.current_attribute->header, 1);
+    t.current_attribute = nullptr;
+  }
+  g()->procedures[kGenLocMove] = g()->procedures[kGenB1Up] = nullptr;
+}
+
+TEST_F(MarkerGrab, AToolGrabRunsTheEntryOfTheVerbAndLevel) {
+  static int called = -1;
+  marker_select_function saved[4];
+  std::copy(marker_select_functions, marker_select_functions + 4, saved);
+  marker_select_functions[0] = [](titler* tt) { called = 0, tt->dragged = 255; };
+  marker_select_functions[1] = [](titler*) { called = 1; };
+  marker_select_functions[2] = [](titler*) { called = 2; };
+  marker_select_functions[3] = [](titler*) { called = 3; };
+  t.insertion_point = {100, 120, 0};
+  point_at(101, 130);
+  struct row {
+    bool marked;
+    int level, verb, expected;
+  };
+  const row rows[] = {{true, 0, 0, 0}, {true, 1, 0, 1}, {true, 0, 1, 2}, {false, 0, 0, 1}, {false, 0, 1, 3}};
+  for (const row& r : rows) {
+    called = -1;
+    g()->procedures[kGenB1Up] = nullptr;
+    t.mark_first = r.marked ? letters[1] : nullptr;
+    t.mark_last = r.marked ? letters[3] : nullptr;
+    t.select_level = r.level;
+    t.verb = r.verb;
+    t.dragged = 0;
+    titler_select_marker(&t);
+    EXPECT_EQ(called, r.expected);
+    EXPECT_EQ(g()->procedures[kGenB1Up] == titler_release_letters, r.marked && r.level == 0);
+    if (t.dragged) pop_event_filter();
+  }
+  std::copy(saved, saved + 4, marker_select_functions);
+  g()->procedures[kGenB1Up] = nullptr;
 }
 
 }  // namespace

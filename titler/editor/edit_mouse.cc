@@ -7,10 +7,103 @@
 #include "scene/generic_agent.h"
 #include "scene/view_demon.h"
 #include "titler/editor/titler.h"
+#include "titler/editor/current_block.h"
+#include "titler/editor/line_layout.h"
+#include "titler/tools/picking.h"
+#include "titler/tools/title_safe.h"
+#include "core/event_loop.h"
+#include "scene/camera.h"
+#include "scene/generic_object3d.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace orvane {
 
+using namespace layout;
+
 namespace {
+
+int16_t marking_start_point[2];
+
+// Stand-ins until the grid and the Alt-key moves arrive: no grid is drawn,
+// and Alt changes nothing.
+void titler_erase_grids(titler*) {}
+void titler_check_alt_key_boxin(titler*) {}
+
+object* header(generic_object3d* g) { return g ? &g->base.header : nullptr; }
+
+int is_selected(text_block* b) {
+  int s = 0;
+  send_message(obj(b), kMsgGetSelected, nullptr, &s);
+  return s;
+}
+
+vector pointer_world(titler* t) {
+  vector p = {};
+  send_message(t->edit_view_demon, kMsgViewGetCursorPosition, nullptr, &p);
+  return p;
+}
+
+void overlay_redraw(titler* t) {
+  camera* c = t->edit_camera;
+  gl_clear_over();
+  begin_camera_view(c, false);
+  send_message(header(t->baseline), kMsgDraw, nullptr, c);
+  send_message(header(t->marker), kMsgDraw, nullptr, c);
+  end_camera_view(c);
+  titler_draw_title_safe(t->edit_view_demon);
+}
+
+// The letter of the block nearest to p: on the line around p (or nearest to
+// it), the letter under p or the nearer of its neighbours.
+letter* nearest_letter(text_block* b, const vector& p) {
+  text_line* line_a = nullptr;  // nearest baseline below the pointer
+  text_line* line_b = nullptr;  // nearest baseline above it
+  float best_a = 1.7e38f, best_b = 1.7e38f;
+  for (text_line* line = first_line(b); line; line = next_line(b, line)) {
+    const float d = p.y - position(obj(line)).y;
+    if (d > 0 && d < best_a) {
+      best_a = d;
+      line_a = line;
+    } else if (d < 0 && -d < best_b) {
+      best_b = -d;
+      line_b = line;
+    }
+  }
+  text_line* candidates[2] = {line_b, line_a};
+  text_line* chosen = nullptr;
+  bool contained = false;
+  int count = 0;
+  float best = 1.7e38f;
+  for (text_line* c : candidates) {
+    if (!c) continue;
+    ++count;
+    const extent e = bounds(obj(c));
+    if (e.min_y < p.y && p.y < e.max_y) {
+      chosen = c;
+      contained = true;
+      break;
+    }
+    const float d = std::fabs((e.min_y + e.max_y) / 2 - p.y);
+    if (d < best) {
+      best = d;
+      chosen = c;
+    }
+  }
+  if (!chosen) return nullptr;
+  if (!contained && count == 1) return chosen == line_b ? last(chosen) : first(chosen);
+  letter* before = nullptr;
+  letter* after = nullptr;
+  for (letter* l = first(chosen); l; l = next_in_line(chosen, l)) {
+    const extent e = bounds(obj(l));
+    if (e.min_x < p.x && p.x < e.max_x) return l;
+    if (e.max_x < p.x) before = l;
+    if (p.x < e.min_x && !after) after = l;
+  }
+  if (before && after) return (bounds(obj(after)).min_x - p.x) < (p.x - bounds(obj(before)).max_x) ? after : before;
+  return before ? before : after;
+}
 
 bool drag_running(titler* t) {
   auto* ed = static_cast<generic_demon*>(t->event_demon);
@@ -30,9 +123,6 @@ titler* titler_of_event_demon(object* o) {
   return d && d->parent && d->parent->parent ? static_cast<titler*>(d->parent->parent->user_data) : nullptr;
 }
 
-// Stand-in until marking and selection by the mouse arrive: the press goes
-// to the kid under the pointer, and a press that no agent took asks the
-// outside pick.
 int titler_b1_dn(object* window, void* sender, void* record, void* extra) {
   auto* w = static_cast<demon*>(window);
   auto* t = w ? static_cast<titler*>(w->user_data) : nullptr;
@@ -44,29 +134,245 @@ int titler_b1_dn(object* window, void* sender, void* record, void* extra) {
   w->cursor_pos[1] = e->y;
   demon_generic(window, sender, record, extra);
   const int16_t at[2] = {e->x, e->y};
-  if (t->keyboard_mode && !t->dragged && inside_edit_window(t, at)) titler_outside_pick(t);
+  if (!t->keyboard_mode || t->dragged || !inside_edit_window(t, at)) return 0;
+  if (t->select_level == 0 || !t->marker_object) {
+    titler_outside_pick(t);
+    return 0;
+  }
+  titler_get_in_letter(t);
+  auto* pointed = reinterpret_cast<letter*>(t->marker_object);
+  text_block* b = pointed ? block_of(line_of(pointed)) : nullptr;
+  if (b && is_shift_key_down() && is_selected(b)) titler_select_block(b, t, 255, 1);
+  else titler_select_letters(t);
   return 0;
 }
 
-// Stand-in until the block-level hover arrives: the pointer moves as in any
-// demon.
 int titler_locmove(object* window, void* sender, void* record, void* extra) {
   auto* w = static_cast<demon*>(window);
   auto* t = w ? static_cast<titler*>(w->user_data) : nullptr;
   auto* e = static_cast<event*>(record);
-  if (t && e && t->edit_view_demon) {
-    t->edit_view_demon->cursor_pos[0] = e->x;
-    t->edit_view_demon->cursor_pos[1] = e->y;
-  }
-  return demon_loc_move(window, sender, record, extra);
+  if (!t || !e || !t->edit_view_demon) return demon_loc_move(window, sender, record, extra);
+  titler_check_alt_key_boxin(t);
+  t->edit_view_demon->cursor_pos[0] = e->x;
+  t->edit_view_demon->cursor_pos[1] = e->y;
+  const int16_t at[2] = {e->x, e->y};
+  if (t->select_level == 0 || drag_running(t) || !inside_edit_window(t, at))
+    return demon_loc_move(window, sender, record, extra);
+  // Only the leading margin agents may be hovered at block level: the list
+  // is cut behind them for one pick and then restored.
+  demon* ed = t->event_demon;
+  demon* before_cut = nullptr;
+  for (demon* k = ed->first_kid; k && inq_agent_type(k) == 0; k = k->next_sibling) before_cut = k;
+  demon* rest = before_cut ? before_cut->next_sibling : ed->first_kid;
+  if (before_cut) before_cut->next_sibling = nullptr;
+  else ed->first_kid = nullptr;
+  demon_loc_move(window, sender, record, extra);
+  if (before_cut) before_cut->next_sibling = rest;
+  else ed->first_kid = rest;
+  if (!ed->kid_under_cursor) titler_get_in_letter(t);
+  return 0;
 }
 
-// Stand-in until marking arrives: a letter's press places nothing.
-void titler_select_letter(titler*) {}
+void titler_outside_pick(titler* t) {
+  if (!t || !t->edit_view_demon) return;
+  const vector p = pointer_world(t);
+  text_block* b = nullptr;
+  if (t->margin_object) {
+    b = reinterpret_cast<text_block*>(t->margin_object->base.parent);
+  } else if (t->block_set) {
+    for (object* o = t->block_set->live; o; o = o->next) {
+      auto* candidate = reinterpret_cast<text_block*>(o);
+      const extent e = bounds(obj(candidate));
+      if (e.min_x < p.x && p.x < e.max_x && e.min_y < p.y && p.y < e.max_y) b = candidate;
+    }
+  }
+  text_line* nearest = nullptr;
+  float best = 1.7e38f;
+  auto consider = [&](text_line* line) {
+    const extent e = bounds(obj(line));
+    const float d = std::min(std::fabs(p.y - e.max_y), std::fabs(p.y - e.min_y));
+    if (d < best) {
+      best = d;
+      nearest = line;
+    }
+  };
+  if (b) {
+    for (text_line* line = first_line(b); line; line = next_line(b, line)) consider(line);
+  } else if (t->line_set) {
+    for (object* o = t->line_set->live; o; o = o->next) consider(reinterpret_cast<text_line*>(o));
+  }
+  text_line* L = nearest;
+  bool right = false, left = false;
+  if (L) {
+    const extent e = bounds(obj(L));
+    right = e.max_x < p.x;
+    left = p.x < e.min_x;
+  }
+  camera* c = t->edit_camera;
+  begin_camera_view(c, false);
+  if (!b || first_line(b)) {
+    end_camera_view(c);
+    if (!L) return;
+    text_block* lb = block_of(L);
+    if (is_shift_key_down() && is_selected(lb) && lb != t->current_block) return;
+    gl_clear_over();
+    t->mark_first = t->mark_last = nullptr;
+    t->current_line = L;
+    titler_select_block(lb, t, 255, 1);
+    bool after_last = false;
+    if (!first(L)) {
+      t->prev_letter = nullptr;
+      t->next_letter = nullptr;
+      for (text_line* up = prev_line(lb, L); up && !t->prev_letter; up = prev_line(lb, up)) t->prev_letter = last(up);
+      for (text_line* down = next_line(lb, L); down && !t->next_letter; down = next_line(lb, down))
+        t->next_letter = first(down);
+      t->insertion_point = position(obj(L));
+    } else {
+      letter* to_right = nullptr;
+      if (!right && !left)
+        for (letter* l = first(L); l && !to_right; l = next_in_line(L, l))
+          if (bounds(obj(l)).min_x > p.x) to_right = l;
+      if (left) {
+        t->next_letter = first(L);
+        t->prev_letter = block_prev(lb, t->next_letter);
+      } else if (right || !to_right) {
+        after_last = true;
+        t->prev_letter = last(L);
+        t->next_letter = block_next(lb, t->prev_letter);
+      } else {
+        t->next_letter = to_right;
+        t->prev_letter = block_prev(lb, to_right);
+      }
+      if (after_last)
+        t->insertion_point = t->prev_letter ? next_position(t->prev_letter) : position(obj(t->next_letter));
+      else
+        t->insertion_point = t->next_letter ? position(obj(t->next_letter)) : next_position(t->prev_letter);
+    }
+    titler_draw_title_safe(t->edit_view_demon);
+    titler_update_block_attributes(t);
+    titler_update_letter_attributes(t, 255);
+    return;
+  }
+  gl_clear_over();
+  if (!is_selected(b) || !is_shift_key_down() || b == t->current_block) {
+    t->current_line = nullptr;
+    t->prev_letter = t->next_letter = nullptr;
+    vector at = position(obj(b));
+    float lm = 0, rm = 0;
+    send_message(obj(b), kMsgBlockGetLeftMargin, nullptr, &lm);
+    send_message(obj(b), kMsgBlockGetRightMargin, nullptr, &rm);
+    if (at.x < lm) at.x = lm;
+    else if (at.x > rm) at.x = rm;
+    t->insertion_point = at;
+    t->mark_first = t->mark_last = nullptr;
+    titler_select_block(b, t, 0, 1);
+    titler_update_letter_attributes(t, 255);
+    titler_update_block_attributes(t);
+  } else {
+    titler_select_block(b, t, 0, 1);
+  }
+  titler_draw_title_safe(t->edit_view_demon);
+  send_message(header(t->baseline), kMsgDraw, nullptr, c);
+  send_message(header(t->marker), kMsgDraw, nullptr, c);
+  end_camera_view(c);
+}
 
-// Stand-in until selection by the mouse arrives: a click beside the letters
-// changes nothing.
-void titler_outside_pick(titler*) {}
+void titler_select_letter(titler* t) {
+  if (!t || !t->keyboard_mode) return;
+  t->dragged = 255;
+  camera* c = t->edit_camera;
+  titler_erase_title_safe(t->edit_view_demon);
+  begin_camera_view(c, false);
+  titler_erase_grids(t);
+  send_message(header(t->baseline), kMsgErase, nullptr, c);
+  send_message(header(t->marker), kMsgErase, nullptr, c);
+  if (letter* l = t->next_letter) {
+    if (t->select_level == 0) {
+      t->mark_first = t->mark_last = nullptr;
+      gl_get_valuator(&marking_start_point[0], &marking_start_point[1]);
+      auto* ed = static_cast<generic_demon*>(t->event_demon);
+      ed->procedures[kGenLocMove] = titler_marking_locmove;
+      ed->procedures[kGenB1Up] = titler_marking_b1_up;
+      push_event_filter(t->event_demon, 7);
+    }
+    t->current_line = line_of(l);
+    titler_select_block(block_of(t->current_line), t, 0, 1);
+    t->prev_letter = block_prev(block_of(t->current_line), l);
+    t->insertion_point = position(obj(l));
+    send_message(header(t->baseline), kMsgDraw, nullptr, c);
+  }
+  end_camera_view(c);
+  titler_draw_title_safe(t->edit_view_demon);
+  titler_update_block_attributes(t);
+  titler_update_letter_attributes(t, 255);
+}
+
+void titler_select_letters(titler* t) {
+  if (!t || !t->keyboard_mode || t->select_level != 1) return;
+  t->dragged = 255;
+  t->next_letter = reinterpret_cast<letter*>(t->marker_object);
+  camera* c = t->edit_camera;
+  begin_camera_view(c, false);
+  gl_clear_over();
+  if (letter* l = t->next_letter) {
+    t->current_line = line_of(l);
+    titler_select_block(block_of(t->current_line), t, 0, 1);
+    t->prev_letter = block_prev(block_of(t->current_line), l);
+    t->insertion_point = position(obj(l));
+    send_message(header(t->baseline), kMsgDraw, nullptr, c);
+  }
+  end_camera_view(c);
+  titler_draw_title_safe(t->edit_view_demon);
+  titler_update_block_attributes(t);
+  titler_update_letter_attributes(t, 255);
+}
+
+int titler_marking_locmove(object* event_demon, void* sender, void* record, void* extra) {
+  titler* t = titler_of_event_demon(event_demon);
+  if (!t) return 0;
+  if (!t->mark_first) {
+    t->mark_first = t->next_letter;
+    if (!t->mark_last) {
+      titler_update_block_attributes(t);
+      titler_update_letter_attributes(t, 0);
+    }
+  }
+  auto* ed = static_cast<demon*>(event_demon);
+  demon_loc_move(event_demon, sender, record, extra);
+  text_block* b = block_of(line_of(t->mark_first));
+  if (!b) return 0;
+  demon* k = ed->kid_under_cursor;
+  if (k && inq_agent_type(k) == 1) {
+    auto* l = reinterpret_cast<letter*>(static_cast<agent*>(k)->target);
+    if (l && block_of(line_of(l)) == b) {
+      if (l != t->mark_last) {
+        t->mark_last = l;
+        overlay_redraw(t);
+      }
+      return 0;
+    }
+  }
+  letter* found = nearest_letter(b, pointer_world(t));
+  if (found && found != t->mark_last) {
+    t->mark_last = found;
+    overlay_redraw(t);
+  }
+  return 0;
+}
+
+int titler_marking_b1_up(object* event_demon, void*, void*, void*) {
+  titler* t = titler_of_event_demon(event_demon);
+  auto* ed = static_cast<generic_demon*>(event_demon);
+  if (ed) {
+    ed->procedures[kGenLocMove] = nullptr;
+    ed->procedures[kGenB1Up] = nullptr;
+  }
+  int16_t at[2];
+  gl_get_valuator(&at[0], &at[1]);
+  if (t && at[0] == marking_start_point[0] && at[1] == marking_start_point[1]) t->mark_first = t->mark_last = nullptr;
+  pop_event_filter();
+  return 0;
+}
 
 int titler_set_agents_boxin(object* event_demon, void* sender, void* record, void* extra) {
   titler_set_agents(titler_of_event_demon(event_demon));

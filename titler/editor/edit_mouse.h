@@ -1,5 +1,6 @@
 #pragma once
-// The edit window's pointer: entering and leaving the edit area, whether a
+// The edit window's pointer: placing the cursor, marking letters with a
+// drag, selecting blocks, entering and leaving the edit area, whether a
 // point lies inside it, and the agents of the current block's letters.
 #include <cstdint>
 
@@ -17,6 +18,9 @@ int titler_b1_dn(object* window, void* sender, void* record, void* extra = nullp
 int titler_locmove(object* window, void* sender, void* record, void* extra = nullptr);
 void titler_select_letter(titler* t);
 void titler_outside_pick(titler* t);
+void titler_select_letters(titler* t);
+int titler_marking_locmove(object* event_demon, void* sender, void* record, void* extra = nullptr);
+int titler_marking_b1_up(object* event_demon, void* sender, void* record, void* extra = nullptr);
 int titler_set_agents_boxin(object* event_demon, void* sender, void* record, void* extra = nullptr);
 int titler_box_out(object* event_demon, void* sender, void* record, void* extra = nullptr);
 int inside_edit_window(titler* t, const int16_t point[2]);

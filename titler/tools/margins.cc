@@ -11,6 +11,16 @@
 #include "scene/generic_object3d.h"
 #include "titler/editor/line_layout.h"
 #include "titler/editor/titler.h"
+#include "core/event_loop.h"
+#include "core/generic_demon.h"
+#include "core/plane_geometry.h"
+#include "letters/services.h"
+#include "scene/agent.h"
+#include "scene/view_demon.h"
+#include "titler/editor/current_block.h"
+#include "titler/editor/edit_mouse.h"
+#include "titler/editor/startup.h"
+#include "titler/tools/title_safe.h"
 
 namespace orvane {
 
@@ -20,6 +30,10 @@ namespace {
 
 constexpr int kMarginColour = 132, kMarginHilite = 135, kMarginErase = 130, kNewBlockMargins = 134;
 constexpr int kReformatNotice = 300;
+
+// The overlay flag is set from the press on, so it cannot tell a drag from
+// a click: this records whether the margin really moved.
+bool margin_moved = false;
 
 text_block* block_of_margin(generic_object3d* m) {
   return m ? reinterpret_cast<text_block*>(m->base.parent) : nullptr;
@@ -110,22 +124,132 @@ void titler_margin_display(generic_object3d* m, camera* set_up, camera* draw_wit
   end_camera_view(set_up);
 }
 
-// Stand-in until margin picks arrive: no margin is ever hit; the pick goes
-// on to the following agents as a missed pick does.
 int titler_margin_pick(object* self, void* sender, void* record, void*) {
   auto* e = static_cast<event*>(record);
   if (!e) return 0;
   e->picked = nullptr;
-  demon* a = static_cast<demon*>(self);
+  auto* a = static_cast<agent*>(self);
+  auto* m = reinterpret_cast<generic_object3d*>(a->target);
+  if (text_block* b = block_of_margin(m); b && a->view && a->view->cam) {
+    const extent box = bounds(obj(b));
+    const float x = margin_x(&m->base);
+    const vector wa = {x, box.min_y, 0}, wb = {x, box.max_y, 0};
+    vector sa, sb;
+    camera_world_to_screen(&wa, a->view->cam, &sa);
+    camera_world_to_screen(&wb, a->view->cam, &sb);
+    sa.z = sb.z = 0;
+    const vector c = {static_cast<float>(e->x), static_cast<float>(e->y), 0};
+    if (dist_point_line(&c, &sa, &sb) < 5.0f && sa.y <= c.y && c.y <= sb.y) {
+      e->picked = a;
+      return 0;
+    }
+  }
   if (sender == self) return 0;
   for (demon* k = a->next_sibling; k && !e->picked; k = k->next_sibling) send_message(k, 21, k, e);
   return 0;
 }
 
-// Stand-ins until margin drags arrive: a press on a margin starts nothing.
-void titler_select_margin(titler*) {}
-int titler_drag_margin(object*, void*, void*, void*) { return 0; }
-int titler_release_margin(object*, void*, void*, void*) { return 0; }
+void titler_select_margin(titler* t) {
+  if (!t || !t->keyboard_mode || !t->margin_object) return;
+  generic_object3d* m = t->margin_object;
+  auto* ed = static_cast<generic_demon*>(t->event_demon);
+  ed->procedures[kGenB1Up] = titler_release_margin;
+  ed->procedures[kGenLocMove] = titler_drag_margin;
+  t->dragged = 255;
+  text_block* was = t->current_block;
+  text_block* b = block_of_margin(m);
+  titler_select_block(b, t, 255, 1);
+  titler_update_block_attributes(t);
+  if (t->current_block != was) {
+    t->current_line = nullptr;
+    t->mark_last = t->mark_first = nullptr;
+    t->prev_letter = t->next_letter;
+    titler_outside_pick(t);
+    if (!t->current_line) {
+      gl_clear_over();
+      vector c = {};
+      send_message(t->edit_view_demon, kMsgViewGetCursorPosition, nullptr, &c);
+      const extent box = bounds(obj(b));
+      t->insertion_point.x = margin_x(&m->base);
+      if (c.y < box.min_y) t->insertion_point.y = box.min_y;
+      else if (c.y > box.max_y) t->insertion_point.y = box.max_y;
+      camera* cam = t->edit_camera;
+      begin_camera_view(cam, false);
+      send_message(&t->baseline->base.header, kMsgDraw, nullptr, cam);
+      end_camera_view(cam);
+      titler_draw_title_safe(t->edit_view_demon);
+      begin_camera_view(cam, false);
+      send_message(&t->marker->base.header, kMsgDraw, nullptr, cam);
+      end_camera_view(cam);
+    }
+  }
+  margin_moved = false;
+  m->base.header.flags &= ~kMarginDragged;
+  send_message(&m->base.header, kMsgErase, t->edit_camera, t->edit_camera);
+  m->base.header.flags |= kMarginDragged;
+  send_message(&m->base.header, kMsgHilite, t->edit_camera, t->edit_camera);
+  push_event_filter(t->event_demon, 4);
+}
+
+int titler_drag_margin(object* event_demon, void*, void*, void*) {
+  titler* t = titler_of_event_demon(event_demon);
+  if (!t || !t->margin_object) return 0;
+  generic_object3d* m = t->margin_object;
+  text_block* b = block_of_margin(m);
+  if (!b) return 0;
+  vector p = {};
+  send_message(t->edit_view_demon, kMsgViewGetCursorPosition, nullptr, &p);
+  if (!titler_grid_snap_world(&p)) return 0;
+  float x;
+  if (&m->base == b->left_margin) {
+    x = std::min(p.x, titler_right_margin(t) - titler_max_letter_thick(t));
+    t->left_margin = x;
+  } else {
+    x = std::max(p.x, titler_left_margin(t) + titler_max_letter_thick(t));
+    t->right_margin = x;
+  }
+  camera* cam = t->edit_camera;
+  begin_camera_view(cam, false);
+  gl_clear_over();
+  const vector at = position(&m->base.header);
+  if (at.x == t->insertion_point.x && !t->next_letter) t->insertion_point.x = x;
+  if (at.x != x) {
+    m->base.header.flags |= kMarginDragged;
+    margin_moved = true;
+  }
+  const vector moved = {x, at.y, at.z};
+  send_message(&m->base.header, kMsgSetPosition, nullptr, const_cast<vector*>(&moved));
+  send_message(&m->base.header, kMsgHilite, nullptr, cam);
+  send_message(&t->marker->base.header, kMsgDraw, nullptr, cam);
+  send_message(&t->baseline->base.header, kMsgDraw, nullptr, cam);
+  end_camera_view(cam);
+  titler_draw_title_safe(t->edit_view_demon);
+  return 0;
+}
+
+int titler_release_margin(object* event_demon, void*, void*, void*) {
+  titler* t = titler_of_event_demon(event_demon);
+  if (!t) return 0;
+  auto* ed = static_cast<generic_demon*>(t->event_demon);
+  ed->procedures[kGenLocMove] = nullptr;
+  ed->procedures[kGenB1Up] = nullptr;
+  if (t->grid_snap) gl_unconstrain_mouse();
+  generic_object3d* m = t->margin_object;
+  text_block* b = block_of_margin(m);
+  if (m && b && (m->base.header.flags & kMarginDragged) && margin_moved) {
+    if (&m->base == b->left_margin) titler_set_left_margin(t);
+    else titler_set_right_margin(t);
+  }
+  pop_event_filter();
+  gl_clear_over();
+  if (m) m->base.header.flags &= ~kMarginDragged;
+  titler_restore_overlay(t);
+  begin_camera_view(t->edit_camera, false);
+  titler_draw_margins(t);
+  end_camera_view(t->edit_camera);
+  titler_set_agents(t);
+  return 0;
+}
 
 void freeze_margin(generic_object3d* m) {
   text_block* b = block_of_margin(m);

@@ -13,6 +13,12 @@
 #include "titler/editor/assign.h"
 #include "titler/editor/titler.h"
 #include "titler/tools/picking.h"
+#include "core/event_loop.h"
+#include "letters/display_lists.h"
+#include "text/text_attribute.h"
+#include "titler/editor/current_block.h"
+#include "titler/tools/margins.h"
+#include "titler/tools/title_safe.h"
 
 namespace orvane {
 
@@ -68,6 +74,37 @@ int erase_hook(object* o, void* s, void* a, void*) {
 int extent_hook(object* o, void* s, void* a, void*) {
   titler_marker_get_extent(self_of(o), s, static_cast<extent*>(a));
   return 0;
+}
+
+// The edit window at the start of a letter drag: the flagged letters in the
+// overlay, the others in the normal planes.
+void redraw_for_letter_drag(titler* t) {
+  camera* c = t->edit_camera;
+  if (!c || !c->view.device) return;
+  virtual_device* d = c->view.device;
+  begin_camera_view(c, false);
+  gl_set_the_planes(8);
+  d->clear_viewport();
+  for (object* b = t->block_set ? t->block_set->live : nullptr; b; b = b->next) {
+    auto* block = reinterpret_cast<text_block*>(b);
+    send_message(&block->left_margin->header, kMsgDraw, nullptr, c);
+    send_message(&block->right_margin->header, kMsgDraw, nullptr, c);
+  }
+  gl_set_draw_mode(0, 1);
+  d->set_draw_value(3);
+  for (object* l = t->letter_set ? t->letter_set->live : nullptr; l; l = l->next)
+    if (l->flags & kFlagMarked) send_message(l, kMsgHilite, nullptr, c);
+  gl_set_draw_mode(0, 0);
+  d->set_draw_value(132);
+  for (object* l = t->letter_set ? t->letter_set->live : nullptr; l; l = l->next)
+    if (!(l->flags & kFlagMarked)) send_message(l, kMsgDraw, nullptr, c);
+  send_message(&t->marker->base.header, kMsgHilite, nullptr, c);
+  if (t->marker_agent) send_message(t->marker_agent, kMsgAgentSetBox);
+  send_message(&t->baseline->base.header, kMsgDraw, nullptr, c);
+  gl_flip_buffers();
+  gl_set_the_planes(4);
+  end_camera_view(c);
+  titler_draw_title_safe(t->edit_view_demon);
 }
 
 letter* letter_at(text_line* line, int i) { return static_cast<letter*>(read_dynamic_array(line->letters, i)); }
@@ -175,9 +212,55 @@ void titler_flag_objects(titler* t) {
   }
 }
 
-// Stand-in until the letter drags and kerning arrive: the marker takes no
-// press, so the edit window does its own selection.
-void titler_select_marker(titler*) {}
+marker_select_function marker_select_functions[4] = {};
+
+void titler_select_marker(titler* t) {
+  if (!t || !t->keyboard_mode) return;
+  titler_get_marker_in_letter(t);
+  if (!t->marker_object) titler_get_in_letter(t);
+  vector c = {};
+  send_message(t->edit_view_demon, kMsgViewGetCursorPosition, nullptr, &c);
+  auto* ed = static_cast<generic_demon*>(t->event_demon);
+  const bool marked = t->mark_first || t->mark_last;
+  const float p = t->point_size;
+  if (c.y - t->insertion_point.y > 0.75f * p) {
+    t->saved_insertion_point = t->insertion_point;
+    titler_get_margin_offsets(t);
+    if (t->assign_on_change && marked) {
+      titler_update_letter_attributes(t, 0);
+      const int level = t->select_level;
+      if (level >= 0 && level < 2 && marker_select_functions[level]) marker_select_functions[level](t);
+      titler_make_unique_attributes(t, 0);
+    } else {
+      t->current_attribute = create_text_attribute(t->attribute_set, nullptr, p, t->current_font, &t->current_surface);
+    }
+    t->drag_origin.y = t->insertion_point.y + p - c.y;
+    if (text_block* b = t->current_block) {
+      freeze_margin(reinterpret_cast<generic_object3d*>(b->left_margin));
+      freeze_margin(reinterpret_cast<generic_object3d*>(b->right_margin));
+    }
+    ed->procedures[kGenB1Up] = titler_release_point_size;
+    ed->procedures[kGenLocMove] = titler_drag_point_size;
+    if (t->select_level == 1) push_event_filter(t->event_demon, 4);
+    t->dragged = 255;
+    if (!t->assign_on_change) return;
+  } else {
+    t->drag_origin = {c.x - t->insertion_point.x, c.y - t->insertion_point.y, c.z - t->insertion_point.z};
+    const int level = marked ? t->select_level : 1;
+    const int index = t->verb * 2 + level;
+    if (index < 0 || index > 3 || !marker_select_functions[index]) return;
+    marker_select_functions[index](t);
+    if (level != 1) ed->procedures[kGenB1Up] = titler_release_letters;
+  }
+  if (!t->dragged) return;
+  if (text_block* b = t->current_block) {
+    gl_delete_obj(b->display_list);
+    b->display_list = -1;
+  }
+  if (t->select_level == 1 || !marked) return;
+  redraw_for_letter_drag(t);
+  push_event_filter(t->event_demon, 4);
+}
 
 int titler_at_dragable_letter(titler* t) {
   if (!t || !t->current_block || !t->current_line || !t->next_letter || !t->marker_object) return 0;

@@ -17,6 +17,9 @@ void titler_marker_get_extent(generic_object3d* marker, void* ignored, extent* o
 void titler_show_selected_letters(titler* t);
 void titler_show_selected_letter(titler* t, letter* l, letter* next_flagged);
 void titler_flag_objects(titler* t);
+// Indexed by select_level + 2 x verb; an empty entry takes no press.
+using marker_select_function = void (*)(titler* t);
+extern marker_select_function marker_select_functions[4];
 void titler_select_marker(titler* t);
 int titler_at_dragable_letter(titler* t);
 
