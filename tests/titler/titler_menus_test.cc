@@ -162,6 +162,17 @@ TEST_F(TextPanel, StartUpTakesTheFontChosenInTheFontTool) {
   EXPECT_NE(std::string(name).find("NimbusSans-Regular"), std::string::npos) << name;
 }
 
+TEST_F(TextPanel, TheFontsToolPicksAnotherBuiltFont) {
+  directory_demon_record* r = directory_demon_of(t->font_tool);
+  ASSERT_TRUE(r && r->done);
+  send_message(t->font_tool, 14, nullptr, const_cast<char*>("NimbusSans-Regular"));
+  r->done(r->done_argument);
+  ASSERT_NE(t->current_font, nullptr);
+  char name[256] = {};
+  send_message(&t->current_font->base.header, 12, nullptr, name);
+  EXPECT_NE(std::string(name).find("NimbusSans-Regular"), std::string::npos) << name;
+}
+
 TEST(FontMenu, ListsOnlyFontFilesOfTheDirectoryFromTheSetting) {
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
