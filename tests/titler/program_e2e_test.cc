@@ -1,6 +1,10 @@
 // The orvane program as run.sh starts it, headless: the demo file types the
-// demo title and the screen after it is the golden one; a recording of that
-// run plays back to the same screen byte for byte. Goldens are remade by
+// demo title and restyles it through the TEXT panel, and the screen after it
+// is the golden one; a recording of that run plays back to the same screen
+// byte for byte. The demo's stages end at lines whose comment holds
+// "## stage ": the events before each such line make a run of their own with
+// a golden screen data/demo_stage_<n>.png (later goldens of the same title
+// join as further stages). Goldens are remade by
 // ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='Program*'.
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -9,6 +13,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,8 +58,23 @@ class Program : public testing::Test {
     dir = name;
   }
   void TearDown() override {
-    for (const char* f : {"/demo.png", "/replay.png", "/recorded.play", "/diff.png"}) std::remove((dir + f).c_str());
+    for (const char* f : {"/demo.png", "/replay.png", "/recorded.play", "/diff.png", "/stage.play"})
+      std::remove((dir + f).c_str());
     rmdir(dir.c_str());
+  }
+  // Plays the events, compares the screen with the golden, and plays the
+  // recording of that run back to the same screen.
+  void plays_to_golden(const std::string& events, const std::string& golden) {
+    const std::string shot = dir + "/demo.png", recorded = dir + "/recorded.play";
+    ASSERT_EQ(run({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, settings(shot)), 0);
+    if (std::getenv("ORVANE_UPDATE_GOLDENS")) spit(golden, slurp(shot));
+    const bool same = !slurp(shot).empty() && slurp(shot) == slurp(golden);
+    EXPECT_TRUE(same) << golden << " differs; see " << dir << "/diff.png";
+    if (!same) compare_image(shot, golden, dir + "/diff.png");
+    const std::string replay = dir + "/replay.png";
+    ASSERT_EQ(run({ORVANE_BIN_DIR "/orvane", "-p", recorded}, settings(replay)), 0);
+    EXPECT_FALSE(slurp(replay).empty());
+    EXPECT_TRUE(slurp(replay) == slurp(shot)) << "the recording of " << events << " played back to another screen";
   }
   std::vector<std::string> settings(const std::string& shot) const {
     return {"ORVANE_DISPLAY=headless", "ORVANE_IDLE_TIMEOUT_MS=300", "ORVANE_FONT_DIR=" ORVANE_TEST_FONT_DIR,
@@ -62,20 +83,37 @@ class Program : public testing::Test {
 };
 
 TEST_F(Program, TheDemoGivesTheGoldenScreenAndItsRecordingPlaysBackToIt) {
-  const std::string shot = dir + "/demo.png", recorded = dir + "/recorded.play";
-  ASSERT_EQ(run({ORVANE_BIN_DIR "/orvane", "-p", ORVANE_SOURCE_DIR "/titler/demo/demo.play", "-r", recorded},
-                settings(shot)),
-            0);
-  const std::string golden = ORVANE_SOURCE_DIR "/tests/titler/data/demo_screen.png";
-  if (std::getenv("ORVANE_UPDATE_GOLDENS")) spit(golden, slurp(shot));
-  const bool same = !slurp(shot).empty() && slurp(shot) == slurp(golden);
-  EXPECT_TRUE(same) << golden << " differs; see " << dir << "/diff.png";
-  if (!same) compare_image(shot, golden, dir + "/diff.png");
+  plays_to_golden(ORVANE_SOURCE_DIR "/titler/demo/demo.play", ORVANE_SOURCE_DIR "/tests/titler/data/demo_screen.png");
+}
 
-  const std::string replay = dir + "/replay.png";
-  ASSERT_EQ(run({ORVANE_BIN_DIR "/orvane", "-p", recorded}, settings(replay)), 0);
-  EXPECT_FALSE(slurp(replay).empty());
-  EXPECT_TRUE(slurp(replay) == slurp(shot)) << "the recording played back to another screen";
+TEST_F(Program, EachStageOfTheDemoGivesItsGoldenScreen) {
+  std::ifstream in(ORVANE_SOURCE_DIR "/titler/demo/demo.play");
+  std::ostringstream before;
+  std::string line;
+  int stage = 0;
+  while (std::getline(in, line)) {
+    if (line.find("## stage ") != std::string::npos) {
+      SCOPED_TRACE(line);
+      spit(dir + "/stage.play", before.str());
+      plays_to_golden(dir + "/stage.play",
+                      ORVANE_SOURCE_DIR "/tests/titler/data/demo_stage_" + std::to_string(++stage) + ".png");
+    }
+    before << line << "\n";
+  }
+  EXPECT_GT(stage, 0);
+}
+
+// Every control of the TEXT panel after the demo title is typed.
+TEST_F(Program, TheTextPanelPlaysToItsGoldenScreen) {
+  std::ifstream demo(ORVANE_SOURCE_DIR "/titler/demo/demo.play");
+  std::ifstream panel(ORVANE_SOURCE_DIR "/tests/titler/fixtures/text_panel.play");
+  std::ostringstream events;
+  std::string line;
+  // The demo up to its first stage: the title typed.
+  while (std::getline(demo, line) && line.find("## stage ") == std::string::npos) events << line << "\n";
+  events << panel.rdbuf();
+  spit(dir + "/stage.play", events.str());
+  plays_to_golden(dir + "/stage.play", ORVANE_SOURCE_DIR "/tests/titler/data/text_panel_screen.png");
 }
 
 TEST_F(Program, EndsNonZeroWithoutAFont) {

@@ -200,10 +200,6 @@ int init_application(int argc, char** argv) {
   if (gl_small_screen()) init_upref_output_res(640, 486);
   else init_upref_output_res(720, 486);
 
-  // Until the TEXT panel's font menu exists, start-up sets the directory
-  // as that menu does first.
-  set_font_dir(default_font_dir());
-
   demon* control = titler_create_menu(nullptr, nullptr);
   if (!control) {
     std::fprintf(stderr, "orvane: the control window could not be built\n");
@@ -344,10 +340,14 @@ void init_titler_style(titler* t) {
 }
 
 void init_titler_fonts(titler* t) {
-  // Until the TEXT panel's font tool exists, no file is chosen in it.
-  const char* env = std::getenv("ORVANE_DEFAULT_FONT");
-  const std::string name = env ? env : "Berling";
+  std::string name;
+  if (directory_demon_record* r = directory_demon_of(t->font_tool)) name = r->file_name;
+  if (name.empty()) {
+    const char* env = std::getenv("ORVANE_DEFAULT_FONT");
+    name = env ? env : "Berling";
+  }
   t->current_font = create_font_object(t->font_set, name.c_str(), nullptr);
+  if (t->current_font && t->font_tool) send_message(t->font_tool, 14, nullptr, name.data());
 }
 
 void init_titler_viewer(titler* t) { add_callback_ic(get_output_res_ic_handle(), set_resolution, t); }

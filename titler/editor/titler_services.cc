@@ -36,6 +36,8 @@ void nothing() {}
 void nothing_at(int) {}
 object* no_object() { return nullptr; }
 void no_keyframe_data(object*, int) {}
+void no_part_button(Widget, int) {}
+void no_style_menu(demon*) {}
 
 int no_title(titler*, const char*) { return 0; }
 int no_clear(titler*) { return 0; }
@@ -59,7 +61,8 @@ int answer_1() { return 1; }
 
 constexpr titler_keyframer_services kKeyframerStandIns = {
     no_keyframer, answer_0, resize_nothing, nothing, nothing, nothing_at, nothing, no_object,
-    no_keyframe_data, nothing, nothing_at, nothing, nothing, nothing, nothing, nothing, nothing, nothing};
+    no_keyframe_data, nothing, nothing_at, nothing, nothing, nothing, nothing, nothing, nothing, nothing,
+    no_part_button, no_style_menu};
 constexpr titler_file_services kFileStandIns = {no_title, no_title, no_clear, no_clear, nothing, no_upref_dialog};
 constexpr titler_render_services kRenderStandIns = {no_renderer, nothing,  no_snapshot, no_soft_shadow,
                                                     answer_0,    nothing_at, output_size, answer_1};
@@ -108,6 +111,8 @@ titler_keyframer_services install_titler_keyframer_services(const titler_keyfram
   take(keyframer().push_motion_control_menu, s.push_motion_control_menu, kKeyframerStandIns.push_motion_control_menu);
   take(keyframer().push_numeric_control_menu, s.push_numeric_control_menu, kKeyframerStandIns.push_numeric_control_menu);
   take(keyframer().push_keyframe_edit_menu, s.push_keyframe_edit_menu, kKeyframerStandIns.push_keyframe_edit_menu);
+  take(keyframer().set_keyframer_part_button, s.set_keyframer_part_button, kKeyframerStandIns.set_keyframer_part_button);
+  take(keyframer().set_keyframer_style_menu, s.set_keyframer_style_menu, kKeyframerStandIns.set_keyframer_style_menu);
   return previous;
 }
 titler_file_services install_titler_file_services(const titler_file_services& s) {
@@ -154,6 +159,8 @@ void keyframer_put_camera() { keyframer().keyframer_put_camera(); }
 void push_motion_control_menu() { keyframer().push_motion_control_menu(); }
 void push_numeric_control_menu() { keyframer().push_numeric_control_menu(); }
 void push_keyframe_edit_menu() { keyframer().push_keyframe_edit_menu(); }
+void set_keyframer_part_button(Widget button, int part) { keyframer().set_keyframer_part_button(button, part); }
+void set_keyframer_style_menu(demon* panel) { keyframer().set_keyframer_style_menu(panel); }
 
 int titler_load_dbase(titler* t, const char* path) { return files().titler_load_dbase(t, path); }
 int titler_save_dbase(titler* t, const char* path) { return files().titler_save_dbase(t, path); }

@@ -42,6 +42,10 @@ struct titler_keyframer_services {
   void (*push_motion_control_menu)();
   void (*push_numeric_control_menu)();
   void (*push_keyframe_edit_menu)();
+  // The surface-editor buttons (part 0 fill, 1 outline, 2 drop shadow) and
+  // their panel. Stand-ins: nothing.
+  void (*set_keyframer_part_button)(Widget button, int part);
+  void (*set_keyframer_style_menu)(demon* panel);
 };
 
 struct titler_file_services {
@@ -101,6 +105,8 @@ void keyframer_put_camera();
 void push_motion_control_menu();
 void push_numeric_control_menu();
 void push_keyframe_edit_menu();
+void set_keyframer_part_button(Widget button, int part);
+void set_keyframer_style_menu(demon* panel);
 
 int titler_load_dbase(titler* t, const char* path);
 int titler_save_dbase(titler* t, const char* path);
