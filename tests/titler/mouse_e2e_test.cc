@@ -1,4 +1,5 @@
-// The real program, headless: the demo title, then the mouse places the
+// The real program, headless: the first demo title (a fixture of its own,
+// so the demo may grow), then the mouse places the
 // cursor, marks a word with a drag, grabs the marker high to drag the
 // word's point size up and drags the right margin in. A golden
 // screen after each stage; the recording of the last plays back to it.
@@ -87,7 +88,7 @@ class MouseProgram : public testing::Test {
   // the golden of this name.
   void stage(const script& s, const std::string& golden_name, bool replay) {
     const std::string events = dir + "/events.play", shot = dir + "/shot.png", recorded = dir + "/recorded.play";
-    spit(events, slurp(ORVANE_SOURCE_DIR "/titler/demo/demo.play") + s.out);
+    spit(events, slurp(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_title.play") + s.out);
     ASSERT_EQ(run({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, settings(shot)), 0);
     const std::string golden = ORVANE_SOURCE_DIR "/tests/titler/data/" + golden_name;
     if (std::getenv("ORVANE_UPDATE_GOLDENS")) spit(golden, slurp(shot));

@@ -41,7 +41,7 @@ float margin(text_block* b, int code) {
   return x;
 }
 
-text_block* block_of_letter(object* l) { return l ? block_of(line_of(reinterpret_cast<letter*>(l))) : nullptr; }
+
 text_line* line_of_object(object* l) { return l ? line_of(reinterpret_cast<letter*>(l)) : nullptr; }
 
 bool toggle_on(demon* w) { return w && static_cast<toggleswitch*>(w)->state; }
