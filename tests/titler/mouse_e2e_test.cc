@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/golden_files.h"
+#include "support/outside_run.h"
 
 namespace {
 
@@ -23,27 +24,7 @@ using golden::compare_image;
 using golden::slurp;
 using golden::spit;
 
-int run(const std::vector<std::string>& words, const std::vector<std::string>& settings) {
-  std::vector<char*> argv;
-  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env = settings;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& s : settings) replaced = replaced || s.rfind(name, 0) == 0;
-    if (!replaced) env.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+using outside::run_with;
 
 // Event lines in screen pixels (y up).
 struct script {
@@ -89,7 +70,7 @@ class MouseProgram : public testing::Test {
   void stage(const script& s, const std::string& golden_name, bool replay) {
     const std::string events = dir + "/events.play", shot = dir + "/shot.png", recorded = dir + "/recorded.play";
     spit(events, slurp(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_title.play") + s.out);
-    ASSERT_EQ(run({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, settings(shot)), 0);
+    ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, settings(shot)), 0);
     const std::string golden = ORVANE_SOURCE_DIR "/tests/titler/data/" + golden_name;
     if (std::getenv("ORVANE_UPDATE_GOLDENS")) spit(golden, slurp(shot));
     const bool same = !slurp(shot).empty() && slurp(shot) == slurp(golden);
@@ -97,7 +78,7 @@ class MouseProgram : public testing::Test {
     if (!same) compare_image(shot, golden, dir + "/diff.png");
     if (!replay) return;
     const std::string again = dir + "/replay.png";
-    ASSERT_EQ(run({ORVANE_BIN_DIR "/orvane", "-p", recorded}, settings(again)), 0);
+    ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", recorded}, settings(again)), 0);
     EXPECT_TRUE(slurp(again) == slurp(shot)) << "the recording played back to another screen";
   }
 };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/golden_files.h"
+#include "support/outside_run.h"
 
 namespace {
 
@@ -26,28 +27,7 @@ using golden::compare_image;
 using golden::slurp;
 using golden::spit;
 
-int run(const std::vector<std::string>& words, const std::vector<std::string>& settings) {
-  std::vector<char*> argv;
-  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  // The settings replace the test's own values of the same names.
-  std::vector<std::string> env = settings;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& s : settings) replaced = replaced || s.rfind(name, 0) == 0;
-    if (!replaced) env.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+using outside::run_with;
 
 class Program : public testing::Test {
  protected:
@@ -66,13 +46,13 @@ class Program : public testing::Test {
   // recording of that run back to the same screen.
   void plays_to_golden(const std::string& events, const std::string& golden) {
     const std::string shot = dir + "/demo.png", recorded = dir + "/recorded.play";
-    ASSERT_EQ(run({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, settings(shot)), 0);
+    ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, settings(shot)), 0);
     if (std::getenv("ORVANE_UPDATE_GOLDENS")) spit(golden, slurp(shot));
     const bool same = !slurp(shot).empty() && slurp(shot) == slurp(golden);
     EXPECT_TRUE(same) << golden << " differs; see " << dir << "/diff.png";
     if (!same) compare_image(shot, golden, dir + "/diff.png");
     const std::string replay = dir + "/replay.png";
-    ASSERT_EQ(run({ORVANE_BIN_DIR "/orvane", "-p", recorded}, settings(replay)), 0);
+    ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", recorded}, settings(replay)), 0);
     EXPECT_FALSE(slurp(replay).empty());
     EXPECT_TRUE(slurp(replay) == slurp(shot)) << "the recording of " << events << " played back to another screen";
   }
@@ -120,7 +100,7 @@ TEST_F(Program, EndsNonZeroWithoutAFont) {
   // The font question answers no once input is closed.
   std::vector<std::string> no_font = settings(dir + "/demo.png");
   no_font[3] = "ORVANE_DEFAULT_FONT=NoSuchFont";
-  EXPECT_EQ(run({ORVANE_BIN_DIR "/orvane"}, no_font), 1);
+  EXPECT_EQ(run_with({ORVANE_BIN_DIR "/orvane"}, no_font), 1);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ void cut(void* p) { titler_cut(of(p)); }
 void copy(void* p) { titler_copy(of(p)); }
 void new_block(void* p) { titler_new_column(of(p)); }
 
-struct file_tool_spec {
+struct file_tool_entry {
   const char* prompt;
   const char* start;
   const char* suffix;
@@ -65,7 +65,7 @@ struct file_tool_spec {
 };
 
 // A file tool in its hidden "File Tool" window and the button that shows it.
-demon* add_file_tool(demon* panel, titler* t, const file_tool_spec& s, Widget* button) {
+demon* add_file_tool(demon* panel, titler* t, const file_tool_entry& s, Widget* button) {
   const int size = sz(300, 250);
   demon* tool = addFileToolButton(panel, s.bx, s.by, s.bw, row(), s.button, button, s.start, s.suffix,
                                   panel->box[0] + design_x(s.wx), panel->box[1] + design_y(s.wy), size, size,
@@ -221,9 +221,9 @@ demon* create_titler_style_menu(demon* panel, titler* t) {
 
 demon* create_titler_font_menu(demon* panel, titler* t) {
   set_font_dir(default_font_dir());
-  const file_tool_spec spec = {"Fonts", Font_dir, "kfnt", 0, nullptr, put_font_name, "font load window",
+  const file_tool_entry fonts = {"Fonts", Font_dir, "kfnt", 0, nullptr, put_font_name, "font load window",
                                sz(5, 3), sz(5, 3), "load font", sz(5, 3), sz(135, 105), sz(172, 153)};
-  demon* tool = add_file_tool(panel, t, spec, nullptr);
+  demon* tool = add_file_tool(panel, t, fonts, nullptr);
   if (tool) static_cast<generic_demon*>(tool)->procedures[kGenUpdate] = font_tool_update;
   if (t) {
     t->font_menu = panel;
@@ -233,9 +233,9 @@ demon* create_titler_font_menu(demon* panel, titler* t) {
 }
 
 demon* create_titler_io_menu(demon* panel, titler* t) {
-  const file_tool_spec read = {"Read Text File", ".", nullptr, 1, nullptr, ascii_load, "ascii load window",
+  const file_tool_entry read = {"Read Text File", ".", nullptr, 1, nullptr, ascii_load, "ascii load window",
                                sz(55, 62), sz(35, 27), "read text file", sz(183, 159), sz(35, 27), sz(172, 153)};
-  const file_tool_spec write = {"Write Text File", ".", nullptr, 0, "Overwrite ascii text file", ascii_save,
+  const file_tool_entry write = {"Write Text File", ".", nullptr, 0, "Overwrite ascii text file", ascii_save,
                                 "ascii save window", sz(55, 62), sz(5, 3), "write text file", sz(183, 159),
                                 sz(5, 3), sz(172, 153)};
   demon* writer = add_file_tool(panel, t, write, nullptr);
@@ -270,9 +270,9 @@ demon* create_titler_editors_menu(demon* panel, titler* t, void (*)(titler*), ti
 }
 
 demon* create_database_menu(demon* panel, titler* t) {
-  const file_tool_spec load = {"Load Titles", ".", "tle", 1, nullptr, load_titles, "database load window",
+  const file_tool_entry load = {"Load Titles", ".", "tle", 1, nullptr, load_titles, "database load window",
                                sz(5, 3), sz(50, -4), "load", sz(5, 3), sz(320, 222), sz(113, 101)};
-  const file_tool_spec save = {"Save Titles", ".", "tle", 0, "Overwrite database file", save_titles,
+  const file_tool_entry save = {"Save Titles", ".", "tle", 0, "Overwrite database file", save_titles,
                                "database save window", sz(5, 3), sz(50, -4), "save", sz(123, 107), sz(320, 222),
                                sz(113, 101)};
   Widget load_button = nullptr, save_button = nullptr;
