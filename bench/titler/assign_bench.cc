@@ -7,11 +7,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "letters/font_object.h"
-#include "letters/letter.h"
-#include "text/line.h"
-#include "text/text_attribute.h"
-#include "text/text_block.h"
 #include "titler/editor/assign.h"
 #include "edit_view.h"
 
@@ -36,35 +31,11 @@ bench_view& view() {
   t.assign_on_change = 255;
   bench::make_edit_view(t);
 
-  font* face = create_font_object(nullptr, ORVANE_BENCH_FONT_DIR "/NimbusSans-Regular", nullptr);
-  const surface look = bench::white_fill();
-  text_attribute* attribute = create_text_attribute(nullptr, nullptr, 12, face, &look);
-  const vector anchor = {20, 440, 0};
-  v.block = create_text_block(nullptr, nullptr, face, nullptr, &anchor, 20, 700, 0, attribute);
+  v.block = bench::make_block(t, 12, 20, 50, 16, false);
   v.block->base.base.selected = 1;
-  const char* words = "Titles typed in the edit window ";
-  text_line* previous_line = nullptr;
-  for (int row = 0; row < 20; ++row) {
-    vector pos = {20, 440.0f - 16.0f * row, 0};
-    text_line* line = create_text_line(nullptr, nullptr, &v.block->base.base, &pos, nullptr);
-    send_message(&v.block->base.base.header, kMsgInsert, previous_line, line);
-    previous_line = line;
-    letter* previous = nullptr;
-    for (int i = 0; i < 50; ++i) {
-      const char c = words[(row * 50 + i) % 32];
-      letter* l = create_letter(nullptr, static_cast<uint8_t>(c), &line->base.base, &pos, nullptr);
-      send_message(&line->base.base.header, kMsgInsert, previous, l);
-      send_message(&l->base.header, kMsgLetterGetNextPosition, nullptr, &pos);
-      previous = l;
-    }
-  }
+  const vector anchor = {20, 440, 0};
   t.insertion_point = anchor;
   t.saved_insertion_point = anchor;
-  t.current_block = v.block;
-  t.letter_set = Letter_Set;
-  t.line_set = Text_Line_Set;
-  t.block_set = Text_Block_Set;
-  t.attribute_set = Text_Attribute_Set;
   titler_get_margin_offsets(&t);
   return v;
 }

@@ -7,11 +7,6 @@
 // Prints the frame times and the ratio raw / event demon at the end.
 #include <cstdio>
 
-#include "letters/font_object.h"
-#include "letters/letter.h"
-#include "text/line.h"
-#include "text/text_attribute.h"
-#include "text/text_block.h"
 #include "edit_view.h"
 
 namespace orvane {
@@ -33,35 +28,7 @@ bench_view& view() {
   t.assign_on_change = 255;
   bench::make_edit_view(t);
 
-  font* face = create_font_object(nullptr, ORVANE_BENCH_FONT_DIR "/NimbusSans-Regular", nullptr);
-  const surface look = bench::white_fill();
-  text_attribute* attribute = create_text_attribute(nullptr, nullptr, 36, face, &look);
-  const vector anchor = {20, 440, 0};
-  v.block = create_text_block(nullptr, nullptr, face, nullptr, &anchor, 20, 700, 0, attribute);
-  const char* words = "Titles typed in the edit window ";
-  text_line* previous_line = nullptr;
-  for (int row = 0; row < 8; ++row) {
-    vector pos = {20, 440.0f - 55.0f * row, 0};
-    text_line* line = create_text_line(nullptr, nullptr, &v.block->base.base, &pos, nullptr);
-    send_message(&v.block->base.base.header, kMsgInsert, previous_line, line);
-    previous_line = line;
-    letter* previous = nullptr;
-    for (int i = 0; i < 25; ++i) {
-      const char c = words[(row * 25 + i) % 32];
-      letter* l = create_letter(nullptr, static_cast<uint8_t>(c), &line->base.base, &pos, nullptr);
-      send_message(&line->base.base.header, kMsgInsert, previous, l);
-      send_message(&l->base.header, kMsgLetterGetNextPosition, nullptr, &pos);
-      agent* a = create_agent(nullptr, &l->base.header, reinterpret_cast<object**>(&t.next_letter),
-                              t.edit_view_demon, 1, 255, nullptr);
-      send_message(t.edit_view_demon, kMsgViewAddAgent, nullptr, a);
-      previous = l;
-      t.insertion_point = pos;
-    }
-  }
-  t.current_block = v.block;
-  t.letter_set = Letter_Set;
-  t.line_set = Text_Line_Set;
-  t.block_set = Text_Block_Set;
+  v.block = bench::make_block(t, 36, 8, 25, 55, true);
   return v;
 }
 

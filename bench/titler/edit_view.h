@@ -13,12 +13,17 @@
 #include "core/gl.h"
 #include "core/system.h"
 #include "core/window_demon.h"
+#include "letters/font_object.h"
+#include "letters/letter.h"
 #include "platform/gfx/gfx.h"
 #include "scene/agent.h"
 #include "scene/camera.h"
 #include "scene/generic_object3d.h"
 #include "scene/view_demon.h"
+#include "text/line.h"
 #include "text/surface.h"
+#include "text/text_attribute.h"
+#include "text/text_block.h"
 #include "titler/editor/edit_draw.h"
 #include "titler/editor/titler.h"
 #include "titler/tools/baseline.h"
@@ -82,6 +87,46 @@ double timed(benchmark::State& state, F frame) {
     total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
   return total / static_cast<double>(state.iterations());
+}
+
+// A block of rows x per_row letters of NimbusSans at the point size, rows
+// step apart from (20, 440), margins 20 and 700; with agents, each letter
+// gets its letter agent in the edit view. Fills the titler's sets, current
+// block and insertion point (after the last letter).
+inline text_block* make_block(titler& t, float point_size, int rows, int per_row, float row_step, bool agents) {
+  font* face = create_font_object(nullptr, ORVANE_BENCH_FONT_DIR "/NimbusSans-Regular", nullptr);
+  const surface look = white_fill();
+  text_attribute* attribute = create_text_attribute(nullptr, nullptr, point_size, face, &look);
+  const vector anchor = {20, 440, 0};
+  text_block* block = create_text_block(nullptr, nullptr, face, nullptr, &anchor, 20, 700, 0, attribute);
+  const char* words = "Titles typed in the edit window ";
+  text_line* previous_line = nullptr;
+  for (int row = 0; row < rows; ++row) {
+    vector pos = {20, 440.0f - row_step * static_cast<float>(row), 0};
+    text_line* line = create_text_line(nullptr, nullptr, &block->base.base, &pos, nullptr);
+    send_message(&block->base.base.header, kMsgInsert, previous_line, line);
+    previous_line = line;
+    letter* previous = nullptr;
+    for (int i = 0; i < per_row; ++i) {
+      const char c = words[(row * per_row + i) % 32];
+      letter* l = create_letter(nullptr, static_cast<uint8_t>(c), &line->base.base, &pos, nullptr);
+      send_message(&line->base.base.header, kMsgInsert, previous, l);
+      send_message(&l->base.header, kMsgLetterGetNextPosition, nullptr, &pos);
+      if (agents) {
+        agent* a = create_agent(nullptr, &l->base.header, reinterpret_cast<object**>(&t.next_letter),
+                                t.edit_view_demon, 1, 255, nullptr);
+        send_message(t.edit_view_demon, kMsgViewAddAgent, nullptr, a);
+      }
+      previous = l;
+      t.insertion_point = pos;
+    }
+  }
+  t.current_block = block;
+  t.letter_set = Letter_Set;
+  t.line_set = Text_Line_Set;
+  t.block_set = Text_Block_Set;
+  t.attribute_set = Text_Attribute_Set;
+  return block;
 }
 
 }  // namespace orvane::bench
