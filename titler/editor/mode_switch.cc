@@ -31,3 +31,25 @@ void toggle_keyboard_mode(titler* t) {
 void titler_disable_blocks(titler*) {}
 
 }  // namespace orvane
+
+namespace orvane {
+
+// Placeholders until moves mode is built.
+void titler_save_camera(titler*) {}
+void titler_restore_camera(titler*) {}
+void titler_set_block_moves(titler*) {}
+void titler_unset_block_moves(titler*) {}
+void titler_apply_drag_history(titler*) {}
+void titler_undo_drag_history(titler*) {}
+int titler_pushpin_keystroke(object*, void*, void*, void*) { return 0; }
+int titler_check_alt_key_boxin(object*, void*, void*, void*) { return 0; }
+int titler_select_keyframe_agent(object*, void*, void*, void*) { return 0; }
+int titler_rotate_draw_edit_window(object*, void*, void*, void*) { return 0; }
+int titler_scale_draw_edit_window(object*, void*, void*, void*) { return 0; }
+int titler_transform_draw_edit_window(object*, void*, void*, void*) { return 0; }
+int titler_drag_draw_edit_window(object*, void*, void*, void*) { return 0; }
+int titler_moves_draw_edit_window(object*, void*, void*, void*) { return 0; }
+void titler_choose_edit_window_draw(int) {}
+void titler_enable_blocks(titler*) {}
+
+}  // namespace orvane

@@ -27,6 +27,8 @@
 #include "titler/editor/edit_mouse.h"
 #include "titler/editor/external_input.h"
 #include "titler/editor/lifecycle.h"
+#include "titler/editor/mode_switch.h"
+#include "titler/editor/snap.h"
 #include "titler/editor/titler.h"
 #include "titler/editor/titler_menus.h"
 #include "titler/editor/titler_services.h"
@@ -180,6 +182,36 @@ int run_event_loop(const main_options& o) {
   return dispatch_loop(0, 1, 0, nullptr, name.c_str());
 }
 
+namespace {
+
+// The snaps and the edit window, as the text layer's drags ask for them.
+int snap_on() { return titler_grid_snap_on(the_titler); }
+int snap_world(vector* p) { return titler_grid_snap_world(the_titler, p); }
+void unconstrain_mouse() { titler_conditional_unconstrain_mouse(the_titler); }
+void rotate_snap(float* m) { titler_rotate_snap(the_titler, m); }
+void rotate_snap_vector(vector* v) { titler_rotate_snap_vector(the_titler, v); }
+int rotate_snap_on() { return titler_rotate_snap_on(the_titler); }
+void unconstrain_rotate() { titler_conditional_unconstrain_rotate(the_titler); }
+demon* edit_window() { return the_titler ? the_titler->event_demon : nullptr; }
+int snap_clip_world(vector* p) { return titler_grid_snap_clip_world(the_titler, p); }
+
+void install_editor_services() {
+  titler_editor_services e = {};
+  e.titler_grid_snap_on = snap_on;
+  e.titler_grid_snap_world = snap_world;
+  e.titler_conditional_unconstrain_mouse = unconstrain_mouse;
+  e.titler_rotate_snap = rotate_snap;
+  e.titler_rotate_snap_vector = rotate_snap_vector;
+  e.titler_rotate_snap_on = rotate_snap_on;
+  e.titler_conditional_unconstrain_rotate = unconstrain_rotate;
+  e.titler_edit_window = edit_window;
+  e.titler_set_edit_window_draw = titler_choose_edit_window_draw;
+  e.titler_grid_snap_clip_world = snap_clip_world;
+  install_titler_editor_services(e);
+}
+
+}  // namespace
+
 int init_application(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   setHelp(0);
@@ -197,6 +229,7 @@ int init_application(int argc, char** argv) {
   titler_tools_services tools = {};
   tools.titler_margin_hooks = titler_fill_margin_hooks;
   install_titler_tools_services(tools);
+  install_editor_services();
   if (gl_small_screen()) init_upref_output_res(640, 486);
   else init_upref_output_res(720, 486);
 
