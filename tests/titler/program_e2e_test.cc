@@ -29,16 +29,25 @@ using golden::spit;
 
 using outside::run_with;
 
+// The font tool shows its path on screen, so the program runs in the test's
+// directory and finds the fonts through a link of the same name everywhere.
 class Program : public testing::Test {
  protected:
-  std::string dir;
+  std::string dir, back;
   void SetUp() override {
     char name[] = "/tmp/orvane-program-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     dir = name;
+    ASSERT_EQ(symlink(ORVANE_TEST_FONT_DIR, (dir + "/fonts").c_str()), 0);
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    back = cwd;
+    std::free(cwd);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
   }
   void TearDown() override {
-    for (const char* f : {"/demo.png", "/replay.png", "/recorded.play", "/diff.png", "/stage.play"})
+    if (!back.empty() && chdir(back.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << back;
+    for (const char* f : {"/demo.png", "/replay.png", "/recorded.play", "/diff.png", "/stage.play", "/fonts"})
       std::remove((dir + f).c_str());
     rmdir(dir.c_str());
   }
@@ -57,7 +66,7 @@ class Program : public testing::Test {
     EXPECT_TRUE(slurp(replay) == slurp(shot)) << "the recording of " << events << " played back to another screen";
   }
   std::vector<std::string> settings(const std::string& shot) const {
-    return {"ORVANE_DISPLAY=headless", "ORVANE_IDLE_TIMEOUT_MS=300", "ORVANE_FONT_DIR=" ORVANE_TEST_FONT_DIR,
+    return {"ORVANE_DISPLAY=headless", "ORVANE_IDLE_TIMEOUT_MS=300", "ORVANE_FONT_DIR=fonts",
             "ORVANE_DEFAULT_FONT=NimbusRoman-Regular", "ORVANE_TEMP_DIR=" + dir, "ORVANE_SNAPSHOT=" + shot};
   }
 };
