@@ -65,8 +65,11 @@ void end_display(camera* drawing) {
 constexpr intptr_t kDrawn = 0, kHilited = 1;
 constexpr double kEllipseStep = 0.20943951023931953;  // 2 pi / 30
 
-intptr_t& display_state(object* handle) {
-  return reinterpret_cast<intptr_t&>(reinterpret_cast<generic_object3d*>(handle)->user_data);
+intptr_t display_state(object* handle) {
+  return reinterpret_cast<intptr_t>(reinterpret_cast<generic_object3d*>(handle)->user_data);
+}
+void set_display_state(object* handle, intptr_t state) {
+  reinterpret_cast<generic_object3d*>(handle)->user_data = reinterpret_cast<void*>(state);
 }
 
 int ellipse_points(const float centre[3], float rx, float ry, float out[30][3]) {
@@ -81,12 +84,12 @@ int ellipse_points(const float centre[3], float rx, float ry, float out[30][3]) 
 
 int pushpin_up_draw(object* o, void* s, void* a, void*) {
   pushpin_display(o, static_cast<camera*>(s), static_cast<camera*>(a), 0);
-  display_state(o) = kDrawn;
+  set_display_state(o, kDrawn);
   return 0;
 }
 int pushpin_up_hilite(object* o, void* s, void* a, void*) {
   pushpin_display(o, static_cast<camera*>(s), static_cast<camera*>(a), 1);
-  display_state(o) = kHilited;
+  set_display_state(o, kHilited);
   return 0;
 }
 // The down pair draws alike; which pair is installed records the mode.
@@ -291,7 +294,7 @@ generic_agent* add_pushpin_agent(generic_agent* block_agent, int mode, const vec
   h->procedures[kObjErase] = pushpin_erase;
   h->procedures[kObjSetPosition] = pushpin_set_position;
   h->procedures[kObjSpecial] = pushpin_special;
-  display_state(&h->base.header) = kDrawn;
+  set_display_state(&h->base.header, kDrawn);
   a->procedures[kGenPick] = pushpin_agent_pick;
   a->procedures[kGenB1Down] = a->procedures[kGenB1Double] = pushpin_agent_drag_b1_down;
   a->procedures[kGenKeystroke] = pushpin_agent_keystroke;
@@ -464,7 +467,7 @@ void corner_display(object* o, camera* drawing, camera* cam, int mode) {
 template <void (*Display)(object*, camera*, camera*, int), int Mode, bool Down>
 int handle_paint(object* o, void* s, void* a, void*) {
   Display(o, static_cast<camera*>(s), static_cast<camera*>(a), Mode);
-  if (Mode != 2) display_state(o) = Mode == 1 ? kHilited : kDrawn;
+  if (Mode != 2) set_display_state(o, Mode == 1 ? kHilited : kDrawn);
   return 0;
 }
 
@@ -823,7 +826,7 @@ generic_agent* add_bead(generic_agent* block_agent, const vector& direction, int
   install_pair<Display>(h, mode != 0);
   h->procedures[kObjErase] = handle_paint<Display, 2, false>;
   h->procedures[kObjSpecial] = swap_special<Display>;
-  display_state(&h->base.header) = kDrawn;
+  set_display_state(&h->base.header, kDrawn);
   a->procedures[kGenKeystroke] = bead_agent_keystroke;
   return a;
 }

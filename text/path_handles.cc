@@ -89,18 +89,21 @@ void redraw_area(generic_agent* a) {
   if (a->view && a->view->drawing_area) send_message(a->view->drawing_area, kMsgDraw);
 }
 
-intptr_t& state_of(object* handle) {
-  return reinterpret_cast<intptr_t&>(reinterpret_cast<generic_object3d*>(handle)->user_data);
+intptr_t state_of(object* handle) {
+  return reinterpret_cast<intptr_t>(reinterpret_cast<generic_object3d*>(handle)->user_data);
+}
+void set_state_of(object* handle, intptr_t state) {
+  reinterpret_cast<generic_object3d*>(handle)->user_data = reinterpret_cast<void*>(state);
 }
 
 int up_draw(object* o, void* s, void* a, void*) {
   tangent_display(o, static_cast<camera*>(s), static_cast<camera*>(a), 0);
-  state_of(o) = kDrawn;
+  set_state_of(o, kDrawn);
   return 0;
 }
 int up_hilite(object* o, void* s, void* a, void*) {
   tangent_display(o, static_cast<camera*>(s), static_cast<camera*>(a), 1);
-  state_of(o) = kHilited;
+  set_state_of(o, kHilited);
   return 0;
 }
 // The down pair draws the same picture; which pair is installed is the mode.
@@ -203,7 +206,7 @@ generic_agent* add_path_tangent_agent(generic_agent* owner, int kind, int couple
   install(h, coupled && kind != kOriginHandle);
   h->procedures[kObjErase] = erase;
   h->procedures[kObjSpecial] = special;
-  state_of(&h->base.header) = kDrawn;
+  set_state_of(&h->base.header, kDrawn);
   h->base.position = kind == kOriginHandle ? *key_point : reach_along(camera_of(owner), *key_point, t);
   if (!Tangent_Agent_Set) {
     if (!Generic_Agent_Class) send_message(create_generic_agent(nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 1);

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "core/window_demon.h"
 #include "widgets/api/editors.h"
@@ -98,9 +100,8 @@ Widget addRenderEditorPullDown(Widget menu, Widget after, int separator, int ali
   int count = 0;
   getImageDeviceTypes(names, enabled, &count, 0);
   for (int i = 0; i < count && i < 16; ++i) {
-    char label[80];
-    std::snprintf(label, sizeof label, "%s", names[i]);
-    row = addPullDownChoice(sub, row, label, 0, 2, 0, 0, nullptr, render_to_device, &enabled[i], nullptr, 0,
+    const std::string label(names[i], strnlen(names[i], sizeof names[i]));
+    row = addPullDownChoice(sub, row, label.c_str(), 0, 2, 0, 0, nullptr, render_to_device, &enabled[i], nullptr, 0,
                             enabled[i] ? 255 : 0);
   }
   Widget c = addPullDownChoice(menu, after, "Render Setup", separator, 3, alias_key & 0xff, alias_modifiers,
