@@ -373,17 +373,13 @@ int titler_pushpin_keystroke(object* o, void* sender, void* record, void* extra)
   return 0;
 }
 
-int titler_check_alt_key_boxin(object* o, void*, void* record, void*) {
+int titler_check_alt_key_boxin(object* o, void*, void*, void*) {
   auto* d = static_cast<demon*>(o);
   if (!d) return 0;
   const bool down = is_alt_key_down() != 0;
   if (down == (inq_last_alt_key_state() != 0)) return 0;
   for (demon* k = d->first_kid; k; k = k->next_sibling) {
     event m = {};
-    if (auto* e = static_cast<event*>(record)) {
-      m.x = e->x;
-      m.y = e->y;
-    }
     m.code = 48;
     m.keystroke = static_cast<int16_t>(down ? 1000 : 1001);
     send_message(k, 48, d, &m);

@@ -8,7 +8,6 @@
 #include "core/window_demon.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"
-#include "text/text_block.h"
 #include "titler/editor/mode_switch.h"
 #include "titler/editor/titler.h"
 #include "widgets/classes/widgets.h"
