@@ -187,9 +187,13 @@ TEST_F(MovesMode, TheMovesButtonMakesEveryBlockAnAgentAndTextBringsTheTypingAgen
   const extent bounds = typed->base.base.bounds;
   text_block* cursor_block = t->current_block;
   send_message(obj(typed), kMsgSetSelected, nullptr, reinterpret_cast<void*>(1));
+  demon* font_window = t->font_tool->parent;
+  send_message(font_window, 46, inq_demon_god());
+  ASSERT_NE(font_window->popped, 0);
 
   to_moves();
   EXPECT_EQ(t->keyboard_mode, 0);
+  EXPECT_EQ(font_window->popped, 0) << "the file tools close";
   EXPECT_EQ(t->saved_event_kids, typing.front());
   ASSERT_EQ(kids().size(), 2u) << "one agent per block";
   EXPECT_NE(agent_of(typed), nullptr);
