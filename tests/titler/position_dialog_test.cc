@@ -66,7 +66,17 @@ class Position : public LayoutTest {
   static void select(text_block* b, int on) {
     send_message(obj(b), kMsgSetSelected, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(on)));
   }
-  // TEXT mode's box: margins across, the block's extent up.
+  // What TEXT mode centres: margins across, the letters' extent up.
+  static box2 centring_box(text_block* b) {
+    extent e{};
+    text_block_get_local_extent(b, nullptr, &e);
+    vector l{}, r{};
+    send_message(&b->left_margin->header, kMsgGetPosition, nullptr, &l);
+    send_message(&b->right_margin->header, kMsgGetPosition, nullptr, &r);
+    return {l.x, e.min_y, r.x, e.max_y};
+  }
+  // What TEXT mode aligns: the block's extent (margins across, the lines'
+  // font boxes up).
   static box2 layout_box(text_block* b) {
     extent e{};
     send_message(obj(b), kMsgGetExtent, nullptr, &e);
@@ -117,12 +127,12 @@ TEST_F(Position, TextModeCentringMovesTheLayoutAndTheCursorAlongOneAxisAtATime) 
   const vector line = position(obj(first_line(b)));
   const vector cursor = t().insertion_point;
   const extent anchor = b->base.base.bounds;
-  const box2 before = layout_box(b);
+  const box2 before = centring_box(b);
   const vector target = view_centre();
 
   titler_center_selected_blocks(&t(), kX);
   const float dx = target.x - before.cx();
-  box2 after = layout_box(b);
+  box2 after = centring_box(b);
   EXPECT_NEAR(after.cx(), target.x, 1e-3);
   EXPECT_FLOAT_EQ(after.cy(), before.cy());
   EXPECT_NEAR(position(obj(first_line(b))).x, line.x + dx, 1e-3);
@@ -135,7 +145,7 @@ TEST_F(Position, TextModeCentringMovesTheLayoutAndTheCursorAlongOneAxisAtATime) 
 
   titler_center_selected_blocks(&t(), kY);
   const float dy = target.y - after.cy();
-  after = layout_box(b);
+  after = centring_box(b);
   EXPECT_NEAR(after.cx(), target.x, 1e-3);
   EXPECT_NEAR(after.cy(), target.y, 1e-3);
   EXPECT_NEAR(t().insertion_point.y, cursor.y + dy, 1e-3);
@@ -151,17 +161,17 @@ TEST_F(Position, TextModeCentresOnlySelectedBlocksButAllBlocksOnTheCentreLine) {
   text_block* c = new_block(100, 150, "three");
   select(c, 0);
   select(b, 1);
-  const box2 ca = layout_box(a), cc = layout_box(c);
+  const box2 ca = centring_box(a), cc = centring_box(c);
   const vector cursor = t().insertion_point;
   titler_center_selected_blocks(&t(), kXY);
-  EXPECT_NEAR(layout_box(b).cx(), view_centre().x, 1e-3);
-  EXPECT_FLOAT_EQ(layout_box(a).cx(), ca.cx());
-  EXPECT_FLOAT_EQ(layout_box(c).cy(), cc.cy());
+  EXPECT_NEAR(centring_box(b).cx(), view_centre().x, 1e-3);
+  EXPECT_FLOAT_EQ(centring_box(a).cx(), ca.cx());
+  EXPECT_FLOAT_EQ(centring_box(c).cy(), cc.cy());
   EXPECT_FLOAT_EQ(t().insertion_point.x, cursor.x) << "the cursor is in the unselected current block";
 
   titler_center_all_blocks(&t(), kX);
-  for (text_block* x : {a, b, c}) EXPECT_NEAR(layout_box(x).cx(), view_centre().x, 1e-3);
-  EXPECT_FLOAT_EQ(layout_box(c).cy(), cc.cy());
+  for (text_block* x : {a, b, c}) EXPECT_NEAR(centring_box(x).cx(), view_centre().x, 1e-3);
+  EXPECT_FLOAT_EQ(centring_box(c).cy(), cc.cy());
 }
 
 TEST_F(Position, TextModeAlignsSelectedBlocksToTheCurrentOne) {
