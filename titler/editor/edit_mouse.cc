@@ -9,6 +9,7 @@
 #include "titler/editor/titler.h"
 #include "titler/editor/current_block.h"
 #include "titler/editor/line_layout.h"
+#include "titler/editor/snap.h"
 #include "titler/tools/picking.h"
 #include "titler/tools/title_safe.h"
 #include "core/event_loop.h"
@@ -26,9 +27,7 @@ namespace {
 
 int16_t marking_start_point[2];
 
-// Stand-ins until the grid and the Alt-key moves arrive: no grid is drawn,
-// and Alt changes nothing.
-void titler_erase_grids(titler*) {}
+// Stand-in until the Alt-key moves arrive: Alt changes nothing.
 void titler_check_alt_key_boxin(titler*) {}
 
 object* header(generic_object3d* g) { return g ? &g->base.header : nullptr; }
