@@ -55,6 +55,12 @@ class Position : public LayoutTest {
     LayoutTest::TearDown();
   }
 
+  // The current block with these margins and text.
+  text_block* first_block(float left, float right, const std::string& text) {
+    set_margins(left, right);
+    type(text);
+    return block();
+  }
   // A new block below the others, current and selected alone, with its own
   // margins and text.
   text_block* new_block(float left, float right, const std::string& text) {
@@ -99,8 +105,13 @@ class Position : public LayoutTest {
     camera_screen_to_world(&s, t().edit_camera, &w);
     return w;
   }
-  generic_agent* agent_for(text_block* b) {
-    add_block_agent(Generic_Agent_Set, b, t().edit_view_demon, &slot_);
+  // Every block so far gets its agent in the edit window, as in moves mode.
+  void enter_moves_mode() {
+    t().keyboard_mode = 0;
+    for (object* o = t().block_set->live; o; o = o->next)
+      add_block_agent(Generic_Agent_Set, reinterpret_cast<text_block*>(o), t().edit_view_demon, &slot_);
+  }
+  generic_agent* agent_of(text_block* b) {
     for (demon* d = t().event_demon->first_kid; d; d = d->next_sibling)
       if (block_agent_data_of(d) && block_agent_data_of(d)->block == b) return static_cast<generic_agent*>(d);
     return nullptr;
@@ -121,9 +132,7 @@ class Position : public LayoutTest {
 const float kX[2] = {1, 0}, kY[2] = {0, 1}, kXY[2] = {1, 1};
 
 TEST_F(Position, TextModeCentringMovesTheLayoutAndTheCursorAlongOneAxisAtATime) {
-  set_margins(100, 300);
-  type("ab\rcd");
-  text_block* b = block();
+  text_block* b = first_block(100, 300, "ab\rcd");
   const vector line = position(obj(first_line(b)));
   const vector cursor = t().insertion_point;
   const extent anchor = b->base.base.bounds;
@@ -154,9 +163,7 @@ TEST_F(Position, TextModeCentringMovesTheLayoutAndTheCursorAlongOneAxisAtATime) 
 }
 
 TEST_F(Position, TextModeCentresOnlySelectedBlocksButAllBlocksOnTheCentreLine) {
-  text_block* a = block();
-  set_margins(20, 200);
-  type("one");
+  text_block* a = first_block(20, 200, "one");
   text_block* b = new_block(300, 700, "two");
   text_block* c = new_block(100, 150, "three");
   select(c, 0);
@@ -175,9 +182,7 @@ TEST_F(Position, TextModeCentresOnlySelectedBlocksButAllBlocksOnTheCentreLine) {
 }
 
 TEST_F(Position, TextModeAlignsSelectedBlocksToTheCurrentOne) {
-  text_block* a = block();
-  set_margins(50, 670);
-  type("reference\rblock");
+  text_block* a = first_block(50, 670, "reference\rblock");
   text_block* b = new_block(200, 400, "b");
   select(b, 1);
   select(a, 1);
@@ -216,10 +221,8 @@ TEST_F(Position, TextModeAlignsSelectedBlocksToTheCurrentOne) {
 }
 
 TEST_F(Position, CentreViewAndSnapCamera) {
-  set_margins(100, 300);
-  type("ab");
   camera* cam = t().edit_camera;
-  const box2 b = layout_box(block());
+  const box2 b = layout_box(first_block(100, 300, "ab"));
   titler_center_view(&t());
   EXPECT_FLOAT_EQ(cam->base.position.x, b.cx());
   EXPECT_FLOAT_EQ(cam->base.position.y, b.cy());
@@ -248,13 +251,11 @@ TEST_F(Position, CentreViewAndSnapCamera) {
 }
 
 TEST_F(Position, AgentCentringMovesTheTransformNotTheLayout) {
-  set_margins(100, 300);
-  type("ab");
-  text_block* a = block();
+  text_block* a = first_block(100, 300, "ab");
   text_block* b = new_block(100, 300, "cd");
-  t().keyboard_mode = 0;
-  generic_agent* ga = agent_for(a);
-  generic_agent* gb = agent_for(b);
+  enter_moves_mode();
+  generic_agent* ga = agent_of(a);
+  generic_agent* gb = agent_of(b);
   ASSERT_NE(ga, nullptr);
   ASSERT_NE(gb, nullptr);
   select(a, 0);
@@ -288,13 +289,11 @@ TEST_F(Position, AgentCentringMovesTheTransformNotTheLayout) {
 }
 
 TEST_F(Position, AgentAlignmentFollowsTheKeyframersCurrentBlock) {
-  set_margins(50, 670);
-  type("reference");
-  text_block* a = block();
+  text_block* a = first_block(50, 670, "reference");
   text_block* b = new_block(200, 400, "b");
-  t().keyboard_mode = 0;
-  ASSERT_NE(agent_for(a), nullptr);
-  ASSERT_NE(agent_for(b), nullptr);
+  enter_moves_mode();
+  ASSERT_NE(agent_of(a), nullptr);
+  ASSERT_NE(agent_of(b), nullptr);
   select(a, 1);
   select(b, 1);
   keyframer_object = obj(a);
@@ -313,11 +312,9 @@ TEST_F(Position, AgentAlignmentFollowsTheKeyframersCurrentBlock) {
 }
 
 TEST_F(Position, AgentCentreViewWantsABlockAsTheKeyframersObject) {
-  set_margins(100, 300);
-  type("ab");
-  text_block* a = block();
-  t().keyboard_mode = 0;
-  ASSERT_NE(agent_for(a), nullptr);
+  text_block* a = first_block(100, 300, "ab");
+  enter_moves_mode();
+  ASSERT_NE(agent_of(a), nullptr);
   const char* refused = "Must pick a block on which to center view.";
   for (object* o : {static_cast<object*>(nullptr), &t().edit_camera->base.header}) {
     keyframer_object = o;
@@ -334,11 +331,9 @@ TEST_F(Position, AgentCentreViewWantsABlockAsTheKeyframersObject) {
 }
 
 TEST_F(Position, CentrePinPutsTheShownPushpinAtTheBlockCentre) {
-  set_margins(100, 300);
-  type("ab");
-  text_block* a = block();
-  t().keyboard_mode = 0;
-  generic_agent* ga = agent_for(a);
+  text_block* a = first_block(100, 300, "ab");
+  enter_moves_mode();
+  generic_agent* ga = agent_of(a);
   ASSERT_NE(ga, nullptr);
   EXPECT_EQ(messages_of([&] { titler_center_pin(&t()); }), "") << "no block shows its handles";
   send_message(ga, kMsgAgentSelect);
