@@ -14,6 +14,7 @@
 #include "text/block_agent.h"
 #include "titler/editor/current_block.h"
 #include "titler/editor/position_dialog.h"
+#include "titler/editor/snap.h"
 #include "titler/editor/titler_services.h"
 #include "widgets/api/widget_api.h"
 
@@ -355,7 +356,8 @@ TEST(PositionDialog, ControlsSetTheSnapFields) {
   if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "no built fonts";
   ASSERT_EQ(startup_test::start_titler(), 0);
   titler* t = the_titler;
-  ASSERT_NE(get_named_object("grids window"), nullptr);
+  auto* dialog = reinterpret_cast<demon*>(get_named_object("grids window"));
+  ASSERT_NE(dialog, nullptr);
   struct toggle_field {
     Widget toggle;
     int16_t* field;
@@ -376,6 +378,16 @@ TEST(PositionDialog, ControlsSetTheSnapFields) {
   getWidgetValue(t->rotation_value, &v);
   EXPECT_EQ(v, 45);
   EXPECT_EQ(getEnabledWidget(t->center_pin_toggle), 0);
+  // Shown, the fields hand their new values on; a rotation of 0 leaves
+  // snap off.
+  popWidget(dialog);
+  float size = 40, step = 0;
+  send_message(t->grid_size_value, 8, nullptr, &size);
+  send_message(t->rotation_value, 8, nullptr, &step);
+  EXPECT_EQ(t->grid_size, 40);
+  EXPECT_EQ(t->rotation_step, 0);
+  t->rotation_snap = 255;
+  EXPECT_EQ(titler_rotate_snap_on(t), 0);
 }
 
 }  // namespace

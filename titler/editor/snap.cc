@@ -185,9 +185,7 @@ int titler_rotate_snap(titler* t, float* m) {
   return result;
 }
 
-void titler_unconstrain_mouse(titler* t) {
-  if (titler_grid_snap_on(t)) gl_unconstrain_mouse();
-}
+void titler_unconstrain_mouse(titler* t) { titler_conditional_unconstrain_mouse(t); }
 
 void titler_conditional_unconstrain_mouse(titler* t) {
   if (titler_grid_snap_on(t)) gl_unconstrain_mouse();
