@@ -81,6 +81,11 @@ TEST_F(Snap, ReportsOnlyAChangeOfTheSnappedScreenPosition) {
   camera_world_to_screen(&next, t().edit_camera, &s);
   EXPECT_EQ(gl_input.mouse_box_pair[0], static_cast<int>(s.x));
   EXPECT_EQ(gl_input.mouse_box_pair[1], static_cast<int>(s.y));
+  // A point far off the screen is recorded at the edge of the pair's range.
+  vector far{1e30f, -1e30f, 0};
+  EXPECT_EQ(titler_grid_snap_world(&t(), &far), 1);
+  EXPECT_EQ(gl_input.mouse_box_pair[0], 32767);
+  EXPECT_EQ(gl_input.mouse_box_pair[1], -32768);
 }
 
 TEST_F(Snap, OffOrUnusableGridLeavesThePointAndAnswersAsOff) {
