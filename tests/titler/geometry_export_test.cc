@@ -153,8 +153,7 @@ TEST_F(GeometryExport, WavefrontThroughOurScriptIsAnObjAssimpReads) {
   ASSERT_GT(count_lines(stream, "F "), 0);
   EXPECT_EQ(triangles, count_lines(stream, "F ")) << text;
   EXPECT_EQ(segments, loop_vertices) << text;  // closed loops: a segment per vertex
-  EXPECT_LE(triangle_vertices, count_lines(stream, "V ")) << text;
-  EXPECT_GT(triangle_vertices, 0) << text;
+  EXPECT_EQ(triangle_vertices, count_lines(stream, "V ")) << text;  // each lies on a face
 }
 
 TEST_F(GeometryExport, AsciiVertexNumbersStartAtZeroAndNeverRepeat) {

@@ -57,6 +57,10 @@ class Program : public testing::Test {
     EXPECT_FALSE(slurp(replay).empty());
     EXPECT_TRUE(slurp(replay) == slurp(shot)) << "the recording of " << events << " played back to another screen";
   }
+  std::vector<std::string> settings(const std::string& shot) const {
+    return {"ORVANE_DISPLAY=headless", "ORVANE_IDLE_TIMEOUT_MS=300", "ORVANE_FONT_DIR=" ORVANE_TEST_FONT_DIR,
+            "ORVANE_DEFAULT_FONT=NimbusRoman-Regular", "ORVANE_TEMP_DIR=" + dir, "ORVANE_SNAPSHOT=" + shot};
+  }
   // Each stage of an event file, up to a line whose comment holds
   // "## stage ", plays to the golden <stem><n>.png; answers the stages.
   int plays_stages(const std::string& events, const std::string& stem) {
@@ -73,10 +77,6 @@ class Program : public testing::Test {
       before << line << "\n";
     }
     return stage;
-  }
-  std::vector<std::string> settings(const std::string& shot) const {
-    return {"ORVANE_DISPLAY=headless", "ORVANE_IDLE_TIMEOUT_MS=300", "ORVANE_FONT_DIR=" ORVANE_TEST_FONT_DIR,
-            "ORVANE_DEFAULT_FONT=NimbusRoman-Regular", "ORVANE_TEMP_DIR=" + dir, "ORVANE_SNAPSHOT=" + shot};
   }
 };
 
@@ -105,7 +105,7 @@ TEST_F(Program, TheTextPanelPlaysToItsGoldenScreen) {
 // The export dialog from the control window: Ascii with its three options
 // and the tolerance dragged, Alias without options, Wavefront again with the
 // slider as it was left. The browser starts in the working directory, so
-// the program runs in an empty one of a fixed name.
+// the program runs in one of a fixed name that holds only the fonts.
 TEST_F(Program, TheExportDialogPlaysToItsGoldenScreens) {
   namespace fs = std::filesystem;
   struct working_directory {
@@ -113,6 +113,8 @@ TEST_F(Program, TheExportDialogPlaysToItsGoldenScreens) {
     working_directory() {
       fs::remove_all(here);
       fs::create_directory(here);
+      // Where a relative font folder is looked for.
+      fs::create_directory_symlink(ORVANE_TEST_FONT_DIR, here / "fonts");
       fs::current_path(here);
     }
     ~working_directory() {
