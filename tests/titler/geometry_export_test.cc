@@ -178,14 +178,22 @@ TEST_F(GeometryExport, ATitleWithoutLettersStillRunsTheScriptAndCloses) {
 
 TEST_F(GeometryExport, TheScriptGetsThePathAsItsOneArgumentAndNothingElseRuns) {
   const fs::path record = dir / "arguments";
-  fake_script("convert_to_wavefront",
-              "printf '%s\\n' \"$#\" \"$@\" > '" + record.string() + "'\ncat > /dev/null");
   type("a");
   const fs::path where = dir / "my.dir";
   const std::string name = "it's a \"title\"; $(touch x) `touch y`.v2";
-  ASSERT_EQ(export_as(kWavefront, where, name), "");
-  // The browser added ".obj"; only the last component's suffix goes.
-  EXPECT_EQ(slurp(record), "1\n" + (where / "it's a \"title\"; $(touch x) `touch y`.v2").string() + "\n");
+  // Wavefront's browser adds ".obj" and only that goes; Alias adds none, so
+  // the typed suffix goes. A "." in a directory name stays.
+  const struct {
+    format_row row;
+    std::string received;
+  } cases[] = {{kWavefront, "it's a \"title\"; $(touch x) `touch y`.v2"},
+               {kAlias, "it's a \"title\"; $(touch x) `touch y`"}};
+  for (const auto& c : cases) {
+    fake_script(export_formats[c.row].script,
+                "printf '%s\\n' \"$#\" \"$@\" > '" + record.string() + "'\ncat > /dev/null");
+    ASSERT_EQ(export_as(c.row, where, name), "");
+    EXPECT_EQ(slurp(record), "1\n" + (where / c.received).string() + "\n");
+  }
   for (const fs::path& p : {fs::current_path(), dir, where, scripts}) {
     EXPECT_FALSE(fs::exists(p / "x")) << p;
     EXPECT_FALSE(fs::exists(p / "y")) << p;

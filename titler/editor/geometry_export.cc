@@ -29,7 +29,11 @@ extern char** environ;
 
 namespace orvane {
 
-export_settings the_export_settings = {0, 255, 255, 2.0f, nullptr, nullptr};
+namespace {
+constexpr export_settings kStartingSettings = {0, 255, 255, 2.0f, nullptr, nullptr};
+}  // namespace
+
+export_settings the_export_settings = kStartingSettings;
 
 export_format export_formats[kExportFormatCount] = {
     {0, "obj", "convert_to_wavefront", "Wavefront", nullptr, 255, 255, 0, nullptr},
@@ -125,7 +129,8 @@ bool script_succeeded(pid_t pid) {
 demon* create_export_dialog(titler* t) {
   // Made once a run: the settings and the format start afresh.
   export_settings& s = the_export_settings;
-  s = {0, 255, 255, 2.0f, t, nullptr};
+  s = kStartingSettings;
+  s.t = t;
   current_export_format = &export_formats[0];
   iris_window_demon* w =
       create_iris_window_demon_pushed(nullptr, 10, 100, sz(520, 408), sz(460, 382), "Export", nullptr, nullptr);
@@ -201,7 +206,7 @@ void titler_pop_export_menu(export_format* row) {
                  {row->splines, export_spline_toggle}};
     for (const auto& k : kinds) {
       if (!k.allowed || !k.toggle) continue;
-      k.toggle->box[2] = static_cast<int16_t>(width);
+      k.toggle->box[2] = design_x(width);  // as the toggle was made
       place_widget(k.toggle, export_options, x, sz(35, 27));
       x += width;
     }
