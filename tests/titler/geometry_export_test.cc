@@ -21,6 +21,7 @@
 #include "titler/editor/keystrokes.h"
 #include "titler/startup_fixture.h"
 #include "titler/tools/surface_editors.h"
+#include "support/golden_files.h"
 #include "support/outside_run.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/classes/widgets.h"
@@ -32,12 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using startup_test::start_titler;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string slurp(const fs::path& p) { return golden::slurp(p.string()); }
 
 enum format_row { kWavefront, kAlias, kSoftImage, kVertigo, kAscii };
 
