@@ -13,6 +13,8 @@ cmake --build build -j "$(nproc)"
 export ORVANE_FONT_DIR="$PWD/build/fonts"
 export ORVANE_DEFAULT_FONT="${ORVANE_DEFAULT_FONT:-NimbusRoman-Regular}"
 export ICON_DIR="$PWD/build/icons"
+# The geometry export finds its conversion scripts on the search path.
+export PATH="$PWD/build/bin:$PATH"
 export ORVANE_SNAPSHOT="${ORVANE_SNAPSHOT:-$PWD/build/orvane_demo.png}"
 # The clear database and other working files go to a directory of this run
 # only (mktemp makes it mode 0700).

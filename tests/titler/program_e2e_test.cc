@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -69,6 +70,23 @@ class Program : public testing::Test {
     return {"ORVANE_DISPLAY=headless", "ORVANE_IDLE_TIMEOUT_MS=300", "ORVANE_FONT_DIR=fonts",
             "ORVANE_DEFAULT_FONT=NimbusRoman-Regular", "ORVANE_TEMP_DIR=" + dir, "ORVANE_SNAPSHOT=" + shot};
   }
+  // Each stage of an event file, up to a line whose comment holds
+  // "## stage ", plays to the golden <stem><n>.png; answers the stages.
+  int plays_stages(const std::string& events, const std::string& stem) {
+    std::ifstream in(events);
+    std::ostringstream before;
+    std::string line;
+    int stage = 0;
+    while (std::getline(in, line)) {
+      if (line.find("## stage ") != std::string::npos) {
+        SCOPED_TRACE(line);
+        spit(dir + "/stage.play", before.str());
+        plays_to_golden(dir + "/stage.play", stem + std::to_string(++stage) + ".png");
+      }
+      before << line << "\n";
+    }
+    return stage;
+  }
 };
 
 TEST_F(Program, TheDemoGivesTheGoldenScreenAndItsRecordingPlaysBackToIt) {
@@ -76,20 +94,8 @@ TEST_F(Program, TheDemoGivesTheGoldenScreenAndItsRecordingPlaysBackToIt) {
 }
 
 TEST_F(Program, EachStageOfTheDemoGivesItsGoldenScreen) {
-  std::ifstream in(ORVANE_SOURCE_DIR "/titler/demo/demo.play");
-  std::ostringstream before;
-  std::string line;
-  int stage = 0;
-  while (std::getline(in, line)) {
-    if (line.find("## stage ") != std::string::npos) {
-      SCOPED_TRACE(line);
-      spit(dir + "/stage.play", before.str());
-      plays_to_golden(dir + "/stage.play",
-                      ORVANE_SOURCE_DIR "/tests/titler/data/demo_stage_" + std::to_string(++stage) + ".png");
-    }
-    before << line << "\n";
-  }
-  EXPECT_GT(stage, 0);
+  EXPECT_GT(plays_stages(ORVANE_SOURCE_DIR "/titler/demo/demo.play", ORVANE_SOURCE_DIR "/tests/titler/data/demo_stage_"),
+            0);
 }
 
 // Every control of the TEXT panel after the demo title is typed.
@@ -103,6 +109,31 @@ TEST_F(Program, TheTextPanelPlaysToItsGoldenScreen) {
   events << panel.rdbuf();
   spit(dir + "/stage.play", events.str());
   plays_to_golden(dir + "/stage.play", ORVANE_SOURCE_DIR "/tests/titler/data/text_panel_screen.png");
+}
+
+// The export dialog from the control window: Ascii with its three options
+// and the tolerance dragged, Alias without options, Wavefront again with the
+// slider as it was left. The browser starts in the working directory, so
+// the program runs in one of a fixed name that holds only the fonts.
+TEST_F(Program, TheExportDialogPlaysToItsGoldenScreens) {
+  namespace fs = std::filesystem;
+  struct working_directory {
+    fs::path kept = fs::current_path(), here = "/tmp/orvane-export-dialog";
+    working_directory() {
+      fs::remove_all(here);
+      fs::create_directory(here);
+      // Where a relative font folder is looked for.
+      fs::create_directory_symlink(ORVANE_TEST_FONT_DIR, here / "fonts");
+      fs::current_path(here);
+    }
+    ~working_directory() {
+      fs::current_path(kept);
+      fs::remove_all(here);
+    }
+  } empty;
+  EXPECT_EQ(plays_stages(ORVANE_SOURCE_DIR "/tests/titler/fixtures/export_dialog.play",
+                         ORVANE_SOURCE_DIR "/tests/titler/data/export_dialog_"),
+            3);
 }
 
 TEST_F(Program, EndsNonZeroWithoutAFont) {

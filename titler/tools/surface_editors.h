@@ -9,6 +9,9 @@
 namespace orvane {
 
 struct demon;
+struct generic_demon;
+struct slider;
+struct text_demon;
 struct titler;
 
 typedef void (*surface_editor_apply)(demon* editor, titler* t);
@@ -16,5 +19,17 @@ typedef void (*surface_editor_apply)(demon* editor, titler* t);
 demon* create_fill_editor(surface_editor_apply apply, titler* t);
 demon* create_outline_editor(surface_editor_apply apply, titler* t);
 demon* create_dropshadow_editor(surface_editor_apply apply, titler* t);
+
+// The transparency slider between its label and its percentage text, W x H.
+// Set (8) takes three floats and moves the slider to their mean (a mean
+// outside 0.0 to 1.0 is ignored); get (9) writes the slider value three
+// times. 0.0 is opaque, 1.0 fully transparent. The control's user data is
+// its record.
+struct transparency_control {
+  text_demon* label;
+  text_demon* percentage;
+  slider* value;
+};
+generic_demon* create_transparency_demon(const char* label, int width, int height);
 
 }  // namespace orvane
