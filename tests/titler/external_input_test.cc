@@ -23,6 +23,7 @@
 
 #include "core/event.h"
 #include "core/event_loop.h"
+#include "core/demon.h"
 #include "core/gl.h"
 #include "letters/font_object.h"
 #include "letters/letter.h"
@@ -392,6 +393,20 @@ TEST_F(ExternalInput, ACodeFourPidOfAnotherProcessIsIgnoredAndThatProcessSurvive
   waitpid(sleeper, nullptr, 0);
 }
 
+TEST_F(ExternalInput, TheForegroundDialogKeepsItsFieldAndOnlySaysItsAnswer) {
+  start("/no/such/program");
+  void* record[2] = {};
+  iris_window_demon* w = create_fg_dialog(nullptr, 600, 500, record);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->box[2], 400);
+  EXPECT_NE(record[1], nullptr) << "the field in the second word";
+  ::testing::internal::CaptureStdout();
+  send_message(w, 71, nullptr, const_cast<char*>("Y"));
+  send_message(w, 71, nullptr, const_cast<char*>("N"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ACCEPT fg changes\nCANCEL fg changes\n");
+  EXPECT_EQ(table_size(), 0u);
+}
+
 // ---- the title-file section ----
 
 std::string saved_section() {
@@ -607,6 +622,30 @@ TEST_F(ExternalInput, PlaybackRunOfTheStandInGivesTheGoldenScreensAndEndsClean) 
   }
   EXPECT_EQ(run.made.size(), 2u);
   if (!HasFailure()) fs::remove_all(run.shots);
+}
+
+// The real program, ended by the end of its headless input: the child goes
+// with it, and so does the private directory.
+TEST(ExternalInputProgram, TheChildAndItsDirectoryDoNotOutliveTheProgram) {
+  char name[] = "/tmp/orvane-extin-program-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string dir = name;
+  const int status = outside::run_with(
+      {ORVANE_BIN_DIR "/orvane"},
+      {"ORVANE_DISPLAY=headless", "ORVANE_IDLE_TIMEOUT_MS=300", "ORVANE_FONT_DIR=" ORVANE_TEST_FONT_DIR,
+       "ORVANE_DEFAULT_FONT=NimbusRoman-Regular", "ORVANE_TEMP_DIR=" + dir, "ORVANE_EXTERNAL_INPUT=/bin/sleep",
+       "ORVANE_SNAPSHOT=" + dir + "/shot.png"});
+  EXPECT_EQ(status, 0);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
+  // The clear title and the screen stay; nothing of the input does.
+  for (const std::string& f : left) EXPECT_EQ(f.rfind("orvane-input.", 0), std::string::npos) << f;
+  const std::string mark = "ORVANE_TEMP_DIR=" + dir + "/orvane-input.";
+  for (const auto& p : fs::directory_iterator("/proc")) {
+    const std::string env = golden::slurp(p.path().string() + "/environ");
+    EXPECT_EQ(env.find(mark), std::string::npos) << "process " << p.path().filename() << " outlived the program";
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
