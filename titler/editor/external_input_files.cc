@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "formats/file_io.h"
+
 namespace orvane {
 
 namespace {
@@ -21,16 +23,15 @@ int64_t bytes_left(std::FILE* f) {
 }
 
 int read_int16(std::FILE* f, int16_t* out) {
-  unsigned char b[2];
-  if (std::fread(b, 1, 2, f) != 2) return -1;
-  *out = static_cast<int16_t>(static_cast<uint16_t>(b[0] << 8 | b[1]));
-  return 0;
+  BigReader r{f};
+  *out = static_cast<int16_t>(r.s16());
+  return r.ok ? 0 : -1;
 }
 
 int write_int16(std::FILE* f, int16_t v) {
-  const auto u = static_cast<uint16_t>(v);
-  const unsigned char b[2] = {static_cast<unsigned char>(u >> 8), static_cast<unsigned char>(u)};
-  return std::fwrite(b, 1, 2, f) == 2 ? 0 : -1;
+  BigWriter w{f};
+  w.u16(static_cast<uint16_t>(v));
+  return w.ok ? 0 : -1;
 }
 
 // Truncated toward zero, kept inside the field.
@@ -71,11 +72,9 @@ int read_ids(std::FILE* f, int32_t n, std::vector<int32_t>* out, std::string* wh
 }  // namespace
 
 int read_external_int32(std::FILE* f, int32_t* out) {
-  unsigned char b[4];
-  if (std::fread(b, 1, 4, f) != 4) return -1;
-  *out = static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
-                              static_cast<uint32_t>(b[2]) << 8 | b[3]);
-  return 0;
+  BigReader r{f};
+  *out = static_cast<int32_t>(r.u32());
+  return r.ok ? 0 : -1;
 }
 
 int read_external_name(std::FILE* f, char raw[kExternalNameSize], char name[kExternalNameSize]) {
@@ -146,10 +145,9 @@ int read_external_section(std::FILE* f, external_section* out, std::string* why)
 }
 
 int write_external_int32(std::FILE* f, int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  const unsigned char b[4] = {static_cast<unsigned char>(u >> 24), static_cast<unsigned char>(u >> 16),
-                              static_cast<unsigned char>(u >> 8), static_cast<unsigned char>(u)};
-  return std::fwrite(b, 1, 4, f) == 4 ? 0 : -1;
+  BigWriter w{f};
+  w.u32(static_cast<uint32_t>(v));
+  return w.ok ? 0 : -1;
 }
 
 int write_external_name(std::FILE* f, const char* name) {
