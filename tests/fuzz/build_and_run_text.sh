@@ -25,7 +25,7 @@ sources=("$root"/core/*.cc "$root"/geometry/*.cc "$root"/image/*.cc "$root"/scen
          "$root"/converters/geometry_stream.cc "$root"/converters/obj_converter.cc
          "$root"/converters/geometry_workspace.cc "$root"/converters/output_file.cc
          "$root"/widgets/classes/*.cc "$root"/widgets/dialogs/*.cc "$root"/widgets/tools/*.cc
-         "$root"/widgets/api/*.cc)
+         "$root"/widgets/api/*.cc "$root"/titler/editor/external_input_files.cc)
 compile_one() {
   local src=$1 obj=$2
   shift 2
@@ -49,7 +49,7 @@ ar rcs "$out/liborvane_fuzztxt.a" "${objs[@]}"
 targets=(geometry_font_fuzz geometry_font_pipeline_fuzz core_playback_fuzz core_layout_fuzz
          core_bitmap_fuzz converters_obj_fuzz converters_workspace_fuzz letters_font_name_fuzz
          geometry_object_file_fuzz widgets_directory_fuzz
-         letters_stream_fuzz letters_display_fuzz)
+         letters_stream_fuzz letters_display_fuzz titler_signal_file_fuzz titler_section_fuzz)
 # FUZZ_TARGETS="a b" builds and runs only those.
 [[ -n ${FUZZ_TARGETS:-} ]] && read -r -a targets <<< "$FUZZ_TARGETS"
 for t in "${targets[@]}"; do
@@ -74,6 +74,20 @@ if compgen -G "$font_dir/*.kfnt" >/dev/null; then
 fi
 seed letters_display_fuzz
 cp "$out/seed/geometry_font_pipeline_fuzz"/* "$out/seed/letters_display_fuzz/" 2>/dev/null || true
+# Seeds of the external input readers: a block of one box, a font change,
+# a pid; a section of that box.
+seed titler_signal_file_fuzz
+seed titler_section_fuzz
+python3 - "$out/seed" <<'PY'
+import struct, sys
+d = sys.argv[1]
+name = lambda n: n + b"\0" * (256 - len(n))
+box = struct.pack(">h8hh6hhh", 4, 0, 0, 400, 0, 400, 600, 0, 600, 6, -1, -2, -2, -2, -4, -6, 700, 0)
+open(d + "/titler_signal_file_fuzz/block", "wb").write(struct.pack(">i", 0) + name(b"Peer") + struct.pack(">ii", 1, 7) + box)
+open(d + "/titler_signal_file_fuzz/font", "wb").write(struct.pack(">i", 1) + name(b"Bold"))
+open(d + "/titler_signal_file_fuzz/pid", "wb").write(struct.pack(">ii", 4, 1234))
+open(d + "/titler_section_fuzz/one", "wb").write(struct.pack(">ii", 1, 1) + name(b"Peer") + struct.pack(">ii", 7, 0) + box)
+PY
 seed core_playback_fuzz
 cp "$root"/tests/core/e2e/data/*.events "$out/seed/core_playback_fuzz/" 2>/dev/null || true
 printf '266 10 20 0\t\t//MOUSE\t\t ## \n528 0 0 0\t\t//REDRAW\t\t ## main\n' > "$out/seed/core_playback_fuzz/lines"

@@ -113,6 +113,8 @@ void delete_marked_first(titler* t) {
   if (t->select_level == 0 && t->current_block && (t->mark_first || t->mark_last)) titler_delete(t, 0);
 }
 
+}  // namespace
+
 agent* make_letter_agent(titler* t, letter* l) {
   agent* a = create_agent(nullptr, obj(l), reinterpret_cast<object**>(&t->next_letter), t->edit_view_demon, 1, 255,
                           nullptr);
@@ -122,8 +124,6 @@ agent* make_letter_agent(titler* t, letter* l) {
   send_message(t->edit_view_demon, kMsgViewAddAgent, nullptr, a);
   return a;
 }
-
-}  // namespace
 
 int titler_keystroke(object* window, void* sender, void* record, void* extra) {
   auto* t = static_cast<titler*>(static_cast<demon*>(window)->user_data);
