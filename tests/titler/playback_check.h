@@ -1,0 +1,105 @@
+#pragma once
+// An event file played in-process on the editor as start-up leaves it,
+// through the program's own loop steps, with a check after every event
+// (each line of the file, and each event the queue yields in between).
+// The screen when the file has run out is written where asked, at the
+// point where the program takes its snapshot.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "core/event_loop.h"
+#include "core/gl.h"
+#include "core/playback.h"
+#include "platform/gfx/gfx.h"
+#include "startup_fixture.h"
+#include "titler/editor/debug_aids.h"
+
+namespace playback_check {
+
+using namespace orvane;
+
+// Starts the editor with the input state of a fresh process: earlier runs
+// in this process leave their pointer, clicks and event record behind.
+inline int start_fresh() {
+  gl_input = input_state{.cursor = {0, 0},
+                         .last_motion_time = 0,
+                         .mouse_queued = 1,
+                         .modifiers = 0,
+                         .caps_lock = 0,
+                         .clicks = {0, 0, 0},
+                         .click_pos = {{0, 0}, {0, 0}, {0, 0}},
+                         .double_click_running = 1,
+                         .double_click_ticks = 0,
+                         .null_events = 0,
+                         .rec_alt = 0,
+                         .rec_ctrl = 0,
+                         .rec_shift = 0,
+                         .rec_left = 0,
+                         .rec_right = 0,
+                         .play_on = 255,
+                         .record_on = 255,
+                         .step_mode = 0,
+                         .cursor_speed = 1,
+                         .mouse_box_pair = {-1, -1},
+                         .filter_box = {0, 0, 0, 0},
+                         .filter_window = -1};
+  cursor_filter = null_filter;
+  *gl_inq_event() = event{};
+  return startup_test::start_titler();
+}
+
+inline void snapshot_to(void* path) { gfx::screen_snapshot(static_cast<const std::string*>(path)->c_str()); }
+
+// Answers the number of events played.
+inline int play_checking(const std::string& events, const std::function<void(int)>& check,
+                         const std::string& shot = "") {
+  gfx::settings().idle_timeout_ms = 200;
+  std::FILE* file = std::fopen(events.c_str(), "r");
+  EXPECT_NE(file, nullptr) << events;
+  if (!file) return 0;
+  set_play_on(255);
+  set_record_on(0);
+  reset_playback_state();
+  if (!shot.empty()) set_playback_end_call(snapshot_to, const_cast<std::string*>(&shot));
+  // The loop starts as dispatch_loop does: the pointer where it stands.
+  event* record = gl_inq_event();
+  gl_get_valuator(&record->x, &record->y);
+  record->code = 45;
+  record->propagate = 255;
+  dispatch_event(1, record);
+  record->propagate = 0;
+  int played = 0;
+  while (file && !inq_bye()) {
+    int16_t kind = 0, code = 0, position[2] = {0, 0};
+    gl_event_get(&kind, &code, position, 1, &file, nullptr);
+    if (!file) break;
+    if (translate_event(kind, code, position, record)) dispatch_event(kind, record);
+    check(++played);
+  }
+  set_playback_end_call(nullptr, nullptr);
+  if (file) std::fclose(file);
+  return played;
+}
+
+// The database check after every event: answering 0, and nothing printed
+// (standard output is taken for the whole run: the check must not slow the
+// events, whose double clicks are timed).
+inline int play_checking_dbase(const std::string& events, const std::string& shot = "") {
+  int first_failed = 0;
+  testing::internal::CaptureStdout();
+  const int played = play_checking(
+      events,
+      [&](int n) {
+        if (titler_check_dbase(the_titler) && !first_failed) first_failed = n;
+      },
+      shot);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(first_failed, 0) << "the check failed after event " << first_failed << ":\n" << out;
+  EXPECT_EQ(out, "");
+  return played;
+}
+
+}  // namespace playback_check
