@@ -4,6 +4,8 @@
 // ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='DebugAids*');
 // and button 3 of the view window with Debug_level 0 and 1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include "titler/editor/keystrokes.h"
 #include "titler/editor/line_layout.h"
 #include "titler/editor/view_window.h"
+#include "core/widget_services.h"
 
 namespace {
 
@@ -228,6 +231,45 @@ TEST(DebugAids, ButtonThreeDumpsOnlyInDebugRunsAndOnlyInsideTheEditArea) {
       EXPECT_EQ(inside, "");
     }
   }
+}
+
+// The export asks for a name; the file is the name with ".asc", however
+// long; a file that cannot be made is shown by name.
+std::string answer_name;
+std::string asked_yes_no;
+int fake_ask_string(const char*, char* buffer, int size) {
+  std::snprintf(buffer, static_cast<size_t>(size), "%s", answer_name.c_str());
+  return 1;
+}
+int fake_ask_yes_no(const char* message) {
+  asked_yes_no = message;
+  return 0;
+}
+
+TEST(DebugAids, TheFontExportWritesTheBlocksLettersUnderANameOfAnyLength) {
+  ASSERT_EQ(start_titler(), 0);
+  type("Ab");
+  widget_services fakes = current_widget_services();
+  fakes.ask_string = fake_ask_string;
+  fakes.ask_yes_no = fake_ask_yes_no;
+  const widget_services before = install_widget_services(fakes);
+  char made[] = "/tmp/orvane-export-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string dir = made, deep = dir + "/" + std::string(150, 'd');
+  ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  answer_name = deep + "/" + std::string(100, 'n');
+  asked_yes_no.clear();
+  titler_export_font(the_titler);
+  const std::string written = golden::slurp(answer_name + ".asc");
+  EXPECT_FALSE(written.empty());
+  EXPECT_EQ(asked_yes_no, "");
+  answer_name = dir + "/missing/name";
+  titler_export_font(the_titler);
+  EXPECT_EQ(asked_yes_no, answer_name);
+  install_widget_services(before);
+  std::remove((deep + "/" + std::string(100, 'n') + ".asc").c_str());
+  rmdir(deep.c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace
