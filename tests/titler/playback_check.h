@@ -21,31 +21,14 @@ namespace playback_check {
 
 using namespace orvane;
 
+// The input state as the process started with it (gl_input is constant-
+// initialised, so it is whole before this copy is made, ahead of main).
+inline const input_state pristine_input = gl_input;
+
 // Starts the editor with the input state of a fresh process: earlier runs
 // in this process leave their pointer, clicks and event record behind.
 inline int start_fresh() {
-  gl_input = input_state{.cursor = {0, 0},
-                         .last_motion_time = 0,
-                         .mouse_queued = 1,
-                         .modifiers = 0,
-                         .caps_lock = 0,
-                         .clicks = {0, 0, 0},
-                         .click_pos = {{0, 0}, {0, 0}, {0, 0}},
-                         .double_click_running = 1,
-                         .double_click_ticks = 0,
-                         .null_events = 0,
-                         .rec_alt = 0,
-                         .rec_ctrl = 0,
-                         .rec_shift = 0,
-                         .rec_left = 0,
-                         .rec_right = 0,
-                         .play_on = 255,
-                         .record_on = 255,
-                         .step_mode = 0,
-                         .cursor_speed = 1,
-                         .mouse_box_pair = {-1, -1},
-                         .filter_box = {0, 0, 0, 0},
-                         .filter_window = -1};
+  gl_input = pristine_input;
   cursor_filter = null_filter;
   *gl_inq_event() = event{};
   return startup_test::start_titler();
