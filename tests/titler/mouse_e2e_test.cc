@@ -3,13 +3,19 @@
 // cursor, marks a word with a drag, grabs the marker high to drag the
 // word's point size up and drags the right margin in. A golden
 // screen after each stage; the recording of the last plays back to it.
+// The whole run also plays in-process with the database check after every
+// event, and ends on the last golden screen.
 // Goldens are remade by
 // ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='MouseProgram*'.
+#include "playback_check.h"
 #include "titler/demo_title_stages.h"
 
 namespace {
 
 using demo_stages::script;
+using golden::compare_image;
+using golden::slurp;
+using golden::spit;
 
 class MouseProgram : public demo_stages::DemoTitleProgram {};
 
@@ -19,16 +25,35 @@ class MouseProgram : public demo_stages::DemoTitleProgram {};
 constexpr int kLine2 = 448, kDemoLeft = 592, kDemoRight = 672, kRightMargin = 1168;
 constexpr int kMarkerX = 590, kMarkerHigh = 468;
 
+// The stages' events one after the other.
+void click(script& s) { s.click(1000, kLine2); }  // beside the second line: the cursor after "title"
+void mark(script& s) { s.drag(kDemoLeft + 3, kLine2, kDemoRight - 3, kLine2); }  // marks "demo"
+void grow(script& s) { s.drag(kMarkerX, kMarkerHigh, kMarkerX, kMarkerHigh + 30); }  // the marker grabbed high
+void margin(script& s) { s.drag(kRightMargin, kLine2, 900, kLine2); }
+
 TEST_F(MouseProgram, ClickMarkAndDragAMargin) {
   script s;
-  s.click(1000, kLine2);  // beside the second line: the cursor after "title"
+  click(s);
   stage(s, "mouse_click.png", false);
-  s.drag(kDemoLeft + 3, kLine2, kDemoRight - 3, kLine2);  // marks "demo"
+  mark(s);
   stage(s, "mouse_mark.png", false);
-  s.drag(kMarkerX, kMarkerHigh, kMarkerX, kMarkerHigh + 30);  // the marker grabbed high: "demo" grows
+  grow(s);  // "demo" grows
   stage(s, "mouse_point_size.png", false);
-  s.drag(kRightMargin, kLine2, 900, kLine2);
+  margin(s);
   stage(s, "mouse_margin.png", true);
+}
+
+TEST_F(MouseProgram, TheDatabaseHoldsAfterEveryEvent) {
+  script s;
+  for (auto step : {click, mark, grow, margin}) step(s);
+  const std::string events = dir + "/events.play", shot = dir + "/shot.png";
+  spit(events, slurp(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_title.play") + s.out);
+  ASSERT_EQ(playback_check::start_fresh(), 0);
+  EXPECT_GT(playback_check::play_checking_dbase(events, shot), 90);
+  const std::string golden = ORVANE_SOURCE_DIR "/tests/titler/data/mouse_margin.png";
+  const bool same = slurp(shot) == slurp(golden);
+  EXPECT_TRUE(same) << "in-process play ended on another screen than " << golden;
+  if (!same) compare_image(shot, golden, dir + "/diff.png");
 }
 
 }  // namespace

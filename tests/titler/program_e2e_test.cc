@@ -6,6 +6,8 @@
 // a golden screen data/demo_stage_<n>.png (later goldens of the same title
 // join as further stages). Goldens are remade by
 // ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='Program*'.
+// The same event files also play in-process, with the database check after
+// every event; the screen they end on is the program's golden one.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "playback_check.h"
 #include "support/golden_files.h"
 #include "support/outside_run.h"
 
@@ -98,16 +101,20 @@ TEST_F(Program, EachStageOfTheDemoGivesItsGoldenScreen) {
             0);
 }
 
-// Every control of the TEXT panel after the demo title is typed.
-TEST_F(Program, TheTextPanelPlaysToItsGoldenScreen) {
+// The demo up to its first stage (the title typed), then every control of
+// the TEXT panel.
+std::string text_panel_events() {
   std::ifstream demo(ORVANE_SOURCE_DIR "/titler/demo/demo.play");
   std::ifstream panel(ORVANE_SOURCE_DIR "/tests/titler/fixtures/text_panel.play");
   std::ostringstream events;
   std::string line;
-  // The demo up to its first stage: the title typed.
   while (std::getline(demo, line) && line.find("## stage ") == std::string::npos) events << line << "\n";
   events << panel.rdbuf();
-  spit(dir + "/stage.play", events.str());
+  return events.str();
+}
+
+TEST_F(Program, TheTextPanelPlaysToItsGoldenScreen) {
+  spit(dir + "/stage.play", text_panel_events());
   plays_to_golden(dir + "/stage.play", ORVANE_SOURCE_DIR "/tests/titler/data/text_panel_screen.png");
 }
 
@@ -134,6 +141,29 @@ TEST_F(Program, TheExportDialogPlaysToItsGoldenScreens) {
   EXPECT_EQ(plays_stages(ORVANE_SOURCE_DIR "/tests/titler/fixtures/export_dialog.play",
                          ORVANE_SOURCE_DIR "/tests/titler/data/export_dialog_"),
             3);
+}
+
+// In-process: the check after every event, and the program's screen. (The
+// mouse run checks tests/titler/fixtures/demo_title.play, its first part.)
+TEST_F(Program, TheDatabaseHoldsAfterEveryEventOfTheDemoAndTheTextPanel) {
+  const std::string shot = dir + "/demo.png";
+  struct run {
+    std::string events, golden;
+  };
+  spit(dir + "/stage.play", text_panel_events());
+  const run runs[] = {
+      {ORVANE_SOURCE_DIR "/titler/demo/demo.play", ORVANE_SOURCE_DIR "/tests/titler/data/demo_screen.png"},
+      {dir + "/stage.play", ORVANE_SOURCE_DIR "/tests/titler/data/text_panel_screen.png"},
+  };
+  for (const run& r : runs) {
+    SCOPED_TRACE(r.events);
+    ASSERT_EQ(playback_check::start_fresh(), 0);
+    std::remove(shot.c_str());
+    EXPECT_GT(playback_check::play_checking_dbase(r.events, shot), 50);
+    const bool same = slurp(shot) == slurp(r.golden);
+    EXPECT_TRUE(same) << "in-process play ended on another screen than " << r.golden;
+    if (!same) compare_image(shot, r.golden, dir + "/diff.png");
+  }
 }
 
 TEST_F(Program, EndsNonZeroWithoutAFont) {

@@ -1,0 +1,88 @@
+#pragma once
+// An event file played in-process on the editor as start-up leaves it,
+// through the program's own loop steps, with a check after every event
+// (each line of the file, and each event the queue yields in between).
+// The screen when the file has run out is written where asked, at the
+// point where the program takes its snapshot.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "core/event_loop.h"
+#include "core/gl.h"
+#include "core/playback.h"
+#include "platform/gfx/gfx.h"
+#include "startup_fixture.h"
+#include "titler/editor/debug_aids.h"
+
+namespace playback_check {
+
+using namespace orvane;
+
+// The input state as the process started with it (gl_input is constant-
+// initialised, so it is whole before this copy is made, ahead of main).
+inline const input_state pristine_input = gl_input;
+
+// Starts the editor with the input state of a fresh process: earlier runs
+// in this process leave their pointer, clicks and event record behind.
+inline int start_fresh() {
+  gl_input = pristine_input;
+  cursor_filter = null_filter;
+  *gl_inq_event() = event{};
+  return startup_test::start_titler();
+}
+
+inline void snapshot_to(void* path) { gfx::screen_snapshot(static_cast<const std::string*>(path)->c_str()); }
+
+// Answers the number of events played.
+inline int play_checking(const std::string& events, const std::function<void(int)>& check,
+                         const std::string& shot = "") {
+  gfx::settings().idle_timeout_ms = 200;
+  std::FILE* file = std::fopen(events.c_str(), "r");
+  EXPECT_NE(file, nullptr) << events;
+  if (!file) return 0;
+  set_play_on(255);
+  set_record_on(0);
+  reset_playback_state();
+  if (!shot.empty()) set_playback_end_call(snapshot_to, const_cast<std::string*>(&shot));
+  // The loop starts as dispatch_loop does: the pointer where it stands.
+  event* record = gl_inq_event();
+  gl_get_valuator(&record->x, &record->y);
+  record->code = 45;
+  record->propagate = 255;
+  dispatch_event(1, record);
+  record->propagate = 0;
+  int played = 0;
+  while (file && !inq_bye()) {
+    int16_t kind = 0, code = 0, position[2] = {0, 0};
+    gl_event_get(&kind, &code, position, 1, &file, nullptr);
+    if (!file) break;
+    if (translate_event(kind, code, position, record)) dispatch_event(kind, record);
+    check(++played);
+  }
+  set_playback_end_call(nullptr, nullptr);
+  if (file) std::fclose(file);
+  return played;
+}
+
+// The database check after every event: answering 0, and nothing printed
+// (standard output is taken for the whole run: the check must not slow the
+// events, whose double clicks are timed).
+inline int play_checking_dbase(const std::string& events, const std::string& shot = "") {
+  int first_failed = 0;
+  testing::internal::CaptureStdout();
+  const int played = play_checking(
+      events,
+      [&](int n) {
+        if (titler_check_dbase(the_titler) && !first_failed) first_failed = n;
+      },
+      shot);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(first_failed, 0) << "the check failed after event " << first_failed << ":\n" << out;
+  EXPECT_EQ(out, "");
+  return played;
+}
+
+}  // namespace playback_check
