@@ -27,11 +27,11 @@ inline const input_state pristine_input = gl_input;
 
 // Starts the editor with the input state of a fresh process: earlier runs
 // in this process leave their pointer, clicks and event record behind.
-inline int start_fresh() {
+inline int start_fresh(const char* font_dir = ORVANE_TEST_FONT_DIR) {
   gl_input = pristine_input;
   cursor_filter = null_filter;
   *gl_inq_event() = event{};
-  return startup_test::start_titler();
+  return startup_test::start_titler({}, {}, "NimbusRoman-Regular", font_dir);
 }
 
 inline void snapshot_to(void* path) { gfx::screen_snapshot(static_cast<const std::string*>(path)->c_str()); }

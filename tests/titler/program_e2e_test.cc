@@ -157,7 +157,7 @@ TEST_F(Program, TheDatabaseHoldsAfterEveryEventOfTheDemoAndTheTextPanel) {
   };
   for (const run& r : runs) {
     SCOPED_TRACE(r.events);
-    ASSERT_EQ(playback_check::start_fresh(), 0);
+    ASSERT_EQ(playback_check::start_fresh("fonts"), 0);
     std::remove(shot.c_str());
     EXPECT_GT(playback_check::play_checking_dbase(r.events, shot), 50);
     const bool same = slurp(shot) == slurp(r.golden);

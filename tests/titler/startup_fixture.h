@@ -25,8 +25,9 @@ struct screen {
 
 // Starts the editor; answers init_application's status. The application
 // arguments are the words given.
-inline int start_titler(screen s = {}, std::vector<std::string> words = {}, const char* font = "NimbusRoman-Regular") {
-  setenv("ORVANE_FONT_DIR", ORVANE_TEST_FONT_DIR, 1);
+inline int start_titler(screen s = {}, std::vector<std::string> words = {}, const char* font = "NimbusRoman-Regular",
+                        const char* font_dir = ORVANE_TEST_FONT_DIR) {
+  setenv("ORVANE_FONT_DIR", font_dir, 1);
   if (font) setenv("ORVANE_DEFAULT_FONT", font, 1);
   else unsetenv("ORVANE_DEFAULT_FONT");
   gfx::reset();

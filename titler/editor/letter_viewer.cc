@@ -24,7 +24,6 @@ constexpr double kPi = 3.14159265358979323846;
 letter_viewer_state state = {};
 
 generic_demon* generic_of(object* o) { return static_cast<generic_demon*>(o); }
-titler* titler_of(object* o) { return o ? static_cast<titler*>(static_cast<demon*>(o)->user_data) : nullptr; }
 
 void define_lighting() {
   const float material[] = {gfx::SPECULAR, 0.8f, 0.8f, 0.8f, gfx::DIFFUSE, 0.4f, 0.4f, 0.4f,
@@ -105,7 +104,7 @@ void move_follow(generic_demon* d, int from, int to) {
 }
 
 int button_down(object* o, int16_t& flag) {
-  titler* t = titler_of(o);
+  titler* t = titler_of_event_demon(o);
   if (!t || !t->current_block) return 0;
   flag = 255;
   move_follow(generic_of(o), kGenLocMove, kGenIdle);
@@ -161,7 +160,7 @@ void titler_unset_3d_viewer(titler* t) {
 
 int titler_text_follow_cursor(object* o, void*, void* record, void*) {
   auto* d = static_cast<demon*>(o);
-  titler* t = titler_of(o);
+  titler* t = titler_of_event_demon(o);
   camera* c = t ? t->edit_camera : nullptr;
   if (!c || !c->view.device) return 0;
   if (auto* e = static_cast<event*>(record)) {
