@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "playback_check.h"
 #include "support/golden_files.h"
 #include "support/outside_run.h"
 
@@ -70,6 +71,18 @@ class DemoTitleProgram : public testing::Test {
     const std::string again = dir + "/replay.png";
     ASSERT_EQ(outside::run_with({ORVANE_BIN_DIR "/orvane", "-p", recorded}, settings(again)), 0);
     EXPECT_TRUE(golden::slurp(again) == golden::slurp(shot)) << "the recording played back to another screen";
+  }
+  // The same run in this process with the database checked after every
+  // event; it must end on the golden of this name too.
+  void checks_dbase(const script& s, const std::string& golden_name) {
+    const std::string events = dir + "/events.play", shot = dir + "/shot.png";
+    golden::spit(events, golden::slurp(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_title.play") + s.out);
+    ASSERT_EQ(playback_check::start_fresh(), 0);
+    EXPECT_GT(playback_check::play_checking_dbase(events, shot), 0);
+    const std::string golden = ORVANE_SOURCE_DIR "/tests/titler/data/" + golden_name;
+    const bool same = golden::slurp(shot) == golden::slurp(golden);
+    EXPECT_TRUE(same) << "in-process play ended on another screen than " << golden;
+    if (!same) golden::compare_image(shot, golden, dir + "/diff.png");
   }
 };
 

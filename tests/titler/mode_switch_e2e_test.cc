@@ -33,4 +33,16 @@ TEST_F(MovesProgram, MovesButtonBlockDragAndBackToText) {
   stage(s, "moves_text.png", true);
 }
 
+TEST_F(MovesProgram, TheDatabaseHoldsAfterEveryEvent) {
+  script s;
+  s.move(kControlX, kControlY);
+  s.click(kMoves, kModeRow);
+  s.move(kViewX, kViewY);
+  s.click(kDemoX, kDemoY);
+  s.drag(kDemoX, kDemoY, kDemoX + 80, kDemoY - 60);
+  s.move(kControlX, kControlY);
+  s.click(kText, kModeRow);
+  checks_dbase(s, "moves_text.png");
+}
+
 }  // namespace

@@ -7,15 +7,11 @@
 // event, and ends on the last golden screen.
 // Goldens are remade by
 // ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='MouseProgram*'.
-#include "playback_check.h"
 #include "titler/demo_title_stages.h"
 
 namespace {
 
 using demo_stages::script;
-using golden::compare_image;
-using golden::slurp;
-using golden::spit;
 
 class MouseProgram : public demo_stages::DemoTitleProgram {};
 
@@ -46,14 +42,7 @@ TEST_F(MouseProgram, ClickMarkAndDragAMargin) {
 TEST_F(MouseProgram, TheDatabaseHoldsAfterEveryEvent) {
   script s;
   for (auto step : {click, mark, grow, margin}) step(s);
-  const std::string events = dir + "/events.play", shot = dir + "/shot.png";
-  spit(events, slurp(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_title.play") + s.out);
-  ASSERT_EQ(playback_check::start_fresh(), 0);
-  EXPECT_GT(playback_check::play_checking_dbase(events, shot), 90);
-  const std::string golden = ORVANE_SOURCE_DIR "/tests/titler/data/mouse_margin.png";
-  const bool same = slurp(shot) == slurp(golden);
-  EXPECT_TRUE(same) << "in-process play ended on another screen than " << golden;
-  if (!same) compare_image(shot, golden, dir + "/diff.png");
+  checks_dbase(s, "mouse_margin.png");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ TEST_F(PositionProgram, GridCentringAndAlignment) {
       stages.push_back(name);
       SCOPED_TRACE(name);
       stage(s, "position_" + name + ".png", name == "align");
+      if (name == "align") checks_dbase(s, "position_align.png");
     }
     s.out += line + "\n";
   }
