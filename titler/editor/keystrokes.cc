@@ -113,7 +113,9 @@ void delete_marked_first(titler* t) {
   if (t->select_level == 0 && t->current_block && (t->mark_first || t->mark_last)) titler_delete(t, 0);
 }
 
-agent* make_letter_agent(titler* t, letter* l) {
+}  // namespace
+
+agent* titler_letter_agent(titler* t, letter* l) {
   agent* a = create_agent(nullptr, obj(l), reinterpret_cast<object**>(&t->next_letter), t->edit_view_demon, 1, 255,
                           nullptr);
   if (!a) return nullptr;
@@ -122,8 +124,6 @@ agent* make_letter_agent(titler* t, letter* l) {
   send_message(t->edit_view_demon, kMsgViewAddAgent, nullptr, a);
   return a;
 }
-
-}  // namespace
 
 int titler_keystroke(object* window, void* sender, void* record, void* extra) {
   auto* t = static_cast<titler*>(static_cast<demon*>(window)->user_data);
@@ -225,7 +225,7 @@ void titler_process_keystroke(titler* t, event* e) {
     n.x = stop;
     send_message(obj(l), kMsgLetterSetNextPosition, nullptr, &n);
   }
-  agent* a = make_letter_agent(t, l);
+  agent* a = titler_letter_agent(t, l);
   if (!t->current_line || t->current_line->letter_count == 0) r = 255;
   send_message(obj(t->current_line), kMsgInsert, t->prev_letter, l);
   set_win_do(t->event_demon);

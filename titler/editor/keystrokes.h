@@ -10,6 +10,7 @@ struct demon;
 struct event;
 struct letter;
 struct object;
+struct agent;
 
 // The view window's keystroke procedure; the titler is its user word.
 int titler_keystroke(object* window, void* sender, void* record, void* extra = nullptr);
@@ -17,5 +18,8 @@ int titler_keystroke(object* window, void* sender, void* record, void* extra = n
 int titler_process_iso(titler* t, event* e);
 void titler_process_keystroke(titler* t, event* e);
 int titler_trailing_white_space(titler* t, letter* l);
+// The agent a typed letter gets in the edit view: a click on the letter
+// stores it into next_letter and fires the first letter-select entry.
+agent* titler_letter_agent(titler* t, letter* l);
 
 }  // namespace orvane
