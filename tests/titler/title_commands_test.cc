@@ -85,6 +85,8 @@ class TitleCommands : public testing::Test {
   }
   void TearDown() override {
     paste_buffer_forget();
+    // Batch mode would stay on for the tests that follow.
+    widget_api_forget();
     if (dir.empty()) return;
     if (DIR* d = opendir(dir.c_str())) {
       while (dirent* e = readdir(d))
@@ -230,8 +232,10 @@ TEST_F(TitleCommands, TabsIndentOrStretchABlankToTheStops) {
   import("\tx\n\t\tx\nab\tc\nab\t\tc\n");
   std::vector<text_line*> ls = lines(t->current_block);
   ASSERT_EQ(ls.size(), 4u);
-  EXPECT_NEAR(left_offset(ls[0]), w, 1e-3);
-  EXPECT_NEAR(left_offset(ls[1]), 2 * w, 1e-3);
+  for (int i : {0, 1}) {
+    EXPECT_NEAR(left_offset(ls[i]), (i + 1) * w, 1e-3) << i;
+    EXPECT_NEAR(position(obj(first(ls[i]))).x - titler_left_margin(t), (i + 1) * w, 1e-3) << i;
+  }
   for (int i : {2, 3}) {
     std::vector<letter*> row = letters_of(ls[i]);
     ASSERT_EQ(row.size(), 5u) << "a b blank c and the carriage return";

@@ -200,7 +200,9 @@ void titler_ascii_to_text_line(titler* t, std::string_view text, text_line** out
   std::vector<letter*> before_tabs;
   for (const char byte : text) {
     uint8_t code = static_cast<uint8_t>(byte);
-    vector p = origin;
+    // A line indented by tabs starts its letters at its left offset, where
+    // packing puts them too.
+    vector p = {left_offset(line), 0, 0};
     if (prev) {
       p = next_position(prev);
       if (code == kCarriageReturn) p.x = bounds(obj(prev)).max_x;
