@@ -1,8 +1,8 @@
 #!/bin/bash
 # Builds the editor's fuzz entry points (the plain-text import) with clang and
 # libFuzzer and runs each for a while. The editor library is built by CMake
-# in its own folder with the fuzzer's instrumentation; the entry point takes
-# the program's link line in place of main.
+# in its own folder with the fuzzer's instrumentation; the entry point links
+# against the program's libraries in place of main.
 #   tests/fuzz/build_and_run_titler.sh [seconds]
 #   FUZZ_BUILD_ONLY=1 tests/fuzz/build_and_run_titler.sh
 # Fonts: FONT_DIR (default build-asan/fonts, from a normal build). Output in
@@ -22,14 +22,12 @@ cmake -S "$root" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COM
 cmake --build "$out/build" -j"$jobs" --target orvane
 
 targets=(titler_text_import_fuzz)
-link="$out/build/titler/CMakeFiles/orvane.dir/link.txt"
+# The program's libraries, in its link order.
+libs=$(awk '/^build bin\/orvane:/ {found = 1} found && /LINK_LIBRARIES =/ {sub(/.*LINK_LIBRARIES = /, ""); print; exit}' \
+  "$out/build/build.ninja")
 for t in "${targets[@]}"; do
-  obj="$out/$t.o"
-  clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined \
-    -fno-sanitize-recover=undefined -I"$root" -c "$root/tests/fuzz/$t.cc" -o "$obj"
-  # The program's link line with the entry point in place of main.
-  cmd=$(sed -e "s#CMakeFiles/orvane.dir/main.cc.o#$obj#" -e "s#-o [^ ]*orvane\\b#-o $out/$t#" "$link")
-  (cd "$out/build/titler" && eval "$cmd -fsanitize=fuzzer")
+  (cd "$out/build" && clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \
+    -fno-sanitize-recover=undefined -I"$root" "$root/tests/fuzz/$t.cc" $libs -o "$out/$t")
 done
 [[ -n ${FUZZ_BUILD_ONLY:-} ]] && exit 0
 

@@ -73,10 +73,12 @@ titler* editor() {
     const vector origin = {0, 0, 0};
     text_block* b = create_text_block(nullptr, nullptr, f, nullptr, &origin, 0, 100, 0, a);
     text_line* line = create_text_line(nullptr, nullptr, nullptr, &origin, a);
+    letter* l = create_letter(nullptr, 'a', nullptr, &origin, a);
     e->letter_set = create_set(sizeof(letter), 100, 1, Letter_Class);
     e->line_set = create_set(sizeof(text_line), 100, 1, Text_Line_Class);
     e->block_set = create_set(sizeof(text_block), 10, 1, Text_Block_Class);
     e->attribute_set = create_set(sizeof(text_attribute), 10, 1, Text_Attribute_Class);
+    send_message(&l->base.header, 1);
     send_message(&line->base.base.header, 1);
     send_message(&b->base.base.header, 1);
     e->keyboard_mode = 1;
