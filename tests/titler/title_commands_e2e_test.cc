@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "support/golden_files.h"
-
-extern char** environ;
+#include "support/outside_run.h"
 
 namespace {
 
 using golden::compare_image;
 using golden::slurp;
 using golden::spit;
+using outside::run_with;
 
 // Event lines in screen pixels (y up).
 struct script {
@@ -47,35 +47,6 @@ struct script {
     line(103, x1, y1, 0);
   }
 };
-
-// The program in the folder cwd, with these settings over the test's own;
-// the exit status, or -1.
-int run_in(const std::string& cwd, const std::vector<std::string>& words, const std::vector<std::string>& settings) {
-  std::vector<char*> argv;
-  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env = settings;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& s : settings) replaced = replaced || s.rfind(name, 0) == 0;
-    if (!replaced) env.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  if (started != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 // Screen places: the TEXT panel's buttons, the file tools' rows and accept
 // button, the questions' buttons, the demo title's "demo" and its last line.
@@ -113,7 +84,7 @@ class TitleCommandsProgram : public testing::Test {
     spit(work + "/out.txt", "");
     const std::string events = dir + "/events.play", shot = dir + "/shot.png", recorded = dir + "/recorded.play";
     spit(events, slurp(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_title.play") + s.out);
-    ASSERT_EQ(run_in(work, {ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, settings(shot)), 0);
+    ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, settings(shot), work.c_str()), 0);
     const std::string golden = ORVANE_SOURCE_DIR "/tests/titler/data/" + golden_name;
     if (std::getenv("ORVANE_UPDATE_GOLDENS")) spit(golden, slurp(shot));
     const bool same = !slurp(shot).empty() && slurp(shot) == slurp(golden);
@@ -122,7 +93,7 @@ class TitleCommandsProgram : public testing::Test {
     if (!replay) return;
     const std::string again = dir + "/replay.png";
     spit(work + "/out.txt", "");
-    ASSERT_EQ(run_in(work, {ORVANE_BIN_DIR "/orvane", "-p", recorded}, settings(again)), 0);
+    ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", recorded}, settings(again), work.c_str()), 0);
     EXPECT_TRUE(slurp(again) == slurp(shot)) << "the recording played back to another screen";
   }
 };
