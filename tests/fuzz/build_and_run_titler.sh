@@ -31,6 +31,9 @@ for t in "${targets[@]}"; do
 done
 [[ -n ${FUZZ_BUILD_ONLY:-} ]] && exit 0
 
+# The UI font's library keeps allocations to the end of the process.
+printf 'leak:libfontconfig\n' > "$out/lsan.supp"
+export LSAN_OPTIONS=suppressions=$out/lsan.supp
 for t in "${targets[@]}"; do
   corpus="$out/corpus/$t"
   crashes="$out/crashes/$t"
@@ -41,5 +44,5 @@ for t in "${targets[@]}"; do
   head -c 600 /dev/zero | tr '\0' 'x' > "$corpus/long"
   printf '\x00\t\tx' > "$corpus/no_tab_width"
   ORVANE_FONT_DIR=$font_dir ORVANE_DISPLAY=headless "$out/$t" -max_total_time="$seconds" -max_len=4096 \
-    -artifact_prefix="$crashes/" "$corpus" 2>&1 | tail -n 5
+    -artifact_prefix="$crashes/" "$corpus" 2>&1 | { grep -E "^Done|ERROR|SUMMARY|Test unit" || true; }
 done

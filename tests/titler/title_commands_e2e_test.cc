@@ -1,8 +1,9 @@
 // The real program, headless, in a folder of its own: after the first demo
 // title the TEXT panel's plain-text tool reads a file into a new block, the
 // mouse marks "demo", "cut" takes it and "paste" puts it after "3D", the
-// write tool writes the block out (answering the overwrite question), and
-// "clear" empties the title. A golden screen after each stage; the
+// write tool writes the block out (answering the overwrite question), the
+// load tool says that title files are not there yet, and "clear" empties
+// the title. A golden screen after each stage; the
 // recording of the last plays back to it. Goldens are remade by
 // ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='TitleCommandsProgram*'.
 #include <gtest/gtest.h>
@@ -51,10 +52,11 @@ struct script {
 // Screen places: the TEXT panel's buttons, the file tools' rows and accept
 // button, the questions' buttons, the demo title's "demo" and its last line.
 constexpr int kReadText[2] = {329, 90}, kWriteText[2] = {329, 60}, kCut[2] = {286, 220}, kPaste[2] = {329, 190},
-              kClear[2] = {358, 375};
+              kClear[2] = {358, 375}, kLoad[2] = {121, 375};
 constexpr int kReadSecondRow[2] = {250, 195}, kReadAccept[2] = {379, 343};
 constexpr int kWriteThirdRow[2] = {165, 134};
-constexpr int kOverwriteYes[2] = {34, 123}, kClearYes[2] = {318, 365};
+constexpr int kLoadAccept[2] = {329, 357};
+constexpr int kOverwriteYes[2] = {34, 123}, kClearYes[2] = {318, 365}, kMessageOk[2] = {274, 347};
 constexpr int kLine2 = 448, kLine3 = 388, kDemoLeft = 592, kDemoRight = 672;
 
 class TitleCommandsProgram : public testing::Test {
@@ -132,6 +134,17 @@ TEST_F(TitleCommandsProgram, ReadCutPasteWriteAndClear) {
   s.click(kOverwriteYes[0], kOverwriteYes[1], "overwrite: yes");
   stage(s, "commands_written.png", false);
   EXPECT_EQ(slurp(work + "/out.txt"), "Orvane Titler\nA  title\ntyped in 3Ddemo\n");
+
+  // Loading: the message that title files are not there yet, answered;
+  // the label takes the (empty) name chosen.
+  s.move(200, 300, "into the control window");
+  s.click(kLoad[0], kLoad[1], "load");
+  s.move(250, 150, "into the tool");
+  s.move(320, 340);
+  s.click(kLoadAccept[0], kLoadAccept[1], "accept");
+  s.move(350, 380, "into the message");
+  s.click(kMessageOk[0], kMessageOk[1], "ok");
+  stage(s, "commands_loaded.png", false);
 
   s.move(200, 300, "into the control window");
   s.click(kClear[0], kClear[1], "clear");

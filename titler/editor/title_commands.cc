@@ -215,8 +215,8 @@ void titler_ascii_to_text_line(titler* t, std::string_view text, text_line** out
         if (run == 1) run_x = p.x;
         const float stop = std::trunc((std::trunc(run_x / w) + run) * w);
         if (run == 1) before_tabs.push_back(prev);
-        const vector to = {stop, p.y, p.z};
-        send_message(obj(prev), kMsgLetterSetNextPosition, nullptr, const_cast<vector*>(&to));
+        vector to = {stop, p.y, p.z};
+        send_message(obj(prev), kMsgLetterSetNextPosition, nullptr, &to);
       } else {
         double offset = run * w;
         send_message(obj(line), kMsgLineSetLeftOffset, nullptr, &offset);
