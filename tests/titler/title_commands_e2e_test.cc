@@ -55,7 +55,7 @@ constexpr int kReadText[2] = {329, 90}, kWriteText[2] = {329, 60}, kCut[2] = {28
               kClear[2] = {358, 375}, kLoad[2] = {121, 375};
 constexpr int kReadSecondRow[2] = {250, 195}, kReadAccept[2] = {379, 343};
 constexpr int kWriteThirdRow[2] = {165, 134};
-constexpr int kLoadAccept[2] = {329, 357};
+constexpr int kLoadSecondRow[2] = {115, 210}, kLoadAccept[2] = {329, 357};
 constexpr int kOverwriteYes[2] = {34, 123}, kClearYes[2] = {318, 365}, kMessageOk[2] = {274, 347};
 constexpr int kLine2 = 448, kLine3 = 388, kDemoLeft = 592, kDemoRight = 672;
 
@@ -70,9 +70,10 @@ class TitleCommandsProgram : public testing::Test {
     ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
     spit(work + "/in.txt", "Imported line one\n\tand a tab\n");
     spit(work + "/out.txt", "");
+    spit(work + "/title.tle", "");
   }
   void TearDown() override {
-    for (const char* f : {"/work/in.txt", "/work/out.txt", "/events.play", "/shot.png", "/replay.png",
+    for (const char* f : {"/work/in.txt", "/work/out.txt", "/work/title.tle", "/events.play", "/shot.png", "/replay.png",
                           "/recorded.play", "/diff.png"})
       std::remove((dir + f).c_str());
     rmdir(work.c_str());
@@ -136,10 +137,11 @@ TEST_F(TitleCommandsProgram, ReadCutPasteWriteAndClear) {
   EXPECT_EQ(slurp(work + "/out.txt"), "Orvane Titler\nA  title\ntyped in 3Ddemo\n");
 
   // Loading: the message that title files are not there yet, answered;
-  // the label takes the (empty) name chosen.
+  // the label takes the name chosen.
   s.move(200, 300, "into the control window");
   s.click(kLoad[0], kLoad[1], "load");
   s.move(250, 150, "into the tool");
+  s.click(kLoadSecondRow[0], kLoadSecondRow[1], "title");
   s.move(320, 340);
   s.click(kLoadAccept[0], kLoadAccept[1], "accept");
   s.move(350, 380, "into the message");
