@@ -58,8 +58,9 @@ inline int run(const std::vector<std::string>& args) {
 }
 
 // Runs the program with these settings in place of the test's own values of
-// the same names; the exit status, or -1.
-inline int run_with(const std::vector<std::string>& words, const std::vector<std::string>& settings) {
+// the same names, in the folder cwd when one is given; the exit status, or -1.
+inline int run_with(const std::vector<std::string>& words, const std::vector<std::string>& settings,
+                    const char* cwd = nullptr) {
   std::vector<char*> argv;
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
@@ -74,8 +75,13 @@ inline int run_with(const std::vector<std::string>& words, const std::vector<std
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (cwd) posix_spawn_file_actions_addchdir_np(&fa, cwd);
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  const int started = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  if (started != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);

@@ -14,30 +14,11 @@
 #include "playback_check.h"
 #include "support/golden_files.h"
 #include "support/outside_run.h"
+#include "titler/event_script.h"
 
 namespace demo_stages {
 
-// Event lines in screen pixels (y up).
-struct script {
-  std::string out;
-  void line(int device, int x, int y, int value) {
-    out += std::to_string(device) + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(value) +
-           "\t\t//E2E\t\t ## \n";
-  }
-  void move(int x, int y) { line(266, x, y, 0); }
-  void click(int x, int y) {
-    move(x, y);
-    line(103, x, y, 1);
-    line(103, x, y, 0);
-  }
-  void drag(int x0, int y0, int x1, int y1) {
-    move(x0, y0);
-    line(103, x0, y0, 1);
-    move((x0 + x1) / 2, (y0 + y1) / 2);
-    move(x1, y1);
-    line(103, x1, y1, 0);
-  }
-};
+using script = e2e::script;
 
 class DemoTitleProgram : public testing::Test {
  protected:

@@ -1,5 +1,7 @@
 #include "titler/editor/assign_sources.h"
 
+#include "titler/editor/copy_paste.h"
+
 namespace orvane {
 
 namespace {
@@ -8,17 +10,12 @@ void no_images(std::vector<ImageObject*>* out) {
   if (out) out->clear();
 }
 int no_swatches(ImageObject*[4]) { return 0; }
-int not_in_paste_buffer(ImageObject*) { return 0; }
-void no_paste_letters(std::vector<letter*>* out) {
-  if (out) out->clear();
-}
 ImageObject* no_background_image() { return nullptr; }
 const char* plain_name(ImageObject*) { return "image"; }
 void keep_image(ImageObject*) {}
 
-const titler_image_sources kStandIns = {no_images,           no_swatches,
-                                        not_in_paste_buffer, no_paste_letters,
-                                        no_background_image, plain_name,
+const titler_image_sources kStandIns = {no_images,           no_swatches, check_paste_buffer_reference_image,
+                                        paste_buffer_letters, no_background_image, plain_name,
                                         keep_image};
 titler_image_sources current = kStandIns;
 

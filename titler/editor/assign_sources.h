@@ -16,10 +16,10 @@ struct titler_image_sources {
   // The images a colour panel still holds; answers how many (at most 4).
   // Stand-in until the colour panel arrives: none.
   int (*swatch_mgr_images_pending)(ImageObject* out[4]);
-  // Non-zero when a paste-buffer letter uses the image. Stand-in until
-  // copy and paste arrive: 0.
+  // Non-zero when a paste-buffer letter uses the image. Unless replaced:
+  // the paste buffer's own answer.
   int (*check_paste_buffer_reference_image)(ImageObject* image);
-  // The paste buffer's letters. Stand-in until copy and paste arrive: none.
+  // The paste buffer's letters. Unless replaced: the paste buffer's.
   void (*paste_buffer_letters)(std::vector<letter*>* out);
   // The render background's current image. Stand-in until the render
   // pipeline arrives: none.

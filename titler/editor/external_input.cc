@@ -368,7 +368,7 @@ void external_input_new_characters(std::FILE* file) {
   for (character* record : records) {
     letter* l = titler_new_external_letter(t, record);
     if (!l) continue;
-    make_letter_agent(t, l);
+    titler_letter_agent(t, l);
     send_message(obj(t->current_line), kMsgInsert, t->prev_letter, l);
     t->prev_letter = l;
     titler_push_letters(t, l);

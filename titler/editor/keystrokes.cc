@@ -115,7 +115,7 @@ void delete_marked_first(titler* t) {
 
 }  // namespace
 
-agent* make_letter_agent(titler* t, letter* l) {
+agent* titler_letter_agent(titler* t, letter* l) {
   agent* a = create_agent(nullptr, obj(l), reinterpret_cast<object**>(&t->next_letter), t->edit_view_demon, 1, 255,
                           nullptr);
   if (!a) return nullptr;
@@ -225,7 +225,7 @@ void titler_process_keystroke(titler* t, event* e) {
     n.x = stop;
     send_message(obj(l), kMsgLetterSetNextPosition, nullptr, &n);
   }
-  agent* a = make_letter_agent(t, l);
+  agent* a = titler_letter_agent(t, l);
   if (!t->current_line || t->current_line->letter_count == 0) r = 255;
   send_message(obj(t->current_line), kMsgInsert, t->prev_letter, l);
   set_win_do(t->event_demon);

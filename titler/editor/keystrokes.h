@@ -18,8 +18,8 @@ int titler_keystroke(object* window, void* sender, void* record, void* extra = n
 int titler_process_iso(titler* t, event* e);
 void titler_process_keystroke(titler* t, event* e);
 int titler_trailing_white_space(titler* t, letter* l);
-// The new letter's agent in the edit view, with a copy of the letter-select
-// interconnection; null when none could be made.
-agent* make_letter_agent(titler* t, letter* l);
+// The agent a typed letter gets in the edit view: a click on the letter
+// stores it into next_letter and fires the first letter-select entry.
+agent* titler_letter_agent(titler* t, letter* l);
 
 }  // namespace orvane

@@ -6,10 +6,12 @@
 #include "core/gl.h"
 #include "core/ic.h"
 #include "core/window_demon.h"
+#include "database/output_resolution.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"
 #include "titler/editor/mode_switch.h"
 #include "titler/editor/titler.h"
+#include "widgets/dialogs/dialogs.h"
 #include "widgets/classes/widgets.h"
 
 namespace orvane {
@@ -91,8 +93,19 @@ void no_keyframe_data(object*, int) {}
 void no_part_button(Widget, int) {}
 void no_style_menu(demon*) {}
 
-int no_title(titler*, const char*) { return 0; }
+// Stand-ins until title files arrive: loading and saving say so; the clear
+// database's reload puts back what it would reset.
+int no_title_files(titler*, const char*) {
+  message("Title files are not available yet.");
+  return 0;
+}
 int no_clear(titler*) { return 0; }
+int reset_clear_title(titler* t) {
+  if (gl_small_screen()) upref_set_output_res(640, 486);
+  else upref_set_output_res(720, 486);
+  if (t && t->title_name_demon) send_message(t->title_name_demon, 8, nullptr, const_cast<char*>("Title Name: unnamed"));
+  return 0;
+}
 demon* no_upref_dialog(demon*, void*) { return create_empty_window("Preferences", 300, 200); }
 
 // The background dialog goes to the parent's hidden kids, where the control
@@ -115,7 +128,8 @@ constexpr titler_keyframer_services kKeyframerStandIns = {
     no_keyframer, answer_0, resize_nothing, nothing, nothing, nothing_at, nothing, no_object,
     no_keyframe_data, enable_blocks, nothing_at, drop_camera_buffer, nothing, buffer_camera, camera_from_buffer,
     nothing, nothing, nothing, no_part_button, no_style_menu};
-constexpr titler_file_services kFileStandIns = {no_title, no_title, no_clear, no_clear, nothing, no_upref_dialog};
+constexpr titler_file_services kFileStandIns = {no_title_files, no_title_files, no_clear, reset_clear_title, nothing,
+                                                no_upref_dialog};
 constexpr titler_render_services kRenderStandIns = {no_renderer, nothing,  no_snapshot, no_soft_shadow,
                                                     answer_0,    nothing_at, output_size, answer_1};
 

@@ -57,10 +57,12 @@ struct titler_keyframer_services {
 
 struct titler_file_services {
   // Title files, the path without ".tle". Stand-ins: nothing loaded or
-  // written; they answer 0.
+  // written; they say "Title files are not available yet." and answer 0.
   int (*titler_load_dbase)(titler* t, const char* path);
   int (*titler_save_dbase)(titler* t, const char* path);
-  // The clear database in the temporary directory. Stand-ins: nothing.
+  // The clear database in the temporary directory. Stand-ins: nothing is
+  // written; the reload resets the output resolution (720 x 486, 640 x 486
+  // on a small screen) and the title name ("Title Name: unnamed").
   int (*titler_save_clear_dbase)(titler* t);
   int (*titler_load_clear_dbase)(titler* t);
   // Preferences. Stand-ins: nothing read; the dialog is an empty hidden

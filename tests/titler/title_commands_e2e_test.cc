@@ -1,0 +1,139 @@
+// The real program, headless, in a folder of its own: after the first demo
+// title the TEXT panel's plain-text tool reads a file into a new block, the
+// mouse marks "demo", "cut" takes it and "paste" puts it after "3D", the
+// write tool writes the block out (answering the overwrite question), the
+// load tool says that title files are not there yet, and "clear" empties
+// the title. A golden screen after each stage; the
+// recording of the last plays back to it. Goldens are remade by
+// ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='TitleCommandsProgram*'.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/golden_files.h"
+#include "support/outside_run.h"
+#include "titler/event_script.h"
+
+namespace {
+
+using golden::compare_image;
+using golden::slurp;
+using golden::spit;
+using outside::run_with;
+
+using e2e::script;
+
+// Screen places: the TEXT panel's buttons, the file tools' rows and accept
+// button, the questions' buttons, the demo title's "demo" and its last line.
+constexpr int kReadText[2] = {329, 90}, kWriteText[2] = {329, 60}, kCut[2] = {286, 220}, kPaste[2] = {329, 190},
+              kClear[2] = {358, 375}, kLoad[2] = {121, 375};
+constexpr int kReadSecondRow[2] = {250, 195}, kReadAccept[2] = {379, 343};
+constexpr int kWriteThirdRow[2] = {165, 134};
+constexpr int kLoadSecondRow[2] = {115, 210}, kLoadAccept[2] = {329, 357};
+constexpr int kOverwriteYes[2] = {34, 123}, kClearYes[2] = {318, 365}, kMessageOk[2] = {274, 347};
+constexpr int kLine2 = 448, kLine3 = 388, kDemoLeft = 592, kDemoRight = 672;
+
+class TitleCommandsProgram : public testing::Test {
+ protected:
+  std::string dir, work;
+  void SetUp() override {
+    char name[] = "/tmp/orvane-commands-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    work = dir + "/work";
+    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+    spit(work + "/in.txt", "Imported line one\n\tand a tab\n");
+    spit(work + "/out.txt", "");
+    spit(work + "/title.tle", "");
+  }
+  void TearDown() override {
+    for (const char* f : {"/work/in.txt", "/work/out.txt", "/work/title.tle", "/events.play", "/shot.png", "/replay.png",
+                          "/recorded.play", "/diff.png"})
+      std::remove((dir + f).c_str());
+    rmdir(work.c_str());
+    rmdir(dir.c_str());
+  }
+  std::vector<std::string> settings(const std::string& shot) const {
+    return {"ORVANE_DISPLAY=headless", "ORVANE_IDLE_TIMEOUT_MS=300", "ORVANE_FONT_DIR=" ORVANE_TEST_FONT_DIR,
+            "ORVANE_DEFAULT_FONT=NimbusRoman-Regular", "ORVANE_TEMP_DIR=" + dir, "ORVANE_SNAPSHOT=" + shot};
+  }
+  void stage(const script& s, const std::string& golden_name, bool replay) {
+    spit(work + "/out.txt", "");
+    const std::string events = dir + "/events.play", shot = dir + "/shot.png", recorded = dir + "/recorded.play";
+    spit(events, slurp(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_title.play") + s.out);
+    ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, settings(shot), work.c_str()), 0);
+    const std::string golden = ORVANE_SOURCE_DIR "/tests/titler/data/" + golden_name;
+    if (std::getenv("ORVANE_UPDATE_GOLDENS")) spit(golden, slurp(shot));
+    const bool same = !slurp(shot).empty() && slurp(shot) == slurp(golden);
+    EXPECT_TRUE(same) << golden << " differs; see " << dir << "/diff.png";
+    if (!same) compare_image(shot, golden, dir + "/diff.png");
+    if (!replay) return;
+    const std::string again = dir + "/replay.png";
+    spit(work + "/out.txt", "");
+    ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", recorded}, settings(again), work.c_str()), 0);
+    EXPECT_TRUE(slurp(again) == slurp(shot)) << "the recording played back to another screen";
+  }
+};
+
+TEST_F(TitleCommandsProgram, ReadCutPasteWriteAndClear) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "no built fonts";
+  script s;
+  // A press that jumps into another window is lost: each window is entered
+  // first.
+  s.move(200, 300, "into the control window");
+  s.click(kReadText[0], kReadText[1], "read text file");
+  s.move(300, 150, "into the tool");
+  s.click(kReadSecondRow[0], kReadSecondRow[1], "in.txt");
+  s.move(370, 330);
+  s.click(kReadAccept[0], kReadAccept[1], "accept");
+  stage(s, "commands_read.png", false);
+
+  s.move(800, 200, "into the view");
+  s.drag(kDemoLeft + 3, kLine2, kDemoRight - 3, kLine2, "mark demo");
+  s.move(200, 300, "into the control window");
+  s.click(kCut[0], kCut[1], "cut");
+  s.move(800, 200, "into the view");
+  s.click(1000, kLine3, "after 3D");
+  s.move(200, 300, "into the control window");
+  s.click(kPaste[0], kPaste[1], "paste");
+  stage(s, "commands_cut_paste.png", false);
+
+  s.click(kWriteText[0], kWriteText[1], "write text file");
+  s.move(300, 150, "into the tool");
+  // A double click accepts; the question, centred on the pointer near the
+  // screen's edge, is held at the edge whatever the folder's name.
+  s.click(kWriteThirdRow[0], kWriteThirdRow[1], "out.txt");
+  s.line(103, kWriteThirdRow[0], kWriteThirdRow[1], 1);
+  s.line(103, kWriteThirdRow[0], kWriteThirdRow[1], 0);
+  s.move(200, 160, "into the question");
+  s.click(kOverwriteYes[0], kOverwriteYes[1], "overwrite: yes");
+  stage(s, "commands_written.png", false);
+  EXPECT_EQ(slurp(work + "/out.txt"), "Orvane Titler\nA  title\ntyped in 3Ddemo\n");
+
+  // Loading: the message that title files are not there yet, answered;
+  // the label takes the name chosen.
+  s.move(200, 300, "into the control window");
+  s.click(kLoad[0], kLoad[1], "load");
+  s.move(250, 150, "into the tool");
+  s.click(kLoadSecondRow[0], kLoadSecondRow[1], "title");
+  s.move(320, 340);
+  s.click(kLoadAccept[0], kLoadAccept[1], "accept");
+  s.move(350, 380, "into the message");
+  s.click(kMessageOk[0], kMessageOk[1], "ok");
+  stage(s, "commands_loaded.png", false);
+
+  s.move(200, 300, "into the control window");
+  s.click(kClear[0], kClear[1], "clear");
+  s.move(350, 395, "into the question");
+  s.click(kClearYes[0], kClearYes[1], "delete the database: yes");
+  stage(s, "commands_cleared.png", true);
+}
+
+}  // namespace
