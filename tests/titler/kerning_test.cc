@@ -90,6 +90,10 @@ class BlockKerning : public Kerning {
  protected:
   void SetUp() override {
     Kerning::SetUp();
+    // Attributes other tests left in the default set would widen the
+    // narrowest block: none here, the titler's point size counts.
+    own_attributes = create_set(sizeof(text_attribute), 10, 1, Text_Attribute_Class);
+    t.attribute_set = own_attributes;
     t.select_level = 1;
     t.verb = 1;
     send_message(obj(block), kMsgSetSelected, nullptr, reinterpret_cast<void*>(1));
@@ -98,6 +102,11 @@ class BlockKerning : public Kerning {
     titler_marker_select_kern_block(&t);
     ASSERT_EQ(g()->procedures[kGenLocMove], titler_marker_kern_block);
   }
+  void TearDown() override {
+    Kerning::TearDown();
+    delete_set(own_attributes);
+  }
+  set* own_attributes = nullptr;
 };
 
 TEST_F(BlockKerning, LettersAndMarginsScaleAboutTheMiddleOfTheMargins) {

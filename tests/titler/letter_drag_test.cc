@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "titler/drag_fixture.h"
 #include "titler/editor/assign.h"
+#include "titler/editor/keystrokes.h"
+#include "titler/editor/line_layout.h"
 #include "titler/editor/snap.h"
+#include "titler/tools/baseline.h"
 #include "titler/tools/kerning.h"
 #include "titler/tools/letter_drag.h"
 #include "titler/tools/margins.h"
@@ -225,6 +229,89 @@ TEST_F(BlockDrag, GridSnapPutsTheJustifiedEdgeOnTheGrid) {
     EXPECT_NEAR(block->drag_offset.x - offset0.x, dx, 0.01) << "drag history";
     EXPECT_FLOAT_EQ(block->drag_offset.y, offset0.y) << "sideways only";
     EXPECT_EQ(g()->procedures[kGenLocMove], nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace orvane::drawtest
+
+namespace orvane::drawtest {
+namespace {
+
+// Every kind of drag and kern, then a margin change, a re-justification and
+// a typed letter: the letters stay where the drag left them.
+class DragPersistence : public DragFixture {
+ protected:
+  void check(const char* what) {
+    const std::vector<vector> dragged = positions();
+    titler_apply_justification(&t);
+    expect_same(dragged, positions(), (std::string(what) + ", justified").c_str());
+    // Re-flowed from the margin: the line starts there, the spacing stays.
+    titler_reformat_block(&t);
+    expect_same(from_first(dragged), from_first(positions()), (std::string(what) + ", re-flowed").c_str());
+    const std::vector<vector> flowed = positions();
+    t.mark_first = t.mark_last = nullptr;
+    t.prev_letter = layout::block_last(block);
+    t.next_letter = nullptr;
+    t.current_line = layout::line_of(t.prev_letter);
+    t.insertion_point = layout::next_position(t.prev_letter);
+    t.current_font = block->block_font;
+    t.current_attribute = attribute;
+    event e{};
+    e.keystroke = 'X';
+    titler_process_keystroke(&t, &e);
+    std::vector<vector> typed = positions();
+    ASSERT_EQ(typed.size(), dragged.size() + 1) << what;
+    typed.pop_back();
+    expect_same(flowed, typed, (std::string(what) + ", typed").c_str());
+  }
+  static std::vector<vector> from_first(std::vector<vector> p) {
+    for (size_t i = p.size(); i-- > 0;) p[i] = {p[i].x - p[0].x, p[i].y - p[0].y, 0};
+    return p;
+  }
+};
+
+TEST_F(DragPersistence, EveryDragKeepsItsSpacing) {
+  struct row {
+    const char* what;
+    void (*select)(titler*);
+    int from, to;
+    float travel, rise;
+    bool blocks;
+  };
+  const row rows[] = {{"marked letters", titler_marker_select_drag_letters, 1, 2, 9, 0, false},
+                      {"one letter", titler_marker_select_drag_letter, 2, 2, -3, 0, false},
+                      {"a word", titler_marker_select_drag_word, 6, 6, -5, 0, false},
+                      {"kerned letters", titler_marker_select_kern_letters, 1, 3, -7, 0, false},
+                      {"raised letters", titler_baseline_select_drag_letters, 2, 3, 0, 6, false},
+                      {"kerned block", titler_marker_select_kern_block, 0, 0, -30, 0, true}};
+  for (const row& r : rows) {
+    tear_down();
+    letters.clear();
+    build(24, "HELLO WORLD");
+    if (r.blocks) {
+      t.select_level = 1;
+      send_message(obj(block), kMsgSetSelected, nullptr, reinterpret_cast<void*>(1));
+    } else {
+      mark(letters[r.from], letters[r.to]);
+    }
+    cursor_at(letters[r.from]);
+    if (r.blocks) t.insertion_point.x = 100;
+    r.select(&t);
+    ASSERT_EQ(t.dragged, 255) << r.what;
+    if (!r.blocks) push_event_filter(ed, 4);
+    move_to(t.insertion_point.x + r.travel, t.insertion_point.y + r.rise);
+    if (r.blocks) {
+      release();
+      t.left_margin = titler_block_left(block);
+      t.right_margin = titler_block_right(block);
+    } else {
+      titler_release_letters(ed, nullptr, nullptr);
+    }
+    if (r.rise != 0) {
+      EXPECT_NEAR(y_of(letters[2]) - y_of(letters[1]), r.rise, 0.01) << r.what;
+    }
+    check(r.what);
   }
 }
 
