@@ -86,6 +86,37 @@ TEST_F(Kerning, NoReferenceWidthScalesNothing) {
   EXPECT_NEAR(scale, 1 - 2.0f / (max_x(letters[2]) - min_x(letters[0])), 1e-6);
 }
 
+TEST_F(Kerning, AWordSqueezesAboutItsCentreDownToItsWidestLetter) {
+  tear_down();
+  letters.clear();
+  build(24, "AB CD EF");
+  // Each motion's marker flags the marked letters again: CD stays flagged.
+  mark(letters[3], letters[4]);
+  cursor_at(letters[3]);
+  titler_marker_select_kern_word(&t);
+  ASSERT_EQ(g()->procedures[kGenLocMove], titler_marker_kern_word);
+  // CD: 36 wide from 100; the left end follows the cursor, the right end
+  // mirrors it.
+  move_to(t.insertion_point.x + 2, 130);
+  EXPECT_NEAR(min_x(letters[3]), 102, 1e-3);
+  EXPECT_NEAR(max_x(letters[4]), 134, 1e-3);
+  EXPECT_NEAR(layout::next_position(letters[2]).x, x_of(letters[3]), 1e-3) << "the space before follows";
+  move_to(t.insertion_point.x + 1000, 130);
+  EXPECT_NEAR(run_width(3, 4), 16 * 1.00001f, 1e-3);
+  expect_chained(line);
+}
+
+TEST_F(Kerning, ALineScalesItsLettersByTheirLeftEdges) {
+  cursor_at(letters[0]);
+  titler_marker_select_kern_line(&t);
+  ASSERT_EQ(g()->procedures[kGenLocMove], titler_marker_kern_line);
+  // HELLO: 96 wide from 40; 10 to the right narrows it by 20 about 88.
+  move_to(t.insertion_point.x + 10, 130);
+  EXPECT_NEAR(min_x(letters[0]), 50, 1e-3);
+  EXPECT_NEAR(min_x(letters[4]), 50 + 80.0f / 96 * 76, 1e-3);
+  expect_chained(line);
+}
+
 class BlockKerning : public Kerning {
  protected:
   void SetUp() override {

@@ -133,20 +133,6 @@ float reference_width(titler* t) {
   return r.f ? r.width() : 0;
 }
 
-void word_redraw(titler* t, text_line* line, letter* w) {
-  camera* c = t->edit_camera;
-  titler_begin_overlay(t);
-  gl_set_draw_mode(0, 0);
-  if (text_block* b = t->current_block) {
-    send_message(&b->left_margin->header, kMsgDraw, nullptr, c);
-    send_message(&b->right_margin->header, kMsgDraw, nullptr, c);
-  }
-  gl_set_draw_mode(0, 1);
-  if (c && c->view.device) c->view.device->set_draw_value(3);
-  for (letter* l = w; titler_flagged(l); l = next_in_line(line, l)) send_message(obj(l), kMsgDraw, nullptr, c);
-  titler_end_overlay(t);
-}
-
 }  // namespace
 
 int titler_get_kern_letters(titler* t, float* dx, float* scale) {
@@ -302,18 +288,11 @@ int titler_marker_kern_word(object* event_demon, void*, void*, void*) {
   titler* t = titler_of_event_demon(event_demon);
   letter* w = t ? marker_letter(t) : nullptr;
   if (!w) return 0;
+  float lo, hi;
+  letter* last_of_word = titler_word_room(t, w, &lo, &hi);
   text_line* line = line_of(w);
-  letter* last_of_word = w;
-  for (letter* l = next_in_line(line, w); titler_flagged(l) && !white(l); l = next_in_line(line, l))
-    last_of_word = l;
-  const float word_min = min_x(w), word_max = max_x(last_of_word), c = (word_min + word_max) / 2;
+  const float word_min = min_x(w), c = (word_min + max_x(last_of_word)) / 2;
   const float offset = word_min - t->insertion_point.x;
-  letter* p = prev_in_line(line, w);
-  while (p && (titler_flagged(p) || white(p))) p = prev_in_line(line, p);
-  letter* n = next_in_line(line, last_of_word);
-  while (n && (titler_flagged(n) || white(n))) n = next_in_line(line, n);
-  const float lo = p ? min_x(p) : titler_left_margin(t);
-  const float hi = n ? max_x(n) : titler_right_margin(t);
   const vector target = titler_drag_target(t);
   const float least = widest_between(line, w, last_of_word) * kWordSqueeze;
   float span = 2 * (c - (target.x + offset));
@@ -321,13 +300,10 @@ int titler_marker_kern_word(object* event_demon, void*, void*, void*) {
   float new_left, new_right;
   fit_span(lo, hi, c, span, &new_left, &new_right);
   place_run(line, w, last_of_word, new_left, new_right);
-  if (letter* before = prev_in_line(line, w); white(before))
-    titler_move_letter(before, position(obj(w)).x - next_position(before).x, 0);
-  if (letter* after = next_in_line(line, last_of_word); white(after))
-    set_position(obj(after), next_position(last_of_word));
+  titler_word_spaces_follow(w, last_of_word);
   titler_rechain_line(line, titler_left_margin(t));
   t->insertion_point.x = new_left - offset;
-  word_redraw(t, line, w);
+  titler_redraw_word(t, w);
   return 0;
 }
 

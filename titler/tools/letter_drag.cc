@@ -347,38 +347,31 @@ int titler_marker_drag_letter(object* event_demon, void*, void*, void*) {
   return 0;
 }
 
-int titler_marker_drag_word(object* event_demon, void*, void*, void*) {
-  titler* t = titler_of_event_demon(event_demon);
-  letter* w = t ? marker_letter(t) : nullptr;
-  if (!w) return 0;
-  camera* c = t->edit_camera;
+letter* titler_word_room(titler* t, letter* w, float* lo, float* hi) {
   text_line* line = line_of(w);
   letter* last_of_word = w;
   for (letter* l = next_in_line(line, w); titler_flagged(l) && !white(l); l = next_in_line(line, l))
     last_of_word = l;
-  const float word_min = min_x(w), word_max = max_x(last_of_word), width = word_max - word_min;
-  const float offset = word_min - t->insertion_point.x;
   letter* p = prev_in_line(line, w);
   while (p && (titler_flagged(p) || white(p))) p = prev_in_line(line, p);
   letter* n = next_in_line(line, last_of_word);
   while (n && (titler_flagged(n) || white(n))) n = next_in_line(line, n);
-  const float lo = p ? min_x(p) : titler_left_margin(t);
-  const float hi = n ? max_x(n) : titler_right_margin(t);
-  const vector target = titler_drag_target(t);
-  float new_left = target.x + offset;
-  if (new_left < lo) new_left = lo;
-  else if (hi < new_left + width) new_left = hi - width;
-  const float dx = new_left - word_min;
-  for (letter* l = w;; l = next_in_line(line, l)) {
-    titler_move_letter(l, dx, 0);
-    if (l == last_of_word) break;
-  }
-  if (letter* before = prev_in_line(line, w); before && white(before))
+  *lo = p ? min_x(p) : titler_left_margin(t);
+  *hi = n ? max_x(n) : titler_right_margin(t);
+  return last_of_word;
+}
+
+void titler_word_spaces_follow(letter* w, letter* last_of_word) {
+  text_line* line = line_of(w);
+  if (letter* before = prev_in_line(line, w); white(before))
     titler_move_letter(before, position(obj(w)).x - next_position(before).x, 0);
-  if (letter* after = next_in_line(line, last_of_word); after && white(after))
+  if (letter* after = next_in_line(line, last_of_word); white(after))
     set_position(obj(after), next_position(last_of_word));
-  titler_rechain_line(line, titler_left_margin(t));
-  t->insertion_point.x = new_left - offset;
+}
+
+void titler_redraw_word(titler* t, letter* w) {
+  camera* c = t->edit_camera;
+  text_line* line = line_of(w);
   titler_begin_overlay(t);
   gl_set_draw_mode(0, 0);
   margins_message(t->current_block, kMsgDraw, c);
@@ -386,6 +379,30 @@ int titler_marker_drag_word(object* event_demon, void*, void*, void*) {
   if (c && c->view.device) c->view.device->set_draw_value(3);
   for (letter* l = w; titler_flagged(l); l = next_in_line(line, l)) send_message(obj(l), kMsgDraw, nullptr, c);
   titler_end_overlay(t);
+}
+
+int titler_marker_drag_word(object* event_demon, void*, void*, void*) {
+  titler* t = titler_of_event_demon(event_demon);
+  letter* w = t ? marker_letter(t) : nullptr;
+  if (!w) return 0;
+  float lo, hi;
+  letter* last_of_word = titler_word_room(t, w, &lo, &hi);
+  const float word_min = min_x(w), width = max_x(last_of_word) - word_min;
+  const float offset = word_min - t->insertion_point.x;
+  const vector target = titler_drag_target(t);
+  float new_left = target.x + offset;
+  if (new_left < lo) new_left = lo;
+  else if (hi < new_left + width) new_left = hi - width;
+  const float dx = new_left - word_min;
+  text_line* line = line_of(w);
+  for (letter* l = w;; l = next_in_line(line, l)) {
+    titler_move_letter(l, dx, 0);
+    if (l == last_of_word) break;
+  }
+  titler_word_spaces_follow(w, last_of_word);
+  titler_rechain_line(line, titler_left_margin(t));
+  t->insertion_point.x = new_left - offset;
+  titler_redraw_word(t, w);
   return 0;
 }
 

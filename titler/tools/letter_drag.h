@@ -55,6 +55,14 @@ void titler_begin_overlay(titler* t);
 void titler_end_overlay(titler* t);
 // The edit window with the selected blocks moved by (dx, dy) in colour 135.
 void titler_draw_blocks_moved(titler* t, float dx, float dy);
+// The word from w over the flagged letters after it, and its room: the
+// nearest unflagged letters' outer edges, else the margins. Answers the
+// word's last letter.
+letter* titler_word_room(titler* t, letter* w, float* lo, float* hi);
+// The space before the word moves up to it, the space after it follows.
+void titler_word_spaces_follow(letter* w, letter* last_of_word);
+// The overlay after a word motion: the flagged run from w.
+void titler_redraw_word(titler* t, letter* w);
 // A selected block's letters through its display list, made when missing.
 void titler_call_block_list(titler* t, text_block* b);
 
