@@ -5,83 +5,13 @@
 // screen after each stage; the recording of the last plays back to it.
 // Goldens are remade by
 // ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='MouseProgram*'.
-#include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
-
-#include "support/golden_files.h"
-#include "support/outside_run.h"
+#include "titler/demo_title_stages.h"
 
 namespace {
 
-using golden::compare_image;
-using golden::slurp;
-using golden::spit;
+using demo_stages::script;
 
-using outside::run_with;
-
-// Event lines in screen pixels (y up).
-struct script {
-  std::string out;
-  void line(int device, int x, int y, int value) {
-    out += std::to_string(device) + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(value) +
-           "\t\t//E2E\t\t ## \n";
-  }
-  void move(int x, int y) { line(266, x, y, 0); }
-  void click(int x, int y) {
-    move(x, y);
-    line(103, x, y, 1);
-    line(103, x, y, 0);
-  }
-  void drag(int x0, int y0, int x1, int y1) {
-    move(x0, y0);
-    line(103, x0, y0, 1);
-    move((x0 + x1) / 2, (y0 + y1) / 2);
-    move(x1, y1);
-    line(103, x1, y1, 0);
-  }
-};
-
-class MouseProgram : public testing::Test {
- protected:
-  std::string dir;
-  void SetUp() override {
-    char name[] = "/tmp/orvane-mouse-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
-  }
-  void TearDown() override {
-    for (const char* f : {"/events.play", "/shot.png", "/replay.png", "/recorded.play", "/diff.png"})
-      std::remove((dir + f).c_str());
-    rmdir(dir.c_str());
-  }
-  std::vector<std::string> settings(const std::string& shot) const {
-    return {"ORVANE_DISPLAY=headless", "ORVANE_IDLE_TIMEOUT_MS=300", "ORVANE_FONT_DIR=" ORVANE_TEST_FONT_DIR,
-            "ORVANE_DEFAULT_FONT=NimbusRoman-Regular", "ORVANE_TEMP_DIR=" + dir, "ORVANE_SNAPSHOT=" + shot};
-  }
-  // Plays the demo and then these events; compares the last screen with
-  // the golden of this name.
-  void stage(const script& s, const std::string& golden_name, bool replay) {
-    const std::string events = dir + "/events.play", shot = dir + "/shot.png", recorded = dir + "/recorded.play";
-    spit(events, slurp(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_title.play") + s.out);
-    ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, settings(shot)), 0);
-    const std::string golden = ORVANE_SOURCE_DIR "/tests/titler/data/" + golden_name;
-    if (std::getenv("ORVANE_UPDATE_GOLDENS")) spit(golden, slurp(shot));
-    const bool same = !slurp(shot).empty() && slurp(shot) == slurp(golden);
-    EXPECT_TRUE(same) << golden << " differs; see " << dir << "/diff.png";
-    if (!same) compare_image(shot, golden, dir + "/diff.png");
-    if (!replay) return;
-    const std::string again = dir + "/replay.png";
-    ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", recorded}, settings(again)), 0);
-    EXPECT_TRUE(slurp(again) == slurp(shot)) << "the recording played back to another screen";
-  }
-};
+class MouseProgram : public demo_stages::DemoTitleProgram {};
 
 // Screen places of the demo title: its second line's baseline and middle,
 // the word "demo" on it, the block's right margin; the marker in front of

@@ -9,6 +9,7 @@
 #include "titler/editor/titler.h"
 #include "titler/editor/current_block.h"
 #include "titler/editor/line_layout.h"
+#include "titler/editor/mode_switch.h"
 #include "titler/tools/picking.h"
 #include "titler/tools/title_safe.h"
 #include "core/event_loop.h"
@@ -26,10 +27,8 @@ namespace {
 
 int16_t marking_start_point[2];
 
-// Stand-ins until the grid and the Alt-key moves arrive: no grid is drawn,
-// and Alt changes nothing.
+// Stand-in until the grid arrives: no grid is drawn.
 void titler_erase_grids(titler*) {}
-void titler_check_alt_key_boxin(titler*) {}
 
 object* header(generic_object3d* g) { return g ? &g->base.header : nullptr; }
 
@@ -168,7 +167,7 @@ int titler_locmove(object* window, void* sender, void* record, void* extra) {
   auto* t = w ? static_cast<titler*>(w->user_data) : nullptr;
   auto* e = static_cast<event*>(record);
   if (!t || !e || !t->edit_view_demon) return demon_loc_move(window, sender, record, extra);
-  titler_check_alt_key_boxin(t);
+  if (t->event_demon) titler_check_alt_key_boxin(t->event_demon, w, e);
   t->edit_view_demon->cursor_pos[0] = e->x;
   t->edit_view_demon->cursor_pos[1] = e->y;
   const int16_t at[2] = {e->x, e->y};

@@ -1,8 +1,15 @@
 #include "titler/editor/titler_services.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "core/gl.h"
 #include "core/ic.h"
 #include "core/window_demon.h"
+#include "scene/camera.h"
+#include "scene/view_demon.h"
+#include "titler/editor/mode_switch.h"
+#include "titler/editor/titler.h"
 #include "widgets/classes/widgets.h"
 
 namespace orvane {
@@ -10,7 +17,8 @@ namespace {
 
 // An empty panel, hidden in the parent, and the on-only mode toggle that
 // shows it while it is on.
-Widget empty_mode_panel(demon* parent, int x, int y, int width, int height, const char* label) {
+Widget empty_mode_panel(demon* parent, int x, int y, int width, int height, const char* label,
+                        callback_function when_shown = nullptr) {
   generic_demon* panel = create_generic_demon(nullptr, width, height);
   if (panel) {
     set_demon(panel, parent, x, y);
@@ -23,12 +31,56 @@ Widget empty_mode_panel(demon* parent, int x, int y, int width, int height, cons
     add_ic(&toggle->on_list, nullptr, panel, 46, nullptr);
     add_ic(&toggle->off_list, nullptr, panel, 47, nullptr);
   }
+  if (toggle && when_shown) add_callback_entry(&toggle->on_list, toggle, when_shown, nullptr);
   return toggle;
 }
 
+// What the stand-in keyframer keeps of add_keyframer, and its moves camera
+// buffer.
+struct standin_keyframer {
+  camera* cam;
+  view_demon* view;
+  titler* t;
+  camera* buffer;  // owned, or null
+  bool armed;
+};
+standin_keyframer kf = {};
+
+void enable_blocks_when_shown(void*) { keyframer_enable_blocks(); }
+
 // Stand-ins.
-Widget no_keyframer(demon* parent, int x, int y, int width, int height, camera*, set**, view_demon*, titler*) {
-  return empty_mode_panel(parent, x, y, width, height, "MOVES");
+Widget no_keyframer(demon* parent, int x, int y, int width, int height, camera* cam, set**, view_demon* view,
+                    titler* t) {
+  std::free(kf.buffer);
+  kf = {cam, view, t, nullptr, false};
+  return empty_mode_panel(parent, x, y, width, height, "MOVES", enable_blocks_when_shown);
+}
+void buffer_camera() {
+  if (!kf.armed) {
+    kf.armed = true;
+    return;
+  }
+  if (!kf.cam) return;
+  if (!kf.buffer) kf.buffer = static_cast<camera*>(std::calloc(1, sizeof(camera)));
+  if (kf.buffer) copy_camera_placement(kf.cam, kf.buffer);
+}
+void camera_from_buffer() {
+  if (!kf.buffer || !kf.cam) return;
+  copy_camera_placement(kf.buffer, kf.cam);
+  set_camera_transforms(kf.cam);
+  if (kf.view) send_message(kf.view, kMsgViewResetSliders);
+}
+void drop_camera_buffer() {
+  std::free(kf.buffer);
+  kf.buffer = nullptr;
+}
+void enable_blocks() {
+  titler* t = kf.t;
+  if (!t || !t->event_demon) return;
+  static_cast<generic_demon*>(t->event_demon)->procedures[kGenB1Down] = titler_select_keyframe_agent;
+  titler_enable_blocks(t);
+  if (t->block_set)
+    for (object* o = t->block_set->live; o; o = o->next) send_message(o, kMsgSetSelected, nullptr, nullptr);
 }
 int answer_0() { return 0; }
 void resize_nothing(float, float) {}
@@ -61,8 +113,8 @@ int answer_1() { return 1; }
 
 constexpr titler_keyframer_services kKeyframerStandIns = {
     no_keyframer, answer_0, resize_nothing, nothing, nothing, nothing_at, nothing, no_object,
-    no_keyframe_data, nothing, nothing_at, nothing, nothing, nothing, nothing, nothing, nothing, nothing,
-    no_part_button, no_style_menu};
+    no_keyframe_data, enable_blocks, nothing_at, drop_camera_buffer, nothing, buffer_camera, camera_from_buffer,
+    nothing, nothing, nothing, no_part_button, no_style_menu};
 constexpr titler_file_services kFileStandIns = {no_title, no_title, no_clear, no_clear, nothing, no_upref_dialog};
 constexpr titler_render_services kRenderStandIns = {no_renderer, nothing,  no_snapshot, no_soft_shadow,
                                                     answer_0,    nothing_at, output_size, answer_1};
@@ -86,6 +138,18 @@ void take(T& slot, T given, T stand_in) {
 }
 
 }  // namespace
+
+void copy_camera_placement(const camera* from, camera* to) {
+  if (!from || !to) return;
+  to->base.position = from->base.position;
+  to->focal_length = from->focal_length;
+  std::memcpy(to->window, from->window, sizeof to->window);
+  to->type = from->type;
+  std::memcpy(to->screen_to_view, from->screen_to_view, sizeof(matrix));
+  std::memcpy(to->view_to_screen, from->view_to_screen, sizeof(matrix));
+  std::memcpy(to->world_to_view, from->world_to_view, sizeof(matrix));
+  std::memcpy(to->view_to_world, from->view_to_world, sizeof(matrix));
+}
 
 demon* create_empty_window(const char* title, int width, int height) {
   return create_iris_window_demon_pushed(nullptr, 200, 200, width, height, title, nullptr, nullptr);

@@ -18,25 +18,32 @@ using Widget = demon*;
 
 struct titler_keyframer_services {
   // Builds the keyframer panel (hidden) in the parent and returns its
-  // on-only "MOVES" toggle, whose turning on shows the panel. Stand-in: an
-  // empty panel and that toggle.
+  // on-only "MOVES" toggle, whose turning on shows the panel and enables
+  // the blocks (keyframer_enable_blocks). Stand-in: an empty panel and that
+  // toggle; it keeps the camera, view and titler for the slots below.
   Widget (*add_keyframer)(demon* parent, int x, int y, int width, int height, camera* edit_camera,
                           set** block_set, view_demon* view, titler* t);
   // Stand-ins: first and last master keyframe cell 0.
   int (*anim_get_start_time)();
   // After an output-resolution change. Stand-in: nothing.
   void (*keyframer_resize)(float scale, float aspect);
-  // Stand-ins of the rest: nothing, null or 0.
+  // Stand-ins, unless said otherwise: nothing, null or 0.
   void (*keyframer_update)();
   void (*keyframer_update_draw)();
   void (*keyframer_update_time)(int cell);
   void (*keyframer_reset_keyframes)();
   object* (*get_curr_keyframe_object)();
   void (*update_object_keyframe_data)(object* o, int flag);
+  // Stand-in: titler_select_keyframe_agent as the edit area's button-1
+  // down, every agent enabled, every block deselected with its extent box.
   void (*keyframer_enable_blocks)();
   void (*destroy_keyframer_tangent_agents)(int all);
+  // Stand-in, on its empty time line: drops the moves camera buffer.
   void (*erase_all_keyframes)();
   void (*keyframer_new_keyframe)();
+  // The moves camera buffer, as the stand-ins keep it: the first get only
+  // arms it, every later one copies the camera in; put copies it back
+  // (nothing before a copy) and resets the view's sliders.
   void (*keyframer_get_camera)();
   void (*keyframer_put_camera)();
   void (*push_motion_control_menu)();
@@ -77,6 +84,10 @@ struct titler_render_services {
   void (*render_patchbay_get_resolution)(int* width, int* height);
   int (*render_patchbay_use_input_res)();
 };
+
+// Position, focal length, window, type and the four matrices: what the
+// keyframer's camera buffer and the titler's saved camera give back.
+void copy_camera_placement(const camera* from, camera* to);
 
 // An empty hidden dialog window with the title (the stand-ins' dialogs).
 demon* create_empty_window(const char* title, int width, int height);
