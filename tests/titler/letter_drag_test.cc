@@ -7,6 +7,7 @@
 #include "titler/editor/assign.h"
 #include "titler/editor/keystrokes.h"
 #include "titler/editor/line_layout.h"
+#include "titler/editor/mode_switch.h"
 #include "titler/editor/snap.h"
 #include "titler/tools/baseline.h"
 #include "titler/tools/kerning.h"
@@ -246,6 +247,14 @@ class DragPersistence : public DragFixture {
     const std::vector<vector> dragged = positions();
     titler_apply_justification(&t);
     expect_same(dragged, positions(), (std::string(what) + ", justified").c_str());
+    // Out to moves mode and back, as the TEXT switch does it once moves mode
+    // has its positions: the drag history comes off and goes on again.
+    set* kept = t.moves_positions;
+    t.moves_positions = t.block_set;
+    titler_undo_drag_history(&t);
+    titler_apply_drag_history(&t);
+    t.moves_positions = kept;
+    expect_same(dragged, positions(), (std::string(what) + ", TEXT and moves").c_str());
     // Re-flowed from the margin: the line starts there, the spacing stays.
     titler_reformat_block(&t);
     expect_same(from_first(dragged), from_first(positions()), (std::string(what) + ", re-flowed").c_str());
@@ -284,11 +293,14 @@ TEST_F(DragPersistence, EveryDragKeepsItsSpacing) {
                       {"a word", titler_marker_select_drag_word, 6, 6, -5, 0, false},
                       {"kerned letters", titler_marker_select_kern_letters, 1, 3, -7, 0, false},
                       {"raised letters", titler_baseline_select_drag_letters, 2, 3, 0, 6, false},
-                      {"kerned block", titler_marker_select_kern_block, 0, 0, -30, 0, true}};
+                      {"kerned block", titler_marker_select_kern_block, 0, 0, -30, 0, true},
+                      {"dragged block", titler_marker_select_drag_block, 0, 0, 40, 0, true},
+                      {"raised block", titler_baseline_select_drag_block, 0, 0, 0, 25, true}};
   for (const row& r : rows) {
     tear_down();
     letters.clear();
     build(24, "HELLO WORLD");
+    titler_apply_justification(&t);  // laid out as typing leaves it
     if (r.blocks) {
       t.select_level = 1;
       send_message(obj(block), kMsgSetSelected, nullptr, reinterpret_cast<void*>(1));
@@ -308,8 +320,12 @@ TEST_F(DragPersistence, EveryDragKeepsItsSpacing) {
     } else {
       titler_release_letters(ed, nullptr, nullptr);
     }
-    if (r.rise != 0) {
+    if (r.rise != 0 && !r.blocks) {
       EXPECT_NEAR(y_of(letters[2]) - y_of(letters[1]), r.rise, 0.01) << r.what;
+    }
+    if (r.blocks && r.select != titler_marker_select_kern_block) {
+      EXPECT_NEAR(block->drag_offset.x, r.travel, 0.01) << r.what;
+      EXPECT_NEAR(block->drag_offset.y, r.rise, 0.01) << r.what;
     }
     check(r.what);
   }
