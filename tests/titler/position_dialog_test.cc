@@ -14,6 +14,7 @@
 #include "text/block_agent.h"
 #include "titler/editor/current_block.h"
 #include "titler/editor/position_dialog.h"
+#include "titler/editor/snap.h"
 #include "titler/editor/titler_services.h"
 #include "widgets/api/widget_api.h"
 
@@ -55,6 +56,12 @@ class Position : public LayoutTest {
     LayoutTest::TearDown();
   }
 
+  // The current block with these margins and text.
+  text_block* first_block(float left, float right, const std::string& text) {
+    set_margins(left, right);
+    type(text);
+    return block();
+  }
   // A new block below the others, current and selected alone, with its own
   // margins and text.
   text_block* new_block(float left, float right, const std::string& text) {
@@ -66,7 +73,17 @@ class Position : public LayoutTest {
   static void select(text_block* b, int on) {
     send_message(obj(b), kMsgSetSelected, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(on)));
   }
-  // TEXT mode's box: margins across, the block's extent up.
+  // What TEXT mode centres: margins across, the letters' extent up.
+  static box2 centring_box(text_block* b) {
+    extent e{};
+    text_block_get_local_extent(b, nullptr, &e);
+    vector l{}, r{};
+    send_message(&b->left_margin->header, kMsgGetPosition, nullptr, &l);
+    send_message(&b->right_margin->header, kMsgGetPosition, nullptr, &r);
+    return {l.x, e.min_y, r.x, e.max_y};
+  }
+  // What TEXT mode aligns: the block's extent (margins across, the lines'
+  // font boxes up).
   static box2 layout_box(text_block* b) {
     extent e{};
     send_message(obj(b), kMsgGetExtent, nullptr, &e);
@@ -89,8 +106,13 @@ class Position : public LayoutTest {
     camera_screen_to_world(&s, t().edit_camera, &w);
     return w;
   }
-  generic_agent* agent_for(text_block* b) {
-    add_block_agent(Generic_Agent_Set, b, t().edit_view_demon, &slot_);
+  // Every block so far gets its agent in the edit window, as in moves mode.
+  void enter_moves_mode() {
+    t().keyboard_mode = 0;
+    for (object* o = t().block_set->live; o; o = o->next)
+      add_block_agent(Generic_Agent_Set, reinterpret_cast<text_block*>(o), t().edit_view_demon, &slot_);
+  }
+  generic_agent* agent_of(text_block* b) {
     for (demon* d = t().event_demon->first_kid; d; d = d->next_sibling)
       if (block_agent_data_of(d) && block_agent_data_of(d)->block == b) return static_cast<generic_agent*>(d);
     return nullptr;
@@ -111,18 +133,16 @@ class Position : public LayoutTest {
 const float kX[2] = {1, 0}, kY[2] = {0, 1}, kXY[2] = {1, 1};
 
 TEST_F(Position, TextModeCentringMovesTheLayoutAndTheCursorAlongOneAxisAtATime) {
-  set_margins(100, 300);
-  type("ab\rcd");
-  text_block* b = block();
+  text_block* b = first_block(100, 300, "ab\rcd");
   const vector line = position(obj(first_line(b)));
   const vector cursor = t().insertion_point;
   const extent anchor = b->base.base.bounds;
-  const box2 before = layout_box(b);
+  const box2 before = centring_box(b);
   const vector target = view_centre();
 
   titler_center_selected_blocks(&t(), kX);
   const float dx = target.x - before.cx();
-  box2 after = layout_box(b);
+  box2 after = centring_box(b);
   EXPECT_NEAR(after.cx(), target.x, 1e-3);
   EXPECT_FLOAT_EQ(after.cy(), before.cy());
   EXPECT_NEAR(position(obj(first_line(b))).x, line.x + dx, 1e-3);
@@ -135,7 +155,7 @@ TEST_F(Position, TextModeCentringMovesTheLayoutAndTheCursorAlongOneAxisAtATime) 
 
   titler_center_selected_blocks(&t(), kY);
   const float dy = target.y - after.cy();
-  after = layout_box(b);
+  after = centring_box(b);
   EXPECT_NEAR(after.cx(), target.x, 1e-3);
   EXPECT_NEAR(after.cy(), target.y, 1e-3);
   EXPECT_NEAR(t().insertion_point.y, cursor.y + dy, 1e-3);
@@ -144,30 +164,26 @@ TEST_F(Position, TextModeCentringMovesTheLayoutAndTheCursorAlongOneAxisAtATime) 
 }
 
 TEST_F(Position, TextModeCentresOnlySelectedBlocksButAllBlocksOnTheCentreLine) {
-  text_block* a = block();
-  set_margins(20, 200);
-  type("one");
+  text_block* a = first_block(20, 200, "one");
   text_block* b = new_block(300, 700, "two");
   text_block* c = new_block(100, 150, "three");
   select(c, 0);
   select(b, 1);
-  const box2 ca = layout_box(a), cc = layout_box(c);
+  const box2 ca = centring_box(a), cc = centring_box(c);
   const vector cursor = t().insertion_point;
   titler_center_selected_blocks(&t(), kXY);
-  EXPECT_NEAR(layout_box(b).cx(), view_centre().x, 1e-3);
-  EXPECT_FLOAT_EQ(layout_box(a).cx(), ca.cx());
-  EXPECT_FLOAT_EQ(layout_box(c).cy(), cc.cy());
+  EXPECT_NEAR(centring_box(b).cx(), view_centre().x, 1e-3);
+  EXPECT_FLOAT_EQ(centring_box(a).cx(), ca.cx());
+  EXPECT_FLOAT_EQ(centring_box(c).cy(), cc.cy());
   EXPECT_FLOAT_EQ(t().insertion_point.x, cursor.x) << "the cursor is in the unselected current block";
 
   titler_center_all_blocks(&t(), kX);
-  for (text_block* x : {a, b, c}) EXPECT_NEAR(layout_box(x).cx(), view_centre().x, 1e-3);
-  EXPECT_FLOAT_EQ(layout_box(c).cy(), cc.cy());
+  for (text_block* x : {a, b, c}) EXPECT_NEAR(centring_box(x).cx(), view_centre().x, 1e-3);
+  EXPECT_FLOAT_EQ(centring_box(c).cy(), cc.cy());
 }
 
 TEST_F(Position, TextModeAlignsSelectedBlocksToTheCurrentOne) {
-  text_block* a = block();
-  set_margins(50, 670);
-  type("reference\rblock");
+  text_block* a = first_block(50, 670, "reference\rblock");
   text_block* b = new_block(200, 400, "b");
   select(b, 1);
   select(a, 1);
@@ -206,10 +222,8 @@ TEST_F(Position, TextModeAlignsSelectedBlocksToTheCurrentOne) {
 }
 
 TEST_F(Position, CentreViewAndSnapCamera) {
-  set_margins(100, 300);
-  type("ab");
   camera* cam = t().edit_camera;
-  const box2 b = layout_box(block());
+  const box2 b = layout_box(first_block(100, 300, "ab"));
   titler_center_view(&t());
   EXPECT_FLOAT_EQ(cam->base.position.x, b.cx());
   EXPECT_FLOAT_EQ(cam->base.position.y, b.cy());
@@ -238,13 +252,11 @@ TEST_F(Position, CentreViewAndSnapCamera) {
 }
 
 TEST_F(Position, AgentCentringMovesTheTransformNotTheLayout) {
-  set_margins(100, 300);
-  type("ab");
-  text_block* a = block();
+  text_block* a = first_block(100, 300, "ab");
   text_block* b = new_block(100, 300, "cd");
-  t().keyboard_mode = 0;
-  generic_agent* ga = agent_for(a);
-  generic_agent* gb = agent_for(b);
+  enter_moves_mode();
+  generic_agent* ga = agent_of(a);
+  generic_agent* gb = agent_of(b);
   ASSERT_NE(ga, nullptr);
   ASSERT_NE(gb, nullptr);
   select(a, 0);
@@ -278,13 +290,11 @@ TEST_F(Position, AgentCentringMovesTheTransformNotTheLayout) {
 }
 
 TEST_F(Position, AgentAlignmentFollowsTheKeyframersCurrentBlock) {
-  set_margins(50, 670);
-  type("reference");
-  text_block* a = block();
+  text_block* a = first_block(50, 670, "reference");
   text_block* b = new_block(200, 400, "b");
-  t().keyboard_mode = 0;
-  ASSERT_NE(agent_for(a), nullptr);
-  ASSERT_NE(agent_for(b), nullptr);
+  enter_moves_mode();
+  ASSERT_NE(agent_of(a), nullptr);
+  ASSERT_NE(agent_of(b), nullptr);
   select(a, 1);
   select(b, 1);
   keyframer_object = obj(a);
@@ -303,11 +313,9 @@ TEST_F(Position, AgentAlignmentFollowsTheKeyframersCurrentBlock) {
 }
 
 TEST_F(Position, AgentCentreViewWantsABlockAsTheKeyframersObject) {
-  set_margins(100, 300);
-  type("ab");
-  text_block* a = block();
-  t().keyboard_mode = 0;
-  ASSERT_NE(agent_for(a), nullptr);
+  text_block* a = first_block(100, 300, "ab");
+  enter_moves_mode();
+  ASSERT_NE(agent_of(a), nullptr);
   const char* refused = "Must pick a block on which to center view.";
   for (object* o : {static_cast<object*>(nullptr), &t().edit_camera->base.header}) {
     keyframer_object = o;
@@ -324,11 +332,9 @@ TEST_F(Position, AgentCentreViewWantsABlockAsTheKeyframersObject) {
 }
 
 TEST_F(Position, CentrePinPutsTheShownPushpinAtTheBlockCentre) {
-  set_margins(100, 300);
-  type("ab");
-  text_block* a = block();
-  t().keyboard_mode = 0;
-  generic_agent* ga = agent_for(a);
+  text_block* a = first_block(100, 300, "ab");
+  enter_moves_mode();
+  generic_agent* ga = agent_of(a);
   ASSERT_NE(ga, nullptr);
   EXPECT_EQ(messages_of([&] { titler_center_pin(&t()); }), "") << "no block shows its handles";
   send_message(ga, kMsgAgentSelect);
@@ -350,7 +356,8 @@ TEST(PositionDialog, ControlsSetTheSnapFields) {
   if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "no built fonts";
   ASSERT_EQ(startup_test::start_titler(), 0);
   titler* t = the_titler;
-  ASSERT_NE(get_named_object("grids window"), nullptr);
+  auto* dialog = reinterpret_cast<demon*>(get_named_object("grids window"));
+  ASSERT_NE(dialog, nullptr);
   struct toggle_field {
     Widget toggle;
     int16_t* field;
@@ -371,6 +378,16 @@ TEST(PositionDialog, ControlsSetTheSnapFields) {
   getWidgetValue(t->rotation_value, &v);
   EXPECT_EQ(v, 45);
   EXPECT_EQ(getEnabledWidget(t->center_pin_toggle), 0);
+  // Shown, the fields hand their new values on; a rotation of 0 leaves
+  // snap off.
+  popWidget(dialog);
+  float size = 40, step = 0;
+  send_message(t->grid_size_value, 8, nullptr, &size);
+  send_message(t->rotation_value, 8, nullptr, &step);
+  EXPECT_EQ(t->grid_size, 40);
+  EXPECT_EQ(t->rotation_step, 0);
+  t->rotation_snap = 255;
+  EXPECT_EQ(titler_rotate_snap_on(t), 0);
 }
 
 }  // namespace

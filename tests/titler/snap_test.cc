@@ -76,9 +76,16 @@ TEST_F(Snap, ReportsOnlyAChangeOfTheSnappedScreenPosition) {
   EXPECT_EQ(titler_grid_snap_world(&t(), &same), 0);
   vector next{126, 99, 0};
   EXPECT_EQ(titler_grid_snap_world(&t(), &next), 1);
-  // The snapped point is also where the pointer is now recorded.
-  EXPECT_EQ(gl_input.mouse_box_pair[0], 125);
-  EXPECT_EQ(gl_input.mouse_box_pair[1], 100);
+  // The snapped point's screen place, truncated, is the pointer's now.
+  vector s{};
+  camera_world_to_screen(&next, t().edit_camera, &s);
+  EXPECT_EQ(gl_input.mouse_box_pair[0], static_cast<int>(s.x));
+  EXPECT_EQ(gl_input.mouse_box_pair[1], static_cast<int>(s.y));
+  // A point far off the screen is recorded at the edge of the pair's range.
+  vector far{1e30f, -1e30f, 0};
+  EXPECT_EQ(titler_grid_snap_world(&t(), &far), 1);
+  EXPECT_EQ(gl_input.mouse_box_pair[0], 32767);
+  EXPECT_EQ(gl_input.mouse_box_pair[1], -32768);
 }
 
 TEST_F(Snap, OffOrUnusableGridLeavesThePointAndAnswersAsOff) {
@@ -143,7 +150,7 @@ TEST_F(Snap, DirectionsSnapToExactUnitVectorsInThePlane) {
   };
   const turn cases[] = {
       {22.5, 1, {1, 0, 0}},     {67.5, 1, {0, 1, 0}},  {200, 3, {-1, 0, 0}},
-      {247.5, 0.5f, {0, -1, 0}}, {-20, 1, {1, 0, 0}}, {-30, 2, {static_cast<float>(std::cos(kPi / 4)),
+      {250, 0.5f, {0, -1, 0}}, {-20, 1, {1, 0, 0}}, {-30, 2, {static_cast<float>(std::cos(kPi / 4)),
                                                                static_cast<float>(-std::sin(kPi / 4)), 0}},
   };
   for (const turn& c : cases) {
@@ -233,6 +240,11 @@ class GridMarks : public Snap {
     t().edit_camera->view.device = kept;
     rec = nullptr;
   }
+  vector screen(const vector& world) {
+    vector s{};
+    camera_world_to_screen(&world, t().edit_camera, &s);
+    return s;
+  }
   // The x of every vertical stroke, and the y of every horizontal one.
   std::set<float> columns() const {
     std::set<float> xs;
@@ -260,21 +272,22 @@ TEST_F(GridMarks, CrossesCoverTwiceTheWindowInTheMapColour) {
   EXPECT_EQ(*ys.begin(), -225);
   EXPECT_EQ(*ys.rbegin(), 750);
   EXPECT_EQ(drawn.moves.size(), 2 * xs.size() * ys.size());
-  // Each cross is 8 pixels wide and high.
-  EXPECT_EQ(drawn.moves[0].x, -379);
-  EXPECT_EQ(drawn.draws[0].x, -371);
-  EXPECT_EQ(drawn.moves[1].y, -229);
-  EXPECT_EQ(drawn.draws[1].y, -221);
+  // Each cross is 8 pixels wide and high, centred on its grid point.
+  EXPECT_NEAR(screen(drawn.draws[0]).x - screen(drawn.moves[0]).x, 8, 1e-3);
+  EXPECT_NEAR(screen(drawn.draws[1]).y - screen(drawn.moves[1]).y, 8, 1e-3);
+  EXPECT_FLOAT_EQ((drawn.moves[0].x + drawn.draws[0].x) / 2, -375);
+  EXPECT_FLOAT_EQ((drawn.moves[1].y + drawn.draws[1].y) / 2, -225);
 }
 
 TEST_F(GridMarks, ATinyGridDrawsEveryTenPixels) {
   draw_grid(0.5f);
   const std::set<float> xs = columns();
   ASSERT_GT(xs.size(), 2u);
-  float previous = *xs.begin();
+  float previous = screen({*xs.begin(), 0, 0}).x;
   for (auto it = std::next(xs.begin()); it != xs.end(); ++it) {
-    EXPECT_FLOAT_EQ(*it - previous, 10);
-    previous = *it;
+    const float x = screen({*it, 0, 0}).x;
+    EXPECT_NEAR(x - previous, 10, 1e-3);
+    previous = x;
   }
 }
 

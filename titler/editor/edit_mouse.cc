@@ -10,6 +10,7 @@
 #include "titler/editor/current_block.h"
 #include "titler/editor/line_layout.h"
 #include "titler/editor/mode_switch.h"
+#include "titler/editor/snap.h"
 #include "titler/tools/picking.h"
 #include "titler/tools/title_safe.h"
 #include "core/event_loop.h"
@@ -27,8 +28,6 @@ namespace {
 
 int16_t marking_start_point[2];
 
-// Stand-in until the grid arrives: no grid is drawn.
-void titler_erase_grids(titler*) {}
 
 object* header(generic_object3d* g) { return g ? &g->base.header : nullptr; }
 

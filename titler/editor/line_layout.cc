@@ -12,6 +12,7 @@
 #include "scene/generic_object3d.h"
 #include "scene/view_demon.h"
 #include "titler/editor/lifecycle.h"
+#include "titler/editor/snap.h"
 #include "titler/editor/titler.h"
 #include "titler/tools/margins.h"
 #include "titler/tools/title_safe.h"
@@ -23,9 +24,6 @@ using namespace layout;
 namespace {
 
 constexpr float kFar = 1.7e38f;
-
-// Stand-in until the grid arrives: no grid is drawn, so none is erased.
-void titler_erase_grids_stand_in(titler*) {}
 
 float pitch(titler* t) { return t->point_size + t->leading; }
 
@@ -348,7 +346,7 @@ int titler_process_carriage_return(titler* t) {
   object* marker = t->marker ? &t->marker->base.header : nullptr;
   object* baseline = t->baseline ? &t->baseline->base.header : nullptr;
   if (!f || t->next_letter != f) {
-    titler_erase_grids_stand_in(t);
+    titler_erase_grids(t);
     titler_erase_title_safe(t->edit_view_demon);
     begin_camera_view(t->edit_camera, false);
     send_message(marker, kMsgErase, nullptr, t->edit_camera);

@@ -15,7 +15,6 @@
 #include "scene/transform_key.h"
 #include "scene/view_demon.h"
 #include "text/block_agent.h"
-#include "text/line.h"
 #include "text/text_block.h"
 #include "titler/editor/snap.h"
 #include "titler/editor/titler.h"
@@ -214,6 +213,7 @@ Widget toggle(demon* window, int x, int y, const char* label, callback_function 
 }  // namespace
 
 demon* create_grids_dialog(titler* t) {
+  if (!t) return nullptr;
   iris_window_demon* w =
       create_iris_window_demon_pushed(nullptr, 10, 100, sz(480, 374), sz(280, 220), "Position", nullptr, nullptr);
   if (!w) return nullptr;
@@ -374,8 +374,7 @@ void titler_center_pin(titler* t) {
     if (!b) continue;
     extent e{};
     text_block_get_local_extent(b, nullptr, &e);
-    const vector pin = carried(b->base.base.local, {(e.min_x + e.max_x) / 2, (e.min_y + e.max_y) / 2, 0});
-    vector at = pin;
+    vector at = carried(b->base.base.local, {(e.min_x + e.max_x) / 2, (e.min_y + e.max_y) / 2, 0});
     if (d->pushpin->target) send_message(d->pushpin->target, kMsgSetPosition, nullptr, &at);
     redraw(t);
     return;

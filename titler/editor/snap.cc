@@ -30,13 +30,17 @@ float snapped(float v, float g) {
   return static_cast<float>(r) * g;
 }
 
+// A screen coordinate as the mouse box records it; far or undefined places
+// are held to its 16-bit range before the truncation.
+int pixel(float v) { return static_cast<int>(std::fmin(std::fmax(v, -32768.0f), 32767.0f)); }
+
 // Where the snapped point lands on the screen; 1 when that differs from the
 // pair last recorded.
 int report(const titler* t, const vector* p) {
   if (!t->edit_camera) return 1;
   vector s{};
   camera_world_to_screen(p, t->edit_camera, &s);
-  return gl_set_mouse_box(static_cast<int>(s.x), static_cast<int>(s.y), nullptr);
+  return gl_set_mouse_box(pixel(s.x), pixel(s.y), nullptr);
 }
 
 double snapped_angle(double a, float step_degrees) {
@@ -185,9 +189,7 @@ int titler_rotate_snap(titler* t, float* m) {
   return result;
 }
 
-void titler_unconstrain_mouse(titler* t) {
-  if (titler_grid_snap_on(t)) gl_unconstrain_mouse();
-}
+void titler_unconstrain_mouse(titler* t) { titler_conditional_unconstrain_mouse(t); }
 
 void titler_conditional_unconstrain_mouse(titler* t) {
   if (titler_grid_snap_on(t)) gl_unconstrain_mouse();
