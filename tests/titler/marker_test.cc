@@ -3,6 +3,7 @@
 #include "titler/draw_fixture.h"
 #include "titler/pointer_fixture.h"
 #include "titler/editor/assign.h"
+#include "titler/tools/letter_drag.h"
 #include "titler/tools/picking.h"
 
 #include <algorithm>
@@ -180,8 +181,12 @@ TEST_F(MarkerGrab, AboveThreeQuartersOfThePointSizeIsAPointSizeGrab) {
     titler_select_marker(&t);
     EXPECT_EQ(g()->procedures[kGenLocMove] == titler_drag_point_size, r.point_size) << r.below;
     EXPECT_EQ(g()->procedures[kGenB1Up] == titler_release_point_size, r.point_size) << r.below;
-    EXPECT_EQ(t.dragged, r.point_size ? 255 : 0) << r.below << ": an empty tool entry takes no press";
-    if (!r.point_size) continue;
+    EXPECT_EQ(t.dragged, 255) << r.below;
+    if (!r.point_size) {
+      EXPECT_EQ(g()->procedures[kGenLocMove], titler_marker_drag_block) << "no mark: the block entry";
+      pop_event_filter();
+      continue;
+    }
     ASSERT_NE(t.current_attribute, nullptr) << "no mark: a fresh attribute";
     EXPECT_FLOAT_EQ(t.current_attribute->point_size, kPointSize);
     EXPECT_FLOAT_EQ(t.drag_origin.y, t.insertion_point.y + kPointSize - c.y);

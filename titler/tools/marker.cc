@@ -17,6 +17,8 @@
 #include "letters/display_lists.h"
 #include "text/text_attribute.h"
 #include "titler/editor/current_block.h"
+#include "titler/tools/kerning.h"
+#include "titler/tools/letter_drag.h"
 #include "titler/tools/margins.h"
 #include "titler/tools/title_safe.h"
 
@@ -212,7 +214,8 @@ void titler_flag_objects(titler* t) {
   }
 }
 
-marker_select_function marker_select_functions[4] = {};
+marker_select_function marker_select_functions[4] = {titler_marker_select_drag_letters, titler_marker_select_drag_block,
+                                                     titler_marker_select_kern_letters, titler_marker_select_kern_block};
 
 void titler_select_marker(titler* t) {
   if (!t || !t->keyboard_mode) return;
