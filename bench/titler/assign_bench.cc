@@ -13,11 +13,8 @@
 namespace orvane {
 namespace {
 
-struct bench_view {
-  titler t{};
-  text_block* block = nullptr;
-  bool made = false;
-};
+using bench::bench_view;
+using bench::event_draw;
 
 bench_view& view() {
   static bench_view v;
@@ -38,12 +35,6 @@ bench_view& view() {
   t.saved_insertion_point = anchor;
   titler_get_margin_offsets(&t);
   return v;
-}
-
-void event_draw(bench_view& v) {
-  event e{};
-  e.code = 19;
-  send_message(v.t.event_demon, 19, nullptr, &e);
 }
 
 // A cursor move to the given point size: the marker's top follows the

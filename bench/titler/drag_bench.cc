@@ -14,11 +14,8 @@
 namespace orvane {
 namespace {
 
-struct bench_view {
-  titler t{};
-  text_block* block = nullptr;
-  bool made = false;
-};
+using bench::bench_view;
+using bench::event_draw;
 
 bench_view& view() {
   static bench_view v;
@@ -32,12 +29,6 @@ bench_view& view() {
   v.block = bench::make_block(t, 12, 20, 50, 16, false);
   v.block->base.base.selected = 1;
   return v;
-}
-
-void event_draw(bench_view& v) {
-  event e{};
-  e.code = 19;
-  send_message(v.t.event_demon, 19, nullptr, &e);
 }
 
 void point_at(bench_view& v, float x, float y) {

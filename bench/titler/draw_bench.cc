@@ -12,11 +12,8 @@
 namespace orvane {
 namespace {
 
-struct bench_view {
-  titler t{};
-  text_block* block = nullptr;
-  bool made = false;
-};
+using bench::bench_view;
+using bench::event_draw;
 
 bench_view& view() {
   static bench_view v;
@@ -30,12 +27,6 @@ bench_view& view() {
 
   v.block = bench::make_block(t, 36, 8, 25, 55, true);
   return v;
-}
-
-void event_draw(bench_view& v) {
-  event e{};
-  e.code = 19;
-  send_message(v.t.event_demon, 19, nullptr, &e);
 }
 
 double raw_ms = 0, event_ms = 0, rebuild_ms = 0;

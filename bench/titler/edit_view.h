@@ -77,6 +77,20 @@ inline surface white_fill() {
   return look;
 }
 
+// A benchmark's titler and its block, made once.
+struct bench_view {
+  titler t{};
+  text_block* block = nullptr;
+  bool made = false;
+};
+
+// The event demon's draw, as a redraw of the edit window sends it.
+inline void event_draw(bench_view& v) {
+  event e{};
+  e.code = 19;
+  send_message(v.t.event_demon, 19, nullptr, &e);
+}
+
 // Milliseconds a frame, on average.
 template <typename F>
 double timed(benchmark::State& state, F frame) {
