@@ -110,9 +110,18 @@ constexpr titler_tools_services kToolStandIns = {default_lights, answer_0, no_ma
 constexpr titler_editor_services kEditorStandIns = {answer_0,   snap_off,       no_refresh,    no_matrix_snap,
                                                    no_vector_snap, answer_0, no_refresh, no_edit_window,
                                                    no_draw_switch, snap_off};
-constexpr keyframer_services kKeyframerStandIns = {answer_1, answer_1,  answer_1,   answer_1, answer_0,
+int part_switches[3] = {1, 1, 1};
+int fill_part_on() { return part_switches[0]; }
+int outline_part_on() { return part_switches[1]; }
+int dropshadow_part_on() { return part_switches[2]; }
+void set_fill_part_on(int on) { part_switches[0] = on; }
+void set_outline_part_on(int on) { part_switches[1] = on; }
+void set_dropshadow_part_on(int on) { part_switches[2] = on; }
+
+constexpr keyframer_services kKeyframerStandIns = {answer_1, fill_part_on, outline_part_on, dropshadow_part_on, answer_0,
                                                    no_camera, answer_0,  answer_0,   no_look_at, answer_0,
-                                                   no_refresh, no_handles, no_handles_at};
+                                                   no_refresh, no_handles, no_handles_at, set_fill_part_on,
+                                                   set_outline_part_on, set_dropshadow_part_on};
 constexpr render_services kRenderStandIns = {
     no_warp_image,    answer_0,        wipes_without_background, keep_image,       no_reuse_switch,
     answer_0,         answer_0,        answer_0,                 answer_0,         stored_soft_shadow_size,
@@ -214,6 +223,10 @@ keyframer_services install_keyframer_services(const keyframer_services& s) {
   take(k.update_keyframer_tangent_agents, s.update_keyframer_tangent_agents, d.update_keyframer_tangent_agents);
   take(k.destroy_keyframer_tangent_agents_time, s.destroy_keyframer_tangent_agents_time,
        d.destroy_keyframer_tangent_agents_time);
+  take(k.set_keyframer_set_fill_part, s.set_keyframer_set_fill_part, d.set_keyframer_set_fill_part);
+  take(k.set_keyframer_set_outline_part, s.set_keyframer_set_outline_part, d.set_keyframer_set_outline_part);
+  take(k.set_keyframer_set_dropshadow_part, s.set_keyframer_set_dropshadow_part,
+       d.set_keyframer_set_dropshadow_part);
   return previous;
 }
 
@@ -289,6 +302,9 @@ int inq_keyframer_color_update() { return keyframer().inq_keyframer_color_update
 int inq_keyframer_set_fill_part() { return keyframer().inq_keyframer_set_fill_part(); }
 int inq_keyframer_set_outline_part() { return keyframer().inq_keyframer_set_outline_part(); }
 int inq_keyframer_set_dropshadow_part() { return keyframer().inq_keyframer_set_dropshadow_part(); }
+void set_keyframer_set_fill_part(int on) { keyframer().set_keyframer_set_fill_part(on); }
+void set_keyframer_set_outline_part(int on) { keyframer().set_keyframer_set_outline_part(on); }
+void set_keyframer_set_dropshadow_part(int on) { keyframer().set_keyframer_set_dropshadow_part(on); }
 int inq_previewing() { return keyframer().inq_previewing(); }
 int keyframer_get_look_at(object3d* block, vector* point) { return keyframer().keyframer_get_look_at(block, point); }
 int anim_get_curr_time() { return keyframer().anim_get_curr_time(); }

@@ -94,6 +94,11 @@ struct keyframer_services {
   // Removes the tangent handles of the key at the time. Stand-in: does
   // nothing.
   void (*destroy_keyframer_tangent_agents_time)(int time);
+  // Set which parts new style keys record. Stand-ins keep the three
+  // switches that the inq stand-ins answer (all on at start).
+  void (*set_keyframer_set_fill_part)(int on);
+  void (*set_keyframer_set_outline_part)(int on);
+  void (*set_keyframer_set_dropshadow_part)(int on);
 };
 
 struct render_services {
@@ -187,6 +192,9 @@ int inq_keyframer_color_update();
 int inq_keyframer_set_fill_part();
 int inq_keyframer_set_outline_part();
 int inq_keyframer_set_dropshadow_part();
+void set_keyframer_set_fill_part(int on);
+void set_keyframer_set_outline_part(int on);
+void set_keyframer_set_dropshadow_part(int on);
 int inq_previewing();
 int keyframer_get_look_at(object3d* block, vector* point);
 int anim_get_curr_time();

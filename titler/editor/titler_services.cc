@@ -11,6 +11,7 @@
 #include "scene/view_demon.h"
 #include "titler/editor/mode_switch.h"
 #include "titler/editor/titler.h"
+#include "titler/tools/background_dialog.h"
 #include "widgets/dialogs/dialogs.h"
 #include "widgets/classes/widgets.h"
 
@@ -108,16 +109,100 @@ int reset_clear_title(titler* t) {
 }
 demon* no_upref_dialog(demon*, void*) { return create_empty_window("Preferences", 300, 200); }
 
+background_state* standin_background() {
+  static background_state state = [] {
+    background_state s{};
+    init_image_state(&s.color.image_source);
+    return s;
+  }();
+  return &state;
+}
+
 // The background dialog goes to the parent's hidden kids, where the control
 // window takes it from.
-Widget no_renderer(demon* parent, int x, int y, int width, int height, titler*, demon** background_dialog) {
-  demon* dialog = create_empty_window("Background", 300, 200);
+Widget no_renderer(demon* parent, int x, int y, int width, int height, titler* t, demon** background_dialog) {
+  demon* dialog = create_bg_dialog(parent, gl_small_screen() ? 512 : 640, gl_small_screen() ? 240 : 300,
+                                   get_background_state(), t);
   if (dialog && parent) add_pop_demon(dialog, parent);
   if (background_dialog) *background_dialog = dialog;
   return empty_mode_panel(parent, x, y, width, height, "RENDER");
 }
 void no_snapshot(titler*) {}
-void no_soft_shadow(int, float*) {}
+// The size reaches the letters' soft-shadow blur; the intensity is kept.
+float standin_shadow_intensity = 1.0f;
+void keep_soft_shadow(int size, float* intensity) {
+  titler_set_soft_shadow_size(size);
+  if (intensity) standin_shadow_intensity = *intensity;
+}
+ImageObject* state_image() { return get_background_state()->image; }
+void keep_background_surface(const surface_color* colour) {
+  background_state* s = get_background_state();
+  if (!colour) return;
+  if (s->color.mode == kSurfaceImage) s->image = s->color.image_source.image;
+  s->color = *colour;
+  configure_bg_dialog(s);
+}
+ChannelObject* standin_bg_channel = nullptr;
+void keep_bg_channel(ChannelObject* channel) { standin_bg_channel = channel; }
+
+// The stand-in image tool: an empty window that keeps its state.
+struct standin_image_tool {
+  image_state state;
+  image_tool_close_function close;
+  void* close_argument;
+  image_tool_accept_function accept;
+  void* accept_argument;
+};
+standin_image_tool* tool_of(object* o) {
+  return static_cast<standin_image_tool*>(static_cast<demon*>(o)->user_data);
+}
+int image_tool_set(object* o, void*, void* state, void*) {
+  if (tool_of(o) && state) tool_of(o)->state = *static_cast<const image_state*>(state);
+  return 0;
+}
+int image_tool_get(object* o, void*, void* out, void*) {
+  if (!tool_of(o) || !out) return 0;
+  auto* s = static_cast<image_state*>(out);
+  *s = tool_of(o)->state;
+  s->image = nullptr;
+  return 0;
+}
+int image_tool_special(object* o, void* sender, void* text, void*) {
+  standin_image_tool* r = tool_of(o);
+  if (r && r->accept && text && static_cast<const char*>(text)[0] == 'Y') r->accept(r->accept_argument, sender, "Y");
+  return 0;
+}
+int image_tool_destroy(object* o, void* sender, void* record, void* extra) {
+  standin_image_tool* r = tool_of(o);
+  static_cast<demon*>(o)->user_data = nullptr;
+  if (r && r->close) r->close(r->close_argument);
+  delete r;
+  return iris_demon_destroy(o, sender, record, extra);
+}
+demon* empty_image_tool(int x, int y, int width, int height, const char* bar_text, image_tool_close_function close,
+                        void* close_argument, image_tool_accept_function accept, void* accept_argument,
+                        const char*, const image_state* initial) {
+  iris_window_demon* w =
+      create_iris_window_demon_pushed(nullptr, x, y, width, height, bar_text ? bar_text : "Image Tool", nullptr,
+                                      nullptr);
+  if (!w) return nullptr;
+  auto* r = new standin_image_tool{};
+  if (initial) r->state = *initial;
+  else init_image_state(&r->state);
+  r->close = close;
+  r->close_argument = close_argument;
+  r->accept = accept;
+  r->accept_argument = accept_argument;
+  w->user_data = r;
+  w->procedures[kGenSet] = image_tool_set;
+  w->procedures[kGenGet] = image_tool_get;
+  w->procedures[kGenSpecial] = image_tool_special;
+  w->procedures[kGenDestroy] = image_tool_destroy;
+  return w;
+}
+int keep_record_time() { return 1; }
+int delete_allowed(int, int) { return 1; }
+void nothing_but(int, int) {}
 void output_size(int* width, int* height) {
   if (width) *width = 720;
   if (height) *height = 486;
@@ -127,11 +212,13 @@ int answer_1() { return 1; }
 constexpr titler_keyframer_services kKeyframerStandIns = {
     no_keyframer, answer_0, resize_nothing, nothing, nothing, nothing_at, nothing, no_object,
     no_keyframe_data, enable_blocks, nothing_at, drop_camera_buffer, nothing, buffer_camera, camera_from_buffer,
-    nothing, nothing, nothing, no_part_button, no_style_menu};
+    nothing, nothing, nothing, no_part_button, no_style_menu, nothing_but, keep_record_time, delete_allowed,
+    nothing, nothing};
 constexpr titler_file_services kFileStandIns = {no_title_files, no_title_files, no_clear, reset_clear_title, nothing,
                                                 no_upref_dialog};
-constexpr titler_render_services kRenderStandIns = {no_renderer, nothing,  no_snapshot, no_soft_shadow,
-                                                    answer_0,    nothing_at, output_size, answer_1};
+constexpr titler_render_services kRenderStandIns = {
+    no_renderer, nothing,     no_snapshot,             keep_soft_shadow, answer_0,         nothing_at, output_size,
+    answer_1,    standin_background, state_image, keep_background_surface, keep_bg_channel, empty_image_tool};
 
 titler_keyframer_services& keyframer() {
   static titler_keyframer_services s = kKeyframerStandIns;
@@ -191,6 +278,13 @@ titler_keyframer_services install_titler_keyframer_services(const titler_keyfram
   take(keyframer().push_keyframe_edit_menu, s.push_keyframe_edit_menu, kKeyframerStandIns.push_keyframe_edit_menu);
   take(keyframer().set_keyframer_part_button, s.set_keyframer_part_button, kKeyframerStandIns.set_keyframer_part_button);
   take(keyframer().set_keyframer_style_menu, s.set_keyframer_style_menu, kKeyframerStandIns.set_keyframer_style_menu);
+  take(keyframer().update_all_but, s.update_all_but, kKeyframerStandIns.update_all_but);
+  take(keyframer().keyframer_get_record, s.keyframer_get_record, kKeyframerStandIns.keyframer_get_record);
+  take(keyframer().keyframer_get_delete, s.keyframer_get_delete, kKeyframerStandIns.keyframer_get_delete);
+  take(keyframer().keyframer_light_change_time, s.keyframer_light_change_time,
+       kKeyframerStandIns.keyframer_light_change_time);
+  take(keyframer().keyframer_background_change_time, s.keyframer_background_change_time,
+       kKeyframerStandIns.keyframer_background_change_time);
   return previous;
 }
 titler_file_services install_titler_file_services(const titler_file_services& s) {
@@ -213,6 +307,11 @@ titler_render_services install_titler_render_services(const titler_render_servic
   take(render().set_block_user_cancel, s.set_block_user_cancel, kRenderStandIns.set_block_user_cancel);
   take(render().render_patchbay_get_resolution, s.render_patchbay_get_resolution, kRenderStandIns.render_patchbay_get_resolution);
   take(render().render_patchbay_use_input_res, s.render_patchbay_use_input_res, kRenderStandIns.render_patchbay_use_input_res);
+  take(render().get_background_state, s.get_background_state, kRenderStandIns.get_background_state);
+  take(render().get_background_image, s.get_background_image, kRenderStandIns.get_background_image);
+  take(render().set_background_surface, s.set_background_surface, kRenderStandIns.set_background_surface);
+  take(render().set_bg_channel, s.set_bg_channel, kRenderStandIns.set_bg_channel);
+  take(render().create_image_tool, s.create_image_tool, kRenderStandIns.create_image_tool);
   return previous;
 }
 
@@ -239,6 +338,11 @@ void push_numeric_control_menu() { keyframer().push_numeric_control_menu(); }
 void push_keyframe_edit_menu() { keyframer().push_keyframe_edit_menu(); }
 void set_keyframer_part_button(Widget button, int part) { keyframer().set_keyframer_part_button(button, part); }
 void set_keyframer_style_menu(demon* panel) { keyframer().set_keyframer_style_menu(panel); }
+void update_all_but(int kind, int cell) { keyframer().update_all_but(kind, cell); }
+int keyframer_get_record() { return keyframer().keyframer_get_record(); }
+int keyframer_get_delete(int keep, int kind) { return keyframer().keyframer_get_delete(keep, kind); }
+void keyframer_light_change_time() { keyframer().keyframer_light_change_time(); }
+void keyframer_background_change_time() { keyframer().keyframer_background_change_time(); }
 
 int titler_load_dbase(titler* t, const char* path) { return files().titler_load_dbase(t, path); }
 int titler_save_dbase(titler* t, const char* path) { return files().titler_save_dbase(t, path); }
@@ -257,5 +361,15 @@ int setting_target() { return render().setting_target(); }
 void set_block_user_cancel(int flag) { render().set_block_user_cancel(flag); }
 void render_patchbay_get_resolution(int* width, int* height) { render().render_patchbay_get_resolution(width, height); }
 int render_patchbay_use_input_res() { return render().render_patchbay_use_input_res(); }
+background_state* get_background_state() { return render().get_background_state(); }
+ImageObject* get_background_image() { return render().get_background_image(); }
+void set_background_surface(const surface_color* colour) { render().set_background_surface(colour); }
+void set_bg_channel(ChannelObject* channel) { render().set_bg_channel(channel); }
+demon* create_image_tool(int x, int y, int width, int height, const char* bar_text, image_tool_close_function close,
+                         void* close_argument, image_tool_accept_function accept, void* accept_argument,
+                         const char* prompt, const image_state* initial) {
+  return render().create_image_tool(x, y, width, height, bar_text, close, close_argument, accept, accept_argument,
+                                    prompt, initial);
+}
 
 }  // namespace orvane

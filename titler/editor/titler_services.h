@@ -7,6 +7,7 @@
 // lives in database/output_resolution.h; the keyframer calls letters already
 // make (current time, previewing) stay in letters/services.h.
 #include "core/object.h"
+#include "text/surface.h"
 
 namespace orvane {
 
@@ -14,7 +15,27 @@ struct demon;
 struct camera;
 struct view_demon;
 struct titler;
+struct ImageObject;
+struct ChannelObject;
 using Widget = demon*;
+
+// The render setup's background: the surface the renderer paints behind the
+// title, its image, the background dialog's colour panel, the status
+// function (called with its argument and the mode's name, "off",
+// "constant", ...) and the titler.
+typedef void (*background_status_function)(void* argument, const char* text);
+struct background_state {
+  surface_color color;
+  ImageObject* image;
+  demon* color_panel;
+  background_status_function status;
+  void* status_argument;
+  titler* t;
+};
+
+// The image tool's close and accept (Y) calls.
+typedef void (*image_tool_close_function)(void* argument);
+typedef void (*image_tool_accept_function)(void* argument, void* sender, const char* text);
 
 struct titler_keyframer_services {
   // Builds the keyframer panel (hidden) in the parent and returns its
@@ -53,6 +74,19 @@ struct titler_keyframer_services {
   // their panel. Stand-ins: nothing.
   void (*set_keyframer_part_button)(Widget button, int part);
   void (*set_keyframer_style_menu)(demon* panel);
+  // Moves the title to the cell except for what is being edited (kind 3
+  // lights, 4 background). Stand-in: nothing.
+  void (*update_all_but)(int kind, int cell);
+  // Asks for the new keyframe's time; 0 on cancel. Stand-in: 1 (the
+  // current time, nothing asked).
+  int (*keyframer_get_record)();
+  // Removes the current master keyframe unless keep is set; 0 when the
+  // current cell is not at a keyframe. Stand-in: 1.
+  int (*keyframer_get_delete)(int keep, int kind);
+  // Move the light or background keyframe at the current cell to a time
+  // asked for. Stand-ins: nothing.
+  void (*keyframer_light_change_time)();
+  void (*keyframer_background_change_time)();
 };
 
 struct titler_file_services {
@@ -85,6 +119,27 @@ struct titler_render_services {
   void (*set_block_user_cancel)(int flag);
   void (*render_patchbay_get_resolution)(int* width, int* height);
   int (*render_patchbay_use_input_res)();
+  // The background state. Stand-in: one record, constant black with a
+  // default image source, no image, panel or status function.
+  background_state* (*get_background_state)();
+  // The render background's current image. Stand-in: the state's image.
+  ImageObject* (*get_background_image)();
+  // In image mode the state's image source's image first becomes the
+  // state's image; then the surface is copied in and the background dialog
+  // shown it (configure_bg_dialog). The stand-in does just that.
+  void (*set_background_surface)(const surface_color* colour);
+  // The channel the background colour-map attributes sample. Stand-in:
+  // kept, unused.
+  void (*set_bg_channel)(ChannelObject* channel);
+  // The "Image Tool" window with a Y bar: set (8) with an image_state shows
+  // it, get (9) writes the chosen one, Y calls accept(accept argument,
+  // sender, "Y"), destroy calls close(close argument). Stand-in: an empty
+  // pushed window titled with the bar text that keeps the state it is set
+  // to but gives no image (get clears the image word).
+  demon* (*create_image_tool)(int x, int y, int width, int height, const char* bar_text,
+                              image_tool_close_function close, void* close_argument,
+                              image_tool_accept_function accept, void* accept_argument, const char* prompt,
+                              const image_state* initial);
 };
 
 // Position, focal length, window, type and the four matrices: what the
@@ -120,6 +175,11 @@ void push_numeric_control_menu();
 void push_keyframe_edit_menu();
 void set_keyframer_part_button(Widget button, int part);
 void set_keyframer_style_menu(demon* panel);
+void update_all_but(int kind, int cell);
+int keyframer_get_record();
+int keyframer_get_delete(int keep, int kind);
+void keyframer_light_change_time();
+void keyframer_background_change_time();
 
 int titler_load_dbase(titler* t, const char* path);
 int titler_save_dbase(titler* t, const char* path);
@@ -136,5 +196,12 @@ int setting_target();
 void set_block_user_cancel(int flag);
 void render_patchbay_get_resolution(int* width, int* height);
 int render_patchbay_use_input_res();
+background_state* get_background_state();
+ImageObject* get_background_image();
+void set_background_surface(const surface_color* colour);
+void set_bg_channel(ChannelObject* channel);
+demon* create_image_tool(int x, int y, int width, int height, const char* bar_text, image_tool_close_function close,
+                         void* close_argument, image_tool_accept_function accept, void* accept_argument,
+                         const char* prompt, const image_state* initial);
 
 }  // namespace orvane
