@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "titler/tools/light_keys.h"
 #include "titler/tools/lights_section.h"
