@@ -201,13 +201,6 @@ bool interpolate_shadow(const shadow_keyframe* head, const when& w, float* size,
   return true;
 }
 
-void publish_all() {
-  current_lights& c = the_lights.current;
-  std::memcpy(c.colour, state().colour, sizeof c.colour);
-  std::memcpy(c.angle, state().angle, sizeof c.angle);
-  copy3(c.ambient, state().ambient);
-}
-
 void set_soft_shadow_from_state() {
   titler_set_soft_shadow(soft_shadow_pixels(state().soft_shadow_size), &state().soft_shadow_intensity);
 }
@@ -224,7 +217,7 @@ void interpolate(const when& w, bool skip_selected) {
   }
   if (!(skip_selected && s.shadow_selected))
     walked = interpolate_shadow(s.shadow_keys, w, &s.soft_shadow_size, &s.soft_shadow_intensity) || walked;
-  publish_all();
+  publish_light_state();
   if (inq_keyframer_color_update() && walked) {
     init_letter_lights();
     titler_destroy_gl_objects(the_lights.t);
@@ -479,7 +472,7 @@ void V15_titler_load_in_lights(const float colours[4][3], const float angles[4],
   copy3(s.ambient, ambient);
   s.soft_shadow_size = static_cast<float>(size);
   s.soft_shadow_intensity = static_cast<float>(intensity);
-  publish_all();
+  publish_light_state();
   relight_letters(the_lights.t);
   update_lights_data();
   set_soft_shadow_from_state();
@@ -501,6 +494,13 @@ void titler_load_in_lights(const float c1[3], const float c2[3], const float c3[
 }
 
 // ---- shared with the dialog ----
+
+void publish_light_state() {
+  current_lights& c = the_lights.current;
+  std::memcpy(c.colour, state().colour, sizeof c.colour);
+  std::memcpy(c.angle, state().angle, sizeof c.angle);
+  copy3(c.ambient, state().ambient);
+}
 
 int soft_shadow_pixels(float size) { return truncated(size); }
 

@@ -129,6 +129,9 @@ void titler_load_in_lights(const float c1[3], const float c2[3], const float c3[
                            const float ambient[3]);
 
 // ---- shared with the lights dialog ----
+// The state's four colours and angles and its ambient into the current
+// lights.
+void publish_light_state();
 // The soft-shadow size as titler_set_soft_shadow takes it: rounded toward
 // zero, kept inside int.
 int soft_shadow_pixels(float size);

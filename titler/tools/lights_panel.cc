@@ -42,13 +42,6 @@ void state_from_current() {
   std::memcpy(state().ambient, c.ambient, sizeof c.ambient);
 }
 
-void current_from_state() {
-  current_lights& c = the_lights.current;
-  std::memcpy(c.colour, state().colour, sizeof c.colour);
-  std::memcpy(c.angle, state().angle, sizeof c.angle);
-  std::memcpy(c.ambient, state().ambient, sizeof c.ambient);
-}
-
 // A selector toggle of the radio group and its chit beside it.
 toggleswitch* light_row(demon* window, const char* label, demon** chit_slot, float* colour) {
   lights_panel& p = panel();
@@ -178,7 +171,7 @@ int lights_menu_push(object* window, void* parent, void* message, void* extra) {
 
 void titler_put_lights(int answer, void*) {
   if (!answer) return;
-  current_from_state();
+  publish_light_state();
   titler_set_soft_shadow(soft_shadow_pixels(state().soft_shadow_size), &state().soft_shadow_intensity);
   update_lights_letters(the_lights.t);
 }
