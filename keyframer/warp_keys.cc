@@ -86,6 +86,8 @@ warp_mesh_state* keyframer_get_warp_mesh_state() { return &current_mesh; }
 
 warp_keyframe* keyframer_get_warp_mesh_keyframe_list() { return warp_keys; }
 
+warp_keyframe** keyframer_warp_keyframe_head() { return &warp_keys; }
+
 void set_warp_keyframe_list(warp_keyframe* first) {
   for (warp_keyframe* k = warp_keys; k;) {
     warp_keyframe* next = k->next;

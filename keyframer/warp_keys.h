@@ -19,6 +19,8 @@ int inq_warp_mesh_on();
 int inq_warp_mesh_on_text_mode();
 warp_mesh_state* keyframer_get_warp_mesh_state();
 warp_keyframe* keyframer_get_warp_mesh_keyframe_list();
+// The list's own head, for insert_warp_keyframe.
+warp_keyframe** keyframer_warp_keyframe_head();
 // Frees the current list, then installs the given one.
 void set_warp_keyframe_list(warp_keyframe* first);
 void insert_warp_keyframe(warp_keyframe** head, const warp_mesh_state* mesh, int cell);
