@@ -238,8 +238,11 @@ void keyframer_step_forward() {
       return;
     }
     if (a.current) {
-      if (a.current->next && a.current->next->cell == a.current_cell + 1) goto_next_master_keyframe();
-      a.current_cell = a.current_cell + 1;
+      const int old_cell = a.current_cell;
+      if (a.current->next && a.current->next->cell == old_cell + 1) goto_next_master_keyframe();
+      // The step lands on the key's cell: counting on from the cell that
+      // goto_next_master_keyframe set would step past it.
+      a.current_cell = old_cell + 1;
       keyframer_set_image_time(a.current_cell, 0);
       keyframer_show_time(a.current, a.current_cell, 0, 0);
       keyframer_update_key_label();
