@@ -305,5 +305,36 @@ TEST_F(KeyframerTest, CameraMovingAndWindowAnimatedCompareWithTheFirstKey) {
   EXPECT_EQ(keyframer_camera_window_animated(), 0);
 }
 
+
+TEST_F(KeyframerTest, PreviewingWhilePlayingOrWhileTheTimeSliderIsDragged) {
+  EXPECT_EQ(inq_previewing(), 0);
+  state().previewing = 1;
+  EXPECT_EQ(inq_previewing(), 1);
+  state().previewing = 0;
+  keyframer_widgets w = widgets();
+  w.time_slider = vd_->x_slider;
+  install_keyframer_widgets(w);
+  demon* god = inq_demon_god();
+  demon* saved[3] = {god->kid_under_cursor, window->kid_under_cursor, vd_->kid_under_cursor};
+  god->kid_under_cursor = window;
+  window->kid_under_cursor = vd_;
+  vd_->kid_under_cursor = vd_->x_slider;
+  set_play_on(255);
+  struct row {
+    int button;
+    demon* under_view;
+    int previewing;
+  };
+  for (const row& r : {row{1, vd_->x_slider, 1}, row{0, vd_->x_slider, 0}, row{1, vd_->y_slider, 0}}) {
+    gl_input.rec_left = static_cast<int16_t>(r.button);
+    vd_->kid_under_cursor = r.under_view;
+    EXPECT_EQ(inq_previewing(), r.previewing) << r.button;
+  }
+  gl_input.rec_left = 0;
+  god->kid_under_cursor = saved[0];
+  window->kid_under_cursor = saved[1];
+  vd_->kid_under_cursor = saved[2];
+}
+
 }  // namespace
 }  // namespace orvane::keyframing
