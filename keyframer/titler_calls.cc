@@ -2,6 +2,7 @@
 // pipeline and preferences for the last four).
 #include "keyframer/titler_calls.h"
 
+#include "text/text_block.h"
 #include "titler/editor/titler.h"
 #include "titler/tools/light_keys.h"
 
@@ -14,7 +15,9 @@ __attribute__((weak)) void titler_interpolate_unselected_lights(int cell) { titl
 __attribute__((weak)) void update_lights_data() {}
 __attribute__((weak)) int at_lights_keyframe(int) { return 0; }
 __attribute__((weak)) void titler_update_background_image_time(int, int) {}
-__attribute__((weak)) int titler_interpolating_background() { return 0; }
+__attribute__((weak)) int titler_interpolating_background() {
+  return the_titler && the_titler->background_block && the_titler->background_block->style_keys ? 1 : 0;
+}
 __attribute__((weak)) text_block* titler_background_text_block(titler* t) { return t ? t->background_block : nullptr; }
 __attribute__((weak)) int at_background_keyframe(int) { return 0; }
 

@@ -253,5 +253,29 @@ TEST_F(GoToTimeTest, EditedStyleWithOnlyTheFillSwitchKeepsTheFill) {
   EXPECT_EQ(fraction[kPartFill], 0.5f);
 }
 
+TEST_F(GoToTimeTest, ShowTimeSortsTheAgentsUnlessToldToKeepTheirOrder) {
+  generic_agent* big = agent_for(block("ABCDEFGH", {0, 0, 0}));
+  generic_agent* small = agent_for(block("A", {0, 200, 0}));
+  auto order = [this] {
+    std::vector<demon*> out;
+    for (demon* d = vd_->drawing_area->first_kid; d; d = d->next_sibling)
+      if (block_agent_data_of(d)) out.push_back(d);
+    return out;
+  };
+  // The larger block first, against the sorted order.
+  ASSERT_EQ(order().size(), 2u);
+  ASSERT_EQ(vd_->drawing_area->first_kid->next_sibling->next_sibling, nullptr);
+  vd_->drawing_area->first_kid = big;
+  big->next_sibling = small;
+  small->next_sibling = nullptr;
+  const std::vector<demon*> made = order();
+  for (int direct : {0, 1}) {
+    keyframer_show_time(nullptr, 0, direct, 1);
+    EXPECT_EQ(order(), made) << direct;
+  }
+  keyframer_show_time(nullptr, 0, 1, 0);
+  EXPECT_EQ(order(), (std::vector<demon*>{small, big}));
+}
+
 }  // namespace
 }  // namespace orvane::keyframing

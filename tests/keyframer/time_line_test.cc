@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -9,6 +10,9 @@
 #include "keyframer/keyframer.h"
 #include "keyframer/keyframer_fixture.h"
 #include "scene/camera.h"
+#include "text/style_keyframe.h"
+#include "titler/editor/titler.h"
+#include "titler/editor/titler_services.h"
 
 namespace orvane::keyframing {
 namespace {
@@ -334,6 +338,33 @@ TEST_F(KeyframerTest, PreviewingWhilePlayingOrWhileTheTimeSliderIsDragged) {
   god->kid_under_cursor = saved[0];
   window->kid_under_cursor = saved[1];
   vd_->kid_under_cursor = saved[2];
+}
+
+TEST_F(KeyframerTest, FrozenImagesStillShowTheKeyedBackgroundFill) {
+  static std::vector<float> reds;
+  titler_render_services fake = {};
+  fake.set_background_surface = [](const surface_color* c) { reds.push_back(c->constant[0]); };
+  const titler_render_services previous = install_titler_render_services(fake);
+  titler* t = static_cast<titler*>(std::calloc(1, sizeof(titler)));
+  t->background_block = block("", {0, 0, 0});
+  titler* saved = the_titler;
+  the_titler = t;
+  state().t = t;
+  state().update_images = 0;
+  keyframer_set_image_time(5, 0);  // not keyframed yet: nothing
+  EXPECT_TRUE(reds.empty());
+  for (int cell : {10, 20}) {
+    style_keyframe* k = alloc_style_keyframe();
+    k->surface.fill.color.constant[0] = static_cast<float>(cell);
+    k->time = cell;
+    send_message(&t->background_block->base.base.header, kMsgBlockAddStyleKeyframe, nullptr, k);
+  }
+  for (int cell : {5, 10, 15, 20, 99}) keyframer_set_image_time(cell, 0);
+  EXPECT_EQ(reds, (std::vector<float>{10, 10, 10, 20, 20}));
+  the_titler = saved;
+  std::free(t);
+  install_titler_render_services(previous);
+  reds.clear();
 }
 
 }  // namespace
