@@ -146,12 +146,55 @@ void update_all_but_kinds(const bool edited[kKindCount], bool edit_selection, in
   if (!state().previewing) refresh_menus(0);
 }
 
-// Runs a step with the agent group hidden, then puts its visibility back.
+// Hides the agent group and runs the steps with its former visibility,
+// which they put back at the point their order asks.
 template <typename F>
 void hidden(F steps) {
   const int visible = keyframer_get_window_visibility();
   keyframer_set_window_visibility(0);
   steps(visible);
+}
+
+// One cell forward (+1) or back (-1), picking up the key the step reaches.
+void step_one_cell(int delta) {
+  hidden([delta](int visible) {
+    animation_info& a = anim();
+    const int cell = a.current_cell + delta;
+    if (widgets().play_roll_crawl && widgets().play_roll_crawl(255, cell)) {
+      keyframer_update_time_widgets(0);
+      keyframer_set_window_visibility(visible);
+      return;
+    }
+    if (!a.current) {
+      a.current_cell = cell;
+      keyframer_set_image_time(cell, 0);
+      keyframer_update_time_widgets(0);
+      keyframer_set_window_visibility(visible);
+      keyframer_show_time(nullptr, cell, 0, 1);
+      return;
+    }
+    if (delta > 0 && a.current->next && a.current->next->cell == cell) goto_next_master_keyframe();
+    if (delta < 0 && cell < a.current->cell && a.current->prev) goto_previous_master_keyframe();
+    // The step lands on the new cell, also after going to a key: counting on
+    // from the key's cell would step past it.
+    a.current_cell = cell;
+    keyframer_set_image_time(cell, 0);
+    keyframer_show_time(a.current, cell, 0, 0);
+    keyframer_update_key_label();
+    keyframer_set_window_visibility(visible);
+    keyframer_update_time_widgets(0);
+  });
+}
+
+// The keyframe edit menu's ">" and "<".
+void jump_to_key(void (*go)()) {
+  hidden([go](int visible) {
+    go();
+    keyframer_show_time(anim().current, anim().current_cell, 0, 0);
+    keyframer_update_key_label();
+    keyframer_set_window_visibility(visible);
+  });
+  keyframer_update_time_widgets(0);
 }
 
 }  // namespace
@@ -229,61 +272,11 @@ void keyframer_time_changed(demon* widget) {
   refresh_menus(0);
 }
 
-void keyframer_step_forward() {
-  hidden([](int visible) {
-    animation_info& a = anim();
-    if (widgets().play_roll_crawl && widgets().play_roll_crawl(255, a.current_cell + 1)) {
-      keyframer_update_time_widgets(0);
-      keyframer_set_window_visibility(visible);
-      return;
-    }
-    if (a.current) {
-      const int old_cell = a.current_cell;
-      if (a.current->next && a.current->next->cell == old_cell + 1) goto_next_master_keyframe();
-      // The step lands on the key's cell: counting on from the cell that
-      // goto_next_master_keyframe set would step past it.
-      a.current_cell = old_cell + 1;
-      keyframer_set_image_time(a.current_cell, 0);
-      keyframer_show_time(a.current, a.current_cell, 0, 0);
-      keyframer_update_key_label();
-      keyframer_set_window_visibility(visible);
-      keyframer_update_time_widgets(0);
-      return;
-    }
-    a.current_cell += 1;
-    keyframer_set_image_time(a.current_cell, 0);
-    keyframer_update_time_widgets(0);
-    keyframer_set_window_visibility(visible);
-    keyframer_show_time(nullptr, a.current_cell, 0, 1);
-  });
-}
+void keyframer_step_forward() { step_one_cell(1); }
 
 void keyframer_step_back() {
   if (anim().current_cell == 0) return;
-  hidden([](int visible) {
-    animation_info& a = anim();
-    const int old_cell = a.current_cell;
-    if (widgets().play_roll_crawl && widgets().play_roll_crawl(255, old_cell - 1)) {
-      keyframer_update_time_widgets(0);
-      keyframer_set_window_visibility(visible);
-      return;
-    }
-    if (a.current) {
-      if (old_cell - 1 < a.current->cell && a.current->prev) goto_previous_master_keyframe();
-      a.current_cell = old_cell - 1;
-      keyframer_set_image_time(a.current_cell, 0);
-      keyframer_show_time(a.current, a.current_cell, 0, 0);
-      keyframer_update_key_label();
-      keyframer_set_window_visibility(visible);
-      keyframer_update_time_widgets(0);
-      return;
-    }
-    a.current_cell = old_cell - 1;
-    keyframer_set_image_time(a.current_cell, 0);
-    keyframer_update_time_widgets(0);
-    keyframer_set_window_visibility(visible);
-    keyframer_show_time(nullptr, a.current_cell, 0, 1);
-  });
+  step_one_cell(-1);
 }
 
 void keyframe_slider_changed() {
@@ -304,25 +297,8 @@ void keyframe_slider_changed() {
   keyframer_update_time_widgets(0);
 }
 
-void keyframer_next_keyframe_button() {
-  hidden([](int visible) {
-    goto_next_master_keyframe();
-    keyframer_show_time(anim().current, anim().current_cell, 0, 0);
-    keyframer_update_key_label();
-    keyframer_set_window_visibility(visible);
-  });
-  keyframer_update_time_widgets(0);
-}
-
-void keyframer_prev_keyframe_button() {
-  hidden([](int visible) {
-    goto_previous_master_keyframe();
-    keyframer_show_time(anim().current, anim().current_cell, 0, 0);
-    keyframer_update_key_label();
-    keyframer_set_window_visibility(visible);
-  });
-  keyframer_update_time_widgets(0);
-}
+void keyframer_next_keyframe_button() { jump_to_key(goto_next_master_keyframe); }
+void keyframer_prev_keyframe_button() { jump_to_key(goto_previous_master_keyframe); }
 
 void keyframer_update_key_label() {
   keyframer_state& s = state();
