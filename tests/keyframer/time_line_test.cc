@@ -367,5 +367,22 @@ TEST_F(KeyframerTest, FrozenImagesStillShowTheKeyedBackgroundFill) {
   reds.clear();
 }
 
+TEST_F(KeyframerTest, InsertWithCameraKeyAddsOneOnlyWithCameraAnimation) {
+  for (int16_t animation : {int16_t{255}, int16_t{0}}) {
+    state().camera_animation = animation;
+    master_keyframe* k = alloc_master_keyframe();
+    k->cell = animation ? 8 : 9;
+    k->position = {4, 5, 6};
+    k->window[kWindowWidth] = 123;
+    insert_master_keyframe_with_camera_key(k);
+  }
+  EXPECT_EQ(cells(), (std::vector<int>{8, 9}));
+  ASSERT_EQ(camera_key_cells(cam_), std::vector<int>{8});
+  const auto* ck = static_cast<camera_keyframe*>(cam_->base.keyframes);
+  EXPECT_EQ(ck->position.y, 5.0f);
+  EXPECT_EQ(ck->window[kWindowWidth], 123.0f);
+  EXPECT_EQ(ck->auto_speed, 1);
+}
+
 }  // namespace
 }  // namespace orvane::keyframing
