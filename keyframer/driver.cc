@@ -104,7 +104,8 @@ void compute_roll_crawl_path(vector* start, vector* end) {
     if (!first_letter) continue;
     extent e = {};
     text_block_detailed_extent(reinterpret_cast<text_block*>(o), &e);
-    const vector corners[4] = {{e.min_x, e.min_y, 0}, {e.min_x, e.max_y, 0}, {e.max_x, e.max_y, 0}, {e.max_x, e.min_y, 0}};
+    const vector corners[4] = {
+        {e.min_x, e.min_y, 0}, {e.min_x, e.max_y, 0}, {e.max_x, e.max_y, 0}, {e.max_x, e.min_y, 0}};
     for (const vector& p : corners) {
       lowest = std::min(lowest, axis_of(p, axis));
       highest = std::max(highest, axis_of(p, axis));

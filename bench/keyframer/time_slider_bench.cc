@@ -61,14 +61,16 @@ void each_cell(F show) {
   cell = (cell + 1) % 60;
 }
 
+void show(int cell, int direct) { keyframing::keyframer_show_time(keyframing::anim().current, cell, direct, 0); }
+
 void BM_DirectDraw(benchmark::State& state) {
   view();
-  direct_ms = timed(state, [] { each_cell([](int c) { keyframing::keyframer_show_time(keyframing::anim().current, c, 1, 0); }); });
+  direct_ms = timed(state, [] { each_cell([](int c) { show(c, 1); }); });
 }
 
 void BM_FullRedraw(benchmark::State& state) {
   view();
-  redraw_ms = timed(state, [] { each_cell([](int c) { keyframing::keyframer_show_time(keyframing::anim().current, c, 0, 0); }); });
+  redraw_ms = timed(state, [] { each_cell([](int c) { show(c, 0); }); });
 }
 
 BENCHMARK(BM_DirectDraw)->Unit(benchmark::kMillisecond);
