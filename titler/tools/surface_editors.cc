@@ -7,7 +7,6 @@
 #include "core/demon_names.h"
 #include "core/generic_demon.h"
 #include "core/gl.h"
-#include "core/widget_services.h"
 #include "core/window_demon.h"
 #include "text/surface.h"
 #include "titler/editor/titler.h"
