@@ -1,6 +1,7 @@
 #include "titler/editor/assign_sources.h"
 
 #include "titler/editor/copy_paste.h"
+#include "titler/tools/colour_panel.h"
 
 namespace orvane {
 
@@ -9,12 +10,16 @@ namespace {
 void no_images(std::vector<ImageObject*>* out) {
   if (out) out->clear();
 }
-int no_swatches(ImageObject*[4]) { return 0; }
+int panel_swatches(ImageObject* out[4]) {
+  int count = 0;
+  swatch_mgr_images_pending(out, &count);
+  return count;
+}
 ImageObject* no_background_image() { return nullptr; }
 const char* plain_name(ImageObject*) { return "image"; }
 void keep_image(ImageObject*) {}
 
-const titler_image_sources kStandIns = {no_images,           no_swatches, check_paste_buffer_reference_image,
+const titler_image_sources kStandIns = {no_images,           panel_swatches, check_paste_buffer_reference_image,
                                         paste_buffer_letters, no_background_image, plain_name,
                                         keep_image};
 titler_image_sources current = kStandIns;
