@@ -1,6 +1,8 @@
 #include "titler/editor/assign_sources.h"
 
+#include "image/image.h"
 #include "titler/editor/copy_paste.h"
+#include "titler/editor/titler_services.h"
 
 namespace orvane {
 
@@ -10,13 +12,15 @@ void no_images(std::vector<ImageObject*>* out) {
   if (out) out->clear();
 }
 int no_swatches(ImageObject*[4]) { return 0; }
-ImageObject* no_background_image() { return nullptr; }
+// The render background as the render services give it.
+ImageObject* render_background_image() { return get_background_image(); }
 const char* plain_name(ImageObject*) { return "image"; }
-void keep_image(ImageObject*) {}
+// Nothing else holds an image the background let go of.
+void destroy_image(ImageObject* image) { destroyImageObject(image); }
 
 const titler_image_sources kStandIns = {no_images,           no_swatches, check_paste_buffer_reference_image,
-                                        paste_buffer_letters, no_background_image, plain_name,
-                                        keep_image};
+                                        paste_buffer_letters, render_background_image, plain_name,
+                                        destroy_image};
 titler_image_sources current = kStandIns;
 
 template <typename F>
