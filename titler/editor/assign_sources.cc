@@ -3,6 +3,7 @@
 #include "image/image.h"
 #include "titler/editor/copy_paste.h"
 #include "titler/editor/titler_services.h"
+#include "titler/tools/colour_panel.h"
 
 namespace orvane {
 
@@ -11,14 +12,18 @@ namespace {
 void no_images(std::vector<ImageObject*>* out) {
   if (out) out->clear();
 }
-int no_swatches(ImageObject*[4]) { return 0; }
+int panel_swatches(ImageObject* out[4]) {
+  int count = 0;
+  swatch_mgr_images_pending(out, &count);
+  return count;
+}
 // The render background as the render services give it.
 ImageObject* render_background_image() { return get_background_image(); }
 const char* plain_name(ImageObject*) { return "image"; }
 // Nothing else holds an image the background let go of.
 void destroy_image(ImageObject* image) { destroyImageObject(image); }
 
-const titler_image_sources kStandIns = {no_images,           no_swatches, check_paste_buffer_reference_image,
+const titler_image_sources kStandIns = {no_images,           panel_swatches, check_paste_buffer_reference_image,
                                         paste_buffer_letters, render_background_image, plain_name,
                                         destroy_image};
 titler_image_sources current = kStandIns;

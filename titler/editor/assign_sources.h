@@ -13,8 +13,8 @@ struct titler_image_sources {
   // A copy of the loaded images. Stand-in until the render pipeline keeps
   // its image list: none.
   void (*get_image_list)(std::vector<ImageObject*>* out);
-  // The images a colour panel still holds; answers how many (at most 4).
-  // Stand-in until the colour panel arrives: none.
+  // The images the colour panels still hold; answers how many (at most 4).
+  // Unless replaced: the panels' swatch slots.
   int (*swatch_mgr_images_pending)(ImageObject* out[4]);
   // Non-zero when a paste-buffer letter uses the image. Unless replaced:
   // the paste buffer's own answer.

@@ -4,17 +4,48 @@
 // take its part of a surface, get (9) writes it back; the special message
 // 71 with "Y" accepts and calls the apply function with the window and the
 // titler.
-// Stand-in until Titler tools, part 2: the windows are empty and keep the
-// part they were given.
+// Each shows a colour panel, a transparency slider, the apply-mode pull-down
+// and a "key alpha" toggle, with the outline's thickness and bevel and the
+// drop shadow's offset and soft shadow. Fields not shown pass through from
+// the last set to the next get. Pushing or destroying an editor only closes
+// it, with its colour panel's tools.
+#include "text/surface.h"
+#include "titler/tools/colour_panel.h"
+
 namespace orvane {
 
 struct demon;
+struct edit_value_demon;
 struct generic_demon;
 struct slider;
 struct text_demon;
 struct titler;
 
 typedef void (*surface_editor_apply)(demon* editor, titler* t);
+
+// An editor window's user data; zero-filled, never freed.
+struct surface_editor {
+  int part;  // letter_part
+  demon* panel;
+  generic_demon* transparency;
+  surface_editor_apply apply;
+  titler* t;
+  apply_mode_menu apply_mode;
+  toggleswitch* key_alpha;
+  // Outline.
+  edit_value_demon* thickness;     // shows the thickness negated
+  edit_value_demon* bevel_angle1;  // radians, shown in degrees
+  edit_value_demon* bevel_angle2;
+  toggleswitch* bevel;
+  // Drop shadow.
+  generic_demon* offset;  // x and y; z is kept
+  toggleswitch* soft_shadow;
+  union {
+    fill_surface fill;
+    outline_surface outline;
+    dropshadow_surface dropshadow;
+  } held;
+};
 
 demon* create_fill_editor(surface_editor_apply apply, titler* t);
 demon* create_outline_editor(surface_editor_apply apply, titler* t);
@@ -31,5 +62,9 @@ struct transparency_control {
   slider* value;
 };
 generic_demon* create_transparency_demon(const char* label, int width, int height);
+
+// "Set checkulence parameters:": set (8) takes the X and Y frequency (two
+// floats), get (9) writes them.
+generic_demon* create_check_editor(int width, int height);
 
 }  // namespace orvane
