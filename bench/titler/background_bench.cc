@@ -4,8 +4,6 @@
 // times and the ratio blend / plain at the end.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "image/image.h"
 #include "text/style_keyframe.h"
 #include "titler/tools/background.h"
+#include "edit_view.h"
 
 namespace orvane {
 namespace {
@@ -32,16 +31,7 @@ ImageObject* filled(int seed) {
   return image;
 }
 
-template <typename F>
-double timed(benchmark::State& state, F frame) {
-  double total = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    frame();
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  }
-  return total / static_cast<double>(state.iterations());
-}
+using bench::timed;
 
 double blend_ms = 0, plain_ms = 0;
 
