@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,20 @@
 namespace demo_stages {
 
 using script = e2e::script;
+
+// The events of a file cut at each line whose comment holds "## stage ":
+// every stage holds all the lines before its marker.
+inline std::vector<std::string> stages_in(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream before;
+  std::vector<std::string> stages;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find("## stage ") != std::string::npos) stages.push_back(before.str());
+    before << line << "\n";
+  }
+  return stages;
+}
 
 class DemoTitleProgram : public testing::Test {
  protected:

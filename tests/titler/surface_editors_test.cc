@@ -9,7 +9,9 @@
 #include "core/demon_names.h"
 #include "core/generic_demon.h"
 #include "layout_fixture.h"
+#include "text/text_block.h"
 #include "titler/startup_fixture.h"
+#include "titler/tools/setters.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/classes/widgets.h"
 
@@ -202,6 +204,43 @@ TEST_F(SurfaceEditors, AcceptSplatsByTheApplyModeAndCallsTheApply) {
   EXPECT_EQ(applied_editor, w);
   send_message(w, 71, nullptr, const_cast<char*>("N"));
   EXPECT_EQ(applies, 3) << "only Y accepts";
+}
+
+// As the style menu's fill callback: the part into the current surface,
+// then onto the marked letters or selected blocks.
+void apply_fill(demon* editor, titler* t) {
+  send_message(editor, 9, nullptr, &t->current_surface.fill);
+  t->edit_part = kPartFill;
+  titler_set_surface_attributes(t);
+}
+
+TEST_F(SurfaceEditors, InMovesModeTheStyleGoesToTheSelectedBlocksOnly) {
+  type("abc");
+  t().keyboard_mode = 0;
+  block()->base.base.selected = 0;
+  demon* w = create_fill_editor(apply_fill, &t());
+  fill_surface part = t().current_surface.fill;
+  part.color.mode = kSurfaceConstant;
+  part.color.constant[0] = 1, part.color.constant[1] = 0, part.color.constant[2] = 0;
+  send_message(w, 8, nullptr, &part);
+  const auto block_style = [&] {
+    void* a = nullptr;
+    send_message(obj(block()), kMsgGetAttributes, nullptr, &a);
+    return a ? static_cast<text_attribute*>(a)->surface.fill.color : surface_color{};
+  };
+  const surface_color before = block_style();
+  ::testing::internal::CaptureStderr();
+  send_message(w, 71, nullptr, const_cast<char*>("Y"));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Must select block to set style."), std::string::npos);
+  EXPECT_FLOAT_EQ(block_style().constant[1], before.constant[1]);
+
+  block()->base.base.selected = 1;
+  send_message(w, 71, nullptr, const_cast<char*>("Y"));
+  EXPECT_FLOAT_EQ(block_style().constant[0], 1);
+  EXPECT_FLOAT_EQ(block_style().constant[1], 0);
+  int32_t whole = 0;
+  send_message(obj(block()), kMsgBlockGetGlobalSurface, nullptr, &whole);
+  EXPECT_EQ(whole, 2);
 }
 
 // The style menu's fill editor in the started program.

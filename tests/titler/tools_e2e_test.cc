@@ -6,8 +6,6 @@
 // recording of the whole file plays back to its last screen. Goldens are
 // remade by
 // ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='ToolsProgram*'.
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,14 +18,8 @@ using demo_stages::script;
 class ToolsProgram : public demo_stages::DemoTitleProgram {};
 
 TEST_F(ToolsProgram, EachToolStageGivesItsGoldenScreen) {
-  std::ifstream in(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_tools.play");
-  std::ostringstream before;
-  std::vector<std::string> stages;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.find("## stage ") != std::string::npos) stages.push_back(before.str());
-    before << line << "\n";
-  }
+  const std::vector<std::string> stages =
+      demo_stages::stages_in(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_tools.play");
   ASSERT_FALSE(stages.empty());
   for (size_t i = 0; i < stages.size(); ++i) {
     SCOPED_TRACE(i + 1);

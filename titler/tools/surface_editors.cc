@@ -7,7 +7,6 @@
 #include "core/demon_names.h"
 #include "core/generic_demon.h"
 #include "core/gl.h"
-#include "core/widget_services.h"
 #include "core/window_demon.h"
 #include "text/surface.h"
 #include "titler/editor/titler.h"
@@ -169,14 +168,18 @@ void show_value(demon* field, float v) {
   if (field) send_message(field, 14, nullptr, &v);
 }
 
+// The switch's menu bar: its input gates the switch's presses.
+demon* pulldown_bar(const surface_editor* e) {
+  return e->apply_mode.pulldown ? e->apply_mode.pulldown->parent : nullptr;
+}
+
 // Key alpha only means something for images; the extent only for pictures
 // that span letters.
 void evaluate_enables(surface_editor* e) {
   const auto* cp = e->panel ? static_cast<const color_panel*>(e->panel->user_data) : nullptr;
   const int mode = cp ? cp->value.mode : kSurfaceConstant;
   (mode == kSurfaceImage ? enable_draw_widget : disable_draw_widget)(e->key_alpha);
-  (mode == kSurfaceGradient || mode == kSurfaceImage ? enable_draw_widget
-                                                     : disable_draw_widget)(e->apply_mode.pulldown);
+  (mode == kSurfaceGradient || mode == kSurfaceImage ? enable_draw_widget : disable_draw_widget)(pulldown_bar(e));
 }
 
 int editor_set(object* o, void*, void* part, void*) {
@@ -311,23 +314,24 @@ demon* make_editor(const editor_shape& shape, surface_editor_apply apply, titler
   ic answer{};
   answer.code = 71;
   answer.receiver = w;
-  if (generic_demon* bar = create_yes_no_demon(nullptr, row_width, 50, shape.bar_label, 0, 255, 0, 0, &answer))
-    place_widget(bar, w, left, shape.bar_y);
+  if (generic_demon* title_bar = create_yes_no_demon(nullptr, row_width, 50, shape.bar_label, 0, 255, 0, 0, &answer))
+    place_widget(title_bar, w, left, shape.bar_y);
 
+  demon* bar = pulldown_bar(e);
   if (auto* cp = e->panel ? static_cast<color_panel*>(e->panel->user_data) : nullptr) {
     if (toggleswitch* image = cp->image_toggle) {
       add_callback_entry(&image->on_list, image, enable_draw_widget, e->key_alpha);
-      add_callback_entry(&image->on_list, image, enable_draw_widget, e->apply_mode.pulldown);
+      add_callback_entry(&image->on_list, image, enable_draw_widget, bar);
       add_callback_entry(&image->off_list, image, disable_draw_widget, e->key_alpha);
-      add_callback_entry(&image->off_list, image, disable_draw_widget, e->apply_mode.pulldown);
+      add_callback_entry(&image->off_list, image, disable_draw_widget, bar);
     }
     if (toggleswitch* gradient = cp->gradient_toggle) {
-      add_callback_entry(&gradient->on_list, gradient, enable_draw_widget, e->apply_mode.pulldown);
-      add_callback_entry(&gradient->off_list, gradient, disable_draw_widget, e->apply_mode.pulldown);
+      add_callback_entry(&gradient->on_list, gradient, enable_draw_widget, bar);
+      add_callback_entry(&gradient->off_list, gradient, disable_draw_widget, bar);
     }
   }
   if (e->key_alpha) setEnabledWidget(e->key_alpha, 0);
-  if (e->apply_mode.pulldown) setEnabledWidget(e->apply_mode.pulldown, 0);
+  if (bar) setEnabledWidget(bar, 0);
   return w;
 }
 
