@@ -5,7 +5,7 @@
 // (top-left), green (top-right), blue (bottom-left) and white; the image
 // tool gives no image yet, so image mode shows the black "cons". One golden
 // screen per mode, data/background_<mode>.png, remade by
-// ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='BackgroundPlayback*'.
+// ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='*BackgroundPlayback*'.
 #include <unistd.h>
 
 #include <algorithm>
