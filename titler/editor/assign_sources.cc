@@ -1,6 +1,8 @@
 #include "titler/editor/assign_sources.h"
 
+#include "image/image.h"
 #include "titler/editor/copy_paste.h"
+#include "titler/editor/titler_services.h"
 #include "titler/tools/colour_panel.h"
 
 namespace orvane {
@@ -15,13 +17,15 @@ int panel_swatches(ImageObject* out[4]) {
   swatch_mgr_images_pending(out, &count);
   return count;
 }
-ImageObject* no_background_image() { return nullptr; }
+// The render background as the render services give it.
+ImageObject* render_background_image() { return get_background_image(); }
 const char* plain_name(ImageObject*) { return "image"; }
-void keep_image(ImageObject*) {}
+// Nothing else holds an image the background let go of.
+void destroy_image(ImageObject* image) { destroyImageObject(image); }
 
 const titler_image_sources kStandIns = {no_images,           panel_swatches, check_paste_buffer_reference_image,
-                                        paste_buffer_letters, no_background_image, plain_name,
-                                        keep_image};
+                                        paste_buffer_letters, render_background_image, plain_name,
+                                        destroy_image};
 titler_image_sources current = kStandIns;
 
 template <typename F>
