@@ -35,6 +35,7 @@
 #include "titler/editor/view_window.h"
 #include "titler/tools/background.h"
 #include "titler/tools/baseline.h"
+#include "titler/tools/light_keys.h"
 #include "titler/tools/margins.h"
 #include "titler/tools/marker.h"
 #include "titler/tools/title_safe.h"
@@ -225,9 +226,12 @@ int init_application(int argc, char** argv) {
   start_up_file.clear();
 
   install_output_resolution();
-  // Every block's margins draw through the margin tool from the first on.
+  // Letters and their blocks draw with the margin and light tools from the
+  // first block on.
   titler_tools_services tools = {};
   tools.titler_margin_hooks = titler_fill_margin_hooks;
+  tools.titler_get_lights = titler_current_lights;
+  tools.titler_lights_changing = titler_light_keys_changing;
   install_titler_tools_services(tools);
   install_editor_services();
   if (gl_small_screen()) init_upref_output_res(640, 486);
