@@ -277,7 +277,9 @@ demon* add_keyframer(demon* parent, int x, int y, int width, int height, camera*
   const char* const labels[] = {"KEYFRAME", "ROLL", "CRAWL"};
   const widget_callback selects[] = {keyframe_mode, roll_mode, crawl_mode};
   for (int i = 0; i < 3; ++i) {
-    p.mode_buttons[i] = button(nullptr, 0, 0, (w - 2) / 3, r, labels[i], 2, i == 0, selects[i]);
+    p.mode_buttons[i] = static_cast<toggleswitch*>(
+        widget_add_button(nullptr, 0, 0, (w - 2) / 3, r, labels[i], 2, i == 0 ? 255 : 0, selects[i], nullptr,
+                          nullptr, nullptr));
     if (p.mode_buttons[i] && p.modes) addRadioButton(p.mode_buttons[i], p.modes);
   }
 
@@ -406,7 +408,7 @@ void show_times(int smpte) {
   for (edit_time_demon* f : {panel().roll_duration, panel().crawl_duration}) {
     if (!f) continue;
     int cells = time_of(f);
-    send_message(f, 8, nullptr, &cells);
+    setValueWidgetValue(f, &cells);
   }
 }
 }  // namespace

@@ -4,6 +4,7 @@
 // procedure and polls for a stop after every frame.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/event_loop.h"

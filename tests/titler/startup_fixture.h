@@ -40,6 +40,7 @@ inline int start_titler(screen s = {}, std::vector<std::string> words = {}, cons
   widget_api_forget();
   system_forget();
   install_widget_library();
+  // The real keyframer, as main installs it.
   keyframing::install_keyframer();
   if (system_init() == -1) return -1;
   static std::vector<std::string> kept;
