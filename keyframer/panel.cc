@@ -66,7 +66,7 @@ void show_mode_panel(demon* next) {
   p.current_mode_panel = next;
   if (!next) return;
   set_demon(next, p.panel, 3, 4 * p.row + 3);
-  send_message(next, 49, nullptr, p.panel);
+  send_message(next, 49, p.panel, nullptr);
   draw(next);
 }
 
@@ -432,8 +432,8 @@ int ask_keyframe_time(const char* prompt, int keep_images) {
   return answer == 1 ? 1 : 0;
 }
 
-int create_keytime_dialog(demon* root, int x, int y, const char* prompt, int* cell) {
-  (void)root;
+// The dialog runs as every modal window does, on the root demon.
+int create_keytime_dialog(demon*, int x, int y, const char* prompt, int* cell) {
   int result = 1;
   int16_t extent[2] = {0, 0};
   gl_inq_text_extent("0", extent, 1);
@@ -449,11 +449,10 @@ int create_keytime_dialog(demon* root, int x, int y, const char* prompt, int* ce
   addLabelWidget(w, prompt ? prompt : "", 5, height - 45, 210, 40, 1, 1, 0, 0, nullptr);
   edit_time_demon* field = create_edit_time_demon(nullptr, 0, kMaxCells, cell ? *cell : 0, "", 0, 0, 232,
                                                   field_height, 0, inq_smpte_display());
-  callback* done = nullptr;
   if (field) {
     field->label_width = 0;
     setTimeWidgetFrameRate(field, static_cast<int>(get_smpte_frame_rate()));
-    done = add_callback_entry(&field->value_list, field, quit_dialog_loop, nullptr);
+    add_callback_entry(&field->value_list, field, quit_dialog_loop, nullptr);
     place_widget(field, w, 34, 5);
     w->user_data = field;
   }
@@ -480,7 +479,6 @@ int create_keytime_dialog(demon* root, int x, int y, const char* prompt, int* ce
   }
   w->user_data = nullptr;
   send_message(w, 1);
-  (void)done;
   return result;
 }
 

@@ -4,58 +4,41 @@
 // - every frame: each of the 91 cells drawn once, as fast as it goes;
 // - real time: the cell taken from the clock at 30 frames a second, which
 //   drops cells the machine cannot draw in time.
-// Prints both frame rates and the ratio every-frame / real-time.
+// Prints both rates in cells shown per second and the ratio every-frame /
+// real-time.
 #include <chrono>
 #include <cstdio>
 
-#include "bench/titler/edit_view.h"
-#include "core/event.h"
+#include "bench/keyframer/keyed_view.h"
 #include "keyframer/keyframer.h"
 #include "keyframer/panel.h"
-#include "text/block_agent.h"
 
 namespace orvane {
 namespace {
 
 using bench::bench_view;
 
+// Cells shown: real time draws a cell again while the clock stays in it.
 int frames = 0;
+int last_cell = -1;
 
 bench_view& view() {
   static bench_view v;
   if (v.made) return v;
   v.made = true;
-  titler& t = v.t;
-  t.keyboard_mode = 0;
-  bench::make_edit_view(t);
-  v.block = bench::make_block(t, 50, 3, 14, 60, false);
-  object* selection = nullptr;
-  add_block_agent(Generic_Agent_Set, v.block, t.edit_view_demon, &selection);
-  keyframing::init_keyframer_state(t.edit_camera, &t.block_set, t.edit_view_demon, &t);
+  bench::make_keyed_view(v, 50, 3, 14, 60, 90);
   keyframing::keyframer_widgets w = {};
-  w.show_key_time = [](int) { ++frames; };
+  w.show_key_time = [](int cell) {
+    if (cell != last_cell) ++frames;
+    last_cell = cell;
+  };
   keyframing::install_keyframer_widgets(w);
-  demon* agent = keyframing::keyframer_first_agent();
-  for (int cell : {0, 90}) {
-    if (cell) {
-      const vector there = {120, -40, 0};
-      send_message(&v.block->base.base.header, kMsgSetPosition, nullptr, const_cast<vector*>(&there));
-      update_text_block_agent(static_cast<generic_agent*>(agent));
-    }
-    event e{};
-    e.code = 86;
-    e.value = cell;
-    send_message(agent, 86, nullptr, &e);
-    keyframing::master_keyframe* k = keyframing::alloc_master_keyframe();
-    k->cell = cell;
-    keyframing::insert_master_keyframe(k);
-  }
   return v;
 }
 
 double every_frame_fps = 0, real_time_fps = 0;
 
-// Frames shown per second over whole previews.
+// Cells shown per second over whole previews.
 double play(benchmark::State& state, bool real_time) {
   view();
   keyframing::state().real_time = real_time ? 255 : 0;
@@ -63,6 +46,7 @@ double play(benchmark::State& state, bool real_time) {
   int shown = 0;
   for (auto _ : state) {
     frames = 0;
+    last_cell = -1;
     const auto t0 = std::chrono::steady_clock::now();
     keyframing::play_keyframes();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -86,7 +70,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   using namespace orvane;
   if (every_frame_fps > 0 && real_time_fps > 0)
-    std::printf("preview of the demo-sized title: every frame %.1f frames/s, real time %.1f frames/s; "
+    std::printf("preview of the demo-sized title: every frame %.1f cells/s, real time %.1f cells/s; "
                 "every frame / real time %.2f\n",
                 every_frame_fps, real_time_fps, every_frame_fps / real_time_fps);
   return 0;

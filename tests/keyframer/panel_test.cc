@@ -2,6 +2,8 @@
 // queued input, the time display switch, the mode buttons and the warp, the
 // keyframe edit window, and preview playback on a simulated clock.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -336,6 +338,46 @@ TEST_F(Panel, RollsPlayTheirDurationLoopFromZeroAndPlaceByClampedCell) {
   }
   select_keyframe_mode();
   EXPECT_EQ(play_roll_crawl(255, 3), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- screens ----
+// Goldens are remade by
+// ORVANE_UPDATE_GOLDENS=1 build-asan/tests/keyframer_tests --gtest_filter='Panel.Screens*'.
+void expect_screen(const std::string& name) {
+  char dir_name[] = "/tmp/orvane-panel-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_name), nullptr);
+  const std::string dir = dir_name, shot = dir + "/" + name;
+  const std::string golden_path = ORVANE_SOURCE_DIR "/tests/keyframer/data/" + name;
+  ASSERT_EQ(gfx::screen_snapshot(shot.c_str()), 255);
+  if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(golden_path, golden::slurp(shot));
+  const bool same = golden::slurp(shot) == golden::slurp(golden_path);
+  EXPECT_TRUE(same) << golden_path << " differs; see " << dir;
+  if (!same) {
+    golden::compare_image(shot, golden_path, dir + "/diff_" + name);
+    return;
+  }
+  std::remove(shot.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST_F(Panel, ScreensOfTheModesTheEditWindowAndAPreviewFrame) {
+  expect_screen("panel_keyframe.png");
+  set_roll(60);
+  expect_screen("panel_roll.png");
+  select_crawl_mode();
+  expect_screen("panel_crawl.png");
+  select_keyframe_mode();
+  button_pop_keyframe_edit_menu();
+  expect_screen("keyframe_edit.png");
+  push_keyframe_edit_menu();
+  // The roll at its middle cell, drawn as a preview frame.
+  select_roll_mode();
+  ASSERT_EQ(play_roll_crawl(255, 30), 1);
+  expect_screen("roll_frame_30.png");
 }
 
 }  // namespace
