@@ -7,12 +7,14 @@
 #include <functional>
 #include <vector>
 
+#include "core/smpte.h"
 #include "keyframer/driver.h"
 #include "keyframer/go_to_time.h"
 #include "keyframer/panel.h"
 #include "keyframer/warp_keys.h"
 #include "scene/camera.h"
 #include "titler/editor/keystrokes.h"
+#include "titler/playback_check.h"
 #include "titler/startup_fixture.h"
 #include "widgets/widget_test_support.h"
 
@@ -32,7 +34,8 @@ std::function<void(int)> on_frame;
 class Panel : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(startup_test::start_titler(), 0);
+    set_smpte_display_smpte();  // a global an earlier test may have switched
+    ASSERT_EQ(playback_check::start_fresh(), 0);
     t = the_titler;
     for (char c : std::string("Roll me")) {
       event e = {};
