@@ -14,6 +14,7 @@
 #include "core/gl.h"
 #include "core/system.h"
 #include "formats/dispatch.h"
+#include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/titler.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv, char** envp) {
   using namespace orvane;
   installAlienImageFormats();
   install_widget_library();
+  keyframing::install_keyframer();
   gfx::set_input_closed_handler(input_closed);
   set_playback_end_call(write_snapshot, nullptr);
 

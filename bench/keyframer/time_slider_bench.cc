@@ -9,11 +9,9 @@
 // Prints the frame times and the ratio redraw / direct at the end.
 #include <cstdio>
 
-#include "bench/titler/edit_view.h"
-#include "core/event.h"
+#include "bench/keyframer/keyed_view.h"
 #include "keyframer/go_to_time.h"
 #include "keyframer/keyframer.h"
-#include "text/block_agent.h"
 
 namespace orvane {
 namespace {
@@ -25,28 +23,7 @@ bench_view& view() {
   static bench_view v;
   if (v.made) return v;
   v.made = true;
-  titler& t = v.t;
-  t.keyboard_mode = 0;
-  bench::make_edit_view(t);
-  v.block = bench::make_block(t, 36, 8, 25, 55, false);
-  object* selection = nullptr;
-  add_block_agent(Generic_Agent_Set, v.block, t.edit_view_demon, &selection);
-  keyframing::init_keyframer_state(t.edit_camera, &t.block_set, t.edit_view_demon, &t);
-  demon* agent = keyframing::keyframer_first_agent();
-  for (int cell : {0, 60}) {
-    if (cell) {
-      const vector there = {120, -40, 0};
-      send_message(&v.block->base.base.header, kMsgSetPosition, nullptr, const_cast<vector*>(&there));
-      update_text_block_agent(static_cast<generic_agent*>(agent));
-    }
-    event e{};
-    e.code = 86;
-    e.value = cell;
-    send_message(agent, 86, nullptr, &e);
-    keyframing::master_keyframe* k = keyframing::alloc_master_keyframe();
-    k->cell = cell;
-    keyframing::insert_master_keyframe(k);
-  }
+  bench::make_keyed_view(v, 36, 8, 25, 55, 60);
   keyframing::anim().current = keyframing::anim().first;
   return v;
 }

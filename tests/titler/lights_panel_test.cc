@@ -52,6 +52,9 @@ class LightsPanel : public lights_test::Lights {
     Lights::SetUp();
     ASSERT_EQ(startup_test::start_titler(), 0);
     setQuibBatchMode();
+    // The keyframe edit window's light toggles start all on; these tests
+    // choose their own.
+    select_all(0);
     // Start-up put in the real lights; count them again.
     titler_tools_services t{};
     t.titler_get_lights = lights_test::count_light_reads;

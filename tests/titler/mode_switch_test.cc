@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "keyframer/keyframer.h"
+#include "keyframer/panel.h"
 #include <iterator>
 #include <string>
 #include <vector>
@@ -176,6 +179,11 @@ class MovesMode : public testing::Test {
     s.push_numeric_control_menu = [] { ++calls.menus_pushed; };
     s.push_keyframe_edit_menu = [] { ++calls.menus_pushed; };
     s.destroy_keyframer_tangent_agents = [](int all) { calls.tangents_destroyed = all; };
+    // The rest is the keyframer's own.
+    s.keyframer_enable_blocks = keyframing::keyframer_enable_blocks;
+    s.keyframer_get_camera = keyframing::keyframer_get_camera;
+    s.keyframer_put_camera = [] { keyframing::keyframer_put_camera(); };
+    s.erase_all_keyframes = keyframing::erase_all_keyframes;
     previous_keyframer = install_titler_keyframer_services(s);
   }
 };

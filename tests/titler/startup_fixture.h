@@ -10,6 +10,7 @@
 #include "core/gl.h"
 #include "core/system.h"
 #include "database/output_resolution.h"
+#include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/titler.h"
@@ -39,6 +40,8 @@ inline int start_titler(screen s = {}, std::vector<std::string> words = {}, cons
   widget_api_forget();
   system_forget();
   install_widget_library();
+  // The real keyframer, as main installs it.
+  keyframing::install_keyframer();
   if (system_init() == -1) return -1;
   static std::vector<std::string> kept;
   static std::vector<char*> argv;

@@ -36,10 +36,10 @@ void note_resize(float scale, float aspect) {
 struct ViewWindow : ::testing::Test {
   titler_keyframer_services before{};
   void SetUp() override {
+    ASSERT_EQ(start_titler(), 0);
     titler_keyframer_services mine = {};
     mine.keyframer_resize = note_resize;
     before = install_titler_keyframer_services(mine);
-    ASSERT_EQ(start_titler(), 0);
     resizes = 0;
   }
   void TearDown() override { install_titler_keyframer_services(before); }

@@ -20,8 +20,7 @@ namespace {
 
 // An empty panel, hidden in the parent, and the on-only mode toggle that
 // shows it while it is on.
-Widget empty_mode_panel(demon* parent, int x, int y, int width, int height, const char* label,
-                        callback_function when_shown = nullptr) {
+Widget empty_mode_panel(demon* parent, int x, int y, int width, int height, const char* label) {
   generic_demon* panel = create_generic_demon(nullptr, width, height);
   if (panel) {
     set_demon(panel, parent, x, y);
@@ -34,56 +33,12 @@ Widget empty_mode_panel(demon* parent, int x, int y, int width, int height, cons
     add_ic(&toggle->on_list, nullptr, panel, 46, nullptr);
     add_ic(&toggle->off_list, nullptr, panel, 47, nullptr);
   }
-  if (toggle && when_shown) add_callback_entry(&toggle->on_list, toggle, when_shown, nullptr);
   return toggle;
 }
 
-// What the stand-in keyframer keeps of add_keyframer, and its moves camera
-// buffer.
-struct standin_keyframer {
-  camera* cam;
-  view_demon* view;
-  titler* t;
-  camera* buffer;  // owned, or null
-  bool armed;
-};
-standin_keyframer kf = {};
-
-void enable_blocks_when_shown(void*) { keyframer_enable_blocks(); }
-
 // Stand-ins.
-Widget no_keyframer(demon* parent, int x, int y, int width, int height, camera* cam, set**, view_demon* view,
-                    titler* t) {
-  std::free(kf.buffer);
-  kf = {cam, view, t, nullptr, false};
-  return empty_mode_panel(parent, x, y, width, height, "MOVES", enable_blocks_when_shown);
-}
-void buffer_camera() {
-  if (!kf.armed) {
-    kf.armed = true;
-    return;
-  }
-  if (!kf.cam) return;
-  if (!kf.buffer) kf.buffer = static_cast<camera*>(std::calloc(1, sizeof(camera)));
-  if (kf.buffer) copy_camera_placement(kf.cam, kf.buffer);
-}
-void camera_from_buffer() {
-  if (!kf.buffer || !kf.cam) return;
-  copy_camera_placement(kf.buffer, kf.cam);
-  set_camera_transforms(kf.cam);
-  if (kf.view) send_message(kf.view, kMsgViewResetSliders);
-}
-void drop_camera_buffer() {
-  std::free(kf.buffer);
-  kf.buffer = nullptr;
-}
-void enable_blocks() {
-  titler* t = kf.t;
-  if (!t || !t->event_demon) return;
-  static_cast<generic_demon*>(t->event_demon)->procedures[kGenB1Down] = titler_select_keyframe_agent;
-  titler_enable_blocks(t);
-  if (t->block_set)
-    for (object* o = t->block_set->live; o; o = o->next) send_message(o, kMsgSetSelected, nullptr, nullptr);
+Widget no_keyframer(demon* parent, int x, int y, int width, int height, camera*, set**, view_demon*, titler*) {
+  return empty_mode_panel(parent, x, y, width, height, "MOVES");
 }
 int answer_0() { return 0; }
 void resize_nothing(float, float) {}
@@ -211,7 +166,7 @@ int answer_1() { return 1; }
 
 constexpr titler_keyframer_services kKeyframerStandIns = {
     no_keyframer, answer_0, resize_nothing, nothing, nothing, nothing_at, nothing, no_object,
-    no_keyframe_data, enable_blocks, nothing_at, drop_camera_buffer, nothing, buffer_camera, camera_from_buffer,
+    no_keyframe_data, nothing, nothing_at, nothing, nothing, nothing, nothing,
     nothing, nothing, nothing, no_part_button, no_style_menu, nothing_but, keep_record_time, delete_allowed,
     nothing, nothing};
 constexpr titler_file_services kFileStandIns = {no_title_files, no_title_files, no_clear, reset_clear_title, nothing,

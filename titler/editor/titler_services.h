@@ -41,7 +41,7 @@ struct titler_keyframer_services {
   // Builds the keyframer panel (hidden) in the parent and returns its
   // on-only "MOVES" toggle, whose turning on shows the panel and enables
   // the blocks (keyframer_enable_blocks). Stand-in: an empty panel and that
-  // toggle; it keeps the camera, view and titler for the slots below.
+  // toggle. The keyframer (keyframer/panel.h) installs the real table.
   Widget (*add_keyframer)(demon* parent, int x, int y, int width, int height, camera* edit_camera,
                           set** block_set, view_demon* view, titler* t);
   // Stand-ins: first and last master keyframe cell 0.
@@ -55,16 +55,12 @@ struct titler_keyframer_services {
   void (*keyframer_reset_keyframes)();
   object* (*get_curr_keyframe_object)();
   void (*update_object_keyframe_data)(object* o, int flag);
-  // Stand-in: titler_select_keyframe_agent as the edit area's button-1
-  // down, every agent enabled, every block deselected with its extent box.
   void (*keyframer_enable_blocks)();
   void (*destroy_keyframer_tangent_agents)(int all);
-  // Stand-in, on its empty time line: drops the moves camera buffer.
   void (*erase_all_keyframes)();
   void (*keyframer_new_keyframe)();
-  // The moves camera buffer, as the stand-ins keep it: the first get only
-  // arms it, every later one copies the camera in; put copies it back
-  // (nothing before a copy) and resets the view's sliders.
+  // The moves camera buffer: the first get only arms it, every later one
+  // copies the camera in; put copies it back (nothing before a copy).
   void (*keyframer_get_camera)();
   void (*keyframer_put_camera)();
   void (*push_motion_control_menu)();
