@@ -4,11 +4,12 @@
 #include <algorithm>
 
 #include "core/object.h"
-#include "keyframer/titler_calls.h"
 #include "keyframer/warp_keys.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"
 #include "text/text_block.h"
+#include "titler/editor/titler_services.h"
+#include "titler/tools/light_keys.h"
 
 namespace orvane::keyframing {
 

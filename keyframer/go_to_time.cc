@@ -11,7 +11,6 @@
 #include "core/event.h"
 #include "core/gl.h"
 #include "core/object.h"
-#include "keyframer/titler_calls.h"
 #include "keyframer/warp_keys.h"
 #include "letters/services.h"
 #include "scene/camera.h"
@@ -21,7 +20,9 @@
 #include "text/text_block.h"
 #include "text/warp.h"
 #include "titler/editor/titler_services.h"
+#include "titler/tools/background.h"
 #include "titler/tools/light_keys.h"
+#include "titler/tools/lights_panel.h"
 #include "titler/tools/title_safe.h"
 
 namespace orvane::keyframing {

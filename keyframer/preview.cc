@@ -21,6 +21,7 @@
 #include "text/block_agent.h"
 #include "text/text_block.h"
 #include "titler/editor/titler_services.h"
+#include "titler/tools/background.h"
 #include "titler/tools/lights_panel.h"
 #include "titler/tools/title_safe.h"
 #include "widgets/classes/widgets.h"
@@ -167,6 +168,7 @@ void play_keyframes() {
   const taken_window taken = take_edit_window();
   if (gl_full_color()) draw_frame(s.cam, false);
   titler_draw_title_safe(s.view);
+  titler_overlay_clear_off();
 
   master_keyframe* last = anim().first;
   while (last->next) last = last->next;
@@ -210,6 +212,7 @@ void play_keyframes() {
   }
 
   s.previewing = 0;
+  titler_overlay_clear_on();
   give_back(taken);
   if (s.view) send_message(s.view, kMsgViewResetSliders);
   sort_agents();
@@ -245,6 +248,7 @@ int play_roll_crawl(int position_only, int cell) {
   if (inq_previewing()) double_buffer(true);
   if (gl_full_color() && !position_only) draw_frame(s.cam, false);
   titler_draw_title_safe(s.view);
+  titler_overlay_clear_off();
 
   if (position_only) {
     roll_crawl_frame(cell < 0 ? 0 : cell > duration ? duration : cell, duration, start, delta);
@@ -275,6 +279,7 @@ int play_roll_crawl(int position_only, int cell) {
     }
   }
 
+  titler_overlay_clear_on();
   outline_blocks(true);
   s.previewing = 0;
   if (!inq_previewing()) double_buffer(false);

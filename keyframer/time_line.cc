@@ -10,7 +10,6 @@
 #include "core/object.h"
 #include "keyframer/go_to_time.h"
 #include "keyframer/keyframer.h"
-#include "keyframer/titler_calls.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"
 #include "text/block_agent.h"
@@ -18,6 +17,7 @@
 #include "text/text_block.h"
 #include "titler/editor/titler.h"
 #include "titler/editor/titler_services.h"
+#include "titler/tools/background.h"
 #include "widgets/dialogs/dialogs.h"
 
 namespace orvane::keyframing {

@@ -10,9 +10,9 @@
 #include "core/object.h"
 #include "geometry/mesher.h"
 #include "keyframer/keyframer.h"
-#include "keyframer/titler_calls.h"
 #include "scene/transform_key.h"
 #include "titler/editor/titler.h"
+#include "titler/editor/titler_services.h"
 #include "widgets/dialogs/dialogs.h"
 
 namespace orvane::keyframing {

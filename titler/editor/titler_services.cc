@@ -11,6 +11,7 @@
 #include "scene/view_demon.h"
 #include "titler/editor/mode_switch.h"
 #include "titler/editor/titler.h"
+#include "titler/tools/background.h"
 #include "titler/tools/background_dialog.h"
 #include "widgets/dialogs/dialogs.h"
 #include "widgets/classes/widgets.h"
@@ -155,6 +156,8 @@ demon* empty_image_tool(int x, int y, int width, int height, const char* bar_tex
   w->procedures[kGenDestroy] = image_tool_destroy;
   return w;
 }
+void background_time_only(int cell, int rendering) { titler_update_background_image_time(cell, rendering); }
+void no_reveal(double) {}
 int keep_record_time() { return 1; }
 int delete_allowed(int, int) { return 1; }
 void nothing_but(int, int) {}
@@ -170,10 +173,11 @@ constexpr titler_keyframer_services kKeyframerStandIns = {
     nothing, nothing, nothing, no_part_button, no_style_menu, nothing_but, keep_record_time, delete_allowed,
     nothing, nothing};
 constexpr titler_file_services kFileStandIns = {no_title_files, no_title_files, no_clear, reset_clear_title, nothing,
-                                                no_upref_dialog};
+                                                no_upref_dialog, answer_1};
 constexpr titler_render_services kRenderStandIns = {
     no_renderer, nothing,     no_snapshot,             keep_soft_shadow, answer_0,         nothing_at, output_size,
-    answer_1,    standin_background, state_image, keep_background_surface, keep_bg_channel, empty_image_tool};
+    answer_1,    standin_background, state_image, keep_background_surface, keep_bg_channel, empty_image_tool,
+    background_time_only, nothing, no_reveal};
 
 titler_keyframer_services& keyframer() {
   static titler_keyframer_services s = kKeyframerStandIns;
@@ -250,6 +254,7 @@ titler_file_services install_titler_file_services(const titler_file_services& s)
   take(files().titler_load_clear_dbase, s.titler_load_clear_dbase, kFileStandIns.titler_load_clear_dbase);
   take(files().upref_initialize, s.upref_initialize, kFileStandIns.upref_initialize);
   take(files().create_upref_dialog, s.create_upref_dialog, kFileStandIns.create_upref_dialog);
+  take(files().upref_check_warp_mesh, s.upref_check_warp_mesh, kFileStandIns.upref_check_warp_mesh);
   return previous;
 }
 titler_render_services install_titler_render_services(const titler_render_services& s) {
@@ -267,6 +272,9 @@ titler_render_services install_titler_render_services(const titler_render_servic
   take(render().set_background_surface, s.set_background_surface, kRenderStandIns.set_background_surface);
   take(render().set_bg_channel, s.set_bg_channel, kRenderStandIns.set_bg_channel);
   take(render().create_image_tool, s.create_image_tool, kRenderStandIns.create_image_tool);
+  take(render().set_image_time, s.set_image_time, kRenderStandIns.set_image_time);
+  take(render().public_configure_renderer, s.public_configure_renderer, kRenderStandIns.public_configure_renderer);
+  take(render().render_preproc_reveal, s.render_preproc_reveal, kRenderStandIns.render_preproc_reveal);
   return previous;
 }
 
@@ -305,6 +313,7 @@ int titler_save_clear_dbase(titler* t) { return files().titler_save_clear_dbase(
 int titler_load_clear_dbase(titler* t) { return files().titler_load_clear_dbase(t); }
 void upref_initialize() { files().upref_initialize(); }
 demon* create_upref_dialog(demon* parent, void* record) { return files().create_upref_dialog(parent, record); }
+int upref_check_warp_mesh() { return files().upref_check_warp_mesh(); }
 
 Widget add_renderer(demon* parent, int x, int y, int width, int height, titler* t, demon** background_dialog) {
   return render().add_renderer(parent, x, y, width, height, t, background_dialog);
@@ -316,6 +325,9 @@ int setting_target() { return render().setting_target(); }
 void set_block_user_cancel(int flag) { render().set_block_user_cancel(flag); }
 void render_patchbay_get_resolution(int* width, int* height) { render().render_patchbay_get_resolution(width, height); }
 int render_patchbay_use_input_res() { return render().render_patchbay_use_input_res(); }
+void set_image_time(int cell, int rendering) { render().set_image_time(cell, rendering); }
+void public_configure_renderer() { render().public_configure_renderer(); }
+void render_preproc_reveal(double fraction) { render().render_preproc_reveal(fraction); }
 background_state* get_background_state() { return render().get_background_state(); }
 ImageObject* get_background_image() { return render().get_background_image(); }
 void set_background_surface(const surface_color* colour) { render().set_background_surface(colour); }

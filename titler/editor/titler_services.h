@@ -99,6 +99,9 @@ struct titler_file_services {
   // window.
   void (*upref_initialize)();
   demon* (*create_upref_dialog)(demon* parent, void* record);
+  // The preference that asks for the warp mesh's self-crossing check.
+  // Stand-in: 1.
+  int (*upref_check_warp_mesh)();
 };
 
 struct titler_render_services {
@@ -136,6 +139,12 @@ struct titler_render_services {
                               image_tool_close_function close, void* close_argument,
                               image_tool_accept_function accept, void* accept_argument, const char* prompt,
                               const image_state* initial);
+  // Tells every loaded image the time, then the background
+  // (titler_update_background_image_time). Stand-in: only the background.
+  void (*set_image_time)(int cell, int rendering);
+  // Stand-ins: nothing.
+  void (*public_configure_renderer)();
+  void (*render_preproc_reveal)(double fraction);
 };
 
 // Position, focal length, window, type and the four matrices: what the
@@ -183,6 +192,7 @@ int titler_save_clear_dbase(titler* t);
 int titler_load_clear_dbase(titler* t);
 void upref_initialize();
 demon* create_upref_dialog(demon* parent, void* record);
+int upref_check_warp_mesh();
 
 Widget add_renderer(demon* parent, int x, int y, int width, int height, titler* t, demon** background_dialog);
 void destroy_all_images();
@@ -199,5 +209,8 @@ void set_bg_channel(ChannelObject* channel);
 demon* create_image_tool(int x, int y, int width, int height, const char* bar_text, image_tool_close_function close,
                          void* close_argument, image_tool_accept_function accept, void* accept_argument,
                          const char* prompt, const image_state* initial);
+void set_image_time(int cell, int rendering);
+void public_configure_renderer();
+void render_preproc_reveal(double fraction);
 
 }  // namespace orvane
