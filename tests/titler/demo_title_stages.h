@@ -81,6 +81,28 @@ class DemoTitleProgram : public testing::Test {
     EXPECT_TRUE(same) << "in-process play ended on another screen than " << golden;
     if (!same) golden::compare_image(shot, golden, dir + "/diff.png");
   }
+  // Each stage of the file, named by its marker's text, plays to
+  // data/<prefix><name>.png; the last one, named last, also replays its
+  // recording and runs in this process with the database checked. Answers
+  // the names in order.
+  std::vector<std::string> named_stages(const std::string& path, const std::string& prefix, const std::string& last) {
+    std::ifstream in(path);
+    script s;
+    std::vector<std::string> names;
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t at = line.find("## stage ");
+      if (at != std::string::npos) {
+        const std::string name = line.substr(at + 9);
+        names.push_back(name);
+        SCOPED_TRACE(name);
+        stage(s, prefix + name + ".png", name == last);
+        if (name == last) checks_dbase(s, prefix + name + ".png");
+      }
+      s.out += line + "\n";
+    }
+    return names;
+  }
 };
 
 }  // namespace demo_stages

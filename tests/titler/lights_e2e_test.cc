@@ -7,7 +7,6 @@
 // data/lights_<stage>.png; the recording of the whole plays back to the
 // last. Goldens are remade by
 // ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='LightsProgram*'.
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,30 +18,15 @@ namespace {
 class LightsProgram : public demo_stages::DemoTitleProgram {};
 
 TEST_F(LightsProgram, AChitTheColourToolAndTheCheckButtonRelightTheTitle) {
-  std::ifstream in(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_lights.play");
-  demo_stages::script s;
-  std::vector<std::string> stages;
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t at = line.find("## stage ");
-    if (at != std::string::npos) {
-      const std::string name = line.substr(at + 9);
-      stages.push_back(name);
-      SCOPED_TRACE(name);
-      stage(s, "lights_" + name + ".png", name == "relit");
-      if (name == "relit") {
-        checks_dbase(s, "lights_relit.png");
-        const float* light_1 = orvane::the_lights.current.colour[3];
-        // The wheel's light green: hue 0.25, saturation 0.46, value 1.
-        EXPECT_NEAR(light_1[0], 0.77f, 0.01f);
-        EXPECT_FLOAT_EQ(light_1[1], 1.0f);
-        EXPECT_NEAR(light_1[2], 0.54f, 0.01f);
-        orvane::lights_forget();
-      }
-    }
-    s.out += line + "\n";
-  }
-  EXPECT_EQ(stages, (std::vector<std::string>{"dialog", "colour", "relit"}));
+  EXPECT_EQ(named_stages(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_lights.play", "lights_", "relit"),
+            (std::vector<std::string>{"dialog", "colour", "relit"}));
+  // The in-process run of the last stage leaves its lights: the wheel's
+  // light green, hue 0.25, saturation 0.46, value 1.
+  const float* light_1 = orvane::the_lights.current.colour[3];
+  EXPECT_NEAR(light_1[0], 0.77f, 0.01f);
+  EXPECT_FLOAT_EQ(light_1[1], 1.0f);
+  EXPECT_NEAR(light_1[2], 0.54f, 0.01f);
+  orvane::lights_forget();
 }
 
 }  // namespace

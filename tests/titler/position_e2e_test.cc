@@ -5,7 +5,6 @@
 // has a golden screen data/position_<stage>.png; the recording of the whole
 // plays back to the last. Goldens are remade by
 // ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='PositionProgram*'.
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,22 +15,8 @@ namespace {
 class PositionProgram : public demo_stages::DemoTitleProgram {};
 
 TEST_F(PositionProgram, GridCentringAndAlignment) {
-  std::ifstream in(ORVANE_SOURCE_DIR "/tests/titler/fixtures/position_dialog.play");
-  demo_stages::script s;
-  std::vector<std::string> stages;
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t at = line.find("## stage ");
-    if (at != std::string::npos) {
-      const std::string name = line.substr(at + 9);
-      stages.push_back(name);
-      SCOPED_TRACE(name);
-      stage(s, "position_" + name + ".png", name == "align");
-      if (name == "align") checks_dbase(s, "position_align.png");
-    }
-    s.out += line + "\n";
-  }
-  EXPECT_EQ(stages, (std::vector<std::string>{"grid", "center", "align"}));
+  EXPECT_EQ(named_stages(ORVANE_SOURCE_DIR "/tests/titler/fixtures/position_dialog.play", "position_", "align"),
+            (std::vector<std::string>{"grid", "center", "align"}));
 }
 
 }  // namespace
