@@ -32,8 +32,14 @@ int kind_of(void* argument) { return static_cast<int>(reinterpret_cast<intptr_t>
 // The edit toggles are read from the state by the actions and go-to-time.
 void edit_toggle_on(void* kind) { state().edit_toggles[kind_of(kind)] = 1; }
 void edit_toggle_off(void* kind) { state().edit_toggles[kind_of(kind)] = 0; }
-// The six actions are part 2's.
-void no_action(void*) {}
+void set_action(void*) { keyframe_edit_set(); }
+void delete_action(void*) { keyframe_edit_delete(); }
+void copy_action(void*) { keyframe_edit_copy(); }
+void paste_action(void*) { keyframe_edit_paste(); }
+void set_time_action(void*) { keyframe_edit_set_time(); }
+void duration_action(void*) { set_animation_duration(); }
+constexpr widget_callback kActionProcedures[6] = {set_action,   delete_action,   copy_action,
+                                                   paste_action, set_time_action, duration_action};
 void prev_key(void*) { keyframer_prev_keyframe_button(); }
 void next_key(void*) { keyframer_next_keyframe_button(); }
 void handles_on(void*) { warp_mesh_handles_on(); }
@@ -81,7 +87,7 @@ iris_window_demon* create_keyframe_edit_menu(demon* parent) {
   const int action_w = (small ? 507 : 495) / 6;
   for (int i = 0; i < 6; ++i)
     widget_add_button(w, m + i * (action_w + 5), actions_y, action_w + (i == 5 ? 3 : 0), h, kActions[i], 0, 0,
-                      no_action, nullptr, nullptr, nullptr);
+                      kActionProcedures[i], nullptr, nullptr, nullptr);
 
   const int inner = small ? 532 : 520;
   const int arrow_w = static_cast<int>(0.08 * inner);

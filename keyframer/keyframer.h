@@ -141,6 +141,15 @@ struct keyframer_state {
   int keyframe_slider_value;
   char key_label[64];
   const char* key_icons[kKindCount];
+  // Keyframe work (keyframe_ops.h). While style_parts_held is set the
+  // style part switches (fill, outline, drop shadow) are not refreshed from
+  // the current style key.
+  int32_t style_parts_held;
+  int32_t style_parts[3];
+  int32_t orientation_mode;
+  int16_t motion_paths_shown;
+  int16_t tangent_display;
+  demon* style_menu;
 };
 
 animation_info& anim();

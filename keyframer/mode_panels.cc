@@ -40,9 +40,9 @@ generic_demon* mode_panel(demon* parent, int x, int y, int width, int height) {
   return g;
 }
 
-void bring_to_front(void*) {}
-void send_to_back(void*) {}
-void color_update(void*) { panel().color_update = panel().color_update ? 0 : 1; }
+void bring_to_front(void*) { bring_blocks_to_front(); }
+void send_to_back(void*) { send_blocks_to_back(); }
+void color_update(void*) { toggle_color_update(); }
 void select_all(void*) { select_all_blocks(); }
 void pop_edit(void*) { button_pop_keyframe_edit_menu(); }
 void pop_motion(void*) { button_pop_motion_control_menu(); }
@@ -102,13 +102,6 @@ demon* moving_panel(demon* parent, int x, int y, int width, int height, bool rol
   return g;
 }
 
-// A pop-up window that part 2 fills.
-iris_window_demon* control_window(const char* title) {
-  iris_window_demon* w = create_iris_window_demon_pushed(nullptr, 200, 200, 400, 300, title, nullptr, nullptr);
-  if (w) name_object(title, w);
-  return w;
-}
-
 void pop_window(iris_window_demon* w) {
   if (w) popWidget(w);
 }
@@ -134,10 +127,10 @@ demon* add_keyframe_panel(demon* parent, int x, int y, int width, int height) {
 
   state().fade_time = 15;
   state().page_mode = 0;
-  p.motion_control = control_window("Motion Control");
+  p.motion_control = create_motion_control_menu(p.panel);
   init_warp_mesh_state(keyframer_get_warp_mesh_state());
   set_warp_keyframe_list(nullptr);
-  p.numeric_control = control_window("Numeric Control");
+  p.numeric_control = create_numeric_control_menu(p.panel);
   p.edit_menu = create_keyframe_edit_menu(p.panel);
   return g;
 }
@@ -202,9 +195,5 @@ void warp_mesh_handles_off() {
   }
   draw(keyframer_agent_group());
 }
-
-void update_object_keyframe_data(object* o, int) { panel().current_object = o; }
-object* get_curr_keyframe_object() { return panel().current_object; }
-int inq_keyframer_color_update() { return panel().color_update; }
 
 }  // namespace orvane::keyframing

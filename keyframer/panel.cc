@@ -190,6 +190,8 @@ void roll_mode(void*) { select_roll_mode(); }
 void crawl_mode(void*) { select_crawl_mode(); }
 void moves_off(void*) { leave_moves_mode(); }
 void handles_off(void*) { destroy_mesh_bezier_agents(); }
+void update_camera_on(void*) { turn_on_update_camera(); }
+void update_camera_off(void*) { turn_off_update_camera(); }
 
 toggleswitch* button(demon* parent, int x, int y, int w, int h, const char* label, int mode, int on,
                      widget_callback fn) {
@@ -287,7 +289,9 @@ demon* add_keyframer(demon* parent, int x, int y, int width, int height, camera*
   p.moves = add_menu_popping_toggleswitch(p.panel, nullptr, parent, 0, 0, small ? 102 : 116, small ? 24 : 30,
                                           "MOVES", 1, 2);
   if (p.moves) {
+    add_callback_entry(&p.moves->on_list, p.moves, update_camera_on, nullptr);
     add_callback_entry(&p.moves->off_list, p.moves, moves_off, nullptr);
+    add_callback_entry(&p.moves->off_list, p.moves, update_camera_off, nullptr);
     add_callback_entry(&p.moves->off_list, p.moves, handles_off, nullptr);
   }
   set_demon(p.panel, parent, x, y);
@@ -316,6 +320,7 @@ int keyframe_panel_pop(object* o, void* sender, void* record, void* extra) {
 }
 
 void keyframer_enable_blocks() {
+  zero_keyframe_copy_lists();
   auto* group = static_cast<generic_demon*>(keyframer_agent_group());
   if (group) group->procedures[kGenB1Down] = titler_select_keyframe_agent;
   keyframing::update_object_keyframe_data(reinterpret_cast<object*>(state().cam), 1);
@@ -325,6 +330,13 @@ void keyframer_enable_blocks() {
       for (const object_class* c = k->cls; c; c = c->superclass)
         if (c == Generic_Agent_Class) {
           static_cast<generic_agent*>(k)->enabled = 255;
+          event visibility = {};
+          visibility.code = 89;
+          visibility.value = state().motion_paths_shown;
+          send_message(k, 89, nullptr, &visibility);
+          event on = visibility;
+          on.code = 90;
+          send_message(k, 90, nullptr, &on);
           break;
         }
   if (set* s = blocks())
@@ -334,7 +346,11 @@ void keyframer_enable_blocks() {
     }
 }
 
-void leave_moves_mode() { panel().current_object = nullptr; }
+void leave_moves_mode() {
+  panel().current_object = nullptr;
+  forget_tangent_placement();
+  free_keyframe_copy_lists();
+}
 
 void restore_warp_mesh_agents() {
   if (!inq_warp_mesh_on_text_mode()) return;
@@ -348,6 +364,15 @@ void select_keyframe_mode() {
   resume_warp_mesh();
   state().mode = kModeKeyframe;
   show_mode_panel(p.keyframe_panel);
+  if (toggleswitch* path = p.motion_path_switch) {
+    const bool shown = path->state != 0;
+    if (shown != (state().motion_paths_shown != 0)) {
+      if (shown)
+        keyframer_motion_path_on();
+      else
+        keyframer_motion_path_off();
+    }
+  }
   if (anim().current) {
     keyframer_show_time(anim().current, anim().current_cell, 0, 0);
     keyframer_update_key_label();
@@ -362,6 +387,12 @@ void select_moving_mode(keyframer_mode mode, demon* mode_panel) {
   if (!panel().keyframe_panel) return;
   state().mode = mode;
   show_mode_panel(mode_panel);
+  // The switch keeps showing the operator's choice for the return to
+  // KEYFRAME.
+  toggleswitch* path = panel().motion_path_switch;
+  const int16_t shown = path ? path->state : 0;
+  keyframer_motion_path_off();
+  if (path) path->state = shown;
   push_motion_control_menu();
   suspend_warp_mesh();
   push_keyframe_edit_menu();

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/demon.h"
+#include "keyframer/keyframe_ops.h"
 #include "keyframer/keyframer.h"
 
 namespace orvane {
@@ -73,8 +74,25 @@ struct keyframer_panel {
   demon* part_home[3];
   int16_t part_box[3][4];
   int32_t part_window[3];
-  // The keyframe object the numeric controls show.
+  // The keyframe object the numeric and motion controls show.
   object* current_object;
+  // The motion control window's widgets.
+  toggleswitch* motion_path_switch;
+  demon* orientation_pulldown;
+  toggleswitch* reverse_path;
+  toggleswitch* close_path;
+  toggleswitch* copy_path;
+  toggleswitch* paste_path;
+  toggleswitch* auto_speed;
+  demon* speed_panel;
+  demon* speed_field;
+  // The numeric control window's heading and its fields: x position,
+  // y position, angle, x scale, y scale.
+  demon* numeric_heading;
+  demon* numeric_fields[5];
+  // The "set" buttons beside the borrowed part toggles, made on first show.
+  toggleswitch* set_buttons[3];
+  iris_window_demon* style_animation;
 };
 keyframer_panel& panel();
 
@@ -127,10 +145,6 @@ void button_pop_motion_control_menu();
 void button_pop_numeric_control_menu();
 void warp_mesh_handles_on();
 void warp_mesh_handles_off();
-// Part 2 fills these: the current keyframe object and its numeric data.
-void update_object_keyframe_data(object* o, int flag);
-object* get_curr_keyframe_object();
-int inq_keyframer_color_update();
 
 // ---- keyframe edit window ----
 iris_window_demon* create_keyframe_edit_menu(demon* parent);

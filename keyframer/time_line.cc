@@ -9,6 +9,7 @@
 #include "core/gl.h"
 #include "core/object.h"
 #include "keyframer/go_to_time.h"
+#include "keyframer/keyframe_ops.h"
 #include "keyframer/keyframer.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"
@@ -103,6 +104,7 @@ void init_keyframer_state(camera* edit_camera, set** block_set, view_demon* view
   s.edit_toggles[kKindCamera] = 1;
   s.edit_toggles[kKindMotion] = 1;
   s.keyframe_slider_locked = 1;
+  for (int32_t& on : s.style_parts) on = 1;
 }
 
 // ---- time queries ----
@@ -514,7 +516,7 @@ void erase_all_keyframes() {
   renumber_keyframes();
   keyframer_show_time(nullptr, anim().current_cell, 0, 1);
   keyframer_update_key_label();
-  destroy_keyframer_tangent_agents(1);
+  keyframing::destroy_keyframer_tangent_agents(1);
   keyframer_update_time_widgets(0);
 }
 

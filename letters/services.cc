@@ -118,10 +118,12 @@ void set_fill_part_on(int on) { part_switches[0] = on; }
 void set_outline_part_on(int on) { part_switches[1] = on; }
 void set_dropshadow_part_on(int on) { part_switches[2] = on; }
 
+void no_forget(object*) {}
+
 constexpr keyframer_services kKeyframerStandIns = {answer_1, fill_part_on, outline_part_on, dropshadow_part_on, answer_0,
                                                    no_camera, answer_0,  answer_0,   no_look_at, answer_0,
                                                    no_refresh, no_handles, no_handles_at, set_fill_part_on,
-                                                   set_outline_part_on, set_dropshadow_part_on};
+                                                   set_outline_part_on, set_dropshadow_part_on, no_forget};
 constexpr render_services kRenderStandIns = {
     no_warp_image,    answer_0,        wipes_without_background, keep_image,       no_reuse_switch,
     answer_0,         answer_0,        answer_0,                 answer_0,         stored_soft_shadow_size,
@@ -227,6 +229,7 @@ keyframer_services install_keyframer_services(const keyframer_services& s) {
   take(k.set_keyframer_set_outline_part, s.set_keyframer_set_outline_part, d.set_keyframer_set_outline_part);
   take(k.set_keyframer_set_dropshadow_part, s.set_keyframer_set_dropshadow_part,
        d.set_keyframer_set_dropshadow_part);
+  take(k.keyframer_forget_object, s.keyframer_forget_object, d.keyframer_forget_object);
   return previous;
 }
 
@@ -311,6 +314,7 @@ int anim_get_curr_time() { return keyframer().anim_get_curr_time(); }
 void update_object_geometry_data() { keyframer().update_object_geometry_data(); }
 void update_keyframer_tangent_agents(demon* origin_handle) { keyframer().update_keyframer_tangent_agents(origin_handle); }
 void destroy_keyframer_tangent_agents_time(int time) { keyframer().destroy_keyframer_tangent_agents_time(time); }
+void keyframer_forget_object(object* o) { keyframer().keyframer_forget_object(o); }
 ImageObject* get_warp_image() { return render().get_warp_image(); }
 int inq_rendering() { return render().inq_rendering(); }
 int surface_bounds_equal_background(const surface_color* c) { return render().surface_bounds_equal_background(c); }

@@ -99,6 +99,9 @@ struct keyframer_services {
   void (*set_keyframer_set_fill_part)(int on);
   void (*set_keyframer_set_outline_part)(int on);
   void (*set_keyframer_set_dropshadow_part)(int on);
+  // A block or an agent is being destroyed: the keyframer drops what it
+  // keeps of it. Stand-in: does nothing.
+  void (*keyframer_forget_object)(object* o);
 };
 
 struct render_services {
@@ -201,6 +204,7 @@ int anim_get_curr_time();
 void update_object_geometry_data();
 void update_keyframer_tangent_agents(demon* origin_handle);
 void destroy_keyframer_tangent_agents_time(int time);
+void keyframer_forget_object(object* o);
 ImageObject* get_warp_image();
 int inq_rendering();
 int surface_bounds_equal_background(const surface_color* colour);

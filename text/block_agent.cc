@@ -582,6 +582,7 @@ int text_block_agent_deselect(object* self, void*, void* argument, void*) {
 int text_block_agent_destroy(object* self, void* sender, void* argument, void*) {
   generic_agent* a = agent_of(self);
   block_agent_data* d = data_of(self);
+  keyframer_forget_object(self);
   send_message(self, kMsgAgentDeselect);
   if (d) {
     std::free(d->geometry_copy);

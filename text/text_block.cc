@@ -5,6 +5,7 @@
 
 #include "letters/display_lists.h"
 #include "letters/letter.h"
+#include "letters/services.h"
 #include "text/render_channels.h"
 #include "scene/maps.h"
 #include "text/margin.h"
@@ -171,6 +172,7 @@ text_block* create_text_block(set* s, void*, orvane::font* block_font, object3d*
 
 int text_block_destroy(object* self, void* sender, void* argument, void* extra) {
   text_block* b = self_of(self);
+  keyframer_forget_object(self);
   if (b->display_list != -1) gl_delete_obj(b->display_list);
   b->display_list = -1;
   if (b->left_margin) send_message(&b->left_margin->header, 1, b, nullptr);
