@@ -99,6 +99,8 @@ struct keyframer_widgets {
   int (*ask_yes_no)(const char* text);
   void* (*inform)(const char* text);
   void (*remove_inform)(void* note);
+  // A modal message. Without it the widget library's message dialog.
+  int (*message)(const char* text);
   // Roll and crawl placing of the camera for a cell (preview playback);
   // non-zero in ROLL and CRAWL modes. Without it: 0.
   int (*play_roll_crawl)(int flag, int cell);

@@ -606,9 +606,11 @@ int text_block_agent_draw(object* self, void*, void* argument, void*) {
   }
   if (d) {
     camera* c = camera_of(a);
+    // Its own camera view, as every handle sets up: an agent drawn before
+    // it in the list may have ended the group's.
     if (d->path_visible && c) {
-      if (d->handle_count && (d->on_path || d->path_picked)) text_block_hilite_motion_path(d->block, nullptr, c);
-      else text_block_draw_motion_path(d->block, nullptr, c);
+      if (d->handle_count && (d->on_path || d->path_picked)) text_block_hilite_motion_path(d->block, c, c);
+      else text_block_draw_motion_path(d->block, c, c);
     }
     if (!e || !e->propagate)
       for (int i = 0; i < d->handle_count; ++i)
