@@ -293,7 +293,6 @@ void titler_delete_selected_blocks(titler* t) {
     if (t->mark_first) titler_delete_marked_letters(t, 0);
     t->current_block = cur;
   }
-  keyframer_reset_keyframes();
   for (text_block* b : selected) {
     remove_keyframes(b);
     // Set-aside letter and margin agents of this block go with it.
@@ -326,6 +325,9 @@ void titler_delete_selected_blocks(titler* t) {
       send_message(obj(b), 1);
     }
   }
+  // Only now are the blocks' keys gone, so only now can master keyframes
+  // that marked nothing else go too.
+  keyframer_reset_keyframes();
   if (t->event_demon)
     for (demon* k = t->event_demon->first_kid; k; k = k->next_sibling) send_message(k, 81);
   if (t->edit_camera) update_object_keyframe_data(&t->edit_camera->base.header, 0);
