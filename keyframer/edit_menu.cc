@@ -68,6 +68,7 @@ iris_window_demon* create_keyframe_edit_menu(demon* parent) {
       create_iris_window_demon_pushed(nullptr, x, y, width, height, "Keyframe Edit", nullptr, nullptr);
   if (!w) return nullptr;
   name_object("keyframe edit window", w);
+  w->procedures[kGenPop] = pop_control_menu;
   p.edit_menu = w;
 
   if (generic_demon* bar = create_yes_no_demon(nullptr, width - 2 * m, 50, "Keyframe Edit Menu", 0, 0, 0, 0, nullptr))

@@ -15,6 +15,7 @@
 #include "text/warp.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/classes/widgets.h"
+#include "widgets/dialogs/dialogs.h"
 
 namespace orvane::keyframing {
 
@@ -156,6 +157,61 @@ void select_all_blocks() {
 void push_motion_control_menu() { push_window(panel().motion_control); }
 void push_numeric_control_menu() { push_window(panel().numeric_control); }
 
+namespace {
+
+constexpr const char* kPartShortLabels[3] = {"Fill", "Outline", "Dropshadow"};
+void set_fill(void*) { toggle_set_fill_part(); }
+void set_outline(void*) { toggle_set_outline_part(); }
+void set_dropshadow(void*) { toggle_set_dropshadow_part(); }
+constexpr widget_callback kSetProcedures[3] = {set_fill, set_outline, set_dropshadow};
+
+// A new box in screen pixels, the delegate moved along.
+void move_box(demon* d, int x, int y, int w, int h) {
+  int16_t delta[2] = {static_cast<int16_t>(x - d->box[0]), static_cast<int16_t>(y - d->box[1])};
+  d->box[0] = static_cast<int16_t>(x);
+  d->box[1] = static_cast<int16_t>(y);
+  d->box[2] = static_cast<int16_t>(w);
+  d->box[3] = static_cast<int16_t>(h);
+  if (d->delegate) send_message(d->delegate, 24, nullptr, delta);
+}
+
+// The row right of the Style edit toggle: a "set" button, then the
+// borrowed part toggle, for each part; the widths share what the row has.
+struct part_row {
+  int x[6];
+  int w[6];
+  int y, h;
+};
+part_row row_beside_style_toggle(iris_window_demon* menu) {
+  const int small = gl_small_screen();
+  part_row r = {};
+  r.h = design_y(small ? 24 : 30);
+  const int right = menu->box[0] + menu->box[2] - design_x(small ? 4 : 10);
+  // Level with the Style row, as the right-hand column's rows are.
+  int left = menu->box[0] + menu->box[2] / 2;
+  r.y = menu->box[1] + menu->box[3] / 2;
+  if (toggleswitch* style = panel().edit_toggles[kKindStyle]) {
+    left = style->box[0] + style->box[2] + design_x(10);
+    r.y = style->box[1];
+  }
+  const int width = right - left;
+  const int set_w = width / 7;
+  const int fill_w = static_cast<int>(0.4 * 2.0 * width / 9.0), outline_w = width / 5;
+  const int part_w[3] = {fill_w, outline_w, width - 3 * set_w - fill_w - outline_w};
+  int x = left;
+  for (int part = 0; part < 3; ++part) {
+    r.x[2 * part] = x;
+    r.w[2 * part] = set_w;
+    x += set_w;
+    r.x[2 * part + 1] = x;
+    r.w[2 * part + 1] = part_w[part];
+    x += part_w[part];
+  }
+  return r;
+}
+
+}  // namespace
+
 void push_keyframe_edit_menu() {
   keyframer_panel& p = panel();
   for (int part = 0; part < 3; ++part) {
@@ -164,15 +220,48 @@ void push_keyframe_edit_menu() {
     delete_demon(t);
     copy_bounded(t->label, kLabelSize, kPartLabels[part]);
     add_demon(t, p.part_home[part]);
-    for (int i = 0; i < 4; ++i) t->box[i] = p.part_box[part][i];
+    const int16_t* box = p.part_box[part];
+    move_box(t, box[0], box[1], box[2], box[3]);
     t->window = p.part_window[part];
     draw(t);
   }
   push_window(p.edit_menu);
 }
 
-void button_pop_keyframe_edit_menu() { pop_window(panel().edit_menu); }
-void button_pop_motion_control_menu() { pop_window(panel().motion_control); }
+void button_pop_keyframe_edit_menu() {
+  keyframer_panel& p = panel();
+  iris_window_demon* menu = p.edit_menu;
+  if (!menu) return;
+  const part_row row = row_beside_style_toggle(menu);
+  for (int part = 0; part < 3; ++part) {
+    auto* t = static_cast<toggleswitch*>(keyframer_part_button(part));
+    if (!t || t->parent == menu) continue;
+    if (!p.set_buttons[part]) {
+      p.set_buttons[part] = static_cast<toggleswitch*>(
+          widget_add_button(menu, 0, 0, 10, 10, "set", 1, state().style_parts[part] ? 255 : 0,
+                            kSetProcedures[part], kSetProcedures[part], nullptr, nullptr));
+      if (p.set_buttons[part]) move_box(p.set_buttons[part], row.x[2 * part], row.y, row.w[2 * part], row.h);
+    }
+    p.part_home[part] = t->parent;
+    for (int i = 0; i < 4; ++i) p.part_box[part][i] = t->box[i];
+    p.part_window[part] = t->window;
+    delete_demon(t);
+    copy_bounded(t->label, kLabelSize, kPartShortLabels[part]);
+    move_box(t, row.x[2 * part + 1], row.y, row.w[2 * part + 1], row.h);
+    add_demon(t, menu);
+    t->window = menu->window;
+  }
+  popWidget(menu);
+}
+
+void button_pop_motion_control_menu() {
+  if (state().mode != kModeKeyframe) {
+    message("Must be in Keyframe mode to use motion control.");
+    return;
+  }
+  pop_window(panel().motion_control);
+}
+
 void button_pop_numeric_control_menu() { pop_window(panel().numeric_control); }
 
 void warp_mesh_handles_on() {

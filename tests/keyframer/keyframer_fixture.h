@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "keyframer/keyframer.h"
+#include "keyframer/panel.h"
 #include "scene/camera.h"
 #include "text/motion_keyframe.h"
 #include "keyframer/warp_keys.h"
+#include "letters/services.h"
 #include "text/block_agent_fixture.h"
 #include "text/warp.h"
 
@@ -36,6 +38,8 @@ class KeyframerTest : public BlockAgentTest {
   void SetUp() override {
     BlockAgentTest::SetUp();
     shown = &shown_;
+    // No panel here: an earlier test's widgets are gone with its toolkit.
+    keyframing::panel() = {};
     keyframing::init_keyframer_state(cam_, &Text_Block_Set, vd_, nullptr);
     keyframing::keyframer_widgets w = {};
     w.get_key_time = [] { return shown->key_time; };
@@ -56,6 +60,16 @@ class KeyframerTest : public BlockAgentTest {
     };
     w.remove_inform = [](void*) { --shown->notes_open; };
     previous_widgets_ = keyframing::install_keyframer_widgets(w);
+    // The style part switches answered by the keyframer, as add_keyframer
+    // installs them: both ways of reaching them then agree.
+    keyframer_services parts = {};
+    parts.inq_keyframer_set_fill_part = keyframing::inq_keyframer_set_fill_part;
+    parts.inq_keyframer_set_outline_part = keyframing::inq_keyframer_set_outline_part;
+    parts.inq_keyframer_set_dropshadow_part = keyframing::inq_keyframer_set_dropshadow_part;
+    parts.set_keyframer_set_fill_part = keyframing::set_keyframer_set_fill_part;
+    parts.set_keyframer_set_outline_part = keyframing::set_keyframer_set_outline_part;
+    parts.set_keyframer_set_dropshadow_part = keyframing::set_keyframer_set_dropshadow_part;
+    previous_keyframer_ = install_keyframer_services(parts);
     warp_keyframer_services warp = {};
     warp.inq_warp_mesh_on = keyframing::inq_warp_mesh_on;
     warp.keyframer_get_warp_mesh_state = keyframing::keyframer_get_warp_mesh_state;
@@ -67,8 +81,10 @@ class KeyframerTest : public BlockAgentTest {
     keyframing::set_warp_keyframe_list(nullptr);
     keyframing::set_warp_mesh_on(0);
     install_warp_keyframer_services(previous_warp_);
+    install_keyframer_services(previous_keyframer_);
     keyframing::install_keyframer_widgets(previous_widgets_);
     keyframing::init_keyframer_state(nullptr, nullptr, nullptr, nullptr);
+    keyframing::panel() = {};
     shown = nullptr;
     BlockAgentTest::TearDown();
   }
@@ -125,6 +141,7 @@ class KeyframerTest : public BlockAgentTest {
   shown_widgets shown_;
   keyframing::keyframer_widgets previous_widgets_ = {};
   warp_keyframer_services previous_warp_ = {};
+  keyframer_services previous_keyframer_ = {};
 };
 
 }  // namespace orvane
