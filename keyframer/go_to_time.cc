@@ -218,8 +218,10 @@ void keyframer_show_time(master_keyframe* key, int cell, int direct, int keep) {
   if (direct && c) {
     gl_set_the_planes(8);
     begin_camera_view(c, true);
+    // The camera is set up here, so the blocks get none of their own: each
+    // would clear the view again and keep that clear in its display list.
     if (set* s = blocks())
-      for (object* o = s->live; o; o = o->next) send_message(o, kMsgDraw, c, c);
+      for (object* o = s->live; o; o = o->next) send_message(o, kMsgDraw, nullptr, c);
     gl_flip_buffers();
     gl_set_the_planes(4);
     end_camera_view(c);

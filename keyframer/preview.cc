@@ -59,9 +59,11 @@ void draw_frame(camera* c, bool draw_blocks) {
   if (!c) return;
   gl_set_the_planes(8);
   begin_camera_view(c, true);
+  // Set up once for all: a block given the camera to set up would clear
+  // the view over the blocks before it.
   if (draw_blocks)
     if (set* s = blocks())
-      for (object* o = s->live; o; o = o->next) send_message(o, kMsgDraw, c, c);
+      for (object* o = s->live; o; o = o->next) send_message(o, kMsgDraw, nullptr, c);
   gl_flip_buffers();
   gl_set_the_planes(4);
   end_camera_view(c);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "keyframer/keyframer_fixture.h"
+#include "keyframer/panel.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "text/style_keyframe.h"
@@ -275,6 +277,39 @@ TEST_F(GoToTimeTest, ShowTimeSortsTheAgentsUnlessToldToKeepTheirOrder) {
   }
   keyframer_show_time(nullptr, 0, 1, 0);
   EXPECT_EQ(order(), (std::vector<demon*>{small, big}));
+}
+
+TEST_F(GoToTimeTest, DirectFramesSetTheCameraUpOnceForEveryBlock) {
+  // A block that set the camera up itself would clear the view over the
+  // blocks drawn before it, and build that clear into its display list.
+  std::vector<text_block*> drawn = {block("AB", {0, 0, 0}), block("CD", {0, 200, 0})};
+  virtual_device device = sceneui::recording_device();
+  cam_->view.device = &device;
+  struct drawer {
+    const char* name;
+    void (*draw)();
+  };
+  const drawer drawers[] = {
+      {"time shown directly", [] { keyframer_show_time(nullptr, 0, 1, 1); }},
+      {"roll placed at a cell",
+       [] {
+         state().mode = kModeRoll;
+         state().roll_duration = 10;
+         EXPECT_EQ(play_roll_crawl(255, 5), 1);
+         state().mode = kModeKeyframe;
+       }},
+  };
+  for (const drawer& d : drawers) {
+    SCOPED_TRACE(d.name);
+    for (text_block* b : drawn) text_block_destroy_display_list(b);
+    sceneui::journal().clear();
+    d.draw();
+    const std::vector<std::string>& calls = sceneui::journal();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "viewport"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "clear"), 1);
+    for (text_block* b : drawn) EXPECT_NE(b->display_list, -1);
+  }
+  cam_->view.device = nullptr;
 }
 
 }  // namespace
