@@ -190,8 +190,10 @@ void record_event(FILE* file, int device, int x, int y, int value) {
       const int index = gl_iris_to_gl_wid(value);
       if (index == -1) return;
       gl_win_set(index);
-      int16_t ox = 0, oy = 0;
-      gl_win_orig_wid(index, &ox, &oy);
+      // The window already stands where it was moved to; its demon learns
+      // of it only when this event is acted on, after it is recorded.
+      int ox = 0, oy = 0;
+      gfx::getorigin(&ox, &oy);
       x = ox;
       y = oy;
       value = index;

@@ -107,6 +107,16 @@ TEST_F(PlaybackTest, WindowLinesNameTheWindowsDemonAndUnknownRedrawsAreDropped) 
                       "534 0 0 -1\t\t//INPUTCHANGE\t\t ## \n");
 }
 
+TEST_F(PlaybackTest, AMovedWindowIsRecordedWhereItWasMovedTo) {
+  iris_window_demon* w = window(100, 200, 300, 100);
+  name_object("moved window", w);
+  const int id = gl_gl_to_iris_wid(w->window);
+  gfx::winset(id);
+  gfx::winmove(640, 300);
+  const std::string text = recorded([id](FILE* f) { record_event(f, 528, 0, 0, id); });
+  EXPECT_EQ(text, "528 640 300 " + std::to_string(w->window) + "\t\t//REDRAW\t\t ## moved window\n");
+}
+
 TEST_F(PlaybackTest, RecordFilesAreForTheirOwnerOnly) {
   const mode_t old = umask(0);
   FILE* f = open_record_file(path.c_str());

@@ -5,7 +5,7 @@
 // "## stage ": the events before each such line make a run of their own with
 // a golden screen data/demo_stage_<n>.png (later goldens of the same title
 // join as further stages). Goldens are remade by
-// ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='Program*'.
+// ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='Program*:Demo/*'.
 // The same event files also play in-process, with the database check after
 // every event; the screen they end on is the program's golden one.
 #include <gtest/gtest.h>
@@ -76,19 +76,25 @@ class Program : public testing::Test {
   // Each stage of an event file, up to a line whose comment holds
   // "## stage ", plays to the golden <stem><n>.png; answers the stages.
   int plays_stages(const std::string& events, const std::string& stem) {
+    const std::vector<std::string> stages = stages_of(events);
+    for (size_t i = 0; i < stages.size(); ++i) {
+      SCOPED_TRACE("stage " + std::to_string(i + 1));
+      spit(dir + "/stage.play", stages[i]);
+      plays_to_golden(dir + "/stage.play", stem + std::to_string(i + 1) + ".png");
+    }
+    return static_cast<int>(stages.size());
+  }
+  // The events before each "## stage " line.
+  static std::vector<std::string> stages_of(const std::string& events) {
     std::ifstream in(events);
     std::ostringstream before;
+    std::vector<std::string> stages;
     std::string line;
-    int stage = 0;
     while (std::getline(in, line)) {
-      if (line.find("## stage ") != std::string::npos) {
-        SCOPED_TRACE(line);
-        spit(dir + "/stage.play", before.str());
-        plays_to_golden(dir + "/stage.play", stem + std::to_string(++stage) + ".png");
-      }
+      if (line.find("## stage ") != std::string::npos) stages.push_back(before.str());
       before << line << "\n";
     }
-    return stage;
+    return stages;
   }
 };
 
@@ -96,10 +102,26 @@ TEST_F(Program, TheDemoGivesTheGoldenScreenAndItsRecordingPlaysBackToIt) {
   plays_to_golden(ORVANE_SOURCE_DIR "/titler/demo/demo.play", ORVANE_SOURCE_DIR "/tests/titler/data/demo_screen.png");
 }
 
-TEST_F(Program, EachStageOfTheDemoGivesItsGoldenScreen) {
-  EXPECT_GT(plays_stages(ORVANE_SOURCE_DIR "/titler/demo/demo.play", ORVANE_SOURCE_DIR "/tests/titler/data/demo_stage_"),
-            0);
+// The demo's stages run as tests of their own, side by side: the later ones
+// replay most of the demo each.
+constexpr int kDemoStages = 36;
+
+TEST_F(Program, TheDemoHasItsStages) {
+  EXPECT_EQ(stages_of(ORVANE_SOURCE_DIR "/titler/demo/demo.play").size(), static_cast<size_t>(kDemoStages));
 }
+
+class DemoStage : public Program, public testing::WithParamInterface<int> {};
+
+TEST_P(DemoStage, GivesItsGoldenScreen) {
+  const std::vector<std::string> stages = stages_of(ORVANE_SOURCE_DIR "/titler/demo/demo.play");
+  const int n = GetParam();
+  ASSERT_LE(n, static_cast<int>(stages.size()));
+  spit(dir + "/stage.play", stages[n - 1]);
+  plays_to_golden(dir + "/stage.play",
+                  ORVANE_SOURCE_DIR "/tests/titler/data/demo_stage_" + std::to_string(n) + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoStage, testing::Range(1, kDemoStages + 1));
 
 // The demo up to its first stage (the title typed), then every control of
 // the TEXT panel.
