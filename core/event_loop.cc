@@ -194,6 +194,8 @@ void set_start_up_call(start_up_function function, void* argument) {
   start_up_argument = argument;
 }
 
+FILE** gl_play_file() { return &play_file; }
+
 int dispatch_loop(int play, int record, int step, const char* play_name, const char* record_name) {
   if (step) locator_step_on();
   set_play_on(static_cast<int16_t>(play ? 255 : 0));

@@ -42,6 +42,8 @@ void set_start_up_call(start_up_function function, void* argument);
 // event that follows); programs take their after-the-demo steps there.
 void set_playback_end_call(start_up_function function, void* argument);
 int dispatch_loop(int play, int record, int step, const char* play_name, const char* record_name);
+// The play file every running loop reads, nested ones too (null when none).
+FILE** gl_play_file();
 int dispatch_play_record(int argc, char** argv);
 // Ends the toolkit; every running loop then returns, and the program's main
 // returns with status 0 (library code never exits the process).

@@ -3,7 +3,7 @@
 #include "core/dynamic_array.h"
 #include "core/gl.h"
 #include "core/window_demon.h"
-#include "keyframer/controls.h"
+#include "keyframer/helpers.h"
 #include "keyframer/panel.h"
 #include "widgets/dialogs/dialogs.h"
 
@@ -13,8 +13,6 @@ namespace {
 
 // Scratch of the two order operations, kept for the program's life.
 void** block_list = nullptr;
-
-set* blocks() { return state().block_set ? *state().block_set : nullptr; }
 
 // The selected blocks in the set's order; answers their count.
 int list_selected_blocks() {

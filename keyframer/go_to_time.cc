@@ -1,5 +1,6 @@
 // Going to a cell, the partial updates, the time controls' procedures and
 // the key label.
+#include "keyframer/helpers.h"
 #include "keyframer/go_to_time.h"
 
 #include <cmath>
@@ -31,8 +32,6 @@ namespace {
 
 void** style_lists = nullptr;
 
-set* blocks() { return state().block_set ? *state().block_set : nullptr; }
-
 void interpolate_camera(int cell) {
   if (!state().cam) return;
   double time = cell;
@@ -46,20 +45,6 @@ void agent_message(demon* agent, int code, int cell, int16_t propagate) {
   e.value = cell;
   e.propagate = propagate;
   send_message(agent, code, nullptr, &e);
-}
-
-void* cell_argument(int cell) { return reinterpret_cast<void*>(static_cast<intptr_t>(cell)); }
-
-int answers(object* o, int code, int cell) {
-  int32_t on = 0;
-  send_message(o, code, cell_argument(cell), &on);
-  return on;
-}
-
-int selected(object* o) {
-  int32_t on = 0;
-  send_message(o, kMsgGetSelected, nullptr, &on);
-  return on;
 }
 
 void sort_agents() {

@@ -2,6 +2,7 @@
 // paste and set time, with the copy buffer they share.
 //
 // Sections: dialogs and queries; per-kind routines; copy buffer; actions.
+#include "keyframer/helpers.h"
 #include "keyframer/keyframe_edit.h"
 
 #include <cstdint>
@@ -54,25 +55,7 @@ struct keyframe_copy_buffer {
 };
 keyframe_copy_buffer copies = {};
 
-void* cell_argument(int cell) { return reinterpret_cast<void*>(static_cast<intptr_t>(cell)); }
-
 bool toggled(int type) { return state().edit_toggles[type] != 0; }
-
-set* blocks() { return state().block_set ? *state().block_set : nullptr; }
-
-object* camera_object() { return state().cam ? &state().cam->base.header : nullptr; }
-
-int answers(object* o, int code, int cell) {
-  int32_t on = 0;
-  send_message(o, code, cell_argument(cell), &on);
-  return on;
-}
-
-int selected(object* o) {
-  int32_t on = 0;
-  send_message(o, kMsgGetSelected, nullptr, &on);
-  return on;
-}
 
 void select_block(text_block* b, int on) {
   send_message(&b->base.base.header, kMsgSetSelected, nullptr, cell_argument(on));
@@ -82,12 +65,6 @@ bool any_block_selected() {
   set* s = blocks();
   for (object* o = s ? s->live : nullptr; o; o = o->next)
     if (selected(o)) return true;
-  return false;
-}
-
-bool is_block(object* o) {
-  for (const object_class* c = o ? o->cls : nullptr; c; c = c->superclass)
-    if (c == Text_Block_Class) return true;
   return false;
 }
 
@@ -276,13 +253,6 @@ void select_listed_blocks(void** list, int count) {
 }  // namespace
 
 // ---- dialogs and queries ----
-
-void show_message(const char* text) { message(text); }
-
-int ask_question(const char* text) {
-  const int yes = widgets().ask_yes_no ? widgets().ask_yes_no(text) : widget_ask_yes_no(text);
-  return yes ? 1 : 0;
-}
 
 int ask_new_time(const char* prompt, int keep_images) {
   int cell = anim().current_cell;
@@ -602,7 +572,7 @@ void record_keyframe_type(int type, master_keyframe* key) {
         if (a) a->surface = kept;
       }
       object* current = get_curr_keyframe_object();
-      if (is_block(current)) refresh_auto_speed(current, cell);
+      if (is_text_block(current)) refresh_auto_speed(current, cell);
       break;
     }
     case kKindStyle: {
@@ -810,7 +780,7 @@ void keyframe_edit_delete() {
   const int visible = keyframer_get_window_visibility();
   keyframer_set_window_visibility(0);
   object* current_object = get_curr_keyframe_object();
-  const bool current_block_keyed = motion_on && state().motion_paths_shown && is_block(current_object) &&
+  const bool current_block_keyed = motion_on && state().motion_paths_shown && is_text_block(current_object) &&
                                    answers(current_object, kMsgGetOnKeyframe, cell);
   const bool others = any_other_keyframe_at_cell(cell);
   bool motion_deleted = false;

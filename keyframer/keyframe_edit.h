@@ -6,14 +6,12 @@
 // selected lights, the background, the warp mesh).
 #include <string>
 
+#include "keyframer/helpers.h"
 #include "keyframer/keyframer.h"
 
 namespace orvane::keyframing {
 
 // ---- dialogs ----
-void show_message(const char* text);
-// 1 for yes.
-int ask_question(const char* text);
 // The key time dialog on the current cell; 0 on cancel (the cell kept).
 int ask_new_time(const char* prompt, int keep_images);
 // The key time field set as the operator would: it shows the cell and the

@@ -11,7 +11,7 @@
 #include "core/demon_names.h"
 #include "core/gl.h"
 #include "core/window_demon.h"
-#include "keyframer/controls.h"
+#include "keyframer/helpers.h"
 #include "keyframer/panel.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/classes/widgets.h"

@@ -12,6 +12,7 @@
 #include "core/gl.h"
 #include "core/object.h"
 #include "core/smpte.h"
+#include "keyframer/helpers.h"
 #include "keyframer/go_to_time.h"
 #include "keyframer/keyframe_ops.h"
 #include "keyframer/panel.h"
@@ -54,18 +55,6 @@ object* copy_source = nullptr;
 
 // ---- small helpers ----
 
-void* by_value(int v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
-
-set* blocks() { return state().block_set ? *state().block_set : nullptr; }
-
-bool is_text_block(const object* o) {
-  for (const object_class* c = o ? o->cls : nullptr; c; c = c->superclass)
-    if (c == Text_Block_Class) return true;
-  return false;
-}
-
-bool is_camera(const object* o) { return o && state().cam && o == reinterpret_cast<object*>(state().cam); }
-
 text_block* current_block() {
   object* o = panel().current_object;
   return is_text_block(o) ? reinterpret_cast<text_block*>(o) : nullptr;
@@ -76,12 +65,6 @@ object* object_of(text_block* b) { return &b->base.base.header; }
 void draw(demon* d) {
   if (d) send_message(d, kMsgDraw);
 }
-
-void redraw_edit_window() { draw(keyframer_agent_group()); }
-
-int show_message(const char* text) { return widgets().message ? widgets().message(text) : message(text); }
-
-int ask(const char* text) { return widgets().ask_yes_no ? widgets().ask_yes_no(text) : widget_ask_yes_no(text); }
 
 // The key time dialog on *cell: 1 accepted, 0 cancelled.
 int ask_time(const char* prompt, int* cell) {
@@ -101,22 +84,6 @@ void show_close_button(int open) {
 
 void path_open_state(text_block* b, int32_t* last, int32_t* open) {
   send_message(object_of(b), kMsgBlockGetMotionPathOpen, last, open);
-}
-
-int answers(object* o, int code, int cell) {
-  int32_t on = 0;
-  send_message(o, code, by_value(cell), &on);
-  return on;
-}
-
-// The middle of the block's local extent in x and y, through its matrix.
-vector block_centre(text_block* b) {
-  extent e = {};
-  container_get_local_extent(&b->base, nullptr, &e);
-  const vector c = {(e.min_x + e.max_x) / 2, (e.min_y + e.max_y) / 2, 0};
-  vector out;
-  matrix_multiply_vector(b->base.base.local, &c, &out);
-  return out;
 }
 
 bool is_generic_agent(const demon* d) {
@@ -158,7 +125,7 @@ void pair_point_handle(generic_agent* h, int cell, generic_agent* newest) {
 }
 
 void set_selected(generic_agent* h, int on) {
-  if (h && h->target) send_message(h->target, kMsgSetSelected, nullptr, by_value(on));
+  if (h && h->target) send_message(h->target, kMsgSetSelected, nullptr, int_word(on));
 }
 
 // ---- the time line ----
@@ -331,7 +298,7 @@ void set_orientation_mode(int mode) {
       setEnabledWidget(angle, mode == 0 || mode == 1);
       draw(angle);
     }
-    send_message(o, kMsgBlockSetMotionPathOriMode, nullptr, by_value(mode));
+    send_message(o, kMsgBlockSetMotionPathOriMode, nullptr, int_word(mode));
   } else {
     show_message("Must pick text block with motion path on\nin order to set orientation mode.");
   }
@@ -350,14 +317,7 @@ int keyframer_get_look_at(object3d* block, vector* point) {
     return 1;
   }
   if (!is_text_block(o)) return 0;
-  text_block* b = reinterpret_cast<text_block*>(o);
-  extent e = {};
-  container_get_local_extent(&b->base, nullptr, &e);
-  const vector lo = {e.min_x, e.min_y, e.min_z}, hi = {e.max_x, e.max_y, e.max_z};
-  vector a, c;
-  matrix_multiply_vector(b->base.base.local, &lo, &a);
-  matrix_multiply_vector(b->base.base.local, &hi, &c);
-  *point = {(a.x + c.x) / 2, (a.y + c.y) / 2, 0};
+  *point = block_centre(reinterpret_cast<text_block*>(o));
   return 1;
 }
 
@@ -555,7 +515,7 @@ void keyframer_motion_path_open() {
   int32_t last = 0, open = 1;
   path_open_state(b, &last, &open);
   if (open) return;
-  send_message(object_of(b), kMsgBlockSetMotionPathOpen, by_value(last), by_value(1));
+  send_message(object_of(b), kMsgBlockSetMotionPathOpen, int_word(last), int_word(1));
   remove_unkeyed_master_keyframes();
   refresh_after_path_change();
 }
@@ -596,11 +556,11 @@ void keyframer_motion_path_close() {
   }
   bool master_at_n = false;
   for (master_keyframe* m = a.first; m && !master_at_n; m = m->next) master_at_n = m->cell == n;
-  if (master_at_n && answers(object_of(b), kMsgGetOnKeyframe, n) && !ask("Overwrite existing keyframe? ")) {
+  if (master_at_n && answers(object_of(b), kMsgGetOnKeyframe, n) && !ask_question("Overwrite existing keyframe? ")) {
     give_up();
     return;
   }
-  send_message(object_of(b), kMsgBlockSetMotionPathOpen, by_value(n), by_value(0));
+  send_message(object_of(b), kMsgBlockSetMotionPathOpen, int_word(n), int_word(0));
   path_open_state(b, &last, &open);
   if (open) {
     give_up();

@@ -8,7 +8,7 @@
 #include "core/demon_names.h"
 #include "core/gl.h"
 #include "core/window_demon.h"
-#include "keyframer/controls.h"
+#include "keyframer/helpers.h"
 #include "keyframer/panel.h"
 #include "letters/services.h"
 #include "scene/container.h"
@@ -98,12 +98,6 @@ extent local_extent(text_block* b) {
   extent e = {};
   container_get_local_extent(&b->base, nullptr, &e);
   return e;
-}
-
-// The middle of the block's extent in x and y, in its parent's frame.
-vector block_centre(text_block* b) {
-  const extent e = local_extent(b);
-  return carried(b->base.base.local, {(e.min_x + e.max_x) / 2, (e.min_y + e.max_y) / 2, 0});
 }
 
 transform_state& agent_state(block_agent_data* d) { return *reinterpret_cast<transform_state*>(d->geometry); }

@@ -1,5 +1,6 @@
 // The keyframer panel, its mode switching and time display, the key time
 // dialog and the time slider's window procedures.
+#include "keyframer/helpers.h"
 #include "keyframer/panel.h"
 
 #include <algorithm>
@@ -39,8 +40,6 @@ keyframer_panel the_panel = {};
 
 constexpr int kMaxCells = 2147483647;
 constexpr const char* kPlaybackLabels[3] = {"Normal", "Loop", "Swing"};
-
-set* blocks() { return state().block_set ? *state().block_set : nullptr; }
 
 void draw(demon* d) {
   if (d) send_message(d, 19);

@@ -12,6 +12,7 @@
 #include "core/gl.h"
 #include "core/plane_geometry.h"
 #include "core/smpte.h"
+#include "keyframer/helpers.h"
 #include "keyframer/driver.h"
 #include "keyframer/go_to_time.h"
 #include "keyframer/panel.h"
@@ -29,8 +30,6 @@
 namespace orvane::keyframing {
 
 namespace {
-
-set* blocks() { return state().block_set ? *state().block_set : nullptr; }
 
 void outline_blocks(bool on) {
   if (set* s = blocks())

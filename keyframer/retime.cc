@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/object.h"
+#include "keyframer/helpers.h"
 #include "keyframer/go_to_time.h"
 #include "keyframer/keyframe_edit.h"
 #include "keyframer/keyframe_ops.h"
@@ -22,8 +23,6 @@ namespace orvane::keyframing {
 namespace {
 
 constexpr int32_t kLastCell = 2147483647;
-
-set* blocks() { return state().block_set ? *state().block_set : nullptr; }
 
 bool any_block_keyed(int cell, block_filter which) {
   return block_keyed(kMsgGetOnKeyframe, cell, which) || block_keyed(kMsgBlockGetOnStyleKeyframe, cell, which);

@@ -8,6 +8,7 @@
 #include "core/event.h"
 #include "core/gl.h"
 #include "core/object.h"
+#include "keyframer/helpers.h"
 #include "keyframer/go_to_time.h"
 #include "keyframer/keyframe_ops.h"
 #include "keyframer/keyframer.h"
@@ -27,8 +28,6 @@ namespace {
 
 keyframer_widgets installed_widgets = {};
 demon* part_buttons[3] = {};
-
-void* cell_argument(int cell) { return reinterpret_cast<void*>(static_cast<intptr_t>(cell)); }
 
 void free_time_line() {
   for (master_keyframe* k = anim().first; k;) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "keyframer/panel.h"
+#include "keyframer/screen_golden.h"
 #include "text/block_agent.h"
 #include "text/text_block.h"
 #include "titler/editor/keystrokes.h"
@@ -109,41 +110,25 @@ TEST_F(ControlWindows, TheEditWindowBorrowsThePartTogglesOnceAndGivesThemBack) {
 // ---- screens ----
 // Goldens are remade by
 // ORVANE_UPDATE_GOLDENS=1 build-asan/tests/keyframer_tests --gtest_filter='ControlWindows.Screens*'.
-void expect_screen(const std::string& name) {
-  char dir_name[] = "/tmp/orvane-controls-XXXXXX";
-  ASSERT_NE(mkdtemp(dir_name), nullptr);
-  const std::string dir = dir_name, shot = dir + "/" + name;
-  const std::string golden_path = ORVANE_SOURCE_DIR "/tests/keyframer/data/" + name;
-  ASSERT_EQ(gfx::screen_snapshot(shot.c_str()), 255);
-  if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(golden_path, golden::slurp(shot));
-  const bool same = golden::slurp(shot) == golden::slurp(golden_path);
-  EXPECT_TRUE(same) << golden_path << " differs; see " << dir;
-  if (!same) {
-    golden::compare_image(shot, golden_path, dir + "/diff_" + name);
-    return;
-  }
-  std::remove(shot.c_str());
-  rmdir(dir.c_str());
-}
 
 TEST_F(ControlWindows, ScreensOfTheNumericMotionAndEditWindowsAndThePartsBackHome) {
   text_block* b = the_block();
   ASSERT_NE(b, nullptr);
   keyframing::update_object_keyframe_data(&b->base.base.header, 1);
   button_pop_numeric_control_menu();
-  expect_screen("numeric_control_block.png");
+  expect_keyframer_screen("numeric_control_block.png");
   push_numeric_control_menu();
   button_pop_motion_control_menu();
-  expect_screen("motion_control_block.png");
+  expect_keyframer_screen("motion_control_block.png");
   push_motion_control_menu();
   keyframing::set_keyframer_set_dropshadow_part(0);
   button_pop_keyframe_edit_menu();
-  expect_screen("keyframe_edit_parts.png");
+  expect_keyframer_screen("keyframe_edit_parts.png");
   push_keyframe_edit_menu();
   // The text panel shows the style menu with its toggles back.
   int16_t on = 255;
   send_message(t->text_toggle, 8, nullptr, &on);
-  expect_screen("style_menu_parts_back.png");
+  expect_keyframer_screen("style_menu_parts_back.png");
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "keyframer/helpers.h"
 #include "keyframer/keyframe_ops.h"
 #include "keyframer/keyframer_fixture.h"
 #include "keyframer/panel.h"
-#include "scene/container.h"
 #include "text/motion_path.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/classes/widgets.h"
@@ -84,15 +84,6 @@ class ControlsTest : public KeyframerTest {
   static void set_mode(text_block* b, int mode) {
     send_message(as_object(b), kMsgBlockSetMotionPathOriMode, nullptr,
                  reinterpret_cast<void*>(static_cast<intptr_t>(mode)));
-  }
-  // The middle of the block's extent carried by its local matrix.
-  static vector centre(text_block* b) {
-    extent e = {};
-    container_get_local_extent(&b->base, nullptr, &e);
-    const vector mid = {(e.min_x + e.max_x) / 2, (e.min_y + e.max_y) / 2, 0};
-    vector out;
-    matrix_multiply_vector(b->base.base.local, &mid, &out);
-    return out;
   }
 };
 

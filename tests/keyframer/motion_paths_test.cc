@@ -17,12 +17,13 @@
 
 #include "core/gl.h"
 #include "core/smpte.h"
+#include "keyframer/helpers.h"
 #include "keyframer/keyframe_ops.h"
 #include "keyframer/keyframer.h"
 #include "keyframer/keyframer_fixture.h"
 #include "keyframer/panel.h"
+#include "keyframer/screen_golden.h"
 #include "letters/services.h"
-#include "scene/container.h"
 #include "support/golden_files.h"
 #include "text/motion_path.h"
 #include "text/path_handles.h"
@@ -179,14 +180,6 @@ class MotionPaths : public KeyframerTest {
     for (generic_agent* h : handles(4))
       if (path_handle_data_of(h)->key_time == cell) return h;
     return nullptr;
-  }
-  static vector centre(text_block* b) {
-    extent e = {};
-    container_get_local_extent(&b->base, nullptr, &e);
-    const vector c = {(e.min_x + e.max_x) / 2, (e.min_y + e.max_y) / 2, 0};
-    vector out;
-    matrix_multiply_vector(b->base.base.local, &c, &out);
-    return out;
   }
 
   keyframer_panel saved_panel_ = {};
@@ -487,7 +480,7 @@ TEST_F(MotionPaths, TheLookAtPointIsTheCurrentObjectUnlessItIsTheAskingBlock) {
       {"no current object", nullptr, 0, {}},
       {"the asking block itself", object_of(asking), 0, {}},
       {"the camera", reinterpret_cast<object*>(cam_), 1, at},
-      {"another block", object_of(other), 1, {centre(other).x, centre(other).y, 0}},
+      {"another block", object_of(other), 1, {block_centre(other).x, block_centre(other).y, 0}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -533,7 +526,7 @@ TEST_F(MotionPaths, APasteShiftsOntoTheBlockOnlyWhileItsSourceLives) {
     at_cell.code = 88;
     at_cell.value = 10;
     send_message(source_agent, 88, nullptr, &at_cell);
-    const vector source_centre = centre(source);
+    const vector source_centre = block_centre(source);
     at_cell.value = 0;
     send_message(source_agent, 88, nullptr, &at_cell);
     matrix source_matrix;
@@ -556,7 +549,7 @@ TEST_F(MotionPaths, APasteShiftsOntoTheBlockOnlyWhileItsSourceLives) {
     }
     const std::vector<int> masters_before = cells();
     const std::vector<int> onto_before = motion_key_cells(onto);
-    const vector onto_centre = centre(onto);
+    const vector onto_centre = block_centre(onto);
     const int onto_mode = onto->path_orientation_mode, onto_open = onto->path_open;
     anim().current_cell = 10;
     anim().current = master_at(10);
@@ -599,20 +592,6 @@ TEST_F(MotionPaths, APasteShiftsOntoTheBlockOnlyWhileItsSourceLives) {
 // handles at the middle key, the Alt key played down and then up. Goldens
 // are remade by
 // ORVANE_UPDATE_GOLDENS=1 build-asan/tests/keyframer_tests --gtest_filter='MotionPathScreens*'.
-
-void expect_screen(const std::string& dir, const std::string& name) {
-  const std::string shot = dir + "/" + name;
-  const std::string golden_path = ORVANE_SOURCE_DIR "/tests/keyframer/data/" + name;
-  ASSERT_EQ(gfx::screen_snapshot(shot.c_str()), 255);
-  if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(golden_path, golden::slurp(shot));
-  const bool same = golden::slurp(shot) == golden::slurp(golden_path);
-  EXPECT_TRUE(same) << golden_path << " differs; see " << dir;
-  if (!same) {
-    golden::compare_image(shot, golden_path, dir + "/diff_" + name);
-    return;
-  }
-  std::remove(shot.c_str());
-}
 
 TEST(MotionPathScreens, ABlocksPathWithItsHandlesAltHeldAndNot) {
   set_smpte_display_smpte();
@@ -667,7 +646,7 @@ TEST(MotionPathScreens, ABlocksPathWithItsHandlesAltHeldAndNot) {
     int coupled = 0;
     for (generic_agent* h : handles(3)) coupled += path_handle_data_of(h)->coupled;
     EXPECT_EQ(coupled, held ? 2 : 0) << name;
-    expect_screen(dir, name);
+    expect_keyframer_screen(name);
     shots.push_back(name);
   });
   EXPECT_EQ(shots, (std::vector<std::string>{"motion_path_handles_alt.png", "motion_path_handles.png"}));

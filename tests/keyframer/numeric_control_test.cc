@@ -103,22 +103,22 @@ TEST_F(NumericControl, APositionPutsTheCentreOfEverySelectedBlockThere) {
   };
   for (const position_case c : {position_case{kX, "100\r", 100}, position_case{kY, "-25.5\r", -25.5f}}) {
     SCOPED_TRACE(c.field);
-    const vector untouched = centre(left_alone);
+    const vector untouched = block_centre(left_alone);
     const vector path_before = static_cast<object_keyframe*>(picked[1]->base.base.keyframes)->path_state.position;
-    const vector centre_before = centre(picked[1]);
+    const vector centre_before = block_centre(picked[1]);
     type(numeric(c.field), c.keys);
     for (size_t i = 0; i < picked.size(); ++i) {
-      const vector at = centre(picked[i]);
+      const vector at = block_centre(picked[i]);
       EXPECT_NEAR(c.field == kX ? at.x : at.y, c.value, 1e-3) << i;
       // The agent's pose is the block's: a keyframe set now records it.
       EXPECT_FLOAT_EQ(data(agents[i])->geometry[0], picked[i]->base.base.local[12]) << i;
       EXPECT_FLOAT_EQ(data(agents[i])->geometry[1], picked[i]->base.base.local[13]) << i;
     }
     const vector path_after = static_cast<object_keyframe*>(picked[1]->base.base.keyframes)->path_state.position;
-    EXPECT_NEAR(path_after.x - path_before.x, centre(picked[1]).x - centre_before.x, 1e-3);
-    EXPECT_NEAR(path_after.y - path_before.y, centre(picked[1]).y - centre_before.y, 1e-3);
-    EXPECT_FLOAT_EQ(centre(left_alone).x, untouched.x);
-    EXPECT_FLOAT_EQ(centre(left_alone).y, untouched.y);
+    EXPECT_NEAR(path_after.x - path_before.x, block_centre(picked[1]).x - centre_before.x, 1e-3);
+    EXPECT_NEAR(path_after.y - path_before.y, block_centre(picked[1]).y - centre_before.y, 1e-3);
+    EXPECT_FLOAT_EQ(block_centre(left_alone).x, untouched.x);
+    EXPECT_FLOAT_EQ(block_centre(left_alone).y, untouched.y);
     EXPECT_EQ(data(agents[0])->on_path, 0);
   }
   EXPECT_NEAR(value_of(numeric(kX)), 100, 1e-3);
@@ -151,10 +151,10 @@ TEST_F(NumericControl, AnAngleBeyondHalfATurnKeepsItsAngleAndLeadingBlocksKeepTh
   EXPECT_NEAR(data(current_agent)->geometry[9], 200 * kPi / 180, 1e-5);
   EXPECT_EQ(text_of(numeric(kAngle)), "200");
   // Turning kept the block's centre where it was.
-  const vector c = centre(current);
+  const vector c = block_centre(current);
   type(numeric(kAngle), "-30\r");
-  EXPECT_NEAR(centre(current).x, c.x, 1e-3);
-  EXPECT_NEAR(centre(current).y, c.y, 1e-3);
+  EXPECT_NEAR(block_centre(current).x, c.x, 1e-3);
+  EXPECT_NEAR(block_centre(current).y, c.y, 1e-3);
 }
 
 TEST_F(NumericControl, ScalesNeverReachZeroAndKeepTheCentre) {
@@ -173,12 +173,12 @@ TEST_F(NumericControl, ScalesNeverReachZeroAndKeepTheCentre) {
   };
   for (const scale_case& c : cases) {
     SCOPED_TRACE(c.keys);
-    const vector before = centre(b);
+    const vector before = block_centre(b);
     type(numeric(c.field), c.keys);
     const vector& scale = reinterpret_cast<transform_state*>(data(a)->geometry)->scale;
     EXPECT_FLOAT_EQ(c.field == kXScale ? scale.x : scale.y, c.stored);
-    EXPECT_NEAR(centre(b).x, before.x, 1e-2);
-    EXPECT_NEAR(centre(b).y, before.y, 1e-2);
+    EXPECT_NEAR(block_centre(b).x, before.x, 1e-2);
+    EXPECT_NEAR(block_centre(b).y, before.y, 1e-2);
   }
 }
 

@@ -10,7 +10,9 @@
 #include "core/smpte.h"
 #include "keyframer/driver.h"
 #include "keyframer/go_to_time.h"
+#include "keyframer/keyframe_ops.h"
 #include "keyframer/panel.h"
+#include "keyframer/screen_golden.h"
 #include "keyframer/warp_keys.h"
 #include "scene/camera.h"
 #include "titler/editor/keystrokes.h"
@@ -349,38 +351,50 @@ namespace {
 
 // ---- screens ----
 // Goldens are remade by
-// ORVANE_UPDATE_GOLDENS=1 build-asan/tests/keyframer_tests --gtest_filter='Panel.Screens*'.
-void expect_screen(const std::string& name) {
-  char dir_name[] = "/tmp/orvane-panel-XXXXXX";
-  ASSERT_NE(mkdtemp(dir_name), nullptr);
-  const std::string dir = dir_name, shot = dir + "/" + name;
-  const std::string golden_path = ORVANE_SOURCE_DIR "/tests/keyframer/data/" + name;
-  ASSERT_EQ(gfx::screen_snapshot(shot.c_str()), 255);
-  if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(golden_path, golden::slurp(shot));
-  const bool same = golden::slurp(shot) == golden::slurp(golden_path);
-  EXPECT_TRUE(same) << golden_path << " differs; see " << dir;
-  if (!same) {
-    golden::compare_image(shot, golden_path, dir + "/diff_" + name);
-    return;
-  }
-  std::remove(shot.c_str());
-  rmdir(dir.c_str());
-}
+// ORVANE_UPDATE_GOLDENS=1 build-asan/tests/keyframer_tests --gtest_filter='Panel.Screens*:Panel.APreviewFrame*'.
 
 TEST_F(Panel, ScreensOfTheModesTheEditWindowAndAPreviewFrame) {
-  expect_screen("panel_keyframe.png");
+  expect_keyframer_screen("panel_keyframe.png");
   set_roll(60);
-  expect_screen("panel_roll.png");
+  expect_keyframer_screen("panel_roll.png");
   select_crawl_mode();
-  expect_screen("panel_crawl.png");
+  expect_keyframer_screen("panel_crawl.png");
   select_keyframe_mode();
   button_pop_keyframe_edit_menu();
-  expect_screen("keyframe_edit.png");
+  expect_keyframer_screen("keyframe_edit.png");
   push_keyframe_edit_menu();
   // The roll at its middle cell, drawn as a preview frame.
   select_roll_mode();
   ASSERT_EQ(play_roll_crawl(255, 30), 1);
-  expect_screen("roll_frame_30.png");
+  expect_keyframer_screen("roll_frame_30.png");
+}
+
+// A keyframe preview on a clock that gives each frame a thirtieth of a
+// second: the block keyed where it stands at 0 and 200 further right at
+// 60, seen at its thirty-first frame.
+TEST_F(Panel, APreviewFrameAtAFixedSimulatedTime) {
+  object* b = t->block_set->live;
+  ASSERT_NE(b, nullptr);
+  send_message(b, kMsgSetSelected, nullptr, reinterpret_cast<void*>(1));
+  keyframing::update_object_keyframe_data(b, 0);
+  show_key_time_kept(0);
+  keyframer_set_keyframe();
+  auto* x = static_cast<edit_value_demon*>(panel().numeric_fields[0]);
+  ASSERT_NE(x, nullptr);
+  float moved = x->value + 200;
+  setValueWidgetValue(x, &moved);
+  set_x_position_keyframe_object();
+  show_key_time_kept(60);
+  keyframer_set_keyframe();
+  ASSERT_EQ(anim().count, 2);
+  int64_t now = 0;
+  gfx::settings().clock_us = [&now] { return now; };
+  on_frame = [&now](int n) {
+    now += 33333;
+    if (n == 31) expect_keyframer_screen("preview_frame_31.png");
+  };
+  play_keyframes();
+  EXPECT_EQ(shown_cells.back(), 60);
 }
 
 }  // namespace

@@ -37,10 +37,14 @@ inline int start_fresh(const char* font_dir = ORVANE_TEST_FONT_DIR) {
 inline void snapshot_to(void* path) { gfx::screen_snapshot(static_cast<const std::string*>(path)->c_str()); }
 
 // Answers the number of events played.
+// The file is the program's play file meanwhile, so that the loops of
+// dialogs and previews read on in it as they do in the program.
 inline int play_checking(const std::string& events, const std::function<void(int)>& check,
                          const std::string& shot = "") {
   gfx::settings().idle_timeout_ms = 200;
-  std::FILE* file = std::fopen(events.c_str(), "r");
+  std::FILE*& file = *gl_play_file();
+  EXPECT_EQ(file, nullptr) << "a play file is open already";
+  file = std::fopen(events.c_str(), "r");
   EXPECT_NE(file, nullptr) << events;
   if (!file) return 0;
   set_play_on(255);
@@ -59,11 +63,16 @@ inline int play_checking(const std::string& events, const std::function<void(int
     int16_t kind = 0, code = 0, position[2] = {0, 0};
     gl_event_get(&kind, &code, position, 1, &file, nullptr);
     if (!file) break;
+    if (!get_play_on()) {
+      ADD_FAILURE() << "playing stopped with " << events << " still open";
+      break;
+    }
     if (translate_event(kind, code, position, record)) dispatch_event(kind, record);
     check(++played);
   }
   set_playback_end_call(nullptr, nullptr);
   if (file) std::fclose(file);
+  file = nullptr;
   return played;
 }
 
