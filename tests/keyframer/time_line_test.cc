@@ -349,6 +349,9 @@ TEST_F(KeyframerTest, FrozenImagesStillShowTheKeyedBackgroundFill) {
   t->background_block = block("", {0, 0, 0});
   titler* saved = the_titler;
   the_titler = t;
+  // A titler started by an earlier test would answer for the background.
+  demon* saved_window = background_win;
+  background_win = nullptr;
   state().t = t;
   state().update_images = 0;
   keyframer_set_image_time(5, 0);  // not keyframed yet: nothing
@@ -362,6 +365,7 @@ TEST_F(KeyframerTest, FrozenImagesStillShowTheKeyedBackgroundFill) {
   for (int cell : {5, 10, 15, 20, 99}) keyframer_set_image_time(cell, 0);
   EXPECT_EQ(reds, (std::vector<float>{10, 10, 10, 20, 20}));
   the_titler = saved;
+  background_win = saved_window;
   std::free(t);
   install_titler_render_services(previous);
   reds.clear();
