@@ -10,7 +10,7 @@
 #include <string>
 
 #include "keyframer/panel.h"
-#include "keyframer/screen_golden.h"
+#include "keyframer/program_support.h"
 #include "text/block_agent.h"
 #include "text/text_block.h"
 #include "titler/editor/keystrokes.h"
@@ -26,16 +26,8 @@ using namespace orvane::keyframing;
 class ControlWindows : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(playback_check::start_fresh(), 0);
+    ASSERT_EQ(start_typed_in_moves("Roll me"), 0);
     t = the_titler;
-    for (char c : std::string("Roll me")) {
-      event e = {};
-      e.code = 48;
-      e.keystroke = c;
-      titler_process_keystroke(t, &e);
-    }
-    int16_t on = 255;
-    send_message(panel().moves, 8, nullptr, &on);
   }
   void TearDown() override { clear_event_filter(); }
   // The block the edit window shows, through its agent.

@@ -22,7 +22,7 @@
 #include "keyframer/keyframer.h"
 #include "keyframer/keyframer_fixture.h"
 #include "keyframer/panel.h"
-#include "keyframer/screen_golden.h"
+#include "keyframer/program_support.h"
 #include "letters/services.h"
 #include "support/golden_files.h"
 #include "text/motion_path.h"
@@ -595,15 +595,7 @@ TEST_F(MotionPaths, APasteShiftsOntoTheBlockOnlyWhileItsSourceLives) {
 
 TEST(MotionPathScreens, ABlocksPathWithItsHandlesAltHeldAndNot) {
   set_smpte_display_smpte();
-  ASSERT_EQ(playback_check::start_fresh(), 0);
-  for (char c : std::string("Path")) {
-    event e = {};
-    e.code = 48;
-    e.keystroke = c;
-    titler_process_keystroke(the_titler, &e);
-  }
-  int16_t on = 255;
-  send_message(panel().moves, 8, nullptr, &on);
+  ASSERT_EQ(start_typed_in_moves("Path"), 0);
   generic_agent* a = nullptr;
   for (demon* d = keyframer_agent_group()->first_kid; d && !a; d = d->next_sibling)
     if (block_agent_data_of(d)) a = static_cast<generic_agent*>(d);

@@ -12,7 +12,7 @@
 #include "keyframer/go_to_time.h"
 #include "keyframer/keyframe_ops.h"
 #include "keyframer/panel.h"
-#include "keyframer/screen_golden.h"
+#include "keyframer/program_support.h"
 #include "keyframer/warp_keys.h"
 #include "scene/camera.h"
 #include "titler/editor/keystrokes.h"
@@ -37,16 +37,8 @@ class Panel : public testing::Test {
  protected:
   void SetUp() override {
     set_smpte_display_smpte();  // a global an earlier test may have switched
-    ASSERT_EQ(playback_check::start_fresh(), 0);
+    ASSERT_EQ(start_typed_in_moves("Roll me"), 0);
     t = the_titler;
-    for (char c : std::string("Roll me")) {
-      event e = {};
-      e.code = 48;
-      e.keystroke = c;
-      titler_process_keystroke(t, &e);
-    }
-    int16_t on = 255;
-    send_message(panel().moves, 8, nullptr, &on);
     shown_cells.clear();
     on_frame = nullptr;
     keyframer_widgets w = widgets();

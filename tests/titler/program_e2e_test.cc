@@ -24,6 +24,7 @@
 #include "playback_check.h"
 #include "support/golden_files.h"
 #include "support/outside_run.h"
+#include "titler/demo_title_stages.h"
 
 namespace {
 
@@ -76,25 +77,13 @@ class Program : public testing::Test {
   // Each stage of an event file, up to a line whose comment holds
   // "## stage ", plays to the golden <stem><n>.png; answers the stages.
   int plays_stages(const std::string& events, const std::string& stem) {
-    const std::vector<std::string> stages = stages_of(events);
+    const std::vector<std::string> stages = demo_stages::stages_in(events);
     for (size_t i = 0; i < stages.size(); ++i) {
       SCOPED_TRACE("stage " + std::to_string(i + 1));
       spit(dir + "/stage.play", stages[i]);
       plays_to_golden(dir + "/stage.play", stem + std::to_string(i + 1) + ".png");
     }
     return static_cast<int>(stages.size());
-  }
-  // The events before each "## stage " line.
-  static std::vector<std::string> stages_of(const std::string& events) {
-    std::ifstream in(events);
-    std::ostringstream before;
-    std::vector<std::string> stages;
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.find("## stage ") != std::string::npos) stages.push_back(before.str());
-      before << line << "\n";
-    }
-    return stages;
   }
 };
 
@@ -107,13 +96,14 @@ TEST_F(Program, TheDemoGivesTheGoldenScreenAndItsRecordingPlaysBackToIt) {
 constexpr int kDemoStages = 36;
 
 TEST_F(Program, TheDemoHasItsStages) {
-  EXPECT_EQ(stages_of(ORVANE_SOURCE_DIR "/titler/demo/demo.play").size(), static_cast<size_t>(kDemoStages));
+  EXPECT_EQ(demo_stages::stages_in(ORVANE_SOURCE_DIR "/titler/demo/demo.play").size(),
+            static_cast<size_t>(kDemoStages));
 }
 
 class DemoStage : public Program, public testing::WithParamInterface<int> {};
 
 TEST_P(DemoStage, GivesItsGoldenScreen) {
-  const std::vector<std::string> stages = stages_of(ORVANE_SOURCE_DIR "/titler/demo/demo.play");
+  const std::vector<std::string> stages = demo_stages::stages_in(ORVANE_SOURCE_DIR "/titler/demo/demo.play");
   const int n = GetParam();
   ASSERT_LE(n, static_cast<int>(stages.size()));
   spit(dir + "/stage.play", stages[n - 1]);
