@@ -1,0 +1,53 @@
+#include "render_output/disk_output.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace orvane::rendering {
+
+const char* padding_specifier(int code) {
+  static constexpr const char* kSpecifiers[] = {"%d", "%0.2d", "%0.3d", "%0.4d", "%0.5d"};
+  return code >= 0 && code < 5 ? kSpecifiers[code] : "";
+}
+
+int padding_code_of_digits(int digits) { return digits > 0 && digits <= 5 ? digits - 1 : 5; }
+
+void build_naming_pattern(render_editor_value* value) {
+  if (!value) return;
+  std::snprintf(value->pattern, sizeof value->pattern, "%.100s%s%.100s", value->naming.prefix,
+                padding_specifier(value->naming.padding), value->naming.suffix);
+}
+
+void default_render_editor_value(render_editor_value* value) {
+  if (!value) return;
+  *value = render_editor_value{};
+  value->width = 720;
+  value->height = 486;
+  value->same_as_input = 1;
+  value->print_width = 8.5f;
+  value->print_height = 5.5f;
+  value->print_resolution = 150.0f;
+  value->print_units = 0;
+  if (!getcwd(value->directory, 1023)) value->directory[0] = '\0';
+  value->start_number = 1;
+  value->fields.fields_on = 0;
+  value->fields.dominance = 1;
+  value->fields.fields_in_one_file = 1;
+  std::strcpy(value->fields.odd_specifier, "+");
+  value->custom_width = 360;
+  value->custom_height = 243;
+  value->preset = 0;
+  value->naming.padding = 0;
+  value->naming.start_number = 1;
+  value->naming_follows_format = 1;
+  // The first format row, SGI: test.%0.3d.rgb.
+  value->format_index = 0;
+  std::strcpy(value->naming.prefix, "test.");
+  std::strcpy(value->naming.suffix, ".rgb");
+  value->naming.padding = padding_code_of_digits(3);
+  build_naming_pattern(value);
+}
+
+}  // namespace orvane::rendering

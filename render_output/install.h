@@ -1,0 +1,7 @@
+#pragma once
+// The render pipeline in the service tables of the layers below it.
+namespace orvane::rendering {
+
+void install_render_pipeline();
+
+}  // namespace orvane::rendering

@@ -1,0 +1,46 @@
+#pragma once
+// The render: every frame (and field) of the time range rendered with the
+// keyframer's driver, the mesher and the soft-shadow renderer into the
+// chosen target, with matte files, feedback and a preview reel. One call
+// keeps control until the range is done or Escape is pressed.
+#include <cstdarg>
+#include <cstdint>
+
+namespace orvane {
+struct ImageObject;
+struct titler;
+struct object;
+}
+
+namespace orvane::rendering {
+
+struct render_setup;
+struct render_editor_value;
+
+inline constexpr const char* kRenderErrorLog = "ORVANE_ERROR_LOG";
+
+void start_render(render_setup* setup);
+// 1 go on, 0 do not render.
+int checkRenderOverwrite(const render_editor_value* disk, int count);
+void post_multiply_image(ImageObject* feedback, ImageObject* output, ImageObject* feedback_background,
+                         ImageObject* background, float amount, int matte);
+void copy_matte(ImageObject* source, ImageObject* matte);
+void prerender_bitmaps(titler* t, int first, int last);
+int blit_cache_to_window(object* self, void* sender, void* record, void* extra);
+int user_cancel_action();
+void set_block_user_cancel(int flag);
+void log_render_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+char* make_image_name(char* out, const char* name, int type);
+
+// The matte pattern of a file name pattern: "_matte" before the last '.',
+// or appended.
+void matte_pattern(const char* pattern, char* out, int size);
+// The window target's size fitted into the screen's right and bottom edge
+// (X, Y), keeping the aspect.
+void fit_render_window(int width, int height, int screen_right, int screen_top, int* out_width, int* out_height);
+
+// Called after each finished frame with its number (tests queue Escape from
+// it); null removes it.
+void set_render_frame_hook(void (*hook)(int frame));
+
+}  // namespace orvane::rendering

@@ -1,0 +1,45 @@
+#pragma once
+// Rendering the bag with soft shadows: soft-shadow objects are rendered
+// alone, their alpha blurred with a cone kernel of the soft-shadow size and
+// composited in bag order with the rest. During a render, pre-rendered
+// letter bitmaps are pasted instead of scan-converted again.
+//
+// Pixels are A, B, G, R. A field mask has bit 0 for the odd rows and bit 1
+// for the even rows.
+#include <cstdint>
+
+#include "image/bounds.h"
+
+namespace orvane {
+struct ImageObject;
+struct r_object;
+struct camera;
+struct extent;
+}
+
+namespace orvane::rendering {
+
+// field: 1 first field, 2 second field, 3 whole frame.
+void render_with_soft_shadows(ImageObject* source, ImageObject* target, ImageBounds* size, int field,
+                              int16_t blend, camera* cam);
+void render_triangle_bag_composite_bitmaps(r_object* objects, int count, ImageObject* source, ImageObject* target,
+                                           ImageBounds* size, int field_mask, int16_t resolve, camera* cam);
+void blur_image(ImageObject* under, ImageObject* shadow, ImageObject* out, ImageBounds* size,
+                const ImageBounds* roi, int radius, int field_mask, int no_composite);
+// rows rect.y0 .. rect.y0 + rect.height - 1 of buffers rect.width pixels wide.
+void blur_image_buffer(const uint32_t* source, uint32_t* target, const ImageBounds* rect, int radius);
+void get_roi_bag(r_object* objects, int count, ImageBounds* out, const ImageBounds* size, int margin);
+void zero_alpha_image(ImageObject* image, ImageBounds* size);
+void copy_alpha_image(ImageObject* from, ImageObject* to, ImageBounds* size);
+void multiply_zero_alpha(ImageObject* from, ImageObject* to, ImageBounds* size);
+void add_saved_alpha(ImageObject* saved, ImageObject* image, ImageBounds* size);
+void blend_saved_alpha(ImageObject* saved, ImageObject* under, ImageObject* image, ImageBounds* size);
+void copy_first_field_lines(ImageObject* first_field, ImageObject* image, ImageBounds* size);
+void destroy_static_images();
+void do_render_bitmap(const extent* rect, int width, int height, unsigned char* pixels, int blur);
+void resize_render_preproc_bitmap_2d(const extent* rect, int width, int height);
+
+// The field mask of a field selector under the video field dominance.
+int soft_shadow_field_mask(int field);
+
+}  // namespace orvane::rendering
