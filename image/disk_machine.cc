@@ -86,24 +86,6 @@ bool isExecutable(const char* name) {
   return false;
 }
 
-// Starts the program with separate arguments (no shell) and waits for it:
-// its exit status (128 when it was killed), or -1 when it could not be started.
-int runProgram(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  int rc = std::strchr(argv[0], '/') ? posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ)
-                                     : posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (!WIFEXITED(status)) return 128;  // killed: ran, but failed
-  return WEXITSTATUS(status);
-}
-
 enum ScriptResult { kScriptOk, kScriptFailed, kScriptNotStarted };
 
 ScriptResult runScript(const char* script, const std::string& frame_path, int frame) {
@@ -215,6 +197,23 @@ std::FILE* makeCacheFile(DiskMachineData* d, const std::string& frame_path) {
 }
 
 }  // namespace
+
+int runProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  int rc = std::strchr(argv[0], '/') ? posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ)
+                                     : posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (!WIFEXITED(status)) return 128;  // killed: ran, but failed
+  return WEXITSTATUS(status);
+}
+
 
 // --- file-name patterns ----------------------------------------------------
 

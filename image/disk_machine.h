@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "image/image.h"
 #include "image/machine.h"
@@ -100,6 +101,11 @@ int BuildFramePath(Machine* machine, std::string* out);
 void SetChannelsRaw(ImageObject* image, int raw);
 // Expands a file-name pattern for a frame: 1, or 0 with the reason in error.
 int formatFramePattern(const char* pattern, int frame, std::string* out, std::string* error);
+
+// Starts the program with separate arguments (no shell) and waits for it:
+// its exit status (128 when it was killed), or -1 when it could not be
+// started.
+int runProgram(const std::vector<std::string>& args);
 
 extern MachineMethods gDiskMachineMethods;
 

@@ -1,15 +1,846 @@
 #include "render_output/render_loop.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
+#include "core/demon.h"
+#include "core/demon_names.h"
 #include "core/event_loop.h"
+#include "core/gl.h"
+#include "core/window_demon.h"
+#include "database/output_resolution.h"
+#include "database/video_state.h"
+#include "formats/omf.h"
+#include "formats/reel.h"
+#include "geometry/mesher.h"
+#include "image/disk_machine.h"
+#include "image/image.h"
+#include "image/machine.h"
+#include "image/recorder_machine.h"
+#include "image/window/window_machine.h"
+#include "keyframer/driver.h"
+#include "keyframer/keyframer.h"
+#include "keyframer/warp_keys.h"
+#include "letters/letter.h"
+#include "letters/passes.h"
+#include "render_output/loaded_images.h"
 #include "render_output/render_preproc.h"
 #include "render_output/render_setup.h"
+#include "render_output/soft_shadow.h"
+#include "render_output/warp_image.h"
+#include "scene/camera.h"
+#include "scene/object3d.h"
+#include "text/render_channels.h"
+#include "text/text_block.h"
+#include "titler/editor/sketch_mode.h"
+#include "titler/editor/titler.h"
+#include "titler/tools/background.h"
+#include "titler/tools/light_keys.h"
+#include "widgets/dialogs/dialogs.h"
 
 namespace orvane::rendering {
+
+namespace {
+
+void close_note(void* note) {
+  if (note) send_message(static_cast<object*>(note), 1);
+}
+void* open_note(const char* text, int font, int x, int y) { return widget_inform(text, font, x, y); }
+
+constexpr render_dialogs kWidgetDialogs = {message, widget_ask_yes_no, open_note, close_note};
+
+render_dialogs& dialogs() {
+  static render_dialogs d = kWidgetDialogs;
+  return d;
+}
+
+void (*frame_hook)(int) = nullptr;
+
+ImageObject* render_blit_image = nullptr;
+std::vector<uint8_t> render_blit_row;
+camera* blit_camera = nullptr;
+int16_t blit_origin[2] = {0, 0};
+
+void show(const char* text) { dialogs().message(text); }
+
+std::string expand_pattern(const char* pattern, int frame, std::string* error) {
+  std::string name;
+  if (!formatFramePattern(pattern, frame, &name, error)) return {};
+  return name;
+}
+
+bool writable_directory(const char* path) {
+  struct stat st {};
+  return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode) && access(path, W_OK | X_OK) == 0;
+}
+
+int channel_kind(ImageObject* image) {
+  ChannelObject* c = image ? getImageChannel(image, kSubtypeRGBA) : nullptr;
+  return c ? c->type : -1;
+}
+
+int16_t s16(int v) { return static_cast<int16_t>(v); }
+
+// One render's working objects and flags.
+struct render_run {
+  render_setup* setup = nullptr;
+  titler* t = nullptr;
+  camera* cam = nullptr;
+  int expanded = 0;
+  int first = 0, last = 0, step = 1;
+  bool fields = false;
+  bool sequence_background = false;
+  bool blit = false;
+  bool abort = false;
+  bool window_gone = false;
+  ImageBounds bounds{};
+  int offset = 0;
+  ImageObject* output = nullptr;
+  ImageObject* matte = nullptr;
+  ImageObject* field_temp = nullptr;
+  ImageObject* feedback = nullptr;
+  ImageObject* feedback_background = nullptr;
+  ImageObject* clone = nullptr;
+  ImageObject* background = nullptr;  // the pass's background
+  iris_window_demon* window = nullptr;
+  std::string first_path;
+  VFstream* reel = nullptr;
+  ReelChunk chunk{};
+  std::vector<uint8_t> reel_pixels;  // downsampling buffer
+  int reel_width = 0, reel_height = 0;
+  void* error_note = nullptr;
+  bool write_error = false;
+  method saved_b1 = nullptr, saved_b3 = nullptr, saved_locator = nullptr;
+  bool root_saved = false;
+  demon* event_demon = nullptr;
+  method saved_draw = nullptr;
+  int frame = 0;
+};
+
+render_run* current_run = nullptr;
+
+void set_time_label(render_run& r, const char* text) {
+  time_state& ts = r.setup->time;
+  if (ts.set_label) ts.set_label(ts.label, text);
+}
+
+void note_write_error(render_run& r, int frame) {
+  if (!r.error_note) {
+    char text[256];
+    std::snprintf(text, sizeof text, "Write error. Please check log file '%s'", kRenderErrorLog);
+    int16_t x = 0, y = 0;
+    gl_get_valuator(&x, &y);
+    r.error_note = dialogs().inform(text, 1, x, y);
+    if (!r.error_note) r.error_note = &r;  // shown or not, once per render
+  }
+  r.write_error = true;
+  if (!r.first_path.empty()) log_render_error("Unable to save frame %d of '%s'\n", frame, r.first_path.c_str());
+  else log_render_error("Unable to save frame %d\n", frame);
+}
+
+void destroy(ImageObject*& image) {
+  destroyImageObject(image);
+  image = nullptr;
+}
+
+void window_closed(void* argument) {
+  auto* r = static_cast<render_run*>(argument);
+  r->window = nullptr;
+  r->window_gone = true;
+}
+
+// The frame's size for each kind of target; false when no render can be made.
+bool output_size(render_run& r, int* width, int* height) {
+  target_state& tg = r.setup->target;
+  switch (tg.kind) {
+    case kTargetWindow: {
+      int16_t screen[2] = {0, 0};
+      gl_inq_screen_size(screen);
+      fit_render_window(tg.window_width, tg.window_height, screen[0] - 1, screen[1] - 1, width, height);
+      return true;
+    }
+    case kTargetDisk: {
+      if (!checkRenderOverwrite(&tg.disk, r.last - r.first + 1)) return false;
+      if (tg.disk.same_as_input) {
+        ImageBounds b{};
+        getImageBounds(r.background, &b);
+        *width = b.width;
+        *height = b.height;
+      } else {
+        *width = tg.disk.width;
+        *height = tg.disk.height;
+      }
+      r.offset = tg.disk.start_number;
+      return true;
+    }
+    case kTargetRecorder:
+      *width = 720;
+      *height = get_video_state()->recorder_mode == 1 ? 576 : 486;
+      return true;
+    default:
+      // Only title files bring other kinds (the video framer): nothing can
+      // receive its frames.
+      show("This target cannot be rendered to. Please choose a window, disk or recorder target.");
+      return false;
+  }
+}
+
+bool make_background_clone(render_run& r) {
+  ImageBounds b{};
+  getImageBounds(r.background, &b);
+  if (b.width == r.bounds.width && b.height == r.bounds.height && !render_feedback_on) return true;
+  const bool stored = titler_interpolating_background() || channel_kind(r.background) == kChannelStored;
+  if (stored) {
+    void* note = dialogs().inform("resizing background image for output", 1, 500, 500);
+    r.clone = createStoredImageObject("bg clone", &r.bounds);
+    if (r.clone) copyImage(r.background, r.clone);
+    dialogs().close_inform(note);
+  } else {
+    r.clone = clone_image(r.background, "bg clone", &r.bounds);
+  }
+  if (r.setup->background.image && r.setup->background.image->primary_channel) {
+    Machine* m = r.setup->background.image->primary_channel->machine;
+    r.sequence_background = m && m->length != 1;
+  }
+  return true;
+}
+
+bool make_disk_outputs(render_run& r) {
+  target_state& tg = r.setup->target;
+  render_editor_value& d = tg.disk;
+  if (!writable_directory(d.directory)) {
+    char text[1200];
+    std::snprintf(text, sizeof text, "Unable to write to %s ", d.directory);
+    show(text);
+    return false;
+  }
+  const char* temp = std::getenv("ORVANE_TEMP_DIR");
+  const int type = convert_to_ait(tg.format_index);
+  const frame_interval interval = {0, 0};
+  const char* script = d.control_script[0] ? d.control_script : nullptr;
+  std::string error;
+  auto first_file = [&](const char* pattern) {
+    std::string name = expand_pattern(pattern, r.offset, &error);
+    return name.empty() ? std::string() : std::string(d.directory) + "/" + name;
+  };
+  if (tg.matte_file) {
+    char pattern[300];
+    matte_pattern(d.pattern, pattern, sizeof pattern);
+    const std::string path = first_file(pattern);
+    if (!path.empty())
+      r.matte = CreateDiskImageObject(path.c_str(), &r.bounds, &interval, type, pattern, nullptr, script, temp, 0);
+    if (!r.matte) {
+      char text[1400];
+      std::snprintf(text, sizeof text, "Unable to create output segment %s ", path.c_str());
+      show(text);
+      return false;
+    }
+  }
+  r.first_path = first_file(d.pattern);
+  if (!r.first_path.empty())
+    r.output =
+        CreateDiskImageObject(r.first_path.c_str(), &r.bounds, &interval, type, d.pattern, nullptr, script, temp, 0);
+  if (!r.output) {
+    char text[1400];
+    std::snprintf(text, sizeof text, "Unable to create output segment %s ", r.first_path.c_str());
+    show(text);
+    return false;
+  }
+  return true;
+}
+
+bool make_output(render_run& r) {
+  target_state& tg = r.setup->target;
+  switch (tg.kind) {
+    case kTargetWindow: {
+      r.window = create_iris_window_demon(nullptr, 0, 0, r.bounds.width, r.bounds.height, "Render",
+                                          window_closed, &r);
+      if (r.window) {
+        r.window->flags |= kFlagNeverClose;
+        name_demon("render target window", r.window);
+        if (demon_god) {
+          add_demon(r.window, demon_god);
+          send_message(r.window, 46, demon_god);
+          send_message(demon_god, 19);
+        }
+        r.output = CreateIRISImageObject("iris", &r.bounds, r.window->window, nullptr);
+      }
+      if (!r.output) {
+        show("Unable to create window image ");
+        return false;
+      }
+      return true;
+    }
+    case kTargetDisk: return make_disk_outputs(r);
+    case kTargetRecorder: {
+      const frame_interval interval = {tg.recorder_offset, 0};
+      r.output = CreateAbekasImageObject(tg.host, &r.bounds, &interval, tg.recorder_model);
+      if (!r.output) {
+        show("Unable to access Digital Disk Recorder ");
+        return false;
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+void open_reel(render_run& r) {
+  target_state& tg = r.setup->target;
+  int w = r.bounds.width, h = r.bounds.height;
+  if (!tg.full_size) {
+    w /= 2;
+    h /= 2;
+  }
+  w -= w % 4;
+  h -= h % 4;
+  if (w * h >= 350945) {
+    show("Cannot make reels at resolutions larger than 720 X 486.");
+    return;
+  }
+  if (w < 4 || h < 4) {
+    show("Cannot make a reel of an output this small.");
+    return;
+  }
+  VFstream* stream = VFnewstream(r.last - r.first + 1, w, h);
+  if (!stream) return;
+  stream->compression = 0;
+  stream->frames_per_second = 30;
+  stream->threshold = 200;
+  const std::string path = std::string(tg.disk.directory) + "/" + tg.reel_name;
+  r.chunk = ReelChunk{};
+  r.chunk.data = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(w) * h * 4 + 64, 1));
+  if (!r.chunk.data || VFopenWrite(stream, path.c_str()) == -1) {
+    std::free(r.chunk.data);
+    r.chunk.data = nullptr;
+    VFclose(stream);
+    return;
+  }
+  r.reel = stream;
+  r.reel_width = w;
+  r.reel_height = h;
+  if (w != r.bounds.width || h != r.bounds.height) r.reel_pixels.assign(static_cast<size_t>(w) * h * 4, 0);
+}
+
+void write_reel_frame(render_run& r, int frame) {
+  const uint8_t* pixels = r.output->methods->GetCache(r.output, 255);
+  if (!pixels) return;
+  if (!r.reel_pixels.empty()) {
+    const int sx = (r.bounds.width - r.bounds.width % 4) / r.reel_width;
+    const int sy = (r.bounds.height - r.bounds.height % 4) / r.reel_height;
+    for (int y = 0; y < r.reel_height; ++y)
+      for (int x = 0; x < r.reel_width; ++x)
+        std::memcpy(&r.reel_pixels[(static_cast<size_t>(y) * r.reel_width + x) * 4],
+                    pixels + (static_cast<size_t>(y) * sy * r.bounds.width + static_cast<size_t>(x) * sx) * 4, 4);
+    pixels = r.reel_pixels.data();
+  }
+  const int length = IR1_compress(pixels, r.reel_width, r.reel_height, r.chunk.data, 200);
+  r.chunk.length = static_cast<uint32_t>(length);
+  if (VFwritechunk(r.reel, &r.chunk, frame - r.first) == -1) {
+    VFclose(r.reel);
+    r.reel = nullptr;
+    return;
+  }
+  r.chunk.previous_length = r.chunk.length;
+  advance_reel_timecode(r.reel, &r.chunk, 1);
+}
+
+void run_window_script(render_run& r, int frame) {
+  const char* script = r.setup->target.window_script;
+  const std::vector<std::string> args = {script, "0", "0", std::to_string(r.bounds.width),
+                                         std::to_string(r.bounds.height), std::to_string(frame)};
+  const int status = runProgram(args);
+  if (status == -1) log_render_error("Unable to start control script '%s'\n", script);
+  else if (status != 0) log_render_error("Control script '%s' failed with status %d\n", script, status);
+}
+
+// One pass of a frame; false when the render is to stop.
+bool render_pass(render_run& r, int frame, int f) {
+  set_image_time(frame, 1);
+  ImageObject* now = titler_get_renderer_background_image();
+  if (r.clone) {
+    if (now && now != r.clone && (!now->methods->IsStill(now) || titler_interpolating_background()))
+      copyImage(now, r.clone);
+    r.background = r.clone;
+  } else {
+    r.background = now;
+  }
+  if (r.expanded) {
+    keyframing::master_keyframe* key = keyframing::get_keyframe(frame, f, r.step);
+    keyframing::position_camera(key, r.cam, nullptr);
+    keyframing::interpolate_objects(frame, f, r.step);
+  }
+  const bool first_pass = frame == r.first && f == (r.fields ? 1 : 0);
+  if (bitmap_rendering && first_pass) {
+    render_making_bitmaps = 1;
+    prerender_bitmaps(r.t, r.first, r.last);
+    render_making_bitmaps = 0;
+    if (inq_render_escape()) return false;
+  }
+  make_warp_image(&r.bounds, r.t);
+  if (!r.blit) {
+    render_running = 0;
+    titler_destroy_gl_objects(r.t);
+    if (r.t->event_demon) send_message(r.t->event_demon, 19);
+    render_running = 1;
+  }
+  ImageObject* out = r.feedback ? r.feedback : r.output;
+  ImageObject* source = r.background;
+  ImageObject* destination = out;
+  if (r.fields && r.field_temp) {
+    if (f == 1) destination = r.field_temp;
+    else source = r.field_temp;
+  } else if (r.fields && f == 0) {
+    source = out;
+  }
+  init_render_preproc();
+  rendering::set_bg_channel(getImageChannel(source, kSubtypeRGBA));
+  render_preproc(r.t);
+  if (!inq_render_escape() && r.cam) {
+    vector position{};
+    float window[6] = {};
+    send_message(&r.cam->base.header, kMsgGetPosition, nullptr, &position);
+    send_message(&r.cam->base.header, kMsgCameraGetWindow, nullptr, window);
+    const extent view = {position.x - window[3] / 2, position.y - window[4] / 2, 0,
+                         position.x + window[3] / 2, position.y + window[4] / 2, 0};
+    const pixel_rect rect = {0, 0, r.bounds.width, r.bounds.height};
+    resize_render_preproc(&view, &rect, 0, 0);
+  }
+  if (r.clone && first_pass && now && now != r.clone) copyImage(now, r.clone);
+  ImageObject* saved_alpha = nullptr;
+  if (source == r.background && r.feedback && r.clone) {
+    saved_alpha = createStoredImageObject("feedback save alpha", &r.bounds);
+    if (saved_alpha) {
+      copy_alpha_image(r.clone, saved_alpha, &r.bounds);
+      zero_alpha_image(r.clone, &r.bounds);
+    }
+  }
+  const int pass_code = r.fields ? 2 - f : 3;
+  const int16_t blend = r.feedback ? 1 : (r.setup->target.matte_file ? 1 : 0);
+  if (!inq_render_escape()) render_with_soft_shadows(source, destination, &r.bounds, pass_code, blend, r.cam);
+  if (saved_alpha) {
+    copy_alpha_image(saved_alpha, r.clone, &r.bounds);
+    destroyImageObject(saved_alpha);
+  }
+  const bool escaped = inq_render_escape() != 0;
+  titler_terminate_render_preproc(r.t);
+  return !escaped;
+}
+
+void finish_frame(render_run& r, int frame) {
+  if (r.feedback)
+    post_multiply_image(r.feedback, r.output, r.feedback_background, r.background, r.setup->target.feedback,
+                        r.setup->target.matte_file);
+  if (r.reel) write_reel_frame(r, frame);
+  if (r.matte) copy_matte(r.output, r.matte);
+  if (r.blit && r.event_demon) {
+    render_blit_image = r.output;
+    send_message(r.event_demon, 19);
+  }
+  if (r.setup->target.kind == kTargetWindow && r.setup->target.window_script[0]) run_window_script(r, frame);
+  char text[64];
+  std::snprintf(text, sizeof text, "recording %d of %d\n", frame + 1, r.last + 1);
+  set_time_label(r, text);
+}
+
+void release_working_images(render_run& r) {
+  destroy(r.field_temp);
+  destroy(r.feedback);
+  destroy(r.feedback_background);
+}
+
+void restore_root(render_run& r) {
+  if (!r.root_saved || !demon_god) return;
+  auto* root = static_cast<generic_demon*>(demon_god);
+  root->procedures[kGenB1Down] = r.saved_b1;
+  root->procedures[kGenB3Down] = r.saved_b3;
+  root->procedures[kGenLocMove] = r.saved_locator;
+}
+
+void end_render(render_run& r) {
+  render_running = 0;
+  destroy_static_images();
+  if (r.t) letter_free_all_bitmaps(r.t->letter_set);
+  if (r.blit && r.event_demon) {
+    send_message(r.event_demon, 19);
+    static_cast<generic_demon*>(r.event_demon)->procedures[kGenDraw] = r.saved_draw;
+    render_blit_image = nullptr;
+    render_blit_row.clear();
+    render_blit_row.shrink_to_fit();
+    blit_camera = nullptr;
+  }
+  text_block_compute_gradient_bounds(1);
+  if (r.window) r.window->flags &= static_cast<uint16_t>(~kFlagNeverClose);
+  release_working_images(r);
+  if (r.setup->target.kind != kTargetWindow || r.window) {
+    int ok = r.output ? r.output->methods->Flush(r.output) : 1;
+    if (ok && r.matte) ok = r.matte->methods->Flush(r.matte);
+    if (!ok) note_write_error(r, r.frame - 1);
+  }
+  if (r.write_error) {
+    if (r.error_note != &r) dialogs().close_inform(r.error_note);
+    char text[256];
+    std::snprintf(text, sizeof text, "Render error: Please check file '%s'  ", kRenderErrorLog);
+    show(text);
+  }
+  letter_set_alpha(1.0);
+  if (r.t && r.t->block_set)
+    for (object* o = r.t->block_set->live; o; o = o->next)
+      text_block_terminate_render_style_keyframe_channels(reinterpret_cast<text_block*>(o));
+  if (r.reel) {
+    write_reel_header(r.reel);
+    VFclose(r.reel);
+    r.reel = nullptr;
+  }
+  std::free(r.chunk.data);
+  r.chunk.data = nullptr;
+  if (r.window) {
+    iris_window_demon* w = r.window;
+    w->close_callback = nullptr;
+    r.window = nullptr;
+    send_message(w, 1);
+  }
+  destroy(r.output);
+  destroy(r.matte);
+  set_time_label(r, r.abort ? "Aborted" : "Done");
+  destroy(r.clone);
+  gl_wait_cursor_off();
+  restore_root(r);
+}
+
+bool size_in_range(int width, int height) {
+  if (width >= 1 && width <= 32767 && height >= 1 && height <= 32767) return true;
+  char text[160];
+  std::snprintf(text, sizeof text, "The render size %d x %d is outside 1 to 32767 pixels.", width, height);
+  show(text);
+  return false;
+}
+
+}  // namespace
+
+render_dialogs install_render_dialogs(const render_dialogs& d) {
+  render_dialogs previous = dialogs();
+  dialogs().message = d.message ? d.message : kWidgetDialogs.message;
+  dialogs().ask_yes_no = d.ask_yes_no ? d.ask_yes_no : kWidgetDialogs.ask_yes_no;
+  dialogs().inform = d.inform ? d.inform : kWidgetDialogs.inform;
+  dialogs().close_inform = d.close_inform ? d.close_inform : kWidgetDialogs.close_inform;
+  return previous;
+}
+
+void set_render_frame_hook(void (*hook)(int frame)) { frame_hook = hook; }
+
+void fit_render_window(int w, int h, int screen_right, int screen_top, int* out_width, int* out_height) {
+  const float a = h ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
+  const int X = screen_right, Y = screen_top;
+  int ow = w, oh = h;
+  if (w > X) {
+    const int h1 = static_cast<int>(static_cast<float>(X) / a);
+    if (h1 > Y) {
+      ow = static_cast<int>(static_cast<float>(X) * static_cast<float>(Y) / static_cast<float>(h1));
+      oh = Y;
+    } else {
+      ow = X;
+      oh = h1;
+    }
+  } else if (h > Y) {
+    const int w1 = static_cast<int>(static_cast<float>(Y) * a);
+    if (w1 > X) {
+      ow = X;
+      oh = static_cast<int>(static_cast<float>(Y) * static_cast<float>(X) / static_cast<float>(w1));
+    } else {
+      ow = w1;
+      oh = Y;
+    }
+  }
+  *out_width = ow;
+  *out_height = oh;
+}
+
+void matte_pattern(const char* pattern, char* out, int size) {
+  const char* dot = std::strrchr(pattern, '.');
+  if (dot)
+    std::snprintf(out, static_cast<size_t>(size), "%.*s_matte%s", static_cast<int>(dot - pattern), pattern, dot);
+  else
+    std::snprintf(out, static_cast<size_t>(size), "%s_matte", pattern);
+}
+
+void start_render(render_setup* setup) {
+  if (!setup || current_run) return;
+  render_run r;
+  r.setup = setup;
+  r.t = setup->t;
+  if (!r.t) return;
+  r.cam = r.t->edit_camera;
+  set_bevelling(renderer_bevelling);
+  r.expanded = keyframing::expand_keyframes();
+  r.first = static_cast<int>(setup->time.start);
+  r.last = static_cast<int>(setup->time.end);
+  r.step = setup->time.step;
+  set_image_time(r.first, 1);
+  r.background = titler_get_renderer_background_image();
+  r.fields = setup->render.renderer == 1 && setup->target.field_rendering;
+  // A step below 1 would never reach the end of the range.
+  if (r.step < 1) {
+    show("The frame step must be 1 or more.");
+    return;
+  }
+  if (keyframing::check_warp_mesh_animation(r.fields ? 1 : 0, r.step)) return;
+  setOMFFields(r.fields ? 1 : 0);
+  int width = 0, height = 0;
+  if (!output_size(r, &width, &height)) return;
+  if (!size_in_range(width, height)) return;
+  r.bounds = {0, s16(width), 0, s16(height)};
+  if (r.fields && setup->target.kind != kTargetWindow)
+    r.field_temp = createStoredImageObject("Field-render temp image", &r.bounds);
+  if (setup->target.feedback != 0.0f && r.last != r.first) {
+    r.feedback = createStoredImageObject("Feedback Image", &r.bounds);
+    r.feedback_background = createStoredImageObject("Feedback Background Image", &r.bounds);
+    render_feedback_on = 1;
+  } else {
+    render_feedback_on = 0;
+  }
+  make_background_clone(r);
+  if (!make_output(r)) {
+    release_working_images(r);
+    destroy(r.clone);
+    destroy(r.matte);
+    destroy(r.output);
+    return;
+  }
+  current_run = &r;
+  gl_wait_cursor_on();
+  if (demon_god) {
+    auto* root = static_cast<generic_demon*>(demon_god);
+    r.saved_b1 = root->procedures[kGenB1Down];
+    r.saved_b3 = root->procedures[kGenB3Down];
+    r.saved_locator = root->procedures[kGenLocMove];
+    root->procedures[kGenB1Down] = nullptr;
+    root->procedures[kGenB3Down] = nullptr;
+    r.root_saved = true;
+  }
+  if (setup->target.make_reel) open_reel(r);
+  if (r.t->block_set) {
+    for (object* o = r.t->block_set->live; o; o = o->next) {
+      text_block* b = reinterpret_cast<text_block*>(o);
+      text_block_initialize_render_style_keyframe_channels(b);
+      text_block_initialize_gradient_bounds(b, r.cam);
+    }
+  }
+  text_block_compute_gradient_bounds(0);
+  r.blit = !r.t->sketch_mode && r.t->event_demon;
+  if (r.blit) {
+    r.event_demon = r.t->event_demon;
+    auto* ed = static_cast<generic_demon*>(r.event_demon);
+    r.saved_draw = ed->procedures[kGenDraw];
+    ed->procedures[kGenDraw] = blit_cache_to_window;
+    render_blit_image = nullptr;
+    blit_camera = r.cam;
+    const demon* grand = r.event_demon->parent ? r.event_demon->parent->parent : nullptr;
+    blit_origin[0] = grand ? s16(r.event_demon->box[0] - grand->box[0]) : 0;
+    blit_origin[1] = grand ? s16(r.event_demon->box[1] - grand->box[1]) : 0;
+  }
+
+  render_running = 1;
+  for (int frame = r.first; frame <= r.last; frame += r.step) {
+    r.frame = frame;
+    int ok = 1;
+    if (r.matte) ok = r.matte->methods->SetTime(r.matte, frame + r.offset - r.first);
+    if (ok) ok = r.output->methods->SetTime(r.output, frame + r.offset - r.first);
+    if (!ok) note_write_error(r, frame - 1);
+    char text[64];
+    std::snprintf(text, sizeof text, "rendering %d of %d\n", frame + 1, r.last + 1);
+    set_time_label(r, text);
+    bool finished = true;
+    for (int f = r.fields ? 1 : 0; f >= 0; --f) {
+      if (!render_pass(r, frame, f)) {
+        finished = false;
+        r.abort = true;
+        break;
+      }
+    }
+    if (finished) finish_frame(r, frame);
+    if (frame_hook) frame_hook(frame);
+    if (r.abort || user_cancel_action() || (setup->target.kind == kTargetWindow && r.window_gone)) {
+      r.abort = true;
+      break;
+    }
+    if (frame > r.last - r.step) {
+      r.frame = frame + r.step;
+      break;
+    }
+  }
+  if (!r.abort && r.first > r.last) r.frame = r.first;
+  end_render(r);
+  current_run = nullptr;
+}
+
+int checkRenderOverwrite(const render_editor_value* disk, int count) {
+  if (!disk) return 0;
+  if (!writable_directory(disk->directory)) {
+    show("The target directory for this render is not writeable.\nPlease choose a new directory using the\n"
+         "render setup panel.");
+    return 0;
+  }
+  bool asked_locked = false, asked_exists = false;
+  for (int n = disk->start_number; n < disk->start_number + count; ++n) {
+    std::string error;
+    const std::string name = expand_pattern(disk->pattern, n, &error);
+    if (name.empty()) {
+      char text[400];
+      std::snprintf(text, sizeof text, "The file name pattern '%.200s' cannot be used: %.150s", disk->pattern,
+                    error.c_str());
+      show(text);
+      return 0;
+    }
+    const std::string path = std::string(disk->directory) + "/" + name;
+    if (access(path.c_str(), F_OK) != 0) continue;
+    if (access(path.c_str(), W_OK) != 0) {
+      if (asked_locked) continue;
+      asked_locked = true;
+      if (!dialogs().ask_yes_no("Some of the image files are not writeable.\nIf you do with the render, these "
+                                "files\nwill not be replaced with new images.\nDo the render anyway?"))
+        return 0;
+    } else {
+      if (asked_exists) continue;
+      asked_exists = true;
+      if (!dialogs().ask_yes_no("Some of the image files already exist.\nDoing the render will cause them to "
+                                "be\noverwritten. Do the render anyway?"))
+        return 0;
+    }
+  }
+  return 1;
+}
+
+void post_multiply_image(ImageObject* F, ImageObject* O, ImageObject* B, ImageObject* G, float amount, int matte) {
+  if (!F || !O || !B || !G) return;
+  ImageBounds ob{};
+  getImageBounds(O, &ob);
+  const ImageBounds span = {0, ob.width, 0, ob.height};
+  const size_t row = static_cast<size_t>(ob.width) * 4;
+  std::vector<uint8_t> f(row), b(row), o(row), g(row);
+  for (int y = 0; y < ob.height; ++y) {
+    if (!getRgbaLine(F, y, f.data(), span) || !getRgbaLine(B, y, b.data(), span)) return;
+    for (size_t i = 0; i < row; i += 4) {
+      const int fa = f[i], ba = b[i];
+      if (fa && ba) {
+        const double a = fa / 255.0;
+        for (int c = 1; c < 4; ++c) f[i + c] = static_cast<uint8_t>(b[i + c] * (1 - a) + f[i + c] * a);
+      } else if (ba) {
+        for (int c = 1; c < 4; ++c) f[i + c] = b[i + c];
+      }
+      const int alpha = static_cast<int>(ba * amount) + fa;
+      f[i] = static_cast<uint8_t>(std::clamp(alpha, 0, 255));
+    }
+    putRgbaLine(F, y, f.data(), span);
+    if (matte) {
+      putRgbaLine(O, y, f.data(), span);
+    } else {
+      if (!getRgbaLine(G, y, g.data(), span)) return;
+      for (size_t i = 0; i < row; i += 4) {
+        const double a = f[i] / 255.0;
+        for (int c = 1; c < 4; ++c) o[i + c] = static_cast<uint8_t>(f[i + c] * a + g[i + c] * (1 - a));
+        o[i] = f[i];
+      }
+      putRgbaLine(O, y, o.data(), span);
+    }
+    putRgbaLine(B, y, f.data(), span);
+  }
+}
+
+void copy_matte(ImageObject* S, ImageObject* M) {
+  if (!S || !M) return;
+  ImageBounds sb{};
+  getImageBounds(S, &sb);
+  const ImageBounds span = {0, sb.width, 0, sb.height};
+  std::vector<uint8_t> row(static_cast<size_t>(sb.width) * 4);
+  for (int y = 0; y < sb.height; ++y) {
+    if (!getRgbaLine(S, y, row.data(), span)) return;
+    for (size_t i = 0; i < row.size(); i += 4) std::memset(&row[i], row[i], 4);
+    putRgbaLine(M, y, row.data(), span);
+  }
+}
+
+void prerender_bitmaps(titler* t, int, int) {
+  clear_render_escape();
+  if (!t) return;
+  letter_free_all_bitmaps(t->letter_set);
+  if (keyframing::keyframer_camera_window_animated()) return;
+  void* note = dialogs().inform("Prerendering bitmaps...", 1, 500, 500);
+  const int lights = titler_lights_animated();
+  const int softness = titler_softness_animated();
+  if (t->block_set) {
+    for (object* o = t->block_set->live; o; o = o->next) {
+      const uint16_t was = o->flags;
+      o->flags |= kFlagVisible;
+      text_block_make_render_style_keyframe_channels(reinterpret_cast<text_block*>(o), t->edit_camera);
+      text_block_assign_uv_coords(reinterpret_cast<text_block*>(o));
+      o->flags = static_cast<uint16_t>((o->flags & ~kFlagVisible) | (was & kFlagVisible));
+    }
+  }
+  if (t->letter_set) {
+    for (object* o = t->letter_set->live; o; o = o->next) {
+      letter_make_bitmaps(t, t->edit_camera, reinterpret_cast<letter*>(o), lights, softness);
+      if (user_cancel_action()) break;
+    }
+  }
+  dialogs().close_inform(note);
+}
+
+int blit_cache_to_window(object* self, void* sender, void* record, void*) {
+  auto* ed = static_cast<demon*>(self);
+  demon_next_do(ed, sender, static_cast<event*>(record));
+  ImageObject* image = render_blit_image;
+  if (!image) return 0;
+  int w = 0, h = 0, vw = 0, vh = 0;
+  output_res_get(&w, &h);
+  output_res_view_window(&vw, &vh);
+  set_win_do(ed);
+  if (blit_camera) gl_set_viewport(&blit_camera->view);
+  const int x = blit_origin[0], y = blit_origin[1];
+  if (vw == w && vh == h) {
+    const uint8_t* pixels = image->methods->GetCache(image, 255);
+    if (pixels) gl_rect_write(x + 1, y + 1, x + w, y + h, pixels);
+    else gl_clear_viewport();
+  } else if (!getImageChannel(image, kSubtypeRGBA) || w < 1 || h < 1 || vw < 1 || vh < 1) {
+    gl_clear_viewport();
+  } else {
+    const ImageBounds span = {0, s16(w), 0, s16(h)};
+    std::vector<uint8_t> source(static_cast<size_t>(w) * 4);
+    if (render_blit_row.size() < static_cast<size_t>(vw) * 4) render_blit_row.assign(static_cast<size_t>(vw) * 4, 0);
+    for (int r = y + 1; r <= y + vh; ++r) {
+      const int sy = static_cast<int>(static_cast<long long>(r - y - 1) * h / vh);
+      if (!getRgbaLine(image, sy, source.data(), span)) continue;
+      for (int j = 0; j < vw; ++j)
+        std::memcpy(&render_blit_row[static_cast<size_t>(j) * 4],
+                    &source[static_cast<size_t>(static_cast<long long>(j) * w / vw) * 4], 4);
+      gl_rect_write(x + 1, r, x + vw, r, render_blit_row.data());
+    }
+  }
+  gl_unset_viewport();
+  return 0;
+}
+
+char* make_image_name(char* out, const char* name, int type) {
+  if (!out || !name) return out;
+  if (name[0] == '/') {
+    std::snprintf(out, 1024, "%s", name);
+  } else {
+    char here[129] = "";
+    if (!getcwd(here, sizeof here)) here[0] = '\0';
+    std::snprintf(out, 1024, "%s/%s", here, name);
+  }
+  static constexpr const char* kSuffixes[] = {".sgi", ".tga", ".rla", ".omf", "", ".tif", "", ".pic", ".yuv"};
+  if (type >= 0 && type < 9) std::strncat(out, kSuffixes[type], 1023 - std::strlen(out));
+  return out;
+}
 
 int user_cancel_action() {
   if (block_user_cancel) return 0;

@@ -39,6 +39,17 @@ void matte_pattern(const char* pattern, char* out, int size);
 // (X, Y), keeping the aspect.
 void fit_render_window(int width, int height, int screen_right, int screen_top, int* out_width, int* out_height);
 
+// The dialogs the render shows; tests replace them. Null slots keep the
+// widget library's.
+struct render_dialogs {
+  int (*message)(const char* text);
+  int (*ask_yes_no)(const char* text);
+  // A note window; its handle is closed with close_inform.
+  void* (*inform)(const char* text, int font, int x, int y);
+  void (*close_inform)(void* note);
+};
+render_dialogs install_render_dialogs(const render_dialogs& dialogs);
+
 // Called after each finished frame with its number (tests queue Escape from
 // it); null removes it.
 void set_render_frame_hook(void (*hook)(int frame));

@@ -1,0 +1,69 @@
+// The render pipeline in the service tables of the layers below it: the
+// titler's render table and the letters'.
+#include "render_output/install.h"
+
+#include "database/video_state.h"
+#include "letters/services.h"
+#include "render_output/loaded_images.h"
+#include "render_output/render_loop.h"
+#include "render_output/render_panel.h"
+#include "render_output/render_preproc.h"
+#include "render_output/render_setup.h"
+#include "render_output/soft_shadow.h"
+#include "render_output/warp_image.h"
+#include "text/image_state.h"
+#include "titler/editor/titler_services.h"
+
+namespace orvane::rendering {
+
+namespace {
+
+void snapshot(titler* t) { test_render_preproc(t, 0, 0); }
+void soft_shadow(int size, float* intensity) { titler_set_soft_shadow(size, intensity); }
+void end_pass(void* t) { titler_terminate_render_preproc(static_cast<titler*>(t)); }
+int matte_alpha() { return inq_matte_alpha_target(); }
+
+}  // namespace
+
+void install_render_pipeline() {
+  // The preferences panel gives the video state its defaults once it is
+  // built; until it exists they are set here, at start-up.
+  init_video_state(get_video_state());
+  init_image_state(&patchbay.background.color.image_source);
+
+  titler_render_services s = {};
+  s.add_renderer = add_renderer;
+  s.destroy_all_images = destroy_all_images;
+  s.test_render_preproc = snapshot;
+  s.titler_set_soft_shadow = soft_shadow;
+  s.setting_target = setting_target;
+  s.set_block_user_cancel = set_block_user_cancel;
+  s.render_patchbay_get_resolution = render_patchbay_get_resolution;
+  s.render_patchbay_use_input_res = render_patchbay_use_input_res;
+  s.get_background_state = get_background_state;
+  s.get_background_image = get_background_image;
+  s.set_background_surface = set_background_surface;
+  s.set_bg_channel = set_bg_channel;
+  s.set_image_time = set_image_time;
+  s.public_configure_renderer = public_configure_renderer;
+  s.render_preproc_reveal = render_preproc_reveal;
+  install_titler_render_services(s);
+
+  render_services r = {};
+  r.get_warp_image = get_warp_image;
+  r.inq_rendering = inq_rendering;
+  r.surface_bounds_equal_background = surface_bounds_equal_background;
+  r.inq_make_bitmaps = inq_make_bitmaps;
+  r.inq_render_escape = inq_render_escape;
+  r.user_cancel_action = user_cancel_action;
+  r.inq_matte_alpha_target = matte_alpha;
+  r.titler_get_soft_shadow_size = titler_get_soft_shadow_size;
+  r.titler_set_soft_shadow_size = titler_set_soft_shadow_size;
+  r.get_bg_channel = get_bg_channel;
+  r.surface_is_background = surface_is_background;
+  r.do_render_bitmap = do_render_bitmap;
+  r.titler_terminate_render_preproc = end_pass;
+  install_render_services(r);
+}
+
+}  // namespace orvane::rendering
