@@ -26,13 +26,15 @@ int matte_alpha() { return inq_matte_alpha_target(); }
 }  // namespace
 
 void install_render_pipeline() {
+  // Start-up state, also for a program started again in one process.
+  render_setup_forget();
+  render_preproc_forget();
   // The preferences panel gives the video state its defaults once it is
   // built; until it exists they are set here, at start-up.
   init_video_state(get_video_state());
-  init_image_state(&patchbay.background.color.image_source);
 
   titler_render_services s = {};
-  s.add_renderer = add_renderer;
+  s.add_renderer = rendering::add_renderer;
   s.destroy_all_images = destroy_all_images;
   s.test_render_preproc = snapshot;
   s.titler_set_soft_shadow = soft_shadow;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,23 @@ render_dialogs& dialogs() {
 }
 
 void (*frame_hook)(int) = nullptr;
+render_stage_times* stage_times = nullptr;
+
+// Adds the time since it was made to one stage of the record, if any.
+class stage_timer {
+ public:
+  explicit stage_timer(double render_stage_times::*stage) : stage_(stage) {
+    if (stage_times) start_ = std::chrono::steady_clock::now();
+  }
+  ~stage_timer() {
+    if (stage_times)
+      stage_times->*stage_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  double render_stage_times::*stage_;
+  std::chrono::steady_clock::time_point start_{};
+};
 
 ImageObject* render_blit_image = nullptr;
 std::vector<uint8_t> render_blit_row;
@@ -374,6 +392,7 @@ bool render_pass(render_run& r, int frame, int f) {
     r.background = now;
   }
   if (r.expanded) {
+    stage_timer timer(&render_stage_times::driver);
     keyframing::master_keyframe* key = keyframing::get_keyframe(frame, f, r.step);
     keyframing::position_camera(key, r.cam, nullptr);
     keyframing::interpolate_objects(frame, f, r.step);
@@ -385,7 +404,10 @@ bool render_pass(render_run& r, int frame, int f) {
     render_making_bitmaps = 0;
     if (inq_render_escape()) return false;
   }
-  make_warp_image(&r.bounds, r.t);
+  {
+    stage_timer timer(&render_stage_times::warp);
+    make_warp_image(&r.bounds, r.t);
+  }
   if (!r.blit) {
     render_running = 0;
     titler_destroy_gl_objects(r.t);
@@ -401,18 +423,21 @@ bool render_pass(render_run& r, int frame, int f) {
   } else if (r.fields && f == 0) {
     source = out;
   }
-  init_render_preproc();
-  rendering::set_bg_channel(getImageChannel(source, kSubtypeRGBA));
-  render_preproc(r.t);
-  if (!inq_render_escape() && r.cam) {
-    vector position{};
-    float window[6] = {};
-    send_message(&r.cam->base.header, kMsgGetPosition, nullptr, &position);
-    send_message(&r.cam->base.header, kMsgCameraGetWindow, nullptr, window);
-    const extent view = {position.x - window[3] / 2, position.y - window[4] / 2, 0,
-                         position.x + window[3] / 2, position.y + window[4] / 2, 0};
-    const pixel_rect rect = {0, 0, r.bounds.width, r.bounds.height};
-    resize_render_preproc(&view, &rect, 0, 0);
+  {
+    stage_timer timer(&render_stage_times::preprocessing);
+    init_render_preproc();
+    rendering::set_bg_channel(getImageChannel(source, kSubtypeRGBA));
+    render_preproc(r.t);
+    if (!inq_render_escape() && r.cam) {
+      vector position{};
+      float window[6] = {};
+      send_message(&r.cam->base.header, kMsgGetPosition, nullptr, &position);
+      send_message(&r.cam->base.header, kMsgCameraGetWindow, nullptr, window);
+      const extent view = {position.x - window[3] / 2, position.y - window[4] / 2, 0,
+                           position.x + window[3] / 2, position.y + window[4] / 2, 0};
+      const pixel_rect rect = {0, 0, r.bounds.width, r.bounds.height};
+      resize_render_preproc(&view, &rect, 0, 0);
+    }
   }
   if (r.clone && first_pass && now && now != r.clone) copyImage(now, r.clone);
   ImageObject* saved_alpha = nullptr;
@@ -425,17 +450,22 @@ bool render_pass(render_run& r, int frame, int f) {
   }
   const int pass_code = r.fields ? 2 - f : 3;
   const int16_t blend = r.feedback ? 1 : (r.setup->target.matte_file ? 1 : 0);
-  if (!inq_render_escape()) render_with_soft_shadows(source, destination, &r.bounds, pass_code, blend, r.cam);
+  if (!inq_render_escape()) {
+    stage_timer timer(&render_stage_times::shadows_and_scanline);
+    render_with_soft_shadows(source, destination, &r.bounds, pass_code, blend, r.cam);
+  }
   if (saved_alpha) {
     copy_alpha_image(saved_alpha, r.clone, &r.bounds);
     destroyImageObject(saved_alpha);
   }
   const bool escaped = inq_render_escape() != 0;
+  stage_timer ending(&render_stage_times::preprocessing);
   titler_terminate_render_preproc(r.t);
   return !escaped;
 }
 
 void finish_frame(render_run& r, int frame) {
+  stage_timer timer(&render_stage_times::finishing);
   if (r.feedback)
     post_multiply_image(r.feedback, r.output, r.feedback_background, r.background, r.setup->target.feedback,
                         r.setup->target.matte_file);
@@ -481,6 +511,7 @@ void end_render(render_run& r) {
   if (r.window) r.window->flags &= static_cast<uint16_t>(~kFlagNeverClose);
   release_working_images(r);
   if (r.setup->target.kind != kTargetWindow || r.window) {
+    stage_timer timer(&render_stage_times::writing);
     int ok = r.output ? r.output->methods->Flush(r.output) : 1;
     if (ok && r.matte) ok = r.matte->methods->Flush(r.matte);
     if (!ok) note_write_error(r, r.frame - 1);
@@ -536,6 +567,8 @@ render_dialogs install_render_dialogs(const render_dialogs& d) {
 }
 
 void set_render_frame_hook(void (*hook)(int frame)) { frame_hook = hook; }
+void set_render_stage_times(render_stage_times* times) { stage_times = times; }
+render_stage_times* current_render_stage_times() { return stage_times; }
 
 void fit_render_window(int w, int h, int screen_right, int screen_top, int* out_width, int* out_height) {
   const float a = h ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
@@ -652,8 +685,11 @@ void start_render(render_setup* setup) {
   for (int frame = r.first; frame <= r.last; frame += r.step) {
     r.frame = frame;
     int ok = 1;
-    if (r.matte) ok = r.matte->methods->SetTime(r.matte, frame + r.offset - r.first);
-    if (ok) ok = r.output->methods->SetTime(r.output, frame + r.offset - r.first);
+    {
+      stage_timer timer(&render_stage_times::writing);
+      if (r.matte) ok = r.matte->methods->SetTime(r.matte, frame + r.offset - r.first);
+      if (ok) ok = r.output->methods->SetTime(r.output, frame + r.offset - r.first);
+    }
     if (!ok) note_write_error(r, frame - 1);
     char text[64];
     std::snprintf(text, sizeof text, "rendering %d of %d\n", frame + 1, r.last + 1);

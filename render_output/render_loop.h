@@ -50,6 +50,14 @@ struct render_dialogs {
 };
 render_dialogs install_render_dialogs(const render_dialogs& dialogs);
 
+// Seconds spent in each stage of the renders made while a record is set
+// (the benchmark); blur is part of shadows_and_scanline.
+struct render_stage_times {
+  double driver, warp, preprocessing, shadows_and_scanline, blur, finishing, writing;
+};
+void set_render_stage_times(render_stage_times* times);
+render_stage_times* current_render_stage_times();
+
 // Called after each finished frame with its number (tests queue Escape from
 // it); null removes it.
 void set_render_frame_hook(void (*hook)(int frame));

@@ -17,3 +17,8 @@ int soft_shadow_field_mask(int field) { return field; }
 void do_render_bitmap(const extent*, int, int, unsigned char*, int) {}
 
 }  // namespace orvane::rendering
+
+namespace orvane::rendering {
+void copy_alpha_image(ImageObject*, ImageObject*, ImageBounds*) {}
+void zero_alpha_image(ImageObject*, ImageBounds*) {}
+}  // namespace orvane::rendering

@@ -16,6 +16,7 @@
 #include "formats/dispatch.h"
 #include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
+#include "render_output/install.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/titler.h"
 #include "widgets/api/widget_api.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv, char** envp) {
   installAlienImageFormats();
   install_widget_library();
   keyframing::install_keyframer();
+  rendering::install_render_pipeline();
   gfx::set_input_closed_handler(input_closed);
   set_playback_end_call(write_snapshot, nullptr);
 

@@ -116,14 +116,17 @@ TEST_F(Snapshot, TwoSnapshotsAtOneSizeShareTheWindowAnotherSizeMakesANewOne) {
   EXPECT_EQ(b.height, 240);
 }
 
-// The edit window's redraw at the start of the snapshot starts another.
+// The edit window's redraws during the snapshot (at its start, and any the
+// Escape test dispatches) each start another, which must return at once.
 titler* nested_titler = nullptr;
 int nested_draws = 0;
-demon* window_after_nested = reinterpret_cast<demon*>(1);
+bool nested_changed_window = false;
 int nested_draw(object*, void*, void*, void*) {
   ++nested_draws;
+  demon* before = snapshot_window();
+  ImageObject* image = snapshot_image();
   test_render_preproc(nested_titler, 0, 0);
-  window_after_nested = snapshot_window();
+  nested_changed_window = nested_changed_window || snapshot_window() != before || snapshot_image() != image;
   return 0;
 }
 
@@ -134,12 +137,11 @@ TEST_F(Snapshot, ASnapshotInsideARunningOneReturnsAtOnce) {
   edit->procedures[kGenDraw] = nested_draw;
   nested_titler = t_;
   nested_draws = 0;
+  nested_changed_window = false;
   snapshot(t_);
   edit->procedures[kGenDraw] = draw;
-  // Drawn once: the inner snapshot neither redrew the edit window nor made
-  // the window; the outer one did.
-  EXPECT_EQ(nested_draws, 1);
-  EXPECT_EQ(window_after_nested, nullptr);
+  EXPECT_GE(nested_draws, 1);
+  EXPECT_FALSE(nested_changed_window);
   EXPECT_NE(snapshot_window(), nullptr);
   EXPECT_NE(snapshot_image(), nullptr);
 }

@@ -52,6 +52,10 @@ class LightsPanel : public lights_test::Lights {
     Lights::SetUp();
     ASSERT_EQ(startup_test::start_titler(), 0);
     setQuibBatchMode();
+    // Start-up put in the render pipeline's soft-shadow setter; count again.
+    titler_render_services r{};
+    r.titler_set_soft_shadow = lights_test::count_soft_shadow;
+    install_titler_render_services(r);
     // The keyframe edit window's light toggles start all on; these tests
     // choose their own.
     select_all(0);

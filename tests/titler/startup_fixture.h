@@ -12,6 +12,7 @@
 #include "database/output_resolution.h"
 #include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
+#include "render_output/install.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/titler.h"
 #include "widgets/api/widget_api.h"
@@ -40,8 +41,9 @@ inline int start_titler(screen s = {}, std::vector<std::string> words = {}, cons
   widget_api_forget();
   system_forget();
   install_widget_library();
-  // The real keyframer, as main installs it.
+  // The real keyframer and render pipeline, as main installs them.
   keyframing::install_keyframer();
+  rendering::install_render_pipeline();
   if (system_init() == -1) return -1;
   static std::vector<std::string> kept;
   static std::vector<char*> argv;

@@ -1,0 +1,280 @@
+// The demo title rendered by the started program through the RENDER panel:
+// numbered files of three formats against goldens and ImageMagick, fields,
+// matte, feedback and reel, the roll, Escape, write errors, a window
+// target's control script and determinism.
+//
+// Goldens (tests/render_output/data/render/) are remade with
+//   ORVANE_UPDATE_GOLDENS=1 build-asan/tests/render_output_tests --gtest_filter='RenderProgram.*'
+// and looked at with `display` or any viewer before they are committed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+
+#include "keyframer/keyframer.h"
+#include "render_output/render_program_fixture.h"
+#include "formats/reel.h"
+#include "platform/gfx/gfx.h"
+#include "support/golden_files.h"
+#include "support/outside_run.h"
+
+namespace render_program {
+namespace {
+
+constexpr int kWidth = 180, kHeight = 122;
+const std::string kGoldens = ORVANE_SOURCE_DIR "/tests/render_output/data/render/";
+
+// Every file of the render against its golden, byte for byte.
+void expect_goldens(const std::string& out, const std::string& set) {
+  const std::vector<std::string> made = files_in(out);
+  ASSERT_FALSE(made.empty());
+  const std::string dir = kGoldens + set;
+  if (std::getenv("ORVANE_UPDATE_GOLDENS")) {
+    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    for (const std::string& f : made) golden::spit(dir + "/" + f, slurp(out + "/" + f));
+  }
+  EXPECT_EQ(made, files_in(dir)) << set;
+  for (const std::string& f : made) EXPECT_TRUE(slurp(out + "/" + f) == slurp(dir + "/" + f)) << set << "/" << f;
+}
+
+// Rows top first, bytes R, G, B, A.
+std::string our_rgba(const std::string& path) {
+  ImageObject* image = readAlienImage(path.c_str(), 0, nullptr, 1, nullptr);
+  if (!image) return {};
+  ImageBounds b{};
+  getImageBounds(image, &b);
+  std::string out(static_cast<size_t>(b.width) * b.height * 4, '\0');
+  std::vector<uint8_t> line(static_cast<size_t>(b.width) * 4);
+  for (int y = 0; y < b.height; ++y) {
+    getRgbaLine(image, y, line.data(), {0, b.width, 0, b.height});
+    char* row = out.data() + static_cast<size_t>(b.height - 1 - y) * b.width * 4;
+    for (int x = 0; x < b.width; ++x)
+      for (int c = 0; c < 4; ++c) row[x * 4 + c] = static_cast<char>(line[x * 4 + 3 - c]);
+  }
+  destroyImageObject(image);
+  return out;
+}
+
+// ImageMagick reads the file, to the same pixels as ours.
+void expect_imagemagick_reads(const std::string& path) {
+  EXPECT_EQ(outside::run({outside::find_program("identify"), path}), 0) << path;
+  const std::string raw = path + ".rgba";
+  const pid_t pid = outside::spawn({outside::find_program("convert"), path, "-depth", "8", "rgba:-"}, raw.c_str());
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path;
+  EXPECT_TRUE(slurp(raw) == our_rgba(path)) << path << ": ImageMagick reads other pixels";
+  std::remove(raw.c_str());
+}
+
+TEST_F(RenderProgram, AutoStartEndTakesTheAnimationsRangeAndStartRenderWritesEveryFrame) {
+  // "auto start/end" on and the panel refreshed, as the operator turns it on.
+  auto_range(true);
+  refresh_render_dialogs(&patchbay);
+  const int end = keyframing::anim_get_end_time();
+  EXPECT_GT(end, 0);
+  EXPECT_EQ(patchbay.time.start, static_cast<float>(keyframing::anim_get_start_time()));
+  EXPECT_EQ(patchbay.time.end, static_cast<float>(end));
+  auto_range(false);
+  // Three frames across the whole animation.
+  const int step = std::max(1, end / 2);
+  range(0, end, step);
+  for (const disk_format& f : {kSgi, kTarga, kTiff}) {
+    SCOPED_TRACE(f.pattern);
+    const std::string out = out_ + "/" + std::to_string(f.index);
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    disk_target(f, kWidth, kHeight, out);
+    shown::clear();
+    render();
+    EXPECT_EQ(last_label(), "Done");
+    EXPECT_TRUE(shown::messages.empty()) << shown::messages.front();
+    // "rendering" while a frame is built, "recording" once it is done.
+    ASSERT_GE(shown::labels.size(), 2u);
+    EXPECT_EQ(shown::labels[0], "rendering 1 of " + std::to_string(end + 1) + "\n");
+    EXPECT_EQ(shown::labels[1], "recording 1 of " + std::to_string(end + 1) + "\n");
+    const std::vector<std::string> files = files_in(out);
+    EXPECT_EQ(files.size(), static_cast<size_t>(end / step + 1));
+    expect_goldens(out, std::to_string(f.index));
+    for (const std::string& file : files) expect_imagemagick_reads(out + "/" + file);
+  }
+}
+
+TEST_F(RenderProgram, FieldsMatteFeedbackAndReel) {
+  range(0, 4, 2);
+  disk_target(kSgi, kWidth, kHeight);
+  patchbay.target.field_rendering = 255;
+  patchbay.target.matte_file = 255;
+  patchbay.target.feedback = 0.5f;
+  patchbay.target.make_reel = 255;
+  patchbay.target.full_size = 255;
+  std::snprintf(patchbay.target.reel_name, sizeof patchbay.target.reel_name, "%s", "test.reel");
+  render();
+  EXPECT_EQ(last_label(), "Done");
+  EXPECT_EQ(files_in(out_), (std::vector<std::string>{"test.001.rgb", "test.001_matte.rgb", "test.003.rgb",
+                                                      "test.003_matte.rgb", "test.005.rgb", "test.005_matte.rgb",
+                                                      "test.reel"}));
+  expect_goldens(out_, "fields_matte_feedback_reel");
+  for (const char* n : {"001", "003", "005"}) {
+    const std::string frame = our_rgba(out_ + "/test." + n + ".rgb"), matte = our_rgba(out_ + "/test." + n + "_matte.rgb");
+    ASSERT_EQ(frame.size(), matte.size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < frame.size(); i += 4)
+      for (int c = 0; c < 4; ++c) wrong += matte[i + c] != frame[i + 3];
+    EXPECT_EQ(wrong, 0u) << n << ": the matte is not the frame's alpha";
+  }
+  // The reel: five table entries, frames 1 and 3 never recorded.
+  VFstream* reel = VFopen((out_ + "/test.reel").c_str(), "rb");
+  ASSERT_NE(reel, nullptr);
+  EXPECT_EQ(reel->frame_count, 5);
+  EXPECT_EQ(reel->width, kWidth - kWidth % 4);
+  EXPECT_EQ(reel->height, kHeight - kHeight % 4);
+  EXPECT_NE(reel->offsets[0], 0u);
+  EXPECT_EQ(reel->offsets[1], 0u);
+  EXPECT_NE(reel->offsets[2], 0u);
+  EXPECT_EQ(reel->offsets[3], 0u);
+  EXPECT_NE(reel->offsets[4], 0u);
+  std::vector<uint8_t> pixels(static_cast<size_t>(reel->width) * reel->height * 4);
+  int chunks = 0;
+  ReelChunk chunk{};
+  while (VFreadchunk(reel, &chunk) == 0) {
+    EXPECT_NE(VFdecompress(reel, &chunk, pixels.data()), 0);
+    std::free(chunk.data);
+    chunk = {};
+    ++chunks;
+  }
+  EXPECT_EQ(chunks, 3);
+  VFclose(reel);
+}
+
+TEST_F(RenderProgram, AFrameRenderedAloneEqualsItsFrameInTheSequenceAndRunsRepeat) {
+  range(0, 2, 1);
+  disk_target(kSgi, kWidth, kHeight);
+  render();
+  const std::string sequence = slurp(out_ + "/test.002.rgb");
+  ASSERT_FALSE(sequence.empty());
+  const std::string again = dir_ + "/again";
+  ASSERT_EQ(mkdir(again.c_str(), 0755), 0);
+  range(1, 1, 1);
+  disk_target(kSgi, kWidth, kHeight, again);
+  patchbay.target.disk.start_number = 2;
+  render();
+  EXPECT_TRUE(slurp(again + "/test.002.rgb") == sequence);
+  range(0, 2, 1);
+  disk_target(kSgi, kWidth, kHeight, again);
+  shown::yes = 1;
+  render();
+  EXPECT_EQ(shown::questions.size(), 1u);  // they exist: overwrite them
+  for (const char* n : {"001", "002", "003"})
+    EXPECT_TRUE(slurp(again + "/test." + n + ".rgb") == slurp(out_ + "/test." + n + ".rgb")) << n;
+}
+
+TEST_F(RenderProgram, TheRollRendersAlongItsPath) {
+  keyframing::keyframer_set_roll_crawl(1, 0, 1, 0, 1, 1, 1, 1, 60, 0);
+  range(0, 60, 30);
+  disk_target(kSgi, kWidth, kHeight);
+  render();
+  keyframing::keyframer_set_roll_crawl(0, 0, 1, 0, 1, 1, 1, 1, 60, 0);
+  EXPECT_EQ(last_label(), "Done");
+  expect_goldens(out_, "roll");
+}
+
+TEST_F(RenderProgram, EscapeAfterAFrameAbortsWithTheFramesSoFar) {
+  range(0, 9, 1);
+  disk_target(kSgi, kWidth / 2, kHeight / 2);
+  set_render_frame_hook([](int frame) {
+    if (frame == 2) gfx::qenter(gfx::KEYBD, 27);
+  });
+  render();
+  EXPECT_EQ(last_label(), "Aborted");
+  EXPECT_EQ(files_in(out_), (std::vector<std::string>{"test.001.rgb", "test.002.rgb", "test.003.rgb"}));
+}
+
+TEST_F(RenderProgram, AFrameThatCannotBeWrittenIsLoggedAndReportedAtTheEnd) {
+  range(0, 2, 1);
+  disk_target(kSgi, kWidth / 2, kHeight / 2);
+  ASSERT_EQ(mkdir((out_ + "/test.002.rgb").c_str(), 0755), 0);
+  render();
+  EXPECT_EQ(last_label(), "Done");
+  ASSERT_FALSE(shown::messages.empty());
+  EXPECT_EQ(shown::messages.back(), "Render error: Please check file 'ORVANE_ERROR_LOG'  ");
+  std::ifstream log(dir_ + "/ORVANE_ERROR_LOG");
+  std::string line;
+  ASSERT_TRUE(std::getline(log, line));
+  const std::regex shape(R"([A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} \S* orvane\[[0-9]+\]: Unable to save frame 1 of '(.*)')");
+  std::smatch m;
+  EXPECT_TRUE(std::regex_match(line, m, shape)) << line;
+  EXPECT_EQ(m[1], out_ + "/test.001.rgb");
+  EXPECT_FALSE(slurp(out_ + "/test.003.rgb").empty());
+}
+
+TEST_F(RenderProgram, TheWindowTargetsControlScriptGetsItsArgumentsAsTheyAre) {
+  const std::string odd = dir_ + "/a b'c\";d";
+  ASSERT_EQ(mkdir(odd.c_str(), 0755), 0);
+  const std::string script = odd + "/record args";
+  {
+    std::ofstream s(script);
+    s << "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$(dirname \"$0\")/args\"\n";
+  }
+  chmod(script.c_str(), 0755);
+  target_state& t = patchbay.target;
+  t.kind = kTargetWindow;
+  t.window_width = 64;
+  t.window_height = 48;
+  std::snprintf(t.window_script, sizeof t.window_script, "%s", script.c_str());
+  range(0, 1, 1);
+  render();
+  t.window_script[0] = '\0';
+  EXPECT_EQ(last_label(), "Done");
+  std::ifstream args(odd + "/args");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(args, l);) lines.push_back(l);
+  EXPECT_EQ(lines, (std::vector<std::string>{script, "0", "0", "64", "48", "0", script, "0", "0", "64", "48", "1"}));
+  EXPECT_EQ(access((dir_ + "/d").c_str(), F_OK), -1);
+}
+
+TEST_F(RenderProgram, SizesAStepAndTargetsThatCannotRenderAreRefusedBeforeAnythingIsMade) {
+  struct refusal {
+    int kind, width, height, step;
+    const char* message;
+  } rows[] = {
+      {kTargetDisk, 0, 100, 1, "The render size 0 x 100 is outside 1 to 32767 pixels."},
+      {kTargetDisk, 40000, 100, 1, "The render size 40000 x 100 is outside 1 to 32767 pixels."},
+      {kTargetDisk, 100, 100, 0, "The frame step must be 1 or more."},
+      {kTargetDisk, 100, 100, -2, "The frame step must be 1 or more."},
+      {kTargetVideoFramer, 100, 100, 1,
+       "This target cannot be rendered to. Please choose a window, disk or recorder target."},
+  };
+  for (const refusal& r : rows) {
+    SCOPED_TRACE(r.message);
+    shown::clear();
+    disk_target(kSgi, r.width, r.height);
+    patchbay.target.kind = r.kind;
+    range(0, 1, r.step);
+    render();
+    EXPECT_EQ(shown::messages, std::vector<std::string>{r.message});
+    EXPECT_TRUE(shown::labels.empty());
+    EXPECT_TRUE(files_in(out_).empty());
+  }
+  // A reel of a small output would have no pixels; the render goes on.
+  shown::clear();
+  disk_target(kSgi, 6, 6);
+  patchbay.target.make_reel = 255;
+  range(0, 0, 1);
+  render();
+  EXPECT_EQ(shown::messages, std::vector<std::string>{"Cannot make a reel of an output this small."});
+  EXPECT_EQ(files_in(out_), std::vector<std::string>{"test.001.rgb"});
+  // An empty range: Done, nothing rendered.
+  shown::clear();
+  disk_target(kSgi, 6, 6, dir_ + "/again");
+  ASSERT_EQ(mkdir((dir_ + "/again").c_str(), 0755), 0);
+  range(3, 1, 1);
+  render();
+  EXPECT_EQ(shown::labels, std::vector<std::string>{"Done"});
+}
+
+}  // namespace
+}  // namespace render_program
