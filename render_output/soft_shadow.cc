@@ -1,20 +1,639 @@
-// Placeholder until the soft-shadow renderer lands: the bag drawn plainly.
+// Soft-shadow rendering: the bag drawn in runs of soft-shadow and plain
+// objects, the soft-shadow runs blurred with a cone kernel, the pre-rendered
+// letter bitmaps pasted, and the alpha helpers the runs share.
 #include "render_output/soft_shadow.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/vector.h"
+#include "database/video_state.h"
+#include "geometry/mesher.h"
+#include "image/channel.h"
+#include "image/disk_machine.h"
+#include "image/image.h"
+#include "letters/passes.h"
+#include "render_output/render_loop.h"
+#include "render_output/render_preproc.h"
+#include "render_output/render_setup.h"
+#include "scene/attributes.h"
+#include "scene/maps.h"
 #include "scene/render_bag.h"
+#include "scene/scanline_internal.h"
 #include "scene/scanline_renderer.h"
 
 namespace orvane::rendering {
+namespace {
 
-void render_with_soft_shadows(ImageObject* source, ImageObject* target, ImageBounds* size, int field, int16_t blend,
-                              camera*) {
+const char* const kSlotNames[kSoftShadowSlotCount] = {
+    "Drop shadow temp image", "Drop shadow object image", "Save alpha image",
+    "pre target image",       "bitmap temp",              "Save alpha bitmap image"};
+
+ImageObject* slots[kSoftShadowSlotCount] = {};
+int images_created = 0;
+// Kept between the two field passes of one frame.
+ImageObject* first_field_source = nullptr;
+ImageObject* first_field_result = nullptr;
+
+bool valid_size(const ImageBounds* size) { return size && size->width > 0 && size->height > 0; }
+
+// Row y takes part when its parity bit is in the mask: even rows bit 1, odd
+// rows bit 0.
+bool row_in_mask(int y, int mask) { return ((mask >> ((y + 1) % 2)) & 1) != 0; }
+
+ImageObject* reuse_cached_image(int slot, const ImageBounds* size) {
+  ImageObject*& image = slots[slot];
+  if (image && image->bounds.width == size->width && image->bounds.height == size->height) return image;
+  if (image) destroyImageObject(image);
+  image = createStoredImageObject(kSlotNames[slot], size);
+  ++images_created;
+  return image;
+}
+
+void destroy_slot(int slot) {
+  if (slots[slot]) destroyImageObject(slots[slot]);
+  slots[slot] = nullptr;
+}
+
+// Rows of an image through its channel 1, whole rows of the size's width.
+class image_rows {
+ public:
+  image_rows(ImageObject* image, const ImageBounds* size)
+      : channel_(getImageChannel(image, kSubtypeRGBA)), span_(lineSpan(size->width)) {}
+  bool ok() const { return channel_ != nullptr; }
+  // A row that cannot be read comes out zero.
+  void get(int y, uint8_t* row) const {
+    if (!channel_ || !channel_->methods->GetLine(channel_, y, row, span_))
+      std::memset(row, 0, static_cast<size_t>(span_.width) * 4);
+  }
+  void put(int y, const uint8_t* row) const {
+    if (channel_) channel_->methods->PutLine(channel_, y, row, span_);
+  }
+
+ private:
+  ChannelObject* channel_;
+  ImageBounds span_;
+};
+
+size_t row_bytes(const ImageBounds* size) { return static_cast<size_t>(size->width) * 4; }
+
+void copy_image(ImageObject* from, ImageObject* to, const ImageBounds* size) {
+  if (!from || !to || from == to) return;
+  image_rows src(from, size), dst(to, size);
+  if (!src.ok() || !dst.ok()) return;
+  std::vector<uint8_t> row(row_bytes(size));
+  for (int y = 0; y < size->height; ++y) {
+    src.get(y, row.data());
+    dst.put(y, row.data());
+  }
+}
+
+// Applies op(first row, second row) to every row of two images and writes
+// the second back.
+template <typename Op>
+void for_rows(ImageObject* first, ImageObject* second, const ImageBounds* size, Op op) {
+  if (!valid_size(size) || !first || !second) return;
+  image_rows a(first, size), b(second, size);
+  if (!a.ok() || !b.ok()) return;
+  std::vector<uint8_t> ra(row_bytes(size)), rb(row_bytes(size));
+  for (int y = 0; y < size->height; ++y) {
+    a.get(y, ra.data());
+    b.get(y, rb.data());
+    op(ra.data(), rb.data(), size->width);
+    b.put(y, rb.data());
+  }
+}
+
+bool has_attribute(const r_object* o, attribute_function f) {
+  if (!o || !o->attributes) return false;
+  for (int a = 0; a < o->attribute_count; ++a)
+    if (o->attributes[a].function == f) return true;
+  return false;
+}
+
+bool is_soft_shadow_object(const r_object* o) { return has_attribute(o, soft_shadow); }
+
+// The entry of a bitmap object's letter, or null.
+const r_attrib* bitmap_entry(const r_object* o) {
+  if (!o || !o->attributes) return nullptr;
+  for (int a = 0; a < o->attribute_count; ++a) {
+    const r_attrib& e = o->attributes[a];
+    if (e.function == fill_outline_bitmap || e.function == dropshadow_bitmap) return &e;
+  }
+  return nullptr;
+}
+
+// ---- the blur ----
+
+// The soft-shadow intensity as the gain of the blur: negative and NaN are 0.
+double blur_gain() {
+  const float g = titler_get_soft_shadow_intensity();
+  return g >= 0 ? static_cast<double>(g) : 0.0;
+}
+
+// Weights of the cone kernel by distance 0 .. r: the centre row of the
+// (2r + 1)^2 table, truncate((1 - t / r) * 255) in single precision, 0 at r.
+std::vector<int> kernel_row(int r) {
+  std::vector<int> w(static_cast<size_t>(r) + 1, 0);
+  for (int t = 0; t < r; ++t)
+    w[t] = static_cast<int>((1.0f - static_cast<float>(t) / static_cast<float>(r)) * 255.0f);
+  return w;
+}
+
+// One blur over rows y0 .. y1 and columns x0 .. x1 (inclusive, inside rows
+// `width` pixels wide). load(y, row) reads a whole shadow row; emit(y, row)
+// takes a whole finished row. Rows outside the mask are neither blurred nor
+// emitted. Returns false when the cancel action stopped it.
+template <typename Load, typename Emit>
+bool blur_rows(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, Load load, Emit emit) {
+  const size_t bytes = static_cast<size_t>(width) * 4;
+  std::vector<uint8_t> out(bytes);
+  if (r < 1) {  // nothing to blur: every row is the shadow's
+    for (int y = y0; y <= y1; ++y) {
+      if (user_cancel_action()) return false;
+      if (!row_in_mask(y, mask)) continue;
+      load(y, out.data());
+      emit(y, out.data());
+    }
+    return true;
+  }
+  const std::vector<int> w = kernel_row(r);
+  // The rows y - r .. y + r, kept in a ring; each is read before any row at
+  // or after it is written, so shadow and out may be one image.
+  const int rows = y1 - y0 + 1;
+  const int ring_size = std::min(rows, 2 * r + 1);
+  std::vector<uint8_t> ring(static_cast<size_t>(ring_size) * bytes);
+  int next_load = y0;
+  auto ring_row = [&](int y) { return &ring[static_cast<size_t>((y - y0) % ring_size) * bytes]; };
+
+  const int columns = x1 - x0 + 1;
+  std::vector<int> lo(columns), hi(columns), varying_before(columns + 1);
+  std::vector<uint8_t> vertical(bytes);
+  std::vector<int> window;
+  window.reserve(static_cast<size_t>(2 * r + 1));
+
+  for (int y = y0; y <= y1; ++y) {
+    if (user_cancel_action()) return false;
+    if (!row_in_mask(y, mask)) continue;
+    const int top = std::min(y1, y + r);
+    for (; next_load <= top; ++next_load) load(next_load, ring_row(next_load));
+    window.clear();
+    for (int yy = std::max(y0, y - r); yy <= top; ++yy)
+      if (row_in_mask(yy, mask)) window.push_back(yy);
+    std::memcpy(out.data(), ring_row(y), bytes);
+
+    // Where the alpha varies, and the columns within r of such a column.
+    for (int c = 0; c < columns; ++c) {
+      int mn = 255, mx = 0;
+      for (int yy : window) {
+        const int a = ring_row(yy)[4 * (x0 + c)];
+        mn = std::min(mn, a);
+        mx = std::max(mx, a);
+      }
+      lo[c] = mn;
+      hi[c] = mx;
+    }
+    varying_before[0] = 0;
+    for (int c = 0; c < columns; ++c) {
+      const int left = lo[c > 0 ? c - 1 : c], right = lo[c + 1 < columns ? c + 1 : c];
+      const bool varies = lo[c] != hi[c] || lo[c] != left || lo[c] != right;
+      varying_before[c + 1] = varying_before[c] + (varies ? 1 : 0);
+    }
+    if (varying_before[columns] == 0) {
+      emit(y, out.data());
+      continue;
+    }
+    auto worked = [&](int c) {
+      const int a = std::max(0, c - r), b = std::min(columns - 1, c + r);
+      return varying_before[b + 1] - varying_before[a] > 0;
+    };
+
+    // Vertical pass into out.
+    for (int c = 0; c < columns; ++c) {
+      if (!worked(c)) continue;
+      const int x = x0 + c;
+      int64_t sA = 0, sB = 0, sG = 0, sR = 0, W = 0, Wa = 0;
+      for (int yy : window) {
+        const int wt = w[std::abs(yy - y)];
+        const uint8_t* p = ring_row(yy) + 4 * x;
+        sA += p[0] * wt;
+        W += wt;
+        if (p[0] != 0) {
+          sB += p[1] * wt;
+          sG += p[2] * wt;
+          sR += p[3] * wt;
+          Wa += wt;
+        }
+      }
+      if (Wa != 0) {
+        uint8_t* q = &out[4 * x];
+        q[0] = static_cast<uint8_t>(sA / W);
+        q[1] = static_cast<uint8_t>(sB / Wa);
+        q[2] = static_cast<uint8_t>(sG / Wa);
+        q[3] = static_cast<uint8_t>(sR / Wa);
+      }
+    }
+
+    // Horizontal pass on a copy of the vertically filtered row.
+    vertical = out;
+    for (int c = 0; c < columns; ++c) {
+      if (!worked(c)) continue;
+      const int x = x0 + c;
+      int64_t sA = 0, sB = 0, sG = 0, sR = 0, W = 0, Wa = 0;
+      const int from = std::max(x0, x - r), to = std::min(x1, x + r);
+      for (int xx = from; xx <= to; ++xx) {
+        const int wt = w[std::abs(xx - x)];
+        const uint8_t* p = &vertical[4 * xx];
+        sA += p[0] * wt;
+        W += wt;
+        if (p[0] != 0) {
+          sB += p[1] * wt;
+          sG += p[2] * wt;
+          sR += p[3] * wt;
+          Wa += wt;
+        }
+      }
+      if (Wa != 0) {
+        const double v = static_cast<double>(sA) * gain / static_cast<double>(W);
+        uint8_t* q = &out[4 * x];
+        q[0] = static_cast<uint8_t>(v >= 255.0 ? 255 : v > 0 ? static_cast<int>(v) : 0);
+        q[1] = static_cast<uint8_t>(sB / Wa);
+        q[2] = static_cast<uint8_t>(sG / Wa);
+        q[3] = static_cast<uint8_t>(sR / Wa);
+      }
+    }
+    emit(y, out.data());
+  }
+  return true;
+}
+
+// A radius beyond the image reaches no further than the image: clamped to
+// its larger side.
+int clamp_radius(int r, int width, int height) { return std::min(r, std::max(width, height)); }
+
+void blur_buffer_bytes(const uint8_t* source, uint8_t* target, const ImageBounds* rect, int radius) {
+  if (!source || !target || !rect || rect->width <= 0 || rect->height <= 0) return;
+  const int width = rect->width;
+  const int x0 = std::max(0, static_cast<int>(rect->x0));
+  const int x1 = std::min(rect->x0 + width - 1, width - 1);
+  const int y0 = std::max(0, static_cast<int>(rect->y0));
+  const int y1 = rect->y0 + rect->height - 1;
+  if (x1 < x0 || y1 < y0) return;
+  const size_t bytes = static_cast<size_t>(width) * 4;
+  const int r = clamp_radius(radius, width, y1 + 1);
+  blur_rows(
+      width, x0, x1, y0, y1, r, 3, blur_gain(),
+      [&](int y, uint8_t* row) { std::memcpy(row, source + static_cast<size_t>(y) * bytes, bytes); },
+      [&](int y, const uint8_t* row) { std::memcpy(target + static_cast<size_t>(y) * bytes, row, bytes); });
+}
+
+// Draws a run through the composite-bitmap path during a render, else
+// through the scanline renderer.
+void draw_run(r_object* objects, int count, ImageObject* base, ImageObject* output, ImageBounds* size, int mask,
+              int16_t resolve, camera* cam) {
+  if (inq_rendering())
+    render_triangle_bag_composite_bitmaps(objects, count, base, output, size, mask, resolve, cam);
+  else
+    render_triangle_bag(objects, count, base, output, size, mask, resolve);
+}
+
+}  // namespace
+
+int soft_shadow_field_mask(int field) {
+  const video_state* v = get_video_state();
+  if (field == 3 || (v && v->field_dominance != 0)) return field;
+  return 3 - field;
+}
+
+void render_with_soft_shadows(ImageObject* source, ImageObject* target, ImageBounds* size, int field,
+                              int16_t blend, camera* cam) {
+  reset_kwprand();
+  if (!valid_size(size) || !source || !target) return;
+  const int mask = soft_shadow_field_mask(field);
+  const int16_t resolve = blend ? 0 : 1;
   int count = 0;
   r_object* objects = r_get_object_bag(&count);
-  render_triangle_bag(objects, count, source, target, size, soft_shadow_field_mask(field), blend ? 0 : 1);
+  if (!objects) count = 0;
+  int soft = 0;
+  for (int i = 0; i < count; ++i) soft += is_soft_shadow_object(&objects[i]) ? 1 : 0;
+  if (soft == 0) {
+    draw_run(objects, count, source, target, size, mask, resolve, cam);
+    return;
+  }
+
+  ImageObject* T = reuse_cached_image(kSoftShadowTemp, size);
+  ImageObject* O = reuse_cached_image(kSoftShadowObject, size);
+  ImageObject* S = reuse_cached_image(kSoftShadowSaveAlpha, size);
+  ImageObject* P = reuse_cached_image(kSoftShadowPreTarget, size);
+  if (field == 1) first_field_source = source;
+  const int r = titler_get_soft_shadow_size();
+  const bool second_field = field == 2;
+
+  for (int i = 0; i < count;) {
+    const bool run_soft = is_soft_shadow_object(&objects[i]);
+    int k = 1;
+    while (i + k < count && is_soft_shadow_object(&objects[i + k]) == run_soft) ++k;
+    const bool last = i + k == count;
+    r_object* run = objects + i;
+
+    ImageObject* base;
+    if (i > 0) {
+      copy_image(T, S, size);
+      if (second_field && first_field_result) copy_first_field_lines(first_field_result, T, size);
+      base = T;
+    } else {
+      base = second_field && first_field_source ? first_field_source : source;
+      if (run_soft) {
+        copy_image(base, T, size);
+        base = T;
+      }
+    }
+
+    if (run_soft) {
+      zero_alpha_image(T, size);
+      render_triangle_bag(run, k, T, O, size, 3, 0);
+      if (inq_render_escape()) {
+        destroy_static_images();
+        return;
+      }
+      ImageBounds roi;
+      get_roi_bag(run, k, &roi, size, r);
+      copy_image(O, P, size);
+      blur_image(T, O, P, size, &roi, r, mask, blend);
+      if (i > 0) {
+        if (blend)
+          blend_saved_alpha(S, T, P, size);
+        else
+          add_saved_alpha(S, P, size);
+      }
+      if (!last) copy_image(P, T, size);
+    } else {
+      if (inq_render_escape()) {
+        destroy_static_images();
+        return;
+      }
+      ImageObject* output = last ? P : O;
+      draw_run(run, k, base, output, size, mask, resolve, cam);
+      if (inq_render_escape()) {
+        destroy_static_images();
+        return;
+      }
+      if (i > 0) {
+        if (blend)
+          blend_saved_alpha(S, base, output, size);
+        else
+          add_saved_alpha(S, output, size);
+      }
+      if (!last) copy_image(O, T, size);
+    }
+
+    if (inq_render_escape()) {
+      destroy_static_images();
+      return;
+    }
+    if (second_field && first_field_result && last) copy_first_field_lines(first_field_result, P, size);
+    i += k;
+  }
+
+  copy_image(P, target, size);
+  if (field == 1) first_field_result = target;
+  if (!inq_rendering()) destroy_static_images();
 }
-void destroy_static_images() {}
-int soft_shadow_field_mask(int field) { return field; }
-void do_render_bitmap(const extent*, int, int, unsigned char*, int) {}
+
+void render_triangle_bag_composite_bitmaps(r_object* objects, int count, ImageObject* source, ImageObject* target,
+                                           ImageBounds* size, int field_mask, int16_t resolve, camera* cam) {
+  if (!valid_size(size) || !source || !target) return;
+  if (!objects) count = 0;
+  ImageObject* B = reuse_cached_image(kSoftShadowBitmapTemp, size);
+  copy_image(source, target, size);
+  for (int i = 0; i < count;) {
+    if (const r_attrib* e = bitmap_entry(&objects[i])) {
+      composite_letter(static_cast<letter*>(e->argument), e->function == dropshadow_bitmap ? 1 : 0, target, size,
+                       field_mask, resolve, cam);
+      ++i;
+    } else {
+      int k = 1;
+      while (i + k < count && !bitmap_entry(&objects[i + k])) ++k;
+      ImageObject* base = source;
+      if (i > 0) {
+        copy_image(target, B, size);
+        base = B;
+      }
+      ImageObject* saved = nullptr;
+      if (resolve == 0) {
+        saved = reuse_cached_image(kSoftShadowBitmapSaveAlpha, size);
+        copy_alpha_image(base, saved, size);
+        zero_alpha_image(base, size);
+        zero_alpha_image(target, size);
+      }
+      render_triangle_bag(objects + i, k, base, target, size, field_mask, resolve);
+      if (resolve == 0) {
+        multiply_zero_alpha(base, target, size);
+        blend_saved_alpha(saved, base, target, size);
+        copy_alpha_image(saved, base, size);
+      }
+      i += k;
+    }
+    if (inq_render_escape()) break;
+  }
+  if (!inq_rendering()) {
+    destroy_slot(kSoftShadowBitmapTemp);
+    destroy_slot(kSoftShadowBitmapSaveAlpha);
+  }
+}
+
+void blur_image(ImageObject* under, ImageObject* shadow, ImageObject* out, ImageBounds* size, const ImageBounds* roi,
+                int radius, int field_mask, int no_composite) {
+  if (!valid_size(size) || !roi || !shadow || !out) return;
+  const int width = size->width, height = size->height;
+  const int x0 = std::max(0, static_cast<int>(roi->x0));
+  const int x1 = std::min(roi->x0 + roi->width - 1, width - 1);
+  const int y0 = std::max(0, static_cast<int>(roi->y0));
+  const int y1 = std::min(roi->y0 + roi->height - 1, height - 1);
+  const bool empty = roi->width <= 0 || roi->height <= 0 || x1 < x0 || y1 < y0;
+  image_rows from(shadow, size), to(out, size);
+  if (!empty) {
+    const int r = clamp_radius(radius, width, height);
+    const bool done = blur_rows(
+        width, x0, x1, y0, y1, r, field_mask, blur_gain(), [&](int y, uint8_t* row) { from.get(y, row); },
+        [&](int y, const uint8_t* row) { to.put(y, row); });
+    if (!done) return;
+  }
+  if (no_composite) return;
+  image_rows below(under, size);
+  std::vector<uint8_t> o(row_bytes(size)), u(row_bytes(size));
+  for (int y = 0; y < height; ++y) {
+    if (!row_in_mask(y, field_mask)) continue;
+    below.get(y, u.data());
+    if (empty || y < y0 || y > y1) {
+      to.put(y, u.data());
+      continue;
+    }
+    to.get(y, o.data());
+    for (int x = x0; x <= x1; ++x) {
+      uint8_t* p = &o[4 * x];
+      const uint8_t* q = &u[4 * x];
+      const int a = p[0];
+      for (int c = 1; c < 4; ++c) p[c] = static_cast<uint8_t>(((255 - a) * q[c] + a * p[c]) >> 8);
+    }
+    to.put(y, o.data());
+  }
+}
+
+void blur_image_buffer(const uint32_t* source, uint32_t* target, const ImageBounds* rect, int radius) {
+  blur_buffer_bytes(reinterpret_cast<const uint8_t*>(source), reinterpret_cast<uint8_t*>(target), rect, radius);
+}
+
+void get_roi_bag(r_object* objects, int count, ImageBounds* out, const ImageBounds* size, int margin) {
+  if (!out) return;
+  *out = ImageBounds{0, 0, 0, 0};
+  if (!objects || count <= 0 || !size) return;
+  bool any = false;
+  int64_t min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+  auto whole = [](float v) {  // truncated toward zero, kept far inside int64
+    return static_cast<int64_t>(std::clamp(static_cast<double>(v), -1e12, 1e12));
+  };
+  for (int i = 0; i < count; ++i) {
+    const r_object& o = objects[i];
+    if (!o.vertices || o.floats_per_vertex < 2) continue;
+    for (int v = 0; v < o.vertex_count; ++v) {
+      const float* p = o.vertices + static_cast<size_t>(v) * o.floats_per_vertex;
+      if (!std::isfinite(p[0]) || !std::isfinite(p[1])) continue;
+      const int64_t x = whole(p[0]), y = whole(p[1]);
+      if (!any) {
+        min_x = max_x = x;
+        min_y = max_y = y;
+        any = true;
+      } else {
+        min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+        min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+      }
+    }
+  }
+  if (!any) return;
+  const int64_t x_end = static_cast<int64_t>(size->x0) + size->width;
+  const int64_t y_end = static_cast<int64_t>(size->y0) + size->height;
+  const int64_t x0 = std::max<int64_t>(0, min_x - margin), y0 = std::max<int64_t>(0, min_y - margin);
+  const int64_t x1 = max_x + margin < x_end ? max_x + margin : x_end - 1;
+  const int64_t y1 = max_y + margin < y_end ? max_y + margin : y_end - 1;
+  auto narrow = [](int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); };
+  *out = ImageBounds{narrow(x0), narrow(x1 - x0 + 1), narrow(y0), narrow(y1 - y0 + 1)};
+}
+
+void zero_alpha_image(ImageObject* image, ImageBounds* size) {
+  if (!valid_size(size) || !image) return;
+  image_rows rows(image, size);
+  if (!rows.ok()) return;
+  std::vector<uint8_t> row(row_bytes(size));
+  for (int y = 0; y < size->height; ++y) {
+    rows.get(y, row.data());
+    for (int x = 0; x < size->width; ++x) row[4 * x] = 0;
+    rows.put(y, row.data());
+  }
+}
+
+void copy_alpha_image(ImageObject* from, ImageObject* to, ImageBounds* size) {
+  for_rows(from, to, size, [](const uint8_t* f, uint8_t* t, int width) {
+    for (int x = 0; x < width; ++x) t[4 * x] = f[4 * x];
+  });
+}
+
+void multiply_zero_alpha(ImageObject* from, ImageObject* to, ImageBounds* size) {
+  for_rows(from, to, size, [](const uint8_t* f, uint8_t* t, int width) {
+    for (int x = 0; x < width; ++x)
+      if (t[4 * x] == 0) std::memcpy(&t[4 * x + 1], &f[4 * x + 1], 3);
+  });
+}
+
+void add_saved_alpha(ImageObject* saved, ImageObject* image, ImageBounds* size) {
+  for_rows(saved, image, size, [](const uint8_t* s, uint8_t* t, int width) {
+    for (int x = 0; x < width; ++x) t[4 * x] = static_cast<uint8_t>(std::min(255, t[4 * x] + s[4 * x]));
+  });
+}
+
+void blend_saved_alpha(ImageObject* saved, ImageObject* under, ImageObject* image, ImageBounds* size) {
+  if (!valid_size(size) || !saved || !under || !image) return;
+  image_rows s(saved, size), u(under, size), t(image, size);
+  if (!s.ok() || !u.ok() || !t.ok()) return;
+  std::vector<uint8_t> rs(row_bytes(size)), ru(row_bytes(size)), rt(row_bytes(size));
+  for (int y = 0; y < size->height; ++y) {
+    s.get(y, rs.data());
+    u.get(y, ru.data());
+    t.get(y, rt.data());
+    for (int x = 0; x < size->width; ++x) {
+      uint8_t* p = &rt[4 * x];
+      const int a = p[0], sa = rs[4 * x];
+      if (sa != 0)
+        for (int c = 1; c < 4; ++c) p[c] = static_cast<uint8_t>((ru[4 * x + c] * (255 - a) + p[c] * a) / 255);
+      p[0] = static_cast<uint8_t>(std::min(255, a + sa));
+    }
+    t.put(y, rt.data());
+  }
+}
+
+void copy_first_field_lines(ImageObject* first_field, ImageObject* image, ImageBounds* size) {
+  if (!valid_size(size) || !first_field || !image || first_field == image) return;
+  image_rows from(first_field, size), to(image, size);
+  if (!from.ok() || !to.ok()) return;
+  const video_state* v = get_video_state();
+  std::vector<uint8_t> row(row_bytes(size));
+  for (int y = v && v->field_dominance == 1 ? 1 : 0; y < size->height; y += 2) {
+    from.get(y, row.data());
+    to.put(y, row.data());
+  }
+}
+
+void destroy_static_images() {
+  for (int slot = 0; slot < kSoftShadowSlotCount; ++slot) destroy_slot(slot);
+}
+
+void do_render_bitmap(const extent* rect, int width, int height, unsigned char* pixels, int blur) {
+  reset_kwprand();
+  if (!rect || !pixels || width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX) return;
+  int count = 0;
+  r_get_object_bag(&count);
+  if (count <= 0) return;
+  const pixel_rect grid = {0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height)};
+  resize_render_preproc(rect, &grid, 0, 0);
+  r_object* objects = r_get_object_bag(&count);
+  ImageBounds bounds = {0, static_cast<int16_t>(width), 0, static_cast<int16_t>(height)};
+  render_triangle_bag_buffer(objects, count, pixels, &bounds, 3, 0);
+  if (!blur) return;
+  std::vector<uint8_t> blurred(static_cast<size_t>(width) * height * 4, 0);
+  blur_buffer_bytes(pixels, blurred.data(), &bounds, titler_get_soft_shadow_size());
+  std::memcpy(pixels, blurred.data(), blurred.size());
+}
+
+void resize_render_preproc_bitmap_2d(const extent* rect, int width, int height) {
+  if (!rect || width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX) return;
+  const double sx = width / (static_cast<double>(rect->max_x) - rect->min_x + 1);
+  const double sy = height / (static_cast<double>(rect->max_y) - rect->min_y + 1);
+  if (!std::isfinite(sx) || !std::isfinite(sy)) return;
+  matrix m = {};
+  m[0] = static_cast<float>(sx);
+  m[5] = static_cast<float>(sy);
+  m[10] = 1;
+  m[15] = 1;
+  m[12] = static_cast<float>(-rect->min_x * sx);
+  m[13] = static_cast<float>(-rect->min_y * sy);
+  r_xform_object_bag(m);
+  r_clip_object_bag(0, 0, width - 1, height - 1);
+}
+
+ImageObject* soft_shadow_working_image(int slot) {
+  return slot >= 0 && slot < kSoftShadowSlotCount ? slots[slot] : nullptr;
+}
+int soft_shadow_images_created() { return images_created; }
+ImageObject* soft_shadow_first_field_source() { return first_field_source; }
+ImageObject* soft_shadow_first_field_result() { return first_field_result; }
+void soft_shadow_forget() {
+  destroy_static_images();
+  images_created = 0;
+  first_field_source = first_field_result = nullptr;
+}
 
 }  // namespace orvane::rendering
 

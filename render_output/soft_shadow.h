@@ -6,6 +6,14 @@
 //
 // Pixels are A, B, G, R. A field mask has bit 0 for the odd rows and bit 1
 // for the even rows.
+//
+// Inputs outside the usual range: a size of non-positive width or height
+// does nothing; a blur radius below 1 blurs nothing (rows are copied, the
+// compositing still runs); a radius beyond the image is clamped to the
+// image's larger side; a region of interest is clipped to the image; a
+// negative or NaN soft-shadow intensity counts as 0.
+// render_with_soft_shadows and do_render_bitmap restart the renderer's jitter
+// sequence, so a frame's bytes depend only on the scene.
 #include <cstdint>
 
 #include "image/bounds.h"
@@ -26,7 +34,9 @@ void render_triangle_bag_composite_bitmaps(r_object* objects, int count, ImageOb
                                            ImageBounds* size, int field_mask, int16_t resolve, camera* cam);
 void blur_image(ImageObject* under, ImageObject* shadow, ImageObject* out, ImageBounds* size,
                 const ImageBounds* roi, int radius, int field_mask, int no_composite);
-// rows rect.y0 .. rect.y0 + rect.height - 1 of buffers rect.width pixels wide.
+// rows rect.y0 .. rect.y0 + rect.height - 1 of buffers rect.width pixels wide
+// (row y at pixel y * rect.width; the buffers hold rect.y0 + rect.height
+// rows), columns rect.x0 .. rect.width - 1; no field mask, no compositing.
 void blur_image_buffer(const uint32_t* source, uint32_t* target, const ImageBounds* rect, int radius);
 void get_roi_bag(r_object* objects, int count, ImageBounds* out, const ImageBounds* size, int margin);
 void zero_alpha_image(ImageObject* image, ImageBounds* size);
@@ -39,7 +49,28 @@ void destroy_static_images();
 void do_render_bitmap(const extent* rect, int width, int height, unsigned char* pixels, int blur);
 void resize_render_preproc_bitmap_2d(const extent* rect, int width, int height);
 
-// The field mask of a field selector under the video field dominance.
+// The field mask of a field selector under the video field dominance: the
+// selector itself when it is 3 or the dominance is not 0, else 3 minus it.
 int soft_shadow_field_mask(int field);
+
+// The working image slots (kept between calls, reused by size).
+enum soft_shadow_slot : int {
+  kSoftShadowTemp = 0,             // T "Drop shadow temp image"
+  kSoftShadowObject = 1,           // O "Drop shadow object image"
+  kSoftShadowSaveAlpha = 2,        // S "Save alpha image"
+  kSoftShadowPreTarget = 3,        // P "pre target image"
+  kSoftShadowBitmapTemp = 4,       // B "bitmap temp"
+  kSoftShadowBitmapSaveAlpha = 5,  // Sb "Save alpha bitmap image"
+  kSoftShadowSlotCount = 6,
+};
+
+// Inspection for tests: a slot's image (null when empty), how many working
+// images have been created since start, the first-field handles, and back
+// to the start state (slots destroyed, handles and count cleared).
+ImageObject* soft_shadow_working_image(int slot);
+int soft_shadow_images_created();
+ImageObject* soft_shadow_first_field_source();
+ImageObject* soft_shadow_first_field_result();
+void soft_shadow_forget();
 
 }  // namespace orvane::rendering
