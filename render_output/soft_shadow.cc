@@ -4,6 +4,7 @@
 #include "render_output/soft_shadow.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -37,6 +38,24 @@ int images_created = 0;
 // Kept between the two field passes of one frame.
 ImageObject* first_field_source = nullptr;
 ImageObject* first_field_result = nullptr;
+
+// Adds its lifetime to the stage record's blur, when a benchmark set one;
+// without a record it costs one load.
+class blur_timer {
+ public:
+  blur_timer() : times_(current_render_stage_times()) {
+    if (times_) start_ = std::chrono::steady_clock::now();
+  }
+  ~blur_timer() {
+    if (times_) times_->blur += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+  blur_timer(const blur_timer&) = delete;
+  blur_timer& operator=(const blur_timer&) = delete;
+
+ private:
+  render_stage_times* times_;
+  std::chrono::steady_clock::time_point start_{};
+};
 
 bool valid_size(const ImageBounds* size) { return size && size->width > 0 && size->height > 0; }
 
@@ -447,6 +466,7 @@ void render_triangle_bag_composite_bitmaps(r_object* objects, int count, ImageOb
 
 void blur_image(ImageObject* under, ImageObject* shadow, ImageObject* out, ImageBounds* size, const ImageBounds* roi,
                 int radius, int field_mask, int no_composite) {
+  const blur_timer timer;
   if (!valid_size(size) || !roi || !shadow || !out) return;
   const int width = size->width, height = size->height;
   const int x0 = std::max(0, static_cast<int>(roi->x0));
@@ -484,6 +504,7 @@ void blur_image(ImageObject* under, ImageObject* shadow, ImageObject* out, Image
 }
 
 void blur_image_buffer(const uint32_t* source, uint32_t* target, const ImageBounds* rect, int radius) {
+  const blur_timer timer;
   blur_buffer_bytes(reinterpret_cast<const uint8_t*>(source), reinterpret_cast<uint8_t*>(target), rect, radius);
 }
 
