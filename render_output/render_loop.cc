@@ -63,6 +63,24 @@ render_dialogs& dialogs() {
   return d;
 }
 
+// Reads the queued events for an Escape. The mesher and the renderer ask
+// after every face and scanline, far more often than anyone can press a
+// key: between frames the queue is always read, inside one at most every
+// few milliseconds.
+int poll_cancel(bool always) {
+  if (block_user_cancel) return 0;
+  static std::chrono::steady_clock::time_point last{};
+  const auto now = std::chrono::steady_clock::now();
+  if (!always && now - last < std::chrono::milliseconds(20)) return 0;
+  last = now;
+  if (dispatch_check_event(2) == 27) {
+    set_render_escape();
+    return 1;
+  }
+  return 0;
+}
+
+
 void (*frame_hook)(int) = nullptr;
 render_stage_times* stage_times = nullptr;
 
@@ -704,7 +722,7 @@ void start_render(render_setup* setup) {
     }
     if (finished) finish_frame(r, frame);
     if (frame_hook) frame_hook(frame);
-    if (r.abort || user_cancel_action() || (setup->target.kind == kTargetWindow && r.window_gone)) {
+    if (r.abort || poll_cancel(true) || (setup->target.kind == kTargetWindow && r.window_gone)) {
       r.abort = true;
       break;
     }
@@ -835,8 +853,12 @@ int blit_cache_to_window(object* self, void* sender, void* record, void*) {
   demon_next_do(ed, sender, static_cast<event*>(record));
   ImageObject* image = render_blit_image;
   if (!image) return 0;
-  int w = 0, h = 0, vw = 0, vh = 0;
-  output_res_get(&w, &h);
+  // The frame's own size: a disk target may render at another size than the
+  // output resolution, and its buffer holds only its own pixels.
+  ImageBounds frame{};
+  getImageBounds(image, &frame);
+  const int w = frame.width, h = frame.height;
+  int vw = 0, vh = 0;
   output_res_view_window(&vw, &vh);
   set_win_do(ed);
   if (blit_camera) gl_set_viewport(&blit_camera->view);
@@ -878,14 +900,7 @@ char* make_image_name(char* out, const char* name, int type) {
   return out;
 }
 
-int user_cancel_action() {
-  if (block_user_cancel) return 0;
-  if (dispatch_check_event(2) == 27) {
-    set_render_escape();
-    return 1;
-  }
-  return 0;
-}
+int user_cancel_action() { return poll_cancel(false); }
 
 void set_block_user_cancel(int flag) { block_user_cancel = flag; }
 

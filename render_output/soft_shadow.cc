@@ -657,8 +657,3 @@ void soft_shadow_forget() {
 }
 
 }  // namespace orvane::rendering
-
-namespace orvane::rendering {
-void copy_alpha_image(ImageObject*, ImageObject*, ImageBounds*) {}
-void zero_alpha_image(ImageObject*, ImageBounds*) {}
-}  // namespace orvane::rendering

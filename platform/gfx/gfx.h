@@ -77,6 +77,9 @@ void reset();
 // itself there with a non-zero status; library code never exits.
 void set_input_closed_handler(std::function<void()> handler);
 bool input_closed();
+// Takes headless input again after it was closed (a test that goes on after
+// a played file ran out).
+void reopen_input();
 
 // Writes the composed screen to a PNG file. 255 on success, 0 on failure.
 int screen_snapshot(const char* path);
@@ -396,7 +399,7 @@ void noise(Device dev, int ticks);
 // after the idle time-out: one line on standard error, the closed handler
 // runs, and from then on qread returns NULLDEV at once.
 Device qread(std::int16_t* value);
-Device qtest();  // the device of the first entry, 0 when empty
+Device qtest();  // the device of the first entry, 0 when empty or closed
 void qenter(Device dev, std::int16_t value);
 void qreset();
 int getbutton(Device dev);

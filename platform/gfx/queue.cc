@@ -117,6 +117,10 @@ using namespace detail;
 
 void set_input_closed_handler(std::function<void()> handler) { C().closed_handler = std::move(handler); }
 bool input_closed() { return C().closed; }
+void reopen_input() {
+  C().closed = false;
+  C().last_activity_us = now_us();
+}
 
 void inject_pointer(int x, int y) {
   ensure_init();
@@ -207,6 +211,9 @@ Device qread(std::int16_t* value) {
 Device qtest() {
   ensure_init();
   pump();
+  // Closed input reads as nothing, as qread then gives: a loop that reads
+  // while qtest answers would otherwise never end.
+  if (C().closed) return NULLDEV;
   return C().queue.empty() ? NULLDEV : C().queue.front().dev;
 }
 

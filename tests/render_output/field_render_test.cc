@@ -16,6 +16,7 @@
 #include "scene/object3d.h"
 #include "support/outside_run.h"
 #include "titler/editor/keystrokes.h"
+#include "titler/tools/setters.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/classes/widgets.h"
 
@@ -28,11 +29,15 @@ constexpr float kTravel = 400;  // world units from key to key
 
 class FieldRender : public RenderProgram {
  protected:
-  // A block "HI" keyed where it stands at 0 and kTravel further right at
+  // A block "HI" at 200 points keyed where it stands at 0 and kTravel further right at
   // kCells.
   static void SetUpTestSuite() {
     installAlienImageFormats();
     ASSERT_EQ(playback_check::start_fresh(), 0);
+    // Large letters: the interlace detector needs more than hairlines.
+    float points = 200;
+    setValueWidgetValue(the_titler->point_size_value, &points);
+    titler_set_point_size(the_titler);
     for (char c : std::string("HI")) {
       event e = {};
       e.code = 48;
@@ -63,23 +68,23 @@ class FieldRender : public RenderProgram {
   }
 };
 
-// The leftmost column whose alpha passes half, in image row y (row 0 at the
-// bottom), or -1.
+// The leftmost column whose red passes half (white letters on black), in
+// image row y (row 0 at the bottom), or -1.
 int left_edge(ImageObject* image, int y) {
   std::vector<uint8_t> row(kWidth * 4);
   if (!getRgbaLine(image, y, row.data(), {0, kWidth, 0, kHeight})) return -1;
   for (int x = 0; x < kWidth; ++x)
-    if (row[x * 4] > 127) return x;
+    if (row[x * 4 + 3] > 127) return x;
   return -1;
 }
 
-// The mean left edge of the letters over the middle rows of one parity.
+// The mean left edge of the letters over the rows of one parity.
 double mean_edge(const std::string& path, int parity) {
   ImageObject* image = readAlienImage(path.c_str(), 0, nullptr, 1, nullptr);
   if (!image) return -1;
   double sum = 0;
   int n = 0;
-  for (int y = kHeight / 3; y < 2 * kHeight / 3; ++y) {
+  for (int y = 0; y < kHeight; ++y) {
     if (y % 2 != parity) continue;
     const int e = left_edge(image, y);
     if (e >= 0) sum += e, ++n;

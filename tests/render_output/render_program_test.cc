@@ -62,7 +62,7 @@ std::string our_rgba(const std::string& path) {
 void expect_imagemagick_reads(const std::string& path) {
   EXPECT_EQ(outside::run({outside::find_program("identify"), path}), 0) << path;
   const std::string raw = path + ".rgba";
-  const pid_t pid = outside::spawn({outside::find_program("convert"), path, "-depth", "8", "rgba:-"}, raw.c_str());
+  const pid_t pid = outside::spawn({outside::find_program("convert"), path, "-auto-orient", "-depth", "8", "rgba:-"}, raw.c_str());
   ASSERT_GT(pid, 0);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -186,7 +186,9 @@ TEST_F(RenderProgram, EscapeAfterAFrameAbortsWithTheFramesSoFar) {
   range(0, 9, 1);
   disk_target(kSgi, kWidth / 2, kHeight / 2);
   set_render_frame_hook([](int frame) {
-    if (frame == 2) gfx::qenter(gfx::KEYBD, 27);
+    if (frame != 2) return;
+    gfx::qdevice(gfx::ESCKEY);
+    gfx::inject_key(gfx::ESCKEY, true);  // a release would read as a second Escape
   });
   render();
   EXPECT_EQ(last_label(), "Aborted");

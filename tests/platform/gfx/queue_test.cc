@@ -222,6 +222,16 @@ TEST_F(GfxTest, HeadlessInputWithoutTimersClosesAtOnce) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(fake_time(), before);
   EXPECT_EQ(calls, 1);
+  // Closed, entries still queued read as none everywhere (a loop reading
+  // while qtest answers must end); reopened, they are read again.
+  gfx::qenter(gfx::KEYBD, 'r');
+  EXPECT_EQ(gfx::qtest(), gfx::NULLDEV);
+  EXPECT_EQ(gfx::qread(&v), gfx::NULLDEV);
+  gfx::reopen_input();
+  EXPECT_FALSE(gfx::input_closed());
+  EXPECT_EQ(gfx::qtest(), gfx::KEYBD);
+  EXPECT_EQ(gfx::qread(&v), gfx::KEYBD);
+  EXPECT_EQ(v, 'r');
 }
 
 TEST_F(GfxTest, DescribesTheDisplay) {
