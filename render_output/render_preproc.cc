@@ -63,10 +63,8 @@ void titler_terminate_render_preproc(titler* t) {
       send_message(o, kMsgSetAttributes, nullptr, a);
     }
   }
-  if (t && t->sketch_mode) {
-    t->sketch_mode = 0;
-    titler_toggle_sketch_mode(t);
-  }
+  // The toggle clears the flag itself as it leaves sketch mode.
+  if (t && t->sketch_mode) titler_toggle_sketch_mode(t);
   terminate_render_preproc();
   destroy_warp_uvs();
 }

@@ -173,6 +173,9 @@ TEST_F(RenderProgram, AFrameRenderedAloneEqualsItsFrameInTheSequenceAndRunsRepea
 }
 
 TEST_F(RenderProgram, TheRollRendersAlongItsPath) {
+  // The roll's path comes from where the blocks stand: at cell 0, whatever
+  // an earlier render left.
+  keyframing::keyframer_update_time(0);
   keyframing::keyframer_set_roll_crawl(1, 0, 1, 0, 1, 1, 1, 1, 60, 0);
   range(0, 60, 30);
   disk_target(kSgi, kWidth, kHeight);
@@ -236,6 +239,24 @@ TEST_F(RenderProgram, TheWindowTargetsControlScriptGetsItsArgumentsAsTheyAre) {
   for (std::string l; std::getline(args, l);) lines.push_back(l);
   EXPECT_EQ(lines, (std::vector<std::string>{script, "0", "0", "64", "48", "0", script, "0", "0", "64", "48", "1"}));
   EXPECT_EQ(access((dir_ + "/d").c_str(), F_OK), -1);
+  // A script that fails, and one that cannot start, are logged; the render
+  // goes on.
+  const std::string failing = dir_ + "/fails";
+  {
+    std::ofstream f(failing);
+    f << "#!/bin/sh\nexit 3\n";
+  }
+  chmod(failing.c_str(), 0755);
+  for (const std::string& s : {failing, dir_ + "/missing"}) {
+    std::snprintf(t.window_script, sizeof t.window_script, "%s", s.c_str());
+    range(0, 0, 1);
+    render();
+    EXPECT_EQ(last_label(), "Done");
+  }
+  t.window_script[0] = '\0';
+  const std::string log = slurp(dir_ + "/ORVANE_ERROR_LOG");
+  EXPECT_NE(log.find("Control script '" + failing + "' failed with status 3"), std::string::npos) << log;
+  EXPECT_NE(log.find("Unable to start control script '" + dir_ + "/missing'"), std::string::npos) << log;
 }
 
 TEST_F(RenderProgram, SizesAStepAndTargetsThatCannotRenderAreRefusedBeforeAnythingIsMade) {
@@ -269,6 +290,27 @@ TEST_F(RenderProgram, SizesAStepAndTargetsThatCannotRenderAreRefusedBeforeAnythi
   render();
   EXPECT_EQ(shown::messages, std::vector<std::string>{"Cannot make a reel of an output this small."});
   EXPECT_EQ(files_in(out_), std::vector<std::string>{"test.001.rgb"});
+  // The largest reel: 720 x 486 at full size is made, 724 x 488 is not (the
+  // render goes on without it). One frame with feedback has none.
+  struct reel_size {
+    int width, height;
+    bool made;
+  } reels[] = {{720, 486, true}, {724, 488, false}};
+  for (const reel_size& r : reels) {
+    SCOPED_TRACE(r.width);
+    const std::string out = dir_ + "/reel" + std::to_string(r.width);
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    shown::clear();
+    disk_target(kSgi, r.width, r.height, out);
+    patchbay.target.make_reel = patchbay.target.full_size = 255;
+    patchbay.target.feedback = 0.5f;
+    range(0, 0, 1);
+    render();
+    EXPECT_EQ(render_feedback_on, 0);
+    EXPECT_EQ(access((out + "/test.reel").c_str(), F_OK) == 0, r.made);
+    if (r.made) EXPECT_TRUE(shown::messages.empty());
+    else EXPECT_EQ(shown::messages, std::vector<std::string>{"Cannot make reels at resolutions larger than 720 X 486."});
+  }
   // An empty range: Done, nothing rendered.
   shown::clear();
   disk_target(kSgi, 6, 6, dir_ + "/again");
