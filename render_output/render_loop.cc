@@ -24,7 +24,6 @@
 #include "geometry/mesher.h"
 #include "image/disk_machine.h"
 #include "image/image.h"
-#include "image/machine.h"
 #include "image/recorder_machine.h"
 #include "image/window/window_machine.h"
 #include "keyframer/driver.h"
@@ -133,7 +132,6 @@ struct render_run {
   int expanded = 0;
   int first = 0, last = 0, step = 1;
   bool fields = false;
-  bool sequence_background = false;
   bool blit = false;
   bool abort = false;
   bool window_gone = false;
@@ -152,7 +150,7 @@ struct render_run {
   ReelChunk chunk{};
   std::vector<uint8_t> reel_pixels;  // downsampling buffer
   int reel_width = 0, reel_height = 0;
-  void* error_note = nullptr;
+  void* error_note = nullptr;  // the write-error note, once shown
   bool write_error = false;
   method saved_b1 = nullptr, saved_b3 = nullptr, saved_locator = nullptr;
   bool root_saved = false;
@@ -169,13 +167,12 @@ void set_time_label(render_run& r, const char* text) {
 }
 
 void note_write_error(render_run& r, int frame) {
-  if (!r.error_note) {
+  if (!r.write_error) {
     char text[256];
     std::snprintf(text, sizeof text, "Write error. Please check log file '%s'", kRenderErrorLog);
     int16_t x = 0, y = 0;
     gl_get_valuator(&x, &y);
     r.error_note = dialogs().inform(text, 1, x, y);
-    if (!r.error_note) r.error_note = &r;  // shown or not, once per render
   }
   r.write_error = true;
   if (!r.first_path.empty()) log_render_error("Unable to save frame %d of '%s'\n", frame, r.first_path.c_str());
@@ -229,10 +226,10 @@ bool output_size(render_run& r, int* width, int* height) {
   }
 }
 
-bool make_background_clone(render_run& r) {
+void make_background_clone(render_run& r) {
   ImageBounds b{};
   getImageBounds(r.background, &b);
-  if (b.width == r.bounds.width && b.height == r.bounds.height && !render_feedback_on) return true;
+  if (b.width == r.bounds.width && b.height == r.bounds.height && !render_feedback_on) return;
   const bool stored = titler_interpolating_background() || channel_kind(r.background) == kChannelStored;
   if (stored) {
     void* note = dialogs().inform("resizing background image for output", 1, 500, 500);
@@ -242,11 +239,6 @@ bool make_background_clone(render_run& r) {
   } else {
     r.clone = clone_image(r.background, "bg clone", &r.bounds);
   }
-  if (r.setup->background.image && r.setup->background.image->primary_channel) {
-    Machine* m = r.setup->background.image->primary_channel->machine;
-    r.sequence_background = m && m->length != 1;
-  }
-  return true;
 }
 
 bool make_disk_outputs(render_run& r) {
@@ -535,7 +527,7 @@ void end_render(render_run& r) {
     if (!ok) note_write_error(r, r.frame - 1);
   }
   if (r.write_error) {
-    if (r.error_note != &r) dialogs().close_inform(r.error_note);
+    dialogs().close_inform(r.error_note);
     char text[256];
     std::snprintf(text, sizeof text, "Render error: Please check file '%s'  ", kRenderErrorLog);
     show(text);

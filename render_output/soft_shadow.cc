@@ -162,6 +162,26 @@ std::vector<int> kernel_row(int r) {
   return w;
 }
 
+// The weighted sums of one output pixel: the alpha over every tap, the
+// colour over the taps that have some alpha.
+struct weighted_sums {
+  int64_t A = 0, B = 0, G = 0, R = 0, W = 0, Wa = 0;
+  void add(const uint8_t* p, int weight) {
+    A += p[0] * weight;
+    W += weight;
+    if (p[0] == 0) return;
+    B += p[1] * weight;
+    G += p[2] * weight;
+    R += p[3] * weight;
+    Wa += weight;
+  }
+  void colour_into(uint8_t* q) const {
+    q[1] = static_cast<uint8_t>(B / Wa);
+    q[2] = static_cast<uint8_t>(G / Wa);
+    q[3] = static_cast<uint8_t>(R / Wa);
+  }
+};
+
 // One blur over rows y0 .. y1 and columns x0 .. x1 (inclusive, inside rows
 // `width` pixels wide). load(y, row) reads a whole shadow row; emit(y, row)
 // takes a whole finished row. Rows outside the mask are neither blurred nor
@@ -234,25 +254,12 @@ bool blur_rows(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
     for (int c = 0; c < columns; ++c) {
       if (!worked(c)) continue;
       const int x = x0 + c;
-      int64_t sA = 0, sB = 0, sG = 0, sR = 0, W = 0, Wa = 0;
-      for (int yy : window) {
-        const int wt = w[std::abs(yy - y)];
-        const uint8_t* p = ring_row(yy) + 4 * x;
-        sA += p[0] * wt;
-        W += wt;
-        if (p[0] != 0) {
-          sB += p[1] * wt;
-          sG += p[2] * wt;
-          sR += p[3] * wt;
-          Wa += wt;
-        }
-      }
-      if (Wa != 0) {
+      weighted_sums s;
+      for (int yy : window) s.add(ring_row(yy) + 4 * x, w[std::abs(yy - y)]);
+      if (s.Wa != 0) {
         uint8_t* q = &out[4 * x];
-        q[0] = static_cast<uint8_t>(sA / W);
-        q[1] = static_cast<uint8_t>(sB / Wa);
-        q[2] = static_cast<uint8_t>(sG / Wa);
-        q[3] = static_cast<uint8_t>(sR / Wa);
+        q[0] = static_cast<uint8_t>(s.A / s.W);
+        s.colour_into(q);
       }
     }
 
@@ -261,27 +268,14 @@ bool blur_rows(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
     for (int c = 0; c < columns; ++c) {
       if (!worked(c)) continue;
       const int x = x0 + c;
-      int64_t sA = 0, sB = 0, sG = 0, sR = 0, W = 0, Wa = 0;
+      weighted_sums s;
       const int from = std::max(x0, x - r), to = std::min(x1, x + r);
-      for (int xx = from; xx <= to; ++xx) {
-        const int wt = w[std::abs(xx - x)];
-        const uint8_t* p = &vertical[4 * xx];
-        sA += p[0] * wt;
-        W += wt;
-        if (p[0] != 0) {
-          sB += p[1] * wt;
-          sG += p[2] * wt;
-          sR += p[3] * wt;
-          Wa += wt;
-        }
-      }
-      if (Wa != 0) {
-        const double v = static_cast<double>(sA) * gain / static_cast<double>(W);
+      for (int xx = from; xx <= to; ++xx) s.add(&vertical[4 * xx], w[std::abs(xx - x)]);
+      if (s.Wa != 0) {
+        const double v = static_cast<double>(s.A) * gain / static_cast<double>(s.W);
         uint8_t* q = &out[4 * x];
         q[0] = static_cast<uint8_t>(v >= 255.0 ? 255 : v > 0 ? static_cast<int>(v) : 0);
-        q[1] = static_cast<uint8_t>(sB / Wa);
-        q[2] = static_cast<uint8_t>(sG / Wa);
-        q[3] = static_cast<uint8_t>(sR / Wa);
+        s.colour_into(q);
       }
     }
     emit(y, out.data());
