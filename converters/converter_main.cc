@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "converters/output_file.h"
+#include "core/output_file.h"
 
 namespace orvane {
 

@@ -1,17 +1,42 @@
-#include "converters/output_file.h"
-
-#include "converters/converter_test_util.h"
+#include "core/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
 namespace orvane {
 namespace {
 
-using orvane_test::read_file;
-using orvane_test::scratch_dir;
-using orvane_test::write_file;
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+struct scratch_dir {
+  std::string path;
+  scratch_dir() {
+    char pattern[] = "/tmp/orvane-output-file-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~scratch_dir() { std::filesystem::remove_all(path); }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
 
 mode_t mode_of(const std::string& path) {
   struct stat st;
@@ -50,6 +75,17 @@ TEST(OutputFile, FailureLeavesTheOldFileAndNoTemporary) {
     f.stream << "half";
     f.stream.setstate(std::ios::badbit);
     EXPECT_FALSE(commit_output_file(f));
+  }
+  {
+    // A rename refused at the last step.
+    output_file_calls refuse{};
+    refuse.rename = [](const char*, const char*) { return -1; };
+    const output_file_calls previous = set_output_file_calls(refuse);
+    output_file f;
+    ASSERT_TRUE(open_output_file(f, target));
+    EXPECT_TRUE(write_output_file(f, "whole\n"));
+    EXPECT_FALSE(commit_output_file(f));
+    set_output_file_calls(previous);
   }
   EXPECT_EQ(read_file(target), "good\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.obj"});
