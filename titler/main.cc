@@ -13,6 +13,7 @@
 #include "core/event_loop.h"
 #include "core/gl.h"
 #include "core/system.h"
+#include "database/install_prefs.h"
 #include "formats/dispatch.h"
 #include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv, char** envp) {
   install_widget_library();
   keyframing::install_keyframer();
   rendering::install_render_pipeline();
+  preferences::install_preferences();
   gfx::set_input_closed_handler(input_closed);
   set_playback_end_call(write_snapshot, nullptr);
 

@@ -3,12 +3,15 @@
 // on a screen of a chosen size; each start forgets the previous one.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/gl.h"
 #include "core/system.h"
+#include "database/install_prefs.h"
 #include "database/output_resolution.h"
 #include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
@@ -20,6 +23,10 @@
 namespace startup_test {
 
 using namespace orvane;
+
+// The home folder start-up reads the preferences from: an empty one unless
+// a test names its own, so that no developer's file reaches a test.
+inline std::string start_home;
 
 struct screen {
   int width = 1280, height = 1024;
@@ -44,6 +51,7 @@ inline int start_titler(screen s = {}, std::vector<std::string> words = {}, cons
   // The real keyframer and render pipeline, as main installs them.
   keyframing::install_keyframer();
   rendering::install_render_pipeline();
+  preferences::install_preferences();
   if (system_init() == -1) return -1;
   static std::vector<std::string> kept;
   static std::vector<char*> argv;
@@ -51,7 +59,19 @@ inline int start_titler(screen s = {}, std::vector<std::string> words = {}, cons
   argv.clear();
   for (std::string& w : kept) argv.push_back(w.data());
   argv.push_back(nullptr);
-  return init_application(static_cast<int>(kept.size()), argv.data());
+  const char* home = std::getenv("HOME");
+  const std::string own_home = home ? home : "";
+  std::string empty_home = start_home;
+  if (empty_home.empty()) {
+    char pattern[] = "/tmp/orvane-start-home-XXXXXX";
+    if (mkdtemp(pattern)) empty_home = pattern;
+  }
+  setenv("HOME", empty_home.c_str(), 1);
+  const int status = init_application(static_cast<int>(kept.size()), argv.data());
+  if (home) setenv("HOME", own_home.c_str(), 1);
+  else unsetenv("HOME");
+  if (start_home.empty()) rmdir(empty_home.c_str());
+  return status;
 }
 
 }  // namespace startup_test
