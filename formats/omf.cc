@@ -128,6 +128,7 @@ bool new_output(const char* path, int w, int h, int compress) {
 void setOMFFields(int flag) { field_mode = flag != 0; }
 void setOMFntsc() { timing = 0; }
 void setOMFpal() { timing = 1; }
+int inqOMFpal() { return timing ? 1 : 0; }
 
 int queryIsOMFImage(const char* path) {
   if (!path) return 0;

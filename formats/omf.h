@@ -11,6 +11,8 @@ namespace orvane {
 void setOMFFields(int flag);
 void setOMFntsc();
 void setOMFpal();
+// 1 when the PAL standard was set last, else 0.
+int inqOMFpal();
 // 1 when the file opens and its media objects can be counted, -1 when it
 // opens but they cannot, 0 when it cannot be opened.
 int queryIsOMFImage(const char* path);
