@@ -162,25 +162,28 @@ void read_paths(prefs_lines& in) {
   long count = 0;
   size_t at = 0;
   if (!leading_int(line, 0, &count, &at)) {
-    // Digits that do not fit are a count all the same, only not a valid one.
-    if (at > 0) in.reject();
+    // Digits that do not fit: a count beyond what any file holds, or below 0.
     count = 0;
+    if (at > 0) count = line.find('-') < at ? -1 : INT32_MAX;
   }
   if (count < 0) {
     in.reject();
     count = 0;
   }
   if (static_cast<size_t>(count) > in.lines.size() - in.next) in.reject();
+  std::vector<std::string> words;
   for (long i = 0; i < count && in.read(line); ++i) {
     const size_t start = line.find_first_not_of(" \t\r\n");
     if (start == std::string::npos) continue;
-    const std::string word = line.substr(start, line.find_first_of(" \t\r\n", start) - start);
+    std::string word = line.substr(start, line.find_first_of(" \t\r\n", start) - start);
     if (word.size() >= static_cast<size_t>(kPulldownLabelSize)) {
       in.reject();
       continue;
     }
-    add_path_to_path_lists(word.c_str());
+    words.push_back(std::move(word));
   }
+  // The lists put the newest first, as the file has them: the last first.
+  for (auto w = words.rbegin(); w != words.rend(); ++w) add_path_to_path_lists(w->c_str());
 }
 
 }  // namespace

@@ -253,6 +253,23 @@ TEST_F(PathLists, PathsAreSharedByEveryPathList) {
   EXPECT_EQ(remembered(later), remembered(a));
 }
 
+TEST_F(PathLists, PathsRememberedWithoutAnyListReachTheFirstListAndOutliveTheLast) {
+  // As the preferences load them at start-up, before any file tool exists.
+  EXPECT_EQ(add_path_to_path_lists("/older"), 1);
+  EXPECT_EQ(add_path_to_path_lists("/newer"), 1);
+  EXPECT_EQ(add_path_to_path_lists("/newer"), 0);
+  EXPECT_EQ(add_path_to_path_lists(std::string(300, 'p').c_str()), 0);
+  EXPECT_EQ(num_quib_paths(), 2);
+  EXPECT_STREQ(inq_quib_path(0), "/newer");
+  edit_string_list_demon* f = path_list("");
+  EXPECT_EQ(num_quib_paths(), 2);
+  EXPECT_STREQ(inq_quib_path(0), "/newer");
+  EXPECT_STREQ(inq_quib_path(1), "/older");
+  send_message(f, 1);
+  EXPECT_EQ(num_quib_paths(), 2);
+  EXPECT_STREQ(inq_quib_path(1), "/older");
+}
+
 TEST_F(PathLists, AMissingDirectoryIsCutBackAndNotRemembered) {
   const char* saved = std::getenv("HOME");
   const std::string home = saved ? saved : "";

@@ -28,6 +28,9 @@ namespace {
 
 struct path_registry {
   std::vector<edit_string_list_demon*> lists;
+  // Paths remembered while no path list exists (the preferences load them
+  // at start-up), most recent first; the next list made takes them.
+  std::vector<std::string> kept;
   string_list_notify notify = nullptr;
   void* notify_argument = nullptr;
 };
@@ -239,6 +242,8 @@ edit_string_list_demon* add_edit_path_list_demon(set* s, demon* parent, const ch
     for (pulldown_choice* c : paths) add_string_to_list(f, c->label);
   } else if (r.lists.empty()) {
     r.lists.reserve(20);
+    for (auto k = r.kept.rbegin(); k != r.kept.rend(); ++k) add_string_to_list(f, k->c_str());
+    r.kept.clear();
   }
   r.lists.push_back(f);
   return f;
@@ -318,6 +323,13 @@ void delete_path_from_path_lists(edit_string_list_demon* f) {
 }
 
 int add_path_to_path_lists(const char* path) {
+  path_registry& r = registry();
+  if (r.lists.empty()) {
+    if (!path || std::strlen(path) >= static_cast<size_t>(kPulldownLabelSize)) return 0;
+    if (std::find(r.kept.begin(), r.kept.end(), path) != r.kept.end()) return 0;
+    r.kept.insert(r.kept.begin(), path);
+    return 1;
+  }
   int result = 0;
   for (edit_string_list_demon* l : registry().lists) result = add_string_to_list(l, path);
   return result;
@@ -325,12 +337,14 @@ int add_path_to_path_lists(const char* path) {
 
 int num_quib_paths() {
   const path_registry& r = registry();
-  if (r.lists.empty() || !r.lists.front()->menu) return 0;
+  if (r.lists.empty()) return static_cast<int>(r.kept.size());
+  if (!r.lists.front()->menu) return 0;
   return r.lists.front()->menu->count - 2;
 }
 
 const char* inq_quib_path(int i) {
   const path_registry& r = registry();
+  if (r.lists.empty() && i >= 0) return static_cast<size_t>(i) < r.kept.size() ? r.kept[i].c_str() : nullptr;
   if (r.lists.empty() || !r.lists.front()->menu || i < 0) return nullptr;
   int n = 0;
   for (demon* k = r.lists.front()->menu->first_kid; k; k = k->next_sibling)
@@ -352,9 +366,15 @@ int edit_string_list_demon_destroy(object* o, void* sender, void* argument, void
   edit_string_list_demon* f = as_list(o);
   if (!(f->flags & kFlagDeleted) && f->menu) {
     if (f->menu->owner && f->menu->owner->menu == f->menu) f->menu->owner->menu = nullptr;
+    auto& lists = registry().lists;
+    if (lists.size() == 1 && lists.front() == f) {
+      // The last list: its paths outlive it.
+      std::vector<std::string>& kept = registry().kept;
+      for (demon* k = f->menu->first_kid; k; k = k->next_sibling)
+        if (remembered(f, k)) kept.push_back(as_choice(k)->label);
+    }
     send_message(f->menu, 1);
     f->menu = nullptr;
-    auto& lists = registry().lists;
     lists.erase(std::remove(lists.begin(), lists.end(), f), lists.end());
   }
   return edit_string_demon_destroy(o, sender, argument, extra);

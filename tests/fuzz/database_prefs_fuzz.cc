@@ -1,0 +1,81 @@
+// A fuzzed preferences file loaded into the editor as the Preferences
+// window's "load" loads it: whatever the file holds, the colours stay in
+// 0..1, the video state keeps a rate the time codes can use and a recorder
+// mode that names a frame size, and the choices stay in step with their
+// rendering flags.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/system.h"
+#include "database/install_prefs.h"
+#include "database/prefs_file.h"
+#include "database/video_state.h"
+#include "keyframer/panel.h"
+#include "platform/gfx/gfx.h"
+#include "render_output/install.h"
+#include "render_output/render_setup.h"
+#include "render_output/warp_image.h"
+#include "titler/editor/startup.h"
+#include "titler/editor/titler.h"
+#include "widgets/api/widget_api.h"
+
+namespace {
+
+using namespace orvane;
+
+std::string dir;
+
+void start() {
+  static bool started = [] {
+    setenv("ORVANE_DISPLAY", "headless", 0);
+    char pattern[] = "/tmp/orvane-prefs-fuzz-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    dir = pattern;
+    setenv("HOME", dir.c_str(), 1);
+    gfx::reset();
+    install_widget_library();
+    keyframing::install_keyframer();
+    rendering::install_render_pipeline();
+    preferences::install_preferences();
+    if (system_init() == -1) std::abort();
+    static char name[] = "orvane";
+    static char* argv[] = {name, nullptr};
+    if (init_application(1, argv) != 0) std::abort();
+    setQuibBatchMode();
+    return true;
+  }();
+  (void)started;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 1 << 16) return 0;
+  start();
+  const std::string path = dir + "/fuzz.prefs";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+  (void)quiet;
+  preferences::load_prefs_file(path.c_str());
+  const video_state* v = get_video_state();
+  if (v->frame_rate < 1 || v->frame_rate > 9999999) std::abort();
+  if (v->recorder_mode != 0 && v->recorder_mode != 1) std::abort();
+  const preferences::upref_color_entry* t = preferences::upref_color_table();
+  for (int i = 0; i < preferences::kUprefColors; ++i)
+    for (float c : {t[i].red, t[i].green, t[i].blue})
+      if (!(c >= 0.0f && c <= 1.0f)) std::abort();
+  int choice = -1;
+  if (preferences::upref_panel().snapshot_choice) {
+    send_message(preferences::upref_panel().snapshot_choice, 9, nullptr, &choice);
+    // "best" is choice 0 and bevelling on.
+    if ((choice == 0) != (rendering::inq_snapshot_bevelling() != 0)) std::abort();
+  }
+  return 0;
+}
