@@ -5,7 +5,7 @@
 #include "database/video_setup.h"
 #include "titler/editor/titler_services.h"
 
-namespace orvane {
+namespace orvane::preferences {
 
 void install_preferences() {
   // A program started again in one process starts from nothing.
@@ -20,4 +20,4 @@ void install_preferences() {
   install_titler_file_services(s);
 }
 
-}  // namespace orvane
+}  // namespace orvane::preferences

@@ -1,7 +1,7 @@
 #pragma once
 // The preferences in the titler's file services.
-namespace orvane {
+namespace orvane::preferences {
 
 void install_preferences();
 
-}  // namespace orvane
+}  // namespace orvane::preferences

@@ -1,7 +1,7 @@
 // Placeholder until the window lands.
 #include "database/prefs_dialog.h"
 
-namespace orvane {
+namespace orvane::preferences {
 
 int upref_check_warp_mesh() { return 1; }
 demon* create_upref_dialog(demon*, void*) { return nullptr; }
@@ -23,4 +23,4 @@ void turb_editor_get(demon*, float*) {}
 void turb_editor_set(demon*, const float*) {}
 void upref_dialog_forget() {}
 
-}  // namespace orvane
+}  // namespace orvane::preferences

@@ -4,7 +4,7 @@
 // display options; the warp mesh check query; the turbulence editor.
 #include "core/demon.h"
 
-namespace orvane {
+namespace orvane::preferences {
 
 // Nonzero while "render warp check" is on.
 int upref_check_warp_mesh();
@@ -42,4 +42,4 @@ void turb_editor_set(demon* editor, const float* values);
 // Forgets the window and its widgets (a new run in one process).
 void upref_dialog_forget();
 
-}  // namespace orvane
+}  // namespace orvane::preferences

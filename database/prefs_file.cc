@@ -19,7 +19,7 @@
 #include "widgets/dialogs/dialogs.h"
 #include "widgets/tools/tools.h"
 
-namespace orvane {
+namespace orvane::preferences {
 
 namespace {
 
@@ -348,4 +348,4 @@ void upref_initialize() {
   report_on_stderr = previous;
 }
 
-}  // namespace orvane
+}  // namespace orvane::preferences

@@ -7,7 +7,7 @@
 #include "core/demon.h"
 #include "widgets/classes/widgets.h"
 
-namespace orvane {
+namespace orvane::preferences {
 
 inline constexpr int kUprefColors = 24;
 
@@ -60,4 +60,4 @@ void upref_show_set_name(const char* name);
 // message box (0, the default) or standard error (1).
 void upref_report_to_stderr(int on);
 
-}  // namespace orvane
+}  // namespace orvane::preferences

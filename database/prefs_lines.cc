@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
-namespace orvane {
+namespace orvane::preferences {
 
 bool prefs_lines::read(std::string& line) {
   if (next >= lines.size()) return false;
@@ -52,4 +52,4 @@ bool leading_int(const std::string& line, size_t from, long* out, size_t* end) {
   return true;
 }
 
-}  // namespace orvane
+}  // namespace orvane::preferences

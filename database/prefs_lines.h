@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane {
+namespace orvane::preferences {
 
 struct prefs_lines {
   std::vector<std::string> lines;  // each with its "\n" when the file had one
@@ -26,4 +26,4 @@ prefs_lines split_prefs_lines(const std::string& bytes);
 // given, receives the position after the digits.
 bool leading_int(const std::string& line, size_t from, long* out, size_t* end = nullptr);
 
-}  // namespace orvane
+}  // namespace orvane::preferences

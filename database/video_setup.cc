@@ -1,7 +1,7 @@
 // Placeholder until the dialog lands.
 #include "database/video_setup.h"
 
-namespace orvane {
+namespace orvane::preferences {
 
 void put_video_state(int, video_state*) {}
 void save_video_setup(std::string&) {}
@@ -13,4 +13,4 @@ void video_menu_get(video_state*) {}
 void video_menu_pop() {}
 void video_setup_forget() {}
 
-}  // namespace orvane
+}  // namespace orvane::preferences

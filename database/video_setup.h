@@ -7,7 +7,7 @@
 #include "database/prefs_lines.h"
 #include "database/video_state.h"
 
-namespace orvane {
+namespace orvane::preferences {
 
 // The section's first line, without its newline.
 inline constexpr const char* kVideoSetupHeader = "----------------- VIDEO_SETUP_1.02 ---------------------";
@@ -35,4 +35,4 @@ void video_menu_pop();
 // Forgets the dialog (a new run in one process).
 void video_setup_forget();
 
-}  // namespace orvane
+}  // namespace orvane::preferences
