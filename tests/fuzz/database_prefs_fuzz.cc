@@ -32,6 +32,7 @@ std::string dir;
 void start() {
   static bool started = [] {
     setenv("ORVANE_DISPLAY", "headless", 0);
+    setenv("ORVANE_DEFAULT_FONT", "NimbusRoman-Regular", 0);
     char pattern[] = "/tmp/orvane-prefs-fuzz-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     dir = pattern;
@@ -61,8 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
-  (void)quiet;
   preferences::load_prefs_file(path.c_str());
   const video_state* v = get_video_state();
   if (v->frame_rate < 1 || v->frame_rate > 9999999) std::abort();
