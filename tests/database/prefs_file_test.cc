@@ -12,6 +12,9 @@
 #include "core/gl.h"
 #include "core/output_file.h"
 #include "database/prefs_fixture.h"
+#include "database/video_setup.h"
+#include "render_output/render_setup.h"
+#include "render_output/warp_image.h"
 #include "widgets/classes/widgets.h"
 
 namespace prefs_test {
@@ -126,6 +129,59 @@ TEST_F(PrefsFile, DosLineEndsStopAtTheColours) {
   EXPECT_EQ(map_entry(upref_color_table()[1].index), packed(4, 5, 6));
   EXPECT_EQ(num_quib_paths(), paths) << "nothing after the colours is read";
   EXPECT_NE(report.find("lines 3-6."), std::string::npos) << report;
+}
+
+TEST_F(PrefsFile, OptionsAndTheVideoStateComeBackFromTheFile) {
+  upref_widgets& p = upref_panel();
+  ASSERT_TRUE(p.snapshot_choice && p.final_choice && p.home_view_button && p.warp_check_button);
+  int quick = 1;
+  send_message(p.snapshot_choice, 8, nullptr, &quick);
+  send_message(p.final_choice, 8, nullptr, &quick);
+  int16_t off = 0;
+  send_message(p.warp_check_button, 8, nullptr, &off);
+  video_state other = {60, 3, 1, 0};
+  video_menu_set(&other);
+  put_video_state(255, get_video_state());
+  ASSERT_EQ(write_prefs_file(path("opts").c_str()), 1);
+  // Back to the defaults, then the file again.
+  int best = 0;
+  send_message(p.snapshot_choice, 8, nullptr, &best);
+  send_message(p.final_choice, 8, nullptr, &best);
+  int16_t on = 255;
+  send_message(p.warp_check_button, 8, nullptr, &on);
+  video_state defaults{};
+  init_video_state(&defaults);
+  video_menu_set(&defaults);
+  put_video_state(255, get_video_state());
+  ASSERT_EQ(load_prefs_file(path("opts").c_str()), 1);
+  int shown = -1;
+  send_message(p.snapshot_choice, 9, nullptr, &shown);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(rendering::inq_snapshot_bevelling(), 0);
+  EXPECT_NE(rendering::bitmap_rendering, 0);
+  EXPECT_EQ(p.warp_check_button->state, 0);
+  const video_state* v = get_video_state();
+  EXPECT_EQ(v->frame_rate, 60);
+  EXPECT_EQ(v->rate_preset, 3);
+  EXPECT_EQ(v->recorder_mode, 1);
+  EXPECT_EQ(v->field_dominance, 0);
+  EXPECT_NE(read("opts.prefs").find("60 \t\t// Video Frame Rate\n3 \t\t// Enumerated Video Frame Rate\n1 \t\t"
+                                    "// Abekas Mode\n0 \t\t// Field Dominance\n1\t\t// snapshot bevelling\n"),
+            std::string::npos);
+}
+
+TEST_F(PrefsFile, TheSetNameIsTheFileNameCutAtItsLastDot) {
+  std::filesystem::create_directory(path("sets.v2"));
+  write("sets.v2/blue.prefs", "end colors\n");
+  ASSERT_EQ(load_prefs_file(path("sets.v2/blue").c_str()), 1);
+  EXPECT_STREQ(static_cast<text_demon*>(upref_panel().set_label)->text, " Preference Set:    blue ");
+  ASSERT_EQ(write_prefs_file(path("sets.v2/red").c_str()), 1);
+  EXPECT_STREQ(static_cast<text_demon*>(upref_panel().set_label)->text, " Preference Set:    red ");
+  ASSERT_EQ(write_prefs_file("~/.orvane"), 1);
+  EXPECT_STREQ(static_cast<text_demon*>(upref_panel().set_label)->text, " Preference Set:    --- default --- ");
+  // A failed save leaves the name.
+  said([] { write_prefs_file("/nonexistent-dir/green"); });
+  EXPECT_STREQ(static_cast<text_demon*>(upref_panel().set_label)->text, " Preference Set:    --- default --- ");
 }
 
 TEST_F(PrefsFile, SuffixRulesAndUnreadableFiles) {
