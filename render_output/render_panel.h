@@ -44,11 +44,29 @@ void target_state_feedback_update(target_state* target);
 // trunc(end - start + 1) of the time state.
 int target_state_inquire_duration();
 
-// ---- waiting for the Target dialog ----
-// Until it exists: a hidden empty "Target" window, the target state set as
-// the dialog's builder and init_target_state leave it; showing a state in
-// it does nothing.
+// ---- the Target dialog ----
+// Built hidden; the target state initialised and listening to the output
+// resolution. configure_target_dialog shows a state in the widgets.
 demon* create_target_dialog(demon* ignored, int x, int y, target_state* target);
 void configure_target_dialog(target_state* target);
+// Output-resolution listener: the window, video-framer and same-as-input
+// disk sizes follow.
+void target_dialog_update_resolution(target_state* target);
+// The kind buttons' on-callbacks; the video framer's has no button.
+void target_choose_window_panel(target_state* target);
+void target_choose_segment_panel(target_state* target);
+void target_choose_a60_panel(target_state* target);
+void target_choose_vfr_panel(target_state* target);
+void window_panel_set(target_state* target);
+void recorder_panel_set(target_state* target);
+// The video-framer panel, which nothing builds.
+demon* build_vfr_panel(demon* parent, int width, int height, target_state* target);
+// One shown panel at a time among its kids (set: show, get: the shown one).
+demon* create_panel_manager(int width, int height);
+void panel_manager_show(demon* manager, demon* panel);
+demon* panel_manager_current(demon* manager);
+// Show or hide a panel under its parent; nothing calls them.
+void add_panel(demon* panel);
+void delete_panel(demon* panel);
 
 }  // namespace orvane::rendering

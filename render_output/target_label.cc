@@ -1,5 +1,5 @@
 // The Target label's disk range text, the feedback slider's enable state
-// and the range's duration; and the Target dialog's stand-ins.
+// and the range's duration.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -69,24 +69,5 @@ int target_state_inquire_duration() {
   const time_state* time = get_time_state();
   return static_cast<int>(std::trunc(time->end - time->start + 1.0));
 }
-
-// ---- waiting for the Target dialog ----
-
-demon* create_target_dialog(demon*, int, int, target_state* target) {
-  if (!target) return nullptr;
-  def_target_xsize = gl_small_screen() ? 640 : 720;
-  def_target_ysize = 486;
-  demon* dialog = create_empty_window("Target", 460, 460);
-  // What the dialog's builder leaves in the state.
-  target->field_rendering = target->matte_file = target->make_reel = target->full_size = 0;
-  std::strcpy(target->reel_name, "test.reel");
-  target->feedback = 0;
-  default_render_editor_value(&target->disk);
-  target->kind = kTargetDisk;
-  init_target_state(target);
-  return dialog;
-}
-
-void configure_target_dialog(target_state*) {}
 
 }  // namespace orvane::rendering
