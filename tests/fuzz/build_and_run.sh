@@ -3,7 +3,7 @@
 # outside the CMake build, and optionally runs them.
 #   tests/fuzz/build_and_run.sh [build|run] [seconds] [target...]
 # Targets: line_codec native_file sgi tiff targa recorder reel omf tessik vfr softimage
-# rla alias ct2t raw_cmyk softimage_prototype (all by default). Output in
+# rla alias ct2t raw_cmyk softimage_prototype render_probe (all by default). Output in
 # build-fuzz/ at the repository root; corpora in build-fuzz/corpus/<target>,
 # seeded from build-fuzz/seeds/<target> (made here by make_seeds.cc with the
 # library's own writers, and with ImageMagick when it is installed) and any
@@ -18,7 +18,7 @@ seconds=${2:-240}
 shift $(( $# > 2 ? 2 : $# )) || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(line_codec native_file sgi tiff targa recorder reel omf tessik vfr softimage
-                                     rla alias ct2t raw_cmyk softimage_prototype)
+                                     rla alias ct2t raw_cmyk softimage_prototype render_probe)
 
 CXX=${CXX:-clang++}
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
@@ -26,18 +26,22 @@ flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
 mkdir -p "$out/obj"
 
 objects=()
-# The dispatch reaches OMF frames, which sit on platform/omf and libjpeg.
-for src in "$root"/image/*.cc "$root"/formats/*.cc "$root"/platform/sgi_image/*.cc "$root"/platform/omf/*.cc; do
+# The dispatch reaches OMF frames, which sit on platform/omf and libjpeg. The
+# image probe of render_output needs nothing else of its folder.
+for src in "$root"/image/*.cc "$root"/formats/*.cc "$root"/platform/sgi_image/*.cc "$root"/platform/omf/*.cc \
+           "$root"/render_output/file_probe.cc; do
   rel=${src#"$root"/}
   obj="$out/obj/${rel//\//_}.o"
-  if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root/image" "$root/formats" "$root/platform/sgi_image" "$root/platform/omf" -name '*.h' -newer "$obj" -print -quit)" ]; then
+  if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root/image" "$root/formats" "$root/platform/sgi_image" "$root/platform/omf" "$root/render_output/file_probe.h" -name '*.h' -newer "$obj" -print -quit)" ]; then
     "$CXX" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
   fi
   objects+=("$obj")
 done
 
 for t in "${targets[@]}"; do
-  "$CXX" "${flags[@]}" -fsanitize=fuzzer "$here/fuzz_$t.cc" "${objects[@]}" -ljpeg -o "$out/fuzz_$t"
+  src="$here/fuzz_$t.cc"
+  [ -f "$src" ] || src="$here/${t}_fuzz.cc"
+  "$CXX" "${flags[@]}" -fsanitize=fuzzer "$src" "${objects[@]}" -ljpeg -o "$out/fuzz_$t"
 done
 
 "$CXX" "${flags[@]}" "$here/make_seeds.cc" "${objects[@]}" -ljpeg -o "$out/make_seeds"
@@ -45,7 +49,8 @@ done
 make_seeds() {
   local s="$out/seeds"
   mkdir -p "$s/line_codec" "$s/native_file" "$s/sgi" "$s/tiff" "$s/targa" "$s/recorder" "$s/reel" "$s/omf" \
-    "$s/tessik" "$s/vfr" "$s/softimage" "$s/rla" "$s/alias" "$s/ct2t" "$s/raw_cmyk" "$s/softimage_prototype"
+    "$s/tessik" "$s/vfr" "$s/softimage" "$s/rla" "$s/alias" "$s/ct2t" "$s/raw_cmyk" "$s/softimage_prototype" \
+    "$s/render_probe"
   (cd "$s" && "$out/make_seeds" "$s") || true
   printf '\x00\x00\x04\x03\x01\x02\x03\x04' > "$s/line_codec/literal"
   printf '\x01\x00\x08\x47\x09\x87\x10\x78\x9a\x40\x00' > "$s/line_codec/runs"
@@ -79,6 +84,12 @@ make_seeds() {
 
 if [ "$mode" = run ]; then
   make_seeds
+  # The probe starts from every format's own seeds.
+  for f in sgi targa tiff rla alias omf softimage; do
+    for seed in "$out/seeds/$f"/*; do
+      if [ -f "$seed" ]; then cp "$seed" "$out/seeds/render_probe/$f-${seed##*/}"; fi
+    done
+  done
   pids=()
   for t in "${targets[@]}"; do
     mkdir -p "$out/corpus/$t" "$out/crashes/$t"
