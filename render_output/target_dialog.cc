@@ -335,15 +335,17 @@ void delete_panel(demon* panel) {
 void window_panel_set(target_state* t) {
   if (!t) return;
   output_res_get(&t->window_width, &t->window_height);
-  set_value(t->window_x_field, static_cast<float>(t->window_width), 8);
-  set_value(t->window_y_field, static_cast<float>(t->window_height), 8);
+  // Quiet updates: the fields of a hidden dialog take no set, and the
+  // panel shows the state also while the dialog is hidden.
+  set_value(t->window_x_field, static_cast<float>(t->window_width), 14);
+  set_value(t->window_y_field, static_cast<float>(t->window_height), 14);
 }
 
 void recorder_panel_set(target_state* t) {
   if (!t) return;
   int frames = t->recorder_offset;
-  if (t->recorder_offset_field) send_message(t->recorder_offset_field, 8, nullptr, &frames);
-  set_text(t->host_field, t->host, 8);
+  if (t->recorder_offset_field) send_message(t->recorder_offset_field, 14, nullptr, &frames);
+  set_text(t->host_field, t->host, 14);
   // The model's button alone, without its callback (which would overwrite
   // a host name of the operator's own); another model selects none.
   demon* model = t->recorder_model >= 0 && t->recorder_model < 4 ? t->recorder_buttons[t->recorder_model] : nullptr;

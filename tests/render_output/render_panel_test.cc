@@ -115,7 +115,7 @@ TEST_F(RenderPanel, BuildsItsLabelsDialogsAndButtonsAndFillsTheRecord) {
   EXPECT_TRUE(hidden_under(static_cast<demon*>(get_named_object("render panel")), parent))
       << "the panel waits for RENDER";
   demon* target = window_titled(parent, "Target");
-  ASSERT_NE(target, nullptr) << "the Target dialog's stand-in";
+  ASSERT_NE(target, nullptr) << "the Target dialog";
   EXPECT_EQ(target->box[2], 460);
 
   EXPECT_EQ(p.time.step, 1);

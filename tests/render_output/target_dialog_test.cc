@@ -1,0 +1,155 @@
+// The Target dialog built by the started titler's RENDER panel: each kind's
+// answer (label, sizes, output resolution), N changing nothing, a custom
+// recorder host kept, the output resolution's listener, and the panel
+// manager and video-framer panel by calls.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/demon_names.h"
+#include "core/window_demon.h"
+#include "database/output_resolution.h"
+#include "database/video_state.h"
+#include "render_output/render_panel.h"
+#include "render_output/render_setup.h"
+#include "titler/startup_fixture.h"
+#include "widgets/classes/widgets.h"
+
+namespace orvane::rendering {
+namespace {
+
+const char* label_value(toggleswitch* label_switch) {
+  auto* l = label_switch ? static_cast<labelswitch_label*>(label_switch->user_data) : nullptr;
+  return l ? l->value : "(no label switch)";
+}
+
+demon* target_window() {
+  auto* parent = static_cast<demon*>(get_named_object("control window"));
+  for (demon* k = parent ? parent->first_pushed : nullptr; k; k = k->next_sibling)
+    if (k->cls == Iris_Window_Demon_Class && std::strcmp(static_cast<iris_window_demon*>(k)->title, "Target") == 0)
+      return k;
+  return nullptr;
+}
+
+void press(demon* button) {
+  int16_t on = 255;
+  send_message(button, 8, nullptr, &on);
+}
+void set_number(demon* field, float value) { send_message(field, 8, nullptr, &value); }
+void set_text(demon* field, const char* text) { send_message(field, 8, nullptr, const_cast<char*>(text)); }
+std::string text_of(demon* field) { return static_cast<edit_string_demon*>(field)->text; }
+
+class TargetDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(startup_test::start_titler(), 0);
+    dialog = target_window();
+    ASSERT_NE(dialog, nullptr);
+    // Shown as the Target label shows it: hidden fields take no typing.
+    send_message(dialog, 46, inq_demon_god());
+  }
+  void answer(const char* yes_or_no) { send_message(dialog, 71, nullptr, const_cast<char*>(yes_or_no)); }
+  target_state& t = patchbay.target;
+  demon* dialog = nullptr;
+};
+
+TEST_F(TargetDialog, EachKindAnswersWithItsLabelAndOutputResolution) {
+  ASSERT_TRUE(t.window_button && t.disk_button && t.recorder_button && t.panel_manager);
+  // Window: the typed size becomes the output resolution.
+  press(t.window_button);
+  EXPECT_EQ(panel_manager_current(t.panel_manager), t.window_panel);
+  set_number(t.window_x_field, 400);
+  set_number(t.window_y_field, 300);
+  set_text(t.window_script_field, "after.sh");
+  press(t.field_toggle);
+  answer("Y");
+  EXPECT_EQ(t.kind, kTargetWindow);
+  EXPECT_STREQ(label_value(t.label), "window");
+  EXPECT_EQ(t.window_width, 400);
+  EXPECT_STREQ(t.window_script, "after.sh");
+  EXPECT_EQ(t.field_rendering, 255);
+  int w = 0, h = 0;
+  output_res_get(&w, &h);
+  EXPECT_EQ(w, 400);
+  EXPECT_EQ(h, 300);
+
+  // Recorder: the model names the label; the frame follows the video state.
+  get_video_state()->recorder_mode = 1;
+  press(t.recorder_button);
+  press(t.recorder_buttons[1]);
+  EXPECT_EQ(text_of(t.host_field), "accom");
+  answer("Y");
+  EXPECT_EQ(t.kind, kTargetRecorder);
+  EXPECT_EQ(t.recorder_model, 1);
+  EXPECT_STREQ(label_value(t.label), "accom");
+  output_res_get(&w, &h);
+  EXPECT_EQ(h, 576);
+  get_video_state()->recorder_mode = 0;
+
+  // Disk: the setup's size, and the range on the label.
+  press(t.disk_button);
+  answer("Y");
+  EXPECT_EQ(t.kind, kTargetDisk);
+  EXPECT_EQ(std::string(label_value(t.label)).rfind("disk: test.", 0), 0u) << label_value(t.label);
+}
+
+TEST_F(TargetDialog, NoChangesNothingAndACustomHostStays) {
+  press(t.recorder_button);
+  set_text(t.host_field, "studio-b");
+  answer("Y");
+  EXPECT_STREQ(t.host, "studio-b");
+  // Showing the recorder panel again keeps the operator's host name.
+  press(t.window_button);
+  press(t.recorder_button);
+  EXPECT_EQ(text_of(t.host_field), "studio-b");
+  configure_target_dialog(&t);
+  EXPECT_EQ(text_of(t.host_field), "studio-b");
+
+  press(t.window_button);
+  set_number(t.window_x_field, 123);
+  answer("N");
+  EXPECT_EQ(t.kind, kTargetRecorder);
+  EXPECT_STREQ(t.host, "studio-b");
+}
+
+TEST_F(TargetDialog, TheOutputResolutionRewritesTheWindowAndFramerSizes) {
+  upref_set_output_res(1000, 500);
+  EXPECT_EQ(t.window_width, 1000);
+  EXPECT_EQ(t.window_height, 500);
+  EXPECT_EQ(t.video_framer_width, 1000);
+  EXPECT_EQ(t.video_framer_height, 500);
+  float x = 0;
+  send_message(t.window_x_field, 9, nullptr, &x);
+  EXPECT_EQ(x, 1000);
+}
+
+TEST_F(TargetDialog, ThePanelManagerShowsOnePanelAndTheFramerPanelByCalls) {
+  demon* manager = t.panel_manager;
+  panel_manager_show(manager, t.window_panel);
+  panel_manager_show(manager, t.recorder_panel);
+  EXPECT_EQ(panel_manager_current(manager), t.recorder_panel);
+  const auto among_kids = [&](demon* d) {
+    for (demon* k = manager->first_kid; k; k = k->next_sibling)
+      if (k == d) return true;
+    return false;
+  };
+  EXPECT_TRUE(among_kids(t.recorder_panel));
+  EXPECT_FALSE(among_kids(t.window_panel));
+  demon* shown = nullptr;
+  send_message(manager, 9, nullptr, &shown);
+  EXPECT_EQ(shown, t.recorder_panel);
+
+  demon* framer = build_vfr_panel(manager, 200, 100, &t);
+  ASSERT_NE(framer, nullptr);
+  EXPECT_EQ(text_of(t.video_framer_script_field), "vlan_control_script");
+  target_choose_vfr_panel(&t);
+  EXPECT_EQ(panel_manager_current(manager), framer);
+  delete_panel(framer);
+  EXPECT_FALSE(among_kids(framer));
+  add_panel(framer);
+  EXPECT_TRUE(among_kids(framer));
+}
+
+}  // namespace
+}  // namespace orvane::rendering
