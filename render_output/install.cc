@@ -4,6 +4,7 @@
 
 #include "database/video_state.h"
 #include "letters/services.h"
+#include "render_output/file_sets.h"
 #include "render_output/loaded_images.h"
 #include "render_output/render_loop.h"
 #include "render_output/render_panel.h"
@@ -13,6 +14,7 @@
 #include "render_output/warp_image.h"
 #include "text/image_state.h"
 #include "titler/editor/titler_services.h"
+#include "widgets/tools/render_output_services.h"
 
 namespace orvane::rendering {
 
@@ -66,6 +68,13 @@ void install_render_pipeline() {
   r.do_render_bitmap = do_render_bitmap;
   r.titler_terminate_render_preproc = end_pass;
   install_render_services(r);
+
+  // The file browser's hooks; they find no image file tool until it exists.
+  render_output_services o = install_render_output_services({});
+  o.preread_image_file_set = rendering::preread_image_file_set;
+  o.preread_image_file = rendering::preread_image_file;
+  o.test_missing_field_files = rendering::test_missing_field_files;
+  install_render_output_services(o);
 }
 
 }  // namespace orvane::rendering
