@@ -13,9 +13,9 @@ void getFileFormats(char*** names, void** second, int** hooks, char*** prefixes,
   static char* kPrefixes[] = {const_cast<char*>("test."), const_cast<char*>("test."), const_cast<char*>("test."),
                               const_cast<char*>("test"),  const_cast<char*>("test"),  const_cast<char*>(""),
                               const_cast<char*>("test."), const_cast<char*>("test."), const_cast<char*>("")};
-  static char* kSuffixes[] = {const_cast<char*>(".rgb"), const_cast<char*>(".tga"),      const_cast<char*>(".rlb"),
-                              const_cast<char*>(".omf"), const_cast<char*>(".omf"),      const_cast<char*>("_test.tif"),
-                              const_cast<char*>(""),     const_cast<char*>(".pic"),      const_cast<char*>("_test.yuv")};
+  static char* kSuffixes[] = {const_cast<char*>(".rgb"), const_cast<char*>(".tga"), const_cast<char*>(".rlb"),
+                              const_cast<char*>(".omf"), const_cast<char*>(".omf"), const_cast<char*>("_test.tif"),
+                              const_cast<char*>(""),     const_cast<char*>(".pic"), const_cast<char*>("_test.yuv")};
   static int kDigits[] = {3, 3, 4, -1, -1, 3, 1, 1, 3};
   static int kHooks[] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
   if (names) *names = kNames;

@@ -395,7 +395,9 @@ void select_file_format(render_editor_state* s, int index) {
   relabel(s->format_switch, row.name);
 }
 
-void show_start(render_editor_state* s) { show_value(s->start_field, static_cast<float>(s->value.naming.start_number)); }
+void show_start(render_editor_state* s) {
+  show_value(s->start_field, static_cast<float>(s->value.naming.start_number));
+}
 
 void choose_file_format(void* choice, void*, void*) {
   auto* c = static_cast<render_editor_choice*>(choice);

@@ -359,7 +359,7 @@ TEST_F(RenderEditor, PresetsUpdateAndUndo) {
   EXPECT_EQ(s->undo.height, 576);
 }
 
-TEST_F(RenderEditor, AMissingDirectoryOrAFileIsRefusedWithItsMessage) {
+TEST_F(RenderEditor, DirectoriesAreCheckedWhenTypedAndTheToolsAnswerIntoTheirFields) {
   const std::string old = value().directory;
   char dir_template[] = "/tmp/render_editor_XXXXXX";
   ASSERT_NE(mkdtemp(dir_template), nullptr);
@@ -386,6 +386,28 @@ TEST_F(RenderEditor, AMissingDirectoryOrAFileIsRefusedWithItsMessage) {
   }
   type(s->path_field, dir_template);
   EXPECT_STREQ(value().directory, dir_template);
+
+  // The two tools: a directory chosen in "Output Directory", a script in
+  // "Control Scripts"; closing the editor closes them.
+  type(s->path_field, old.c_str());
+  changes = 0;
+  // A path tool takes the directory of what it is given.
+  const std::string chosen = std::string(dir_template) + "/";
+  setWidgetValue(s->path_tool, const_cast<char*>(chosen.c_str()));
+  EXPECT_STREQ(value().directory, dir_template);
+  EXPECT_EQ(text_in(s->path_field), dir_template);
+  EXPECT_EQ(changes, 1);
+  setWidgetValue(s->script_tool, const_cast<char*>(file.c_str()));
+  EXPECT_EQ(value().control_script, file);
+  EXPECT_EQ(text_in(s->script_field), file);
+  EXPECT_STREQ(static_cast<iris_window_demon*>(s->path_tool->parent)->title, "Output Directory");
+  EXPECT_STREQ(static_cast<iris_window_demon*>(s->script_tool->parent)->title, "Control Scripts");
+  show();
+  popWidget(s->script_tool->parent);
+  ASSERT_TRUE(s->script_tool->parent->popped);
+  send_message(editor, 1);
+  EXPECT_FALSE(s->script_tool->parent->popped);
+  EXPECT_FALSE(static_cast<iris_window_demon*>(editor)->popped);
   std::remove(file.c_str());
   rmdir(dir_template);
 }
