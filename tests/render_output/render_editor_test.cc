@@ -58,6 +58,9 @@ class RenderEditor : public testing::Test {
  protected:
   void SetUp() override {
     gfx::reset();
+    const char* icons = std::getenv("ICON_DIR");
+    had_icons = icons != nullptr;
+    if (icons) old_icons = icons;
     setenv("ICON_DIR", ORVANE_TEST_ICON_DIR, 1);
     system_forget();
     system_init();
@@ -77,6 +80,11 @@ class RenderEditor : public testing::Test {
     system_forget();
     install_widget_services(previous);
     gfx::reset();
+    // Icons loaded under it would outlive a later test's fresh toolkit.
+    if (had_icons)
+      setenv("ICON_DIR", old_icons.c_str(), 1);
+    else
+      unsetenv("ICON_DIR");
   }
 
   render_editor_value value() const {
@@ -106,6 +114,8 @@ class RenderEditor : public testing::Test {
   std::string range() const { return text_in(s->range_display); }
 
   widget_services previous{};
+  bool had_icons = false;
+  std::string old_icons;
   demon* editor = nullptr;
   render_editor_state* s = nullptr;
 };
