@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace orvane::rendering {
 
@@ -14,10 +15,41 @@ const char* padding_specifier(int code) {
 
 int padding_code_of_digits(int digits) { return digits > 0 && digits <= 5 ? digits - 1 : 5; }
 
-void build_naming_pattern(render_editor_value* value) {
+namespace {
+
+// Literal text for a pattern: each "%" doubled, at most `limit` characters
+// of the text.
+std::string literal(const char* text, size_t size, size_t limit) {
+  std::string out;
+  for (size_t i = 0; i < size && i < limit && text[i]; ++i) {
+    if (text[i] == '%') out += '%';
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+void build_naming_pattern(render_editor_value* value, int digits) {
   if (!value) return;
-  std::snprintf(value->pattern, sizeof value->pattern, "%.100s%s%.100s", value->naming.prefix,
-                padding_specifier(value->naming.padding), value->naming.suffix);
+  const file_naming& n = value->naming;
+  char number[32];
+  if (digits < 0)
+    std::snprintf(number, sizeof number, padding_specifier(n.padding), n.start_number);
+  else
+    std::snprintf(number, sizeof number, "%s", padding_specifier(n.padding));
+  const std::string specifier = number;
+  // A fixed number is literal text too, but digits carry no "%".
+  size_t prefix_limit = 100, suffix_limit = 100;
+  std::string pattern;
+  for (;;) {
+    pattern = literal(n.prefix, sizeof n.prefix, prefix_limit) + specifier +
+              literal(n.suffix, sizeof n.suffix, suffix_limit);
+    if (pattern.size() < sizeof value->pattern) break;
+    if (suffix_limit > 0) --suffix_limit;
+    else --prefix_limit;
+  }
+  std::memcpy(value->pattern, pattern.c_str(), pattern.size() + 1);
 }
 
 void default_render_editor_value(render_editor_value* value) {

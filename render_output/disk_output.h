@@ -48,8 +48,11 @@ struct render_editor_value {
 const char* padding_specifier(int code);
 // A format's default digit count to its padding code.
 int padding_code_of_digits(int digits);
-// prefix + specifier + suffix into the value's pattern (cut to fit).
-void build_naming_pattern(render_editor_value* value);
+// prefix + specifier + suffix into the value's pattern, with a "%" of the
+// prefix or suffix written "%%" (expand the pattern with formatFramePattern).
+// A negative digit count (a one-file format) prints the start number into
+// the specifier. Prefix and suffix are cut to fit, never inside a "%%".
+void build_naming_pattern(render_editor_value* value, int digits = 0);
 // The value a new render output setup editor starts with when given none:
 // 720 x 486 same as input, the working directory, first number 1, SGI
 // named test.%0.3d.rgb.

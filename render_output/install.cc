@@ -6,6 +6,7 @@
 #include "letters/services.h"
 #include "render_output/file_sets.h"
 #include "render_output/loaded_images.h"
+#include "render_output/render_editor.h"
 #include "render_output/render_loop.h"
 #include "render_output/render_panel.h"
 #include "render_output/render_preproc.h"
@@ -24,6 +25,21 @@ void snapshot(titler* t) { test_render_preproc(t, 0, 0); }
 void soft_shadow(int size, float* intensity) { titler_set_soft_shadow(size, intensity); }
 void end_pass(void* t) { titler_terminate_render_preproc(static_cast<titler*>(t)); }
 int matte_alpha() { return inq_matte_alpha_target(); }
+
+// The widget library's editor slot: a change callback of its own shape and
+// an initial value it does not carry.
+render_callback library_change = nullptr;
+int library_changed(void* argument) {
+  if (library_change) library_change(argument);
+  return 0;
+}
+demon* library_render_editor(int x, int y, render_callback fn, void* arg, const char*, render_callback,
+                             int16_t no_title) {
+  library_change = fn;
+  return rendering::add_disk_render_editor(x, y, fn ? library_changed : nullptr, arg, nullptr,
+                                           target_state_inquire_duration, no_title);
+}
+void naming_follows_duration(demon* editor) { update_file_naming_td(render_editor_state_of(editor)); }
 
 }  // namespace
 
@@ -74,6 +90,10 @@ void install_render_pipeline() {
   o.preread_image_file_set = rendering::preread_image_file_set;
   o.preread_image_file = rendering::preread_image_file;
   o.test_missing_field_files = rendering::test_missing_field_files;
+  o.add_disk_render_editor = library_render_editor;
+  o.update_file_naming_td = naming_follows_duration;
+  o.get_render_output_resolution = rendering::get_render_output_resolution;
+  o.get_render_output_resolution_type = rendering::get_render_output_resolution_type;
   install_render_output_services(o);
 }
 

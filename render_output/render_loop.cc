@@ -557,15 +557,17 @@ void end_render(render_run& r) {
   restore_root(r);
 }
 
-bool size_in_range(int width, int height) {
+}  // namespace
+
+bool render_size_in_range(double width, double height) {
   if (width >= 1 && width <= 32767 && height >= 1 && height <= 32767) return true;
   char text[160];
-  std::snprintf(text, sizeof text, "The render size %d x %d is outside 1 to 32767 pixels.", width, height);
+  // Whole numbers print as %d would; adding 0.0 turns -0 into 0.
+  std::snprintf(text, sizeof text, "The render size %.0f x %.0f is outside 1 to 32767 pixels.", width + 0.0,
+                height + 0.0);
   show(text);
   return false;
 }
-
-}  // namespace
 
 render_dialogs install_render_dialogs(const render_dialogs& d) {
   render_dialogs previous = dialogs();
@@ -639,7 +641,7 @@ void start_render(render_setup* setup) {
   setOMFFields(r.fields ? 1 : 0);
   int width = 0, height = 0;
   if (!output_size(r, &width, &height)) return;
-  if (!size_in_range(width, height)) return;
+  if (!render_size_in_range(width, height)) return;
   r.bounds = {0, s16(width), 0, s16(height)};
   if (r.fields && setup->target.kind != kTargetWindow)
     r.field_temp = createStoredImageObject("Field-render temp image", &r.bounds);

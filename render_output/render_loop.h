@@ -32,6 +32,11 @@ void set_block_user_cancel(int flag);
 void log_render_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 char* make_image_name(char* out, const char* name, int type);
 
+// 1..32767 in both; otherwise false after the message "The render size
+// W x H is outside 1 to 32767 pixels." (doubles: a size computed from
+// floats is checked before it becomes an int).
+bool render_size_in_range(double width, double height);
+
 // The matte pattern of a file name pattern: "_matte" before the last '.',
 // or appended.
 void matte_pattern(const char* pattern, char* out, int size);

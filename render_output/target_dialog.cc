@@ -12,6 +12,7 @@
 #include "database/output_resolution.h"
 #include "database/video_state.h"
 #include "formats/omf.h"
+#include "render_output/render_editor.h"
 #include "render_output/render_panel.h"
 #include "render_output/render_setup.h"
 #include "titler/tools/background.h"
@@ -226,8 +227,13 @@ void choose_window(void* t) { target_choose_window_panel(static_cast<target_stat
 void choose_disk(void* t) { target_choose_segment_panel(static_cast<target_state*>(t)); }
 void choose_recorder(void* t) { target_choose_a60_panel(static_cast<target_state*>(t)); }
 
-// The disk panel is the render output setup editor's embedded build.
-demon* make_disk_panel(demon*, target_state*) { return nullptr; }
+// The disk panel is the render output setup editor's embedded build,
+// hidden under the manager until "Disk" shows it.
+demon* make_disk_panel(demon* manager, target_state* t) {
+  demon* editor = add_orvane_disk_render_editor(0, 0, manager, nullptr, t, nullptr, target_state_inquire_duration);
+  if (editor) add_pop_demon(editor, manager);
+  return editor;
+}
 
 void resolution_changed(void* target) { target_dialog_update_resolution(static_cast<target_state*>(target)); }
 

@@ -7,6 +7,7 @@
 
 #include "core/event.h"
 #include "core/gl.h"
+#include "render_output/render_editor.h"
 #include "render_output/render_panel.h"
 #include "render_output/render_setup.h"
 #include "titler/editor/titler_services.h"
@@ -48,7 +49,7 @@ void target_state_label_update(target_state* target, int update_editor) {
   const std::string label = "disk: " + range_text(*target);
   if (target->kind == kTargetDisk && target->set_label && target->label)
     target->set_label(target->label, label.c_str());
-  if (update_editor && target->disk_editor) update_file_naming_td(target->disk_editor);
+  if (update_editor && target->disk_editor) update_file_naming_td(render_editor_state_of(target->disk_editor));
 }
 
 void target_state_feedback_update(target_state* target) {

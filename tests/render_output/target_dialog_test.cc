@@ -94,6 +94,24 @@ TEST_F(TargetDialog, EachKindAnswersWithItsLabelAndOutputResolution) {
   EXPECT_EQ(std::string(label_value(t.label)).rfind("disk: test.", 0), 0u) << label_value(t.label);
 }
 
+TEST_F(TargetDialog, TheDiskPanelIsTheSetupEditorAndItsNamingReachesTheLabel) {
+  ASSERT_NE(t.disk_editor, nullptr);
+  press(t.disk_button);
+  EXPECT_EQ(panel_manager_current(t.panel_manager), t.disk_editor);
+  patchbay.time.start = 0;
+  patchbay.time.end = 29;
+  render_editor_value v{};
+  send_message(t.disk_editor, 9, nullptr, &v);
+  v.naming.padding = 1;
+  v.naming.start_number = v.start_number = 5;
+  std::strcpy(v.naming.prefix, "shot_");
+  send_message(t.disk_editor, 8, nullptr, &v);
+  answer("Y");
+  EXPECT_EQ(t.kind, kTargetDisk);
+  EXPECT_STREQ(t.disk.naming.prefix, "shot_");
+  EXPECT_STREQ(label_value(t.label), "disk: shot_05.rgb - shot_34.rgb");
+}
+
 TEST_F(TargetDialog, NoChangesNothingAndACustomHostStays) {
   press(t.recorder_button);
   set_text(t.host_field, "studio-b");
