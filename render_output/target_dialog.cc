@@ -94,6 +94,28 @@ void show_panel(demon* panel, demon* parent) {
   send_message(panel, 19);
 }
 
+// ---- the kinds' panels ----
+
+// A panel hidden under the manager until its kind is chosen.
+generic_demon* hidden_panel(demon* parent, int w, int h, method set_word) {
+  generic_demon* panel = create_generic_demon(nullptr, w, h);
+  if (!panel) return nullptr;
+  place_widget(panel, parent, 0, 0);
+  if (parent) add_pop_demon(panel, parent);
+  panel->procedures[kGenSet] = set_word;
+  return panel;
+}
+
+// The recorders' and the video framer's "Offset:" in timecode.
+demon* offset_field(demon* panel, int w1, int q) {
+  edit_time_demon* offset =
+      create_edit_time_demon(nullptr, 0, 2147483647, 0, "Offset:", 0, 3 * (w1 / 10), 7 * (w1 / 10), q, 0, 1);
+  if (!offset) return nullptr;
+  place_widget(offset, panel, 5, 2 * q + 5);
+  edit_time_demon_set_echo_pos(offset);
+  return offset;
+}
+
 // ---- the window panel ----
 
 int window_panel_set_word(object*, void*, void* target, void*) {
@@ -102,11 +124,8 @@ int window_panel_set_word(object*, void*, void* target, void*) {
 }
 
 demon* build_window_panel(demon* parent, int w, int h, target_state* target) {
-  generic_demon* panel = create_generic_demon(nullptr, w, h);
+  generic_demon* panel = hidden_panel(parent, w, h, window_panel_set_word);
   if (!panel) return nullptr;
-  place_widget(panel, parent, 0, 0);
-  add_pop_demon(panel, parent);
-  panel->procedures[kGenSet] = window_panel_set_word;
   const int q = (h - 10) / 10;
   target->window_y_field = add_integer_edit_value_demon_menu(panel, 5, 5, w - 10, q, 0, 9999999, def_target_ysize,
                                                              "Window Y Resolution:", 1, nullptr, nullptr, 0);
@@ -137,20 +156,11 @@ void model_chosen(void* choice) {
 }
 
 demon* build_recorder_panel(demon* parent, int w, int h, target_state* target) {
-  generic_demon* panel = create_generic_demon(nullptr, w, h);
+  generic_demon* panel = hidden_panel(parent, w, h, recorder_panel_set_word);
   if (!panel) return nullptr;
-  place_widget(panel, parent, 0, 0);
-  add_pop_demon(panel, parent);
-  panel->procedures[kGenSet] = recorder_panel_set_word;
   const int w1 = w - 10, q = (h - 10) / 10;
   target->host_field = add_edit_string_demon_menu(panel, "Host Name: ", "a60", 1, 5, 5, w1, q, 255, nullptr, nullptr);
-  edit_time_demon* offset =
-      create_edit_time_demon(nullptr, 0, 2147483647, 0, "Offset:", 0, 3 * (w1 / 10), 7 * (w1 / 10), q, 0, 1);
-  if (offset) {
-    place_widget(offset, panel, 5, 2 * q + 5);
-    edit_time_demon_set_echo_pos(offset);
-  }
-  target->recorder_offset_field = offset;
+  target->recorder_offset_field = offset_field(panel, w1, q);
   radio_button* group = create_radio_button(nullptr, 0, 0);
   if (group) place_widget(group, panel, 5, 3 * q + 5);
   recorder_group = group;
@@ -385,19 +395,11 @@ void target_choose_vfr_panel(target_state* t) {
 }
 
 demon* build_vfr_panel(demon* parent, int w, int h, target_state* t) {
-  generic_demon* panel = create_generic_demon(nullptr, w, h);
-  if (!panel || !t) return panel;
-  place_widget(panel, parent, 0, 0);
-  if (parent) add_pop_demon(panel, parent);
-  panel->procedures[kGenSet] = generic_demon_none;
+  if (!t) return nullptr;
+  generic_demon* panel = hidden_panel(parent, w, h, generic_demon_none);
+  if (!panel) return nullptr;
   const int w1 = w - 10, q = (h - 10) / 10;
-  edit_time_demon* offset =
-      create_edit_time_demon(nullptr, 0, 2147483647, 0, "Offset:", 0, 3 * (w1 / 10), 7 * (w1 / 10), q, 0, 1);
-  if (offset) {
-    place_widget(offset, panel, 5, 2 * q + 5);
-    edit_time_demon_set_echo_pos(offset);
-  }
-  t->video_framer_offset_field = offset;
+  t->video_framer_offset_field = offset_field(panel, w1, q);
   t->video_framer_script_field = add_edit_string_demon_menu(panel, "Control Script: ", "vlan_control_script", 1, 5,
                                                             q + 5, w1, q, 255, nullptr, nullptr);
   t->video_framer_panel = panel;
