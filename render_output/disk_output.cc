@@ -82,4 +82,18 @@ void default_render_editor_value(render_editor_value* value) {
   build_naming_pattern(value);
 }
 
+std::string naming_range_text(const file_naming& n, int first, int last, bool single) {
+  const std::string P(n.prefix, strnlen(n.prefix, sizeof n.prefix));
+  const std::string S(n.suffix, strnlen(n.suffix, sizeof n.suffix));
+  if (n.padding == 5) return P.empty() && S.empty() ? " " : P + S;
+  const auto number = [&](int v) {
+    if (n.padding < 0 || n.padding > 4) return std::string();
+    char text[32];
+    std::snprintf(text, sizeof text, padding_specifier(n.padding), v);
+    return std::string(text);
+  };
+  const std::string a = P + number(first) + S;
+  return single ? a : a + " - " + P + number(last) + S;
+}
+
 }  // namespace orvane::rendering

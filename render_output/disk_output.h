@@ -3,6 +3,7 @@
 // named and post-processed. The render output setup editor edits it, the
 // target state keeps a copy, the render loop reads it, title files store it.
 #include <cstdint>
+#include <string>
 
 namespace orvane::rendering {
 
@@ -46,6 +47,10 @@ struct render_editor_value {
 // The number specifier of a padding code; "" for code 5 and codes out of
 // range.
 const char* padding_specifier(int code);
+// "P first S - P last S" of the naming's prefix, numbers and suffix; one
+// name when single; with no numbering P and S, or one blank when both are
+// empty.
+std::string naming_range_text(const file_naming& naming, int first, int last, bool single);
 // A format's default digit count to its padding code.
 int padding_code_of_digits(int digits);
 // prefix + specifier + suffix into the value's pattern, with a "%" of the

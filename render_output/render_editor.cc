@@ -462,22 +462,6 @@ void show_file_naming(render_editor_state* s) {
   update_file_naming_td(s);
 }
 
-std::string number_text(int padding, long long number) {
-  if (padding < 0 || padding > 4) return "";
-  char text[32];
-  std::snprintf(text, sizeof text, padding_specifier(padding), static_cast<int>(number));
-  return text;
-}
-
-std::string range_text(const file_naming& n, long long first, long long last) {
-  const std::string P(n.prefix, strnlen(n.prefix, sizeof n.prefix));
-  const std::string S(n.suffix, strnlen(n.suffix, sizeof n.suffix));
-  if (n.padding == 5) return P.empty() && S.empty() ? " " : P + S;
-  const std::string a = P + number_text(n.padding, first) + S;
-  if (last == first) return a;
-  return a + " - " + P + number_text(n.padding, last) + S;
-}
-
 // ---- control script ----
 
 void script_typed(void* state) {
@@ -963,7 +947,7 @@ void update_file_naming_td(render_editor_state* s) {
   }
   // Numbers past the int range show as its ends.
   last = last > INT_MAX ? INT_MAX : last < INT_MIN ? INT_MIN : last;
-  const std::string text = range_text(n, first, last);
+  const std::string text = naming_range_text(n, static_cast<int>(first), static_cast<int>(last), last == first);
   set_text(s->range_display, text.c_str());
   redraw(s->range_display);
   render_editor_dialog_callback(s);

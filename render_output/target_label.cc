@@ -18,27 +18,12 @@ namespace orvane::rendering {
 
 namespace {
 
-std::string bounded(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
-
-std::string number_text(int padding, int number) {
-  if (padding < 0 || padding > 4) return "";
-  char text[32];
-  std::snprintf(text, sizeof text, padding_specifier(padding), number);
-  return text;
-}
-
-// "P first S - P last S"; one file name for the single-file formats; with
-// no numbering P and S, or one blank when both are empty.
+// One file name for the single-file formats (OMF, OMF Compressed).
 std::string range_text(const target_state& target) {
-  const file_naming& n = target.disk.naming;
-  const std::string P = bounded(n.prefix, sizeof n.prefix), S = bounded(n.suffix, sizeof n.suffix);
-  if (n.padding == 5) return P.empty() && S.empty() ? " " : P + S;
   const time_state* time = get_time_state();
   const int first = target.disk.start_number;
   const int last = first + static_cast<int>(std::trunc(time->end)) - static_cast<int>(std::trunc(time->start));
-  const std::string a = P + number_text(n.padding, first) + S;
-  if (target.format_index == 3 || target.format_index == 4) return a;  // OMF, OMF Compressed
-  return a + " - " + P + number_text(n.padding, last) + S;
+  return naming_range_text(target.disk.naming, first, last, target.format_index == 3 || target.format_index == 4);
 }
 
 }  // namespace
