@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/demon_names.h"
+#include "core/gl.h"
 #include "core/window_demon.h"
 #include "formats/alias.h"
 #include "formats/omf.h"
@@ -35,6 +36,8 @@
 
 namespace render_program {
 namespace {
+
+const std::string kGoldens = ORVANE_SOURCE_DIR "/tests/render_output/data/render/";
 
 const char* label_value(toggleswitch* label_switch) {
   auto* l = label_switch ? static_cast<labelswitch_label*>(label_switch->user_data) : nullptr;
@@ -94,16 +97,7 @@ class TargetE2E : public RenderProgram {
     dialog_ = target_window();
     ASSERT_NE(dialog_, nullptr);
   }
-  static demon* target_window() {
-    auto* parent = static_cast<demon*>(get_named_object("control window"));
-    for (demon* k = parent ? parent->first_pushed : nullptr; k; k = k->next_sibling)
-      if (k->cls == Iris_Window_Demon_Class && std::strcmp(static_cast<iris_window_demon*>(k)->title, "Target") == 0)
-        return k;
-    for (demon* k = parent ? parent->first_kid : nullptr; k; k = k->next_sibling)
-      if (k->cls == Iris_Window_Demon_Class && std::strcmp(static_cast<iris_window_demon*>(k)->title, "Target") == 0)
-        return k;
-    return nullptr;
-  }
+  static demon* target_window() { return static_cast<demon*>(get_named_object("Target dialog window")); }
 
   // The script's events through the program's own loop, then a fresh script.
   void play() {
@@ -265,6 +259,75 @@ TEST_F(TargetE2E, EachDiskFormatChosenInTheDialogWritesTheFilesItsLabelNames) {
       }
     }
   }
+}
+
+
+// Rows top first as bytes R, G, B, A, from a GL window's pixels.
+std::vector<uint8_t> window_rgba(int id, int width, int height) {
+  std::vector<uint8_t> abgr(static_cast<size_t>(width) * height * 4), out(abgr.size());
+  gfx::winset(id);
+  gfx::lrectread(0, 0, width - 1, height - 1, abgr.data());
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 4; ++c)
+        out[(static_cast<size_t>(height - 1 - y) * width + x) * 4 + c] =
+            abgr[(static_cast<size_t>(y) * width + x) * 4 + 3 - c];
+  return out;
+}
+
+bool write_png(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  img.width = static_cast<png_uint_32>(width);
+  img.height = static_cast<png_uint_32>(height);
+  img.format = PNG_FORMAT_RGBA;
+  return png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+}
+
+struct grab {
+  static inline std::vector<uint8_t> pixels;
+  static inline int width = 0, height = 0;
+};
+
+TEST_F(TargetE2E, TheWindowTargetChosenInTheDialogRendersIntoTheRenderWindow) {
+  target_state& t = patchbay.target;
+  open_target_dialog();
+  click(t.window_button, "Window");
+  play();
+  ASSERT_EQ(panel_manager_current(t.panel_manager), t.window_panel);
+  type(t.window_x_field, "160");
+  type(t.window_y_field, "120");
+  play();
+  pressButton(find_switch(dialog_->first_kid, "Y"));
+  EXPECT_EQ(t.kind, kTargetWindow);
+  EXPECT_STREQ(label_value(t.label), "window");
+  EXPECT_EQ(t.window_width, 160);
+  EXPECT_EQ(t.window_height, 120);
+
+  // The window goes with the render's end: its pixels are taken once the
+  // frame is shown.
+  grab::pixels.clear();
+  set_render_frame_hook([](int) {
+    auto* w = static_cast<iris_window_demon*>(get_named_object("render target window"));
+    if (!w) return;
+    grab::width = w->box[2];
+    grab::height = w->box[3];
+    grab::pixels = window_rgba(gl_get_iris_wid_demon(w), grab::width, grab::height);
+  });
+  range(0, 0, 1);
+  shown::clear();
+  render();
+  EXPECT_EQ(last_label(), "Done");
+  EXPECT_TRUE(shown::messages.empty()) << shown::messages.front();
+  ASSERT_FALSE(grab::pixels.empty()) << "no Render window";
+  EXPECT_EQ(grab::width, 160);
+  EXPECT_EQ(grab::height, 120);
+  const std::string shot = dir_ + "/target_window.png", golden_path = kGoldens + "target_window.png";
+  ASSERT_TRUE(write_png(shot, grab::pixels, grab::width, grab::height));
+  if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(golden_path, golden::slurp(shot));
+  const bool same = golden::slurp(shot) == golden::slurp(golden_path);
+  EXPECT_TRUE(same) << golden_path << " differs; see " << dir_ << "/diff.png";
+  if (!same) golden::compare_image(shot, golden_path, dir_ + "/diff.png");
 }
 
 }  // namespace
