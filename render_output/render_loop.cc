@@ -299,7 +299,9 @@ bool make_output(render_run& r) {
           send_message(r.window, 46, demon_god);
           send_message(demon_god, 19);
         }
-        r.output = CreateIRISImageObject("iris", &r.bounds, r.window->window, nullptr);
+        // The demon's window is its entry in the window list; the image
+        // writes to the GL window that entry holds.
+        r.output = CreateIRISImageObject("iris", &r.bounds, gl_get_iris_wid_demon(r.window), nullptr);
       }
       if (!r.output) {
         show("Unable to create window image ");

@@ -323,6 +323,9 @@ demon* create_panel_manager(int width, int height) {
 void panel_manager_show(demon* manager, demon* panel) {
   if (!manager || !manager->user_data) return;
   demon*& shown = shown_panel(manager);
+  // Hiding the shown panel to show it again would leave its fields hidden
+  // and deaf: a second press of its kind's button changes nothing.
+  if (shown && shown == panel) return;
   if (shown) hide_panel(shown);
   shown = panel;
   show_panel(panel, panel ? panel->parent ? panel->parent : manager : nullptr);
