@@ -3,7 +3,10 @@
 // table chosen with its naming typed into the editor's fields, Y; the files
 // the render writes are those the label names and each reads back with a
 // reader of its format. "Window" with a typed size renders into the
-// "Render" window, whose pixels are kept as a golden.
+// "Render" window, whose pixels are kept as a golden. "Digital Disk
+// Recorder" with a model, the fake recorder's address and an offset typed
+// sends three frames that the fake stores as the recorder's 4:2:2 of the
+// same frames rendered to SGI files.
 //
 // The pull-downs (format, padding, resolution) are pressed by their choice:
 // their menus pop up under a press that the played file's next line would
@@ -25,7 +28,11 @@
 #include "core/gl.h"
 #include "core/window_demon.h"
 #include "formats/alias.h"
+#include "formats/dispatch.h"
 #include "formats/omf.h"
+#include "image/fake_recorder.h"
+#include "image/recorder_machine.h"
+#include "image/yuv422.h"
 #include "platform/gfx/gfx.h"
 #include "render_output/render_editor.h"
 #include "render_output/render_program_fixture.h"
@@ -330,6 +337,77 @@ TEST_F(TargetE2E, TheWindowTargetChosenInTheDialogRendersIntoTheRenderWindow) {
   if (!same) golden::compare_image(shot, golden_path, dir_ + "/diff.png");
 }
 
+// What a recorder of the family stores for an SGI file's frame (rows
+// bottom first in the file): lines top first in 4:2:2, each A60 line
+// converted afresh, an Accom frame as one run.
+std::string recorder_store(const std::string& sgi, bool accom) {
+  ImageObject* image = readAlienImage(sgi.c_str(), kImageSgi, nullptr, 1, nullptr);
+  if (!image) return "(unreadable " + sgi + ")";
+  ImageBounds b{};
+  getImageBounds(image, &b);
+  std::vector<uint8_t> px(size_t(b.width) * b.height * 4);
+  for (int y = 0; y < b.height; ++y)
+    image->methods->GetLine(image, y, &px[size_t(y) * b.width * 4], lineSpan(b.width));
+  destroyImageObject(image);
+  if (b.width != kRecorderWidth) return "(an SGI frame " + std::to_string(b.width) + " wide)";
+  std::vector<uint8_t> yuv(size_t(b.width) * b.height * 2);
+  if (accom) {
+    abgr_to_yuv422(px.data(), yuv.data(), size_t(b.width) * b.height);
+    flip_rows(yuv.data(), b.width, b.height);
+  } else {
+    for (int y = 0; y < b.height; ++y)
+      rgba_to_yuv(&px[size_t(y) * b.width * 4], &yuv[size_t(b.height - 1 - y) * kRecorderLineBytes]);
+  }
+  return std::string(yuv.begin(), yuv.end());
+}
+
+TEST_F(TargetE2E, TheRecorderTargetChosenInTheDialogStoresThreeFramesOnTheRecorder) {
+  struct row {
+    int model;
+    const char* family;
+  } rows[] = {{0, "a60"}, {1, "accom"}};
+  target_state& t = patchbay.target;
+  range(0, 2, 1);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.family);
+    orvane::test::FakeRecorder fake(r.family);
+    open_target_dialog();
+    click(t.recorder_button, "Digital Disk Recorder");
+    play();
+    ASSERT_EQ(panel_manager_current(t.panel_manager), t.recorder_panel);
+    click(t.recorder_buttons[r.model], r.family);
+    type(t.host_field, "127.0.0.1");
+    // The time field takes its digits from hours to frames: 00:00:00:10.
+    type(t.recorder_offset_field, "00000010");
+    play();
+    pressButton(find_switch(dialog_->first_kid, "Y"));
+    EXPECT_EQ(t.kind, kTargetRecorder);
+    EXPECT_EQ(t.recorder_model, r.model);
+    EXPECT_STREQ(t.host, "127.0.0.1");
+    EXPECT_EQ(t.recorder_offset, 10);
+    EXPECT_STREQ(label_value(t.label), r.family);
+
+    shown::clear();
+    render();
+    EXPECT_EQ(last_label(), "Done");
+    EXPECT_TRUE(shown::messages.empty()) << shown::messages.front();
+    EXPECT_EQ(files_in(fake.frames()), (std::vector<std::string>{"10.yuv", "11.yuv", "12.yuv"}));
+
+    // The same frames on disk, at the output resolution the answer set.
+    const std::string reference = out_ + "/" + r.family;
+    ASSERT_EQ(mkdir(reference.c_str(), 0755), 0);
+    disk_target(kSgi, 720, 486, reference);
+    render();
+    ASSERT_EQ(files_in(reference), (std::vector<std::string>{"test.001.rgb", "test.002.rgb", "test.003.rgb"}));
+    for (int n = 0; n < 3; ++n) {
+      const std::string stored = slurp(fake.frames() + "/" + std::to_string(10 + n) + ".yuv");
+      const std::string expected =
+          recorder_store(reference + "/test.00" + std::to_string(n + 1) + ".rgb", r.model == kRecorderAccom);
+      EXPECT_EQ(stored.size(), expected.size()) << n;
+      EXPECT_TRUE(stored == expected) << "frame " << n << " is not the recorder's conversion of the rendered frame";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace render_program
-
