@@ -1,0 +1,20 @@
+#pragma once
+// The Image Tool's disk machine menu: an image file tool embedded in the
+// tool, whose value becomes the disk half of an image state.
+#include "core/object.h"
+
+namespace orvane {
+struct demon;
+struct image_state;
+}  // namespace orvane
+
+namespace orvane::rendering {
+
+// Builds the menu inside the Image Tool, a pop-up child of it, and writes it
+// to *out; 0 when it could not be made.
+int create_disk_machine_menu(demon** out, demon* tool, image_state* state);
+// Message 8 with an image_state, message 9 with an image_state to fill.
+int disk_machine_menu_set(object* menu, void* sender, void* state, void*);
+int disk_machine_menu_get(object* menu, void* sender, void* out, void*);
+
+}  // namespace orvane::rendering
