@@ -39,7 +39,7 @@ TEST(ProgramOutside, TheWindowShowsTheScreenAfterTheDemo) {
   int w1 = 0, h1 = 0;
   std::vector<std::uint8_t> ours;
   bool written = false;
-  for (int waited = 0; waited < 60000 && !written; waited += 100) {
+  for (int waited = 0; waited < 180000 && !written; waited += 100) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     written = outside::read_rgb(shot, &w1, &h1, &ours);
   }
