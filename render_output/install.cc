@@ -4,6 +4,7 @@
 
 #include "database/video_state.h"
 #include "letters/services.h"
+#include "render_output/editor_slots.h"
 #include "render_output/file_sets.h"
 #include "render_output/loaded_images.h"
 #include "render_output/render_editor.h"
@@ -95,6 +96,9 @@ void install_render_pipeline() {
   o.get_render_output_resolution = rendering::get_render_output_resolution;
   o.get_render_output_resolution_type = rendering::get_render_output_resolution_type;
   install_render_output_services(o);
+
+  // The interval, preview and speed editors that the widget API builds.
+  install_editor_slots();
 }
 
 }  // namespace orvane::rendering
