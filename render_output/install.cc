@@ -5,6 +5,7 @@
 #include "database/video_state.h"
 #include "letters/services.h"
 #include "render_output/file_sets.h"
+#include "render_output/image_file_tool.h"
 #include "render_output/loaded_images.h"
 #include "render_output/render_editor.h"
 #include "render_output/render_loop.h"
@@ -95,6 +96,11 @@ void install_render_pipeline() {
   o.get_render_output_resolution = rendering::get_render_output_resolution;
   o.get_render_output_resolution_type = rendering::get_render_output_resolution_type;
   install_render_output_services(o);
+
+  // The widget API's image file tool.
+  render_output_services tools = install_render_output_services({});
+  tools.add_image_file_tool = rendering::add_image_file_tool;
+  install_render_output_services(tools);
 }
 
 }  // namespace orvane::rendering
