@@ -14,6 +14,7 @@
 #include "core/generic_demon.h"
 #include "core/gl.h"
 #include "core/window_demon.h"
+#include "render_output/image_file_tool.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/classes/widgets.h"
 #include "widgets/dialogs/dialogs.h"
@@ -21,8 +22,15 @@
 
 namespace orvane::rendering {
 
-method image_file_tool_set_procedure = nullptr;
-image_file_load_argument* (*image_file_tool_value)(demon* tool) = nullptr;
+namespace {
+image_file_load_argument* value_of_tool(demon* tool) {
+  image_file_tool_state* s = image_file_tool_state_of(tool);
+  return s ? &s->value : nullptr;
+}
+}  // namespace
+
+method image_file_tool_set_procedure = image_file_tool_set;
+image_file_load_argument* (*image_file_tool_value)(demon* tool) = value_of_tool;
 
 struct image_name_source {
   list_demon* list;
@@ -50,21 +58,38 @@ struct pattern_parts {
 };
 
 // false for a "%0" that is not "%0.Nd" with N from 1 to 9: such a pattern
-// names no set.
+// names no set. A "%%" stands for one "%" in the prefix and the suffix.
 bool split_pattern(const char* pattern, pattern_parts* out) {
   const char* at = pattern;
-  while (*at && !(at[0] == '%' && (at[1] == '0' || at[1] == 'd'))) ++at;
-  out->prefix.assign(pattern, at);
+  for (; *at && !(at[0] == '%' && (at[1] == '0' || at[1] == 'd')); ++at) {
+    if (at[0] == '%' && at[1] == '%') ++at;
+    out->prefix += *at;
+  }
   if (!*at) return true;
+  const char* rest = nullptr;
   if (at[1] == 'd') {
     out->width = 1;
-    out->suffix = at + 2;
-    return true;
+    rest = at + 2;
+  } else {
+    if (at[2] != '.' || at[3] < '1' || at[3] > '9' || at[4] != 'd') return false;
+    out->width = at[3] - '0';
+    rest = at + 5;
   }
-  if (at[2] != '.' || at[3] < '1' || at[3] > '9' || at[4] != 'd') return false;
-  out->width = at[3] - '0';
-  out->suffix = at + 5;
+  for (; *rest; ++rest) {
+    if (rest[0] == '%' && rest[1] == '%') ++rest;
+    out->suffix += *rest;
+  }
   return true;
+}
+
+// The first "%s" that is not the end of a "%%".
+const char* field_marker(const char* pattern) {
+  for (const char* at = pattern; *at; ++at) {
+    if (at[0] != '%') continue;
+    if (at[1] == 's') return at;
+    if (at[1] == '%') ++at;
+  }
+  return nullptr;
 }
 
 int scan_one_file_per_field_or_frame(const char* pattern, int* first, int* span, int* width, int* missing) {
@@ -165,7 +190,7 @@ int scan_image_file_set(const char*, const char* pattern, const field_setup* fie
   if (!pattern) pattern = "";
   if (!fields || !fields->fields_on || fields->fields_in_one_file)
     return scan_one_file_per_field_or_frame(pattern, first, span, width, missing);
-  const char* marker = std::strstr(pattern, "%s");
+  const char* marker = field_marker(pattern);
   if (!marker) return 0;
   const std::string head(pattern, marker), tail(marker + 2);
   field_setup single = *fields;

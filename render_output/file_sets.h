@@ -1,9 +1,9 @@
 #pragma once
 // Numbered image file sets: a set is named by a pattern (prefix, "%d" or
-// "%0.Nd", suffix; "%s" marks a field specifier) and found among the names
-// a file browser lists, never on the disk. Also the browser's hooks for the
-// image file tool and the dialog that asks for the length and format of a
-// set that does not exist yet.
+// "%0.Nd", suffix; "%s" marks a field specifier, "%%" is one "%") and found
+// among the names a file browser lists, never on the disk. Also the
+// browser's hooks for the image file tool and the dialog that asks for the
+// length and format of a set that does not exist yet.
 //
 // To scan:
 // 1. make the tool's browser current: set_image_file_set_browser;
@@ -55,9 +55,9 @@ int preread_image_file(directory_demon_record* browser, const char* path);
 // length is 1 unless a length was confirmed.
 int ask_for_length_and_format(image_file_load_argument* value);
 
-// Filled by the image file tool: its set procedure marks its windows, and
-// its value is read through the function. Until then no tool is found and
-// the hooks answer 0.
+// The image file tool's: its set procedure marks its stand-alone windows,
+// and a tool's value is read through the function (null for a demon that is
+// no tool).
 extern method image_file_tool_set_procedure;
 extern image_file_load_argument* (*image_file_tool_value)(demon* tool);
 

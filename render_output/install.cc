@@ -6,6 +6,7 @@
 #include "letters/services.h"
 #include "render_output/editor_slots.h"
 #include "render_output/file_sets.h"
+#include "render_output/image_file_tool.h"
 #include "render_output/loaded_images.h"
 #include "render_output/render_editor.h"
 #include "render_output/render_loop.h"
@@ -86,7 +87,7 @@ void install_render_pipeline() {
   r.titler_terminate_render_preproc = end_pass;
   install_render_services(r);
 
-  // The file browser's hooks; they find no image file tool until it exists.
+  // The file browser's hooks, which find the enclosing image file tool.
   render_output_services o = install_render_output_services({});
   o.preread_image_file_set = rendering::preread_image_file_set;
   o.preread_image_file = rendering::preread_image_file;
@@ -95,6 +96,7 @@ void install_render_pipeline() {
   o.update_file_naming_td = naming_follows_duration;
   o.get_render_output_resolution = rendering::get_render_output_resolution;
   o.get_render_output_resolution_type = rendering::get_render_output_resolution_type;
+  o.add_image_file_tool = rendering::add_image_file_tool;
   install_render_output_services(o);
 
   // The interval, preview and speed editors that the widget API builds.

@@ -6,12 +6,14 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "render_output/image_file_tool.h"
 #include "widgets/tools/render_output_services.h"
 #include "widgets/tools/tools.h"
 #include "widgets/widget_test_support.h"
@@ -24,10 +26,6 @@ using widgettest::click;
 using widgettest::point_into_top_window;
 using widgettest::script;
 using widgettest::type_keys;
-
-image_file_load_argument* tool_value = nullptr;
-int fake_tool_set(object*, void*, void*, void*) { return 0; }
-image_file_load_argument* value_of_tool(demon*) { return tool_value; }
 
 event_filter* filters() { return static_cast<event_filter*>(inq_demon_god()->user_data); }
 
@@ -60,11 +58,21 @@ void choose_format(const char* name) {
 
 struct FileSets : widgettest::WidgetTest {
   void SetUp() override {
+    const char* icons = std::getenv("ICON_DIR");
+    had_icons = icons != nullptr;
+    if (icons) old_icons = icons;
     WidgetTest::SetUp();
     root = fs::temp_directory_path() / ("orvane_file_sets_" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
-    // The tool, a panel in it and the browser in that: the hooks walk up.
+    set_image_file_tool_formats({"SGI", "Targa", "TIFF"});
+    // A stand-alone image file tool, and apart from it a holder, a panel in
+    // it and the browser in that: the hooks walk up to the tool once the
+    // holder is put into it.
+    file_tool = add_image_file_tool(root.c_str(), 700, 100, 400, 500, "Images", 6, nullptr, nullptr, 0, 0, nullptr,
+                                    nullptr, 0, 0, 255);
+    ASSERT_NE(file_tool, nullptr);
+    value = &image_file_tool_state_of(file_tool)->value;
     tool = create_generic_demon(nullptr, 500, 420);
     add_demon(tool, window);
     generic_demon* panel = create_generic_demon(nullptr, 480, 400);
@@ -73,19 +81,19 @@ struct FileSets : widgettest::WidgetTest {
                                      0, 0, 0, 0, 0, 0, 255, nullptr);
     add_demon(browser, panel);
     set_image_file_set_browser(directory_demon_of(browser));
-    set_image_file_tool_formats({"SGI", "Targa", "TIFF"});
-    value = image_file_load_argument{};
-    tool_value = &value;
   }
   void TearDown() override {
     set_image_file_set_browser(nullptr);
     set_image_file_tool_formats({});
-    image_file_tool_set_procedure = nullptr;
-    image_file_tool_value = nullptr;
-    tool_value = nullptr;
+    image_file_tool_forget();
     std::error_code ec;
     fs::remove_all(root, ec);
     WidgetTest::TearDown();
+    // Icons loaded under it would outlive a later test's fresh toolkit.
+    if (had_icons)
+      setenv("ICON_DIR", old_icons.c_str(), 1);
+    else
+      unsetenv("ICON_DIR");
   }
   // A fresh folder holding the names; the browser lists it.
   void list(const std::string& folder, const std::vector<std::string>& names) {
@@ -95,16 +103,18 @@ struct FileSets : widgettest::WidgetTest {
     set_directory_demon(browser, dir.c_str(), nullptr, nullptr);
   }
   void become_tool() {
-    image_file_tool_set_procedure = fake_tool_set;
-    image_file_tool_value = value_of_tool;
-    tool->procedures[kGenSet] = fake_tool_set;
+    delete_demon(tool);
+    add_demon(tool, file_tool);
   }
   directory_demon_record* record() { return directory_demon_of(browser); }
 
   fs::path root;
+  demon* file_tool = nullptr;
   generic_demon* tool = nullptr;
   generic_demon* browser = nullptr;
-  image_file_load_argument value{};
+  image_file_load_argument* value = nullptr;
+  bool had_icons = false;
+  std::string old_icons;
 };
 
 TEST_F(FileSets, TheNameSourceHandsOutTheListNotTheDisk) {
@@ -154,10 +164,14 @@ TEST_F(FileSets, ScansFindFirstSpanWidthAndGaps) {
       {"a ten-digit run alone", "test.%d", {"test.4294967297"}, false, 0, 0, 0, 0, 0},
       {"nine digits span within an int", "test.%d.rgb", {"test.999999999.rgb", "test.1.rgb"}, false, 1, 1,
        999999999, 1, 1},
+      {"\"%%\" is one percent sign", "a%%b.%0.2d.tga", {"a%b.01.tga", "a%b.02.tga", "a%%b.03.tga"}, false, 1, 1, 2,
+       2, 0},
+      {"\"%%d\" is no number", "x%%d%d", {"x%d5", "x5"}, false, 1, 5, 1, 1, 0},
       {"field files: larger span, first from the even set", "a.%0.3d%s.rgb",
        {"a.003.rgb", "a.004.rgb", "a.001+.rgb", "a.002+.rgb", "a.005+.rgb"}, true, 1, 3, 5, 3, 0},
       {"field files: odd only", "a.%0.3d%s.rgb", {"a.002+.rgb", "a.004+.rgb"}, true, 1, 2, 3, 3, 1},
       {"field files without %s", "a.%0.3d.rgb", {"a.001.rgb"}, true, 0, -7, -7, -7, -7},
+      {"field files: \"%%s\" is no field marker", "a%%s.%0.3d.rgb", {"a%s.001.rgb"}, true, 0, -7, -7, -7, -7},
   };
   const field_setup separate{1, 1, 0, 0, "", "+"};
   const field_setup single{0, 1, 1, 0, "", "+"};
@@ -184,52 +198,49 @@ TEST_F(FileSets, AFileMadeAfterTheListingIsNotFound) {
 TEST_F(FileSets, HooksAnswerZeroWithoutAToolWithAScriptAndAFormat) {
   list("hooks", {"test.001.rgb"});
   std::snprintf(record()->file_name, kBrowserPathSize, "test.%%0.3d.rgb");
-  std::strcpy(value.control_script, "/bin/make_frames");
-  std::strcpy(value.format, "SGI");
-  // No tool yet: the seam is empty, and a null set word is no match.
+  std::strcpy(value->control_script, "/bin/make_frames");
+  std::strcpy(value->format, "SGI");
+  // The tool's window does not hold the browser yet.
   EXPECT_EQ(rendering::preread_image_file_set(record()), 0);
   EXPECT_EQ(rendering::preread_image_file(record(), "/no/such/file"), 0);
   EXPECT_EQ(rendering::preread_image_file_set(nullptr), 0);
-  image_file_tool_set_procedure = fake_tool_set;
-  image_file_tool_value = value_of_tool;
-  EXPECT_EQ(rendering::preread_image_file_set(record()), 0) << "the tool's window does not hold the browser";
   EXPECT_EQ(rendering::test_missing_field_files(record()), 0);
   EXPECT_EQ(missing_field_files(tool, 1), 0);
 
   become_tool();
-  value.format[0] = 0;
+  value->format[0] = 0;
   EXPECT_EQ(rendering::preread_image_file_set(record()), 0) << "no format";
-  std::strcpy(value.format, "SGI");
-  value.control_script[0] = 0;
+  std::strcpy(value->format, "SGI");
+  value->control_script[0] = 0;
   EXPECT_EQ(rendering::preread_image_file_set(record()), 0) << "no control script";
   EXPECT_EQ(rendering::preread_image_file(record(), "/no/such/file"), 0) << "no control script";
-  EXPECT_EQ(std::string(value.pattern), "") << "refused hooks change nothing";
-  std::strcpy(value.control_script, "/bin/make_frames");
+  EXPECT_EQ(std::string(value->pattern), "") << "refused hooks change nothing";
+  std::strcpy(value->control_script, "/bin/make_frames");
   EXPECT_EQ(rendering::preread_image_file_set(record()), 255);
-  EXPECT_EQ(std::string(value.directory), (root / "hooks").string());
-  EXPECT_EQ(std::string(value.pattern), "test.%0.3d.rgb");
+  EXPECT_EQ(std::string(value->directory), (root / "hooks").string());
+  EXPECT_EQ(std::string(value->pattern), "test.%0.3d.rgb");
 
   // The browser's own accept check reaches the hook through its services.
   render_output_services hooks{};
   hooks.preread_image_file_set = rendering::preread_image_file_set;
   const render_output_services before = install_render_output_services(hooks);
-  value.pattern[0] = 0;
+  value->pattern[0] = 0;
   EXPECT_EQ(dd_readable_file(record(), "/no/such/file", nullptr), 255);
   install_render_output_services(before);
-  EXPECT_EQ(std::string(value.pattern), "test.%0.3d.rgb");
+  EXPECT_EQ(std::string(value->pattern), "test.%0.3d.rgb");
 }
 
 TEST_F(FileSets, AMissingFileAsksWhetherToGoOnAndThenForLengthAndFormat) {
   become_tool();
-  std::strcpy(value.control_script, "/bin/make_frames");
+  std::strcpy(value->control_script, "/bin/make_frames");
   struct go_on_case {
     const char* button;
     int length;
     const char* format;
   };
   for (const go_on_case c : {go_on_case{"N", 7, ""}, go_on_case{"Y", 12, "Targa"}}) {
-    value.length = 7;
-    value.format[0] = 0;
+    value->length = 7;
+    value->format[0] = 0;
     gl_set_valuator(300, 300);
     std::string question;
     gfx::qreset();  // no step left over from the case before
@@ -251,8 +262,8 @@ TEST_F(FileSets, AMissingFileAsksWhetherToGoOnAndThenForLengthAndFormat) {
                    }});
     EXPECT_EQ(rendering::preread_image_file(record(), "/tmp/seq.001.rgb"), 255) << c.button;
     EXPECT_EQ(question, "Yes/No: The file /tmp/seq.001.rgb does not exist.  Do you want to continue anyway?");
-    EXPECT_EQ(value.length, c.length) << c.button;
-    EXPECT_STREQ(value.format, c.format) << c.button;
+    EXPECT_EQ(value->length, c.length) << c.button;
+    EXPECT_STREQ(value->format, c.format) << c.button;
   }
 }
 
@@ -274,8 +285,8 @@ TEST_F(FileSets, TheLengthAndFormatDialogConfirmsOrAborts) {
       {"a format no row names shows as it is", "Cineon", "", nullptr, "Y", 1, 1, "Cineon", "Cineon"},
   };
   for (const dialog_case& c : cases) {
-    value.length = 99;
-    std::strcpy(value.format, c.format_before);
+    value->length = 99;
+    std::strcpy(value->format, c.format_before);
     setHelp(1);
     gl_set_valuator(200, 200);
     std::string label, label_after_choice;
@@ -298,10 +309,10 @@ TEST_F(FileSets, TheLengthAndFormatDialogConfirmsOrAborts) {
                      click_in_top_window(c.button);
                    }});
     event_filter* before = filters();
-    EXPECT_EQ(ask_for_length_and_format(&value), c.answer) << c.what;
+    EXPECT_EQ(ask_for_length_and_format(value), c.answer) << c.what;
     EXPECT_EQ(filters(), before) << c.what;
-    EXPECT_EQ(value.length, c.length) << c.what;
-    EXPECT_STREQ(value.format, c.format_after) << c.what;
+    EXPECT_EQ(value->length, c.length) << c.what;
+    EXPECT_STREQ(value->format, c.format_after) << c.what;
     EXPECT_EQ(label, c.label_shown) << c.what;
     if (c.chosen) {
       EXPECT_EQ(label_after_choice, c.chosen) << c.what;

@@ -9,6 +9,7 @@
 #include "widgets/api/tools_api.h"
 #include "widgets/tools/colour_tool.h"
 #include "widgets/tools/gradient_tool.h"
+#include "widgets/tools/render_output_services.h"
 
 namespace orvane {
 
@@ -266,6 +267,15 @@ Widget addPathTool(Widget window, const char* start, int x, int y, int w, int h,
   set_hook_wrappers(d);
   if (is_window_demon(window)) win->procedures[kGenDestroy] = popupToolDestroy;
   return d;
+}
+
+Widget addImageFileTool(const char* start, int x, int y, int w, int h, const char* prompt, int rows,
+                        widget_callback accept, void* accept_data, int unused1, int unused2,
+                        string_list_notify notify, void* notify_arg, int path_lists, int unused3,
+                        int existing_only) {
+  return add_image_file_tool(start, x, y, w, h, prompt, rows, accept, accept_data, unused1, unused2, notify,
+                             notify_arg, static_cast<int16_t>(path_lists), static_cast<int16_t>(unused3),
+                             static_cast<int16_t>(existing_only));
 }
 
 void setDefaultPathListNotify(string_list_notify fn, void* arg) { set_default_path_list_notify(fn, arg); }

@@ -49,6 +49,12 @@ Widget addPathToolButton(Widget parent, int x, int y, int w, int h, const char* 
 Widget addPathTool(Widget window, const char* start, int x, int y, int w, int h, const char* prompt, int rows,
                    widget_callback accept, void* accept_arg, string_list_notify notify, void* notify_arg,
                    int path_lists, int flag);
+// The render pipeline's image file tool (a stand-in makes none: null); the
+// last three words are taken by their low 16 bits.
+Widget addImageFileTool(const char* start, int x, int y, int w, int h, const char* prompt, int rows,
+                        widget_callback accept, void* accept_data, int unused1, int unused2,
+                        string_list_notify notify, void* notify_arg, int path_lists, int unused3,
+                        int existing_only);
 // Colour tools: fn gets arg, or the RGB triple when arg is null.
 Widget addColorTool(int x, int y, int, int, int report_mode, widget_callback fn, void* arg, const char* title,
                     widget_callback close, void* close_arg, const float* initial);

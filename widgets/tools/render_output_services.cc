@@ -25,11 +25,15 @@ void follows_source(int* type) {
   if (type) *type = 0;
 }
 void no_notify(int, int) {}
+demon* no_image_file_tool(const char*, int, int, int, int, const char*, int, render_callback, void*, int, int,
+                          string_list_notify, void*, int16_t, int16_t, int16_t) {
+  return nullptr;
+}
 
 constexpr render_output_services kStandIns = {
     no_tool,           no_tool,          no_preread,          no_render_editor,    no_editor_call,
     no_interval_editor, no_editor_call,  no_editor_call,      no_state,            no_preview_editor,
-    no_speed_editor,   standard_resolution, follows_source,   no_notify,
+    no_speed_editor,   standard_resolution, follows_source,   no_notify,           no_image_file_tool,
 };
 
 render_output_services& table() {
@@ -63,6 +67,7 @@ render_output_services install_render_output_services(const render_output_servic
        kStandIns.get_render_output_resolution_type);
   take(t.notify_preview_editor_resolution, s.notify_preview_editor_resolution,
        kStandIns.notify_preview_editor_resolution);
+  take(t.add_image_file_tool, s.add_image_file_tool, kStandIns.add_image_file_tool);
   return previous;
 }
 
@@ -92,6 +97,13 @@ demon* add_speed_editor(int f, int g, int h, int l, int k, int m, int16_t index)
 void get_render_output_resolution(int* w, int* h) { table().get_render_output_resolution(w, h); }
 void get_render_output_resolution_type(int* type) { table().get_render_output_resolution_type(type); }
 void notify_preview_editor_resolution(int w, int h) { table().notify_preview_editor_resolution(w, h); }
+demon* add_image_file_tool(const char* start, int x, int y, int w, int h, const char* prompt, int rows,
+                           render_callback accept, void* accept_data, int unused1, int unused2,
+                           string_list_notify notify, void* notify_arg, int16_t path_lists, int16_t unused3,
+                           int16_t existing_only) {
+  return table().add_image_file_tool(start, x, y, w, h, prompt, rows, accept, accept_data, unused1, unused2, notify,
+                                     notify_arg, path_lists, unused3, existing_only);
+}
 
 demon* add_segment_editor() { return nullptr; }
 void use_segment(void*, int) {}

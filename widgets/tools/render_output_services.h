@@ -4,7 +4,8 @@
 // widget API hangs on menus, and the output resolution. The render pipeline
 // sits above the widget library and installs its table at start-up; until
 // then each slot has a stand-in that answers "no image file tool", makes no
-// editor (null) and gives a 720 x 486 output that follows its source.
+// editor or tool (null) and gives a 720 x 486 output that follows its
+// source.
 
 #include <cstdint>
 
@@ -13,6 +14,7 @@ namespace orvane {
 struct demon;
 struct directory_demon_record;
 typedef void (*render_callback)(void* argument);
+typedef void (*string_list_notify)(void* argument, int removed, const char* string);
 
 struct render_output_services {
   // 255 when an enclosing image file tool with a naming pattern took the
@@ -40,6 +42,15 @@ struct render_output_services {
   // 0: the output follows its source.
   void (*get_render_output_resolution_type)(int* type);
   void (*notify_preview_editor_resolution)(int width, int height);
+  // The stand-alone image file tool, popped up: start directory, x, y,
+  // width, height, prompt, list rows, the browser's accept function and its
+  // data, two unused words, the path list's notify function and argument,
+  // the path-list flag, an unused word, and the flag that accepts only
+  // existing files.
+  demon* (*add_image_file_tool)(const char* start, int x, int y, int w, int h, const char* prompt, int rows,
+                                render_callback accept, void* accept_data, int unused1, int unused2,
+                                string_list_notify notify, void* notify_arg, int16_t path_lists, int16_t unused3,
+                                int16_t existing_only);
 };
 
 // Installs a table; null slots keep the stand-ins. Returns the previous table.
@@ -63,6 +74,10 @@ demon* add_speed_editor(int f, int g, int h, int l, int k, int m, int16_t index)
 void get_render_output_resolution(int* width, int* height);
 void get_render_output_resolution_type(int* type);
 void notify_preview_editor_resolution(int width, int height);
+demon* add_image_file_tool(const char* start, int x, int y, int w, int h, const char* prompt, int rows,
+                           render_callback accept, void* accept_data, int unused1, int unused2,
+                           string_list_notify notify, void* notify_arg, int16_t path_lists, int16_t unused3,
+                           int16_t existing_only);
 
 // Placeholders of the output control that make and do nothing.
 demon* add_segment_editor();
