@@ -5,6 +5,7 @@
 #include "database/video_state.h"
 #include "letters/services.h"
 #include "render_output/file_sets.h"
+#include "render_output/image_tool.h"
 #include "render_output/loaded_images.h"
 #include "render_output/render_editor.h"
 #include "render_output/render_loop.h"
@@ -95,6 +96,15 @@ void install_render_pipeline() {
   o.get_render_output_resolution = rendering::get_render_output_resolution;
   o.get_render_output_resolution_type = rendering::get_render_output_resolution_type;
   install_render_output_services(o);
+
+  // The Image Tool for the titler's surfaces and background, the image loader for the letters'.
+  titler_render_services tools = install_titler_render_services({});
+  tools.create_image_tool = rendering::create_image_tool;
+  install_titler_render_services(tools);
+  render_services images = install_render_services({});
+  images.load_vorn_image = rendering::load_vorn_image;
+  images.set_vorn_segment_reuse = rendering::set_vorn_segment_reuse;
+  install_render_services(images);
 }
 
 }  // namespace orvane::rendering
