@@ -66,8 +66,9 @@ void set_host_a66(void* menu);
 void set_host_diskus(void* menu);
 
 // ---- the second disk menu ----
-// Built by nobody in the system; its operations work on this record, which
-// is the menu demon's user data.
+// Built by nobody in the system; its operations work on this record, the
+// menu demon's user data (made with new; disk_machine_menu_destroy frees
+// it). The current row is the state's format.
 inline constexpr int kDiskFormatRows = 9;
 inline constexpr int kDiskFormatSuffixSize = 32;
 struct disk_image_menu {

@@ -291,7 +291,7 @@ TEST_F(LoadVornImage, APickInSelectImageIsLoadedAndReusedForTheFirstRequest) {
   EXPECT_EQ(Asked::questions.size(), 1u);
 }
 
-TEST_F(LoadVornImage, NoOrAClosedSelectImageGivesNull) {
+TEST_F(LoadVornImage, NoAClosedWindowOrABadPickGivesNull) {
   // No at once.
   image_state s = disk("gone.sgi");
   EXPECT_EQ(load(&s, -1, -1, 1), nullptr);
@@ -304,7 +304,7 @@ TEST_F(LoadVornImage, NoOrAClosedSelectImageGivesNull) {
   script::start({[&] {
     demon* tool = select_image_window();
     ASSERT_NE(tool, nullptr);
-    send_message(tool, 1);  // as the window manager's close does
+    gfx::qenter(gfx::WINQUIT, static_cast<int16_t>(gl_get_iris_wid_demon(tool)));  // the window manager's close
   }});
   image_state t = disk("gone.sgi");
   EXPECT_EQ(load(&t, -1, -1, 1), nullptr);
@@ -312,6 +312,27 @@ TEST_F(LoadVornImage, NoOrAClosedSelectImageGivesNull) {
   EXPECT_EQ(Asked::questions.size(), 2u);
   EXPECT_FALSE(an_image_tool_is_open());
   EXPECT_STREQ(t.path, (dir / "gone.sgi").c_str());
+
+  // A pick that does not load either: the next question names it.
+  Asked::questions.clear();
+  Asked::answers = {255, 0};
+  const image_state other = disk("other.sgi");
+  demon* yes = nullptr;
+  script::start({[&] {
+                   demon* tool = select_image_window();
+                   ASSERT_NE(tool, nullptr);
+                   send_message(tool, 8, nullptr, const_cast<image_state*>(&other));
+                   yes = button_in(tool, "Y");
+                   ASSERT_NE(yes, nullptr);
+                   point_at(yes->box[0] + 5, yes->box[1] + 5);
+                 },
+                 [&] { click(yes->box[0] + yes->box[2] / 2, yes->box[1] + yes->box[3] / 2); }});
+  image_state u = disk("gone.sgi");
+  EXPECT_EQ(load(&u, -1, -1, 1), nullptr);
+  script::stop();
+  ASSERT_EQ(Asked::questions.size(), 2u);
+  EXPECT_EQ(Asked::questions[1], "Could not find " + (dir / "other.sgi") + ", would you like to try another name?");
+  EXPECT_FALSE(an_image_tool_is_open());
 }
 
 TEST_F(LoadVornImage, RecorderFramesFollowTheRecorderMode) {
