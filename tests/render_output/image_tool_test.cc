@@ -187,6 +187,10 @@ TEST_F(ImageTool, TheSecondDiskMenuPointsItsBrowserAtEachFormatRow) {
   image_state state;
   init_image_state(&state);
   std::snprintf(state.path, sizeof state.path, "%s/title.0001.rgb", dir.path().c_str());
+  // The browser library as a fresh program has it (other tests leave it on
+  // edit strings, whose file field answers a name given it).
+  set_dd_uses_edit_strings(0);
+  set_dd_uses_path_list_demons(0);
   generic_demon* menu = create_generic_demon(nullptr, 400, 400);
   place_widget(menu, window, 0, 0);
   auto* r = new disk_image_menu{};
