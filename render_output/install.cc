@@ -7,6 +7,7 @@
 #include "render_output/editor_slots.h"
 #include "render_output/file_sets.h"
 #include "render_output/image_file_tool.h"
+#include "render_output/image_tool.h"
 #include "render_output/loaded_images.h"
 #include "render_output/render_editor.h"
 #include "render_output/render_loop.h"
@@ -69,6 +70,7 @@ void install_render_pipeline() {
   s.set_image_time = set_image_time;
   s.public_configure_renderer = public_configure_renderer;
   s.render_preproc_reveal = render_preproc_reveal;
+  s.create_image_tool = rendering::create_image_tool;
   install_titler_render_services(s);
 
   render_services r = {};
@@ -85,6 +87,8 @@ void install_render_pipeline() {
   r.surface_is_background = surface_is_background;
   r.do_render_bitmap = do_render_bitmap;
   r.titler_terminate_render_preproc = end_pass;
+  r.load_vorn_image = rendering::load_vorn_image;
+  r.set_vorn_segment_reuse = rendering::set_vorn_segment_reuse;
   install_render_services(r);
 
   // The file browser's hooks, which find the enclosing image file tool.
