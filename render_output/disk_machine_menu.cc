@@ -107,6 +107,9 @@ int create_disk_machine_menu(demon** out, demon* tool, image_state* state) {
   auto* g = static_cast<generic_demon*>(menu);
   g->procedures[kGenGet] = disk_machine_menu_get;
   g->procedures[kGenSet] = disk_machine_menu_set;
+  // The tool starts on the state's files, so a get before any pick gives
+  // them back (a fresh state: the current directory).
+  if (state) disk_machine_menu_set(menu, nullptr, state, nullptr);
   if (out) *out = menu;
   return 1;
 }

@@ -264,10 +264,10 @@ TEST_F(LoadVornImage, APickInSelectImageIsLoadedAndReusedForTheFirstRequest) {
                    demon* tool = select_image_window();
                    ASSERT_NE(tool, nullptr);
                    title = static_cast<iris_window_demon*>(tool)->title;
-                   send_message(tool, 8, nullptr, const_cast<image_state*>(&pick));
                    yes = button_in(tool, "Y");
                    ASSERT_NE(yes, nullptr);
                    point_at(yes->box[0] + 5, yes->box[1] + 5);
+                   send_message(tool, 8, nullptr, const_cast<image_state*>(&pick));
                  },
                  [&] { click(yes->box[0] + yes->box[2] / 2, yes->box[1] + yes->box[3] / 2); }});
   image_state s = disk("missing.sgi");
@@ -321,10 +321,12 @@ TEST_F(LoadVornImage, NoAClosedWindowOrABadPickGivesNull) {
   script::start({[&] {
                    demon* tool = select_image_window();
                    ASSERT_NE(tool, nullptr);
-                   send_message(tool, 8, nullptr, const_cast<image_state*>(&other));
+                   // The set points the file browser at the file, which may run
+                   // the next step before it returns.
                    yes = button_in(tool, "Y");
                    ASSERT_NE(yes, nullptr);
                    point_at(yes->box[0] + 5, yes->box[1] + 5);
+                   send_message(tool, 8, nullptr, const_cast<image_state*>(&other));
                  },
                  [&] { click(yes->box[0] + yes->box[2] / 2, yes->box[1] + yes->box[3] / 2); }});
   image_state u = disk("gone.sgi");
