@@ -2,6 +2,8 @@
 // titler's render table and the letters'.
 #include "render_output/install.h"
 
+#include <algorithm>
+
 #include "database/video_state.h"
 #include "letters/services.h"
 #include "render_output/editor_slots.h"
@@ -16,7 +18,9 @@
 #include "render_output/render_setup.h"
 #include "render_output/soft_shadow.h"
 #include "render_output/warp_image.h"
+#include "image/image.h"
 #include "text/image_state.h"
+#include "titler/editor/assign_sources.h"
 #include "titler/editor/titler_services.h"
 #include "widgets/tools/render_output_services.h"
 
@@ -43,6 +47,28 @@ demon* library_render_editor(int x, int y, render_callback fn, void* arg, const 
                                            target_state_inquire_duration, no_title);
 }
 void naming_follows_duration(demon* editor) { update_file_naming_td(render_editor_state_of(editor)); }
+
+// The titler's image clean-up sees the loaded images and deletes through
+// the list, which also clears them from the cache.
+void loaded_image_list(std::vector<ImageObject*>* out) {
+  if (!out) return;
+  ImageObject** copy = nullptr;
+  const int n = get_image_list(&copy);
+  out->assign(copy, copy + n);
+  delete[] copy;
+}
+const char* loaded_image_name(ImageObject* image) { return image ? image->name : ""; }
+// The titler deletes images nothing uses, also ones the loader never made
+// (the background dialog's own); the list destroys only its members.
+void delete_unused_image(ImageObject* image) {
+  if (!image) return;
+  ImageObject** copy = nullptr;
+  const int n = get_image_list(&copy);
+  const bool listed = std::find(copy, copy + n, image) != copy + n;
+  delete[] copy;
+  rendering::delete_image(image);
+  if (!listed) destroyImageObject(image);
+}
 
 }  // namespace
 
@@ -105,6 +131,12 @@ void install_render_pipeline() {
 
   // The interval, preview and speed editors that the widget API builds.
   install_editor_slots();
+
+  titler_image_sources sources = install_titler_image_sources({});
+  sources.get_image_list = loaded_image_list;
+  sources.image_name = loaded_image_name;
+  sources.delete_image = delete_unused_image;
+  install_titler_image_sources(sources);
 }
 
 }  // namespace orvane::rendering

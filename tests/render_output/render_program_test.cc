@@ -15,6 +15,8 @@
 #include <regex>
 
 #include "keyframer/keyframer.h"
+#include "image/disk_machine.h"
+#include "titler/editor/assign.h"
 #include "render_output/render_program_fixture.h"
 #include "formats/reel.h"
 #include "platform/gfx/gfx.h"
@@ -318,6 +320,35 @@ TEST_F(RenderProgram, SizesAStepAndTargetsThatCannotRenderAreRefusedBeforeAnythi
   range(3, 1, 1);
   render();
   EXPECT_EQ(shown::labels, std::vector<std::string>{"Done"});
+}
+
+// The titler's image clean-up sees what the loader loaded: an image that
+// nothing uses leaves the list.
+TEST_F(RenderProgram, ImageCleanUpDeletesTheLoadedImagesNothingUses) {
+  const ImageBounds bounds{0, 8, 0, 6};
+  ImageObject* made = createStoredImageObject("unused", &bounds);
+  const std::string path = out_ + "/unused.sgi";
+  ASSERT_NE(writeAlienImage(path.c_str(), kImageSgiAlt, made), 0);
+  destroyImageObject(made);
+  image_state s;
+  init_image_state(&s);
+  std::snprintf(s.path, sizeof s.path, "%s", path.c_str());
+  std::snprintf(s.pattern, sizeof s.pattern, "unused.sgi");
+  ImageObject* image = rendering::load_vorn_image(&s, -1, -1, 0, nullptr);
+  ASSERT_NE(image, nullptr);
+  auto listed = [](ImageObject* which) {
+    ImageObject** copy = nullptr;
+    const int n = get_image_list(&copy);
+    const bool found = std::find(copy, copy + n, which) != copy + n;
+    delete[] copy;
+    return found;
+  };
+  ASSERT_TRUE(listed(image));
+  testing::internal::CaptureStdout();
+  titler_garbage_collect_images(the_titler);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(listed(image));
+  EXPECT_NE(said.find("deleting image "), std::string::npos) << said;
 }
 
 }  // namespace
