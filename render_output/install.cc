@@ -2,7 +2,10 @@
 // titler's render table and the letters'.
 #include "render_output/install.h"
 
+#include <algorithm>
+
 #include "database/video_state.h"
+#include "image/image.h"
 #include "letters/services.h"
 #include "render_output/editor_slots.h"
 #include "render_output/file_sets.h"
@@ -17,6 +20,7 @@
 #include "render_output/soft_shadow.h"
 #include "render_output/warp_image.h"
 #include "text/image_state.h"
+#include "titler/editor/assign_sources.h"
 #include "titler/editor/titler_services.h"
 #include "widgets/tools/render_output_services.h"
 
@@ -43,6 +47,18 @@ demon* library_render_editor(int x, int y, render_callback fn, void* arg, const 
                                            target_state_inquire_duration, no_title);
 }
 void naming_follows_duration(demon* editor) { update_file_naming_td(render_editor_state_of(editor)); }
+
+// A loaded image destroyed behind the list's back would be set to the next
+// time while freed; one the list does not hold (the dialogs' constants) is
+// still the caller's to destroy.
+void let_go_of_image(ImageObject* image) {
+  ImageObject** listed = nullptr;
+  const int count = get_image_list(&listed);
+  const bool loaded = std::find(listed, listed + count, image) != listed + count;
+  delete[] listed;
+  delete_image(image);
+  if (!loaded) destroyImageObject(image);
+}
 
 }  // namespace
 
@@ -105,6 +121,11 @@ void install_render_pipeline() {
 
   // The interval, preview and speed editors that the widget API builds.
   install_editor_slots();
+
+  // A background image the background lets go of may be a loaded one: it leaves the loaded list too.
+  titler_image_sources images = titler_image_source_table();
+  images.delete_image = let_go_of_image;
+  install_titler_image_sources(images);
 }
 
 }  // namespace orvane::rendering
