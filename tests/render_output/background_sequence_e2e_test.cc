@@ -19,6 +19,8 @@
 #include "formats/dispatch.h"
 #include "image/disk_machine.h"
 #include "image/image.h"
+#include "render_output/image_file_tool.h"
+#include "render_output/image_tool.h"
 #include "render_output/loaded_images.h"
 #include "render_output/render_program_fixture.h"
 #include "letters/letter.h"
@@ -28,10 +30,14 @@
 #include "text/text_block.h"
 #include "titler/tools/background.h"
 #include "titler/tools/background_dialog.h"
+#include "widgets/tools/tools.h"
 #include "widgets/widget_test_support.h"
 
 namespace render_program {
 namespace {
+
+using widgettest::point_at;
+using widgettest::row_of;
 
 constexpr int kWidth = 180, kHeight = 122, kFrames = 10, kFirst = 1;
 
@@ -272,16 +278,9 @@ demon* button_in(demon* d, const char* label) {
   return nullptr;
 }
 
-// The pointer alone: the window's kids learn what lies under it before a
-// click arrives.
-void point_at(int x, int y) {
-  gfx::qdevice(gfx::MOUSEX);
-  gfx::qdevice(gfx::MOUSEY);
-  gl_input.mouse_queued = 1;
-  gfx::inject_pointer(x, y);
-}
 
 void click_middle(demon* d) { widgettest::click(d->box[0] + d->box[2] / 2, d->box[1] + d->box[3] / 2); }
+
 
 TEST_F(BackgroundSequenceE2E, AMissingSequenceAskedForIsReplacedByThePickAndRendered) {
   write_sequence(dir_, "other.%03d.sgi", 3);
@@ -296,29 +295,61 @@ TEST_F(BackgroundSequenceE2E, AMissingSequenceAskedForIsReplacedByThePickAndRend
   services.ask_yes_no = asked::ask;
   install_widget_services(services);
   gl_set_valuator(300, 300);
-  demon* yes = nullptr;
   std::string title;
-  // The question's Y, then the pick as the operator makes it: the tool set
-  // to the sequence, the pointer onto its Y, a click.
+  directory_demon_record* browser = nullptr;
+  int x = 0, y = 0, want_x = 0, want_y = 0, waits = 0;
+  // Each press comes after two moves onto its place (the window, then its
+  // kids, learn what lies under the pointer); a step waits until the move
+  // before it has arrived, or the list shows the name.
+  auto move = [&](int to_x, int to_y) {
+    want_x = to_x;
+    want_y = to_y;
+    point_at(to_x, to_y);
+  };
+  auto arrived = [&] {
+    if (gl_input.cursor[0] == want_x && gl_input.cursor[1] == want_y) return true;
+    if (++waits < 100) --widgettest::script::next();
+    return false;
+  };
+  // The question's Y, then the pick as the operator makes it: the first file
+  // of the other sequence clicked in the Select Image browser, then its Y.
   widgettest::script::start({[&] {
                                const std::string name = ("Yes/No: " + question).substr(0, kDemonNameSize - 1);
                                demon* dialog = static_cast<demon*>(get_named_object(name.c_str()));
                                ASSERT_NE(dialog, nullptr) << "the question is shown";
-                               demon* y = button_in(dialog, "Y");
-                               ASSERT_NE(y, nullptr);
-                               point_at(y->box[0] + 5, y->box[1] + 5);
-                               click_middle(y);
+                               demon* y_button = button_in(dialog, "Y");
+                               ASSERT_NE(y_button, nullptr);
+                               point_at(y_button->box[0] + 5, y_button->box[1] + 5);
+                               click_middle(y_button);
                              },
                              [&] {
                                demon* tool = static_cast<demon*>(get_named_object("Select Image"));
-                               ASSERT_NE(tool, nullptr);
+                               if (!tool) {
+                                 if (++waits < 100) --widgettest::script::next();
+                                 return;
+                               }
                                title = static_cast<iris_window_demon*>(tool)->title;
-                               yes = button_in(tool, "Y");
-                               ASSERT_NE(yes, nullptr);
-                               point_at(yes->box[0] + 5, yes->box[1] + 5);
-                               send_message(tool, 8, nullptr, const_cast<image_state*>(&pick));
+                               browser = directory_demon_of(image_file_tool_browser(image_tool_data_of(tool)->menus[0]));
+                               ASSERT_NE(browser, nullptr);
+                               if (!row_of(browser, "other.001.sgi", &x, &y)) {
+                                 if (++waits < 100) --widgettest::script::next();
+                                 return;
+                               }
+                               move(x + 2, y);
                              },
-                             [&] { click_middle(yes); }});
+                             [&] { if (arrived()) move(x + 1, y); },
+                             [&] { if (arrived()) widgettest::click(x, y); },
+                             [&] {
+                               demon* tool = static_cast<demon*>(get_named_object("Select Image"));
+                               ASSERT_NE(tool, nullptr);
+                               demon* yes = button_in(tool, "Y");
+                               ASSERT_NE(yes, nullptr);
+                               x = yes->box[0] + yes->box[2] / 2;
+                               y = yes->box[1] + yes->box[3] / 2;
+                               move(x + 2, y);
+                             },
+                             [&] { if (arrived()) move(x + 1, y); },
+                             [&] { if (arrived()) widgettest::click(x, y); }});
   ImageObject* image = load(&source, kWidth, kHeight, 1);
   widgettest::script::stop();
   install_widget_services(kept);
@@ -326,6 +357,8 @@ TEST_F(BackgroundSequenceE2E, AMissingSequenceAskedForIsReplacedByThePickAndRend
   EXPECT_EQ(asked::questions, std::vector<std::string>{question});
   EXPECT_EQ(title, "Image Tool");
   EXPECT_STREQ(source.path, pick.path);
+  EXPECT_STREQ(source.pattern, "other.%0.3d.sgi") << "the naming the pick guessed";
+  EXPECT_EQ(source.length, kFrames);
   EXPECT_FALSE(gfx::input_closed()) << "ended by the dialogs' Y, not by the end of input";
 
   apply_background(source);

@@ -27,18 +27,13 @@
 namespace orvane::rendering {
 namespace {
 
+using widgettest::point_at;
+using widgettest::row_of;
+
 namespace fs = std::filesystem;
 using widgettest::click;
 using widgettest::script;
 
-// The pointer alone: the window's kids learn what lies under it before a
-// click arrives.
-void point_at(int x, int y) {
-  gfx::qdevice(gfx::MOUSEX);
-  gfx::qdevice(gfx::MOUSEY);
-  gl_input.mouse_queued = 1;
-  gfx::inject_pointer(x, y);
-}
 
 demon* button_in(demon* d, const char* label) {
   for (demon* k = d ? d->first_kid : nullptr; k; k = k->next_sibling) {
@@ -48,19 +43,6 @@ demon* button_in(demon* d, const char* label) {
   return nullptr;
 }
 
-// The middle of the row that shows name in the browser's list; false when
-// no visible row shows it.
-bool row_of(const directory_demon_record* r, const std::string& name, int* x, int* y) {
-  const list_demon* l = r->list;
-  for (int i = 0; const char* n = list_demon_name(l, i); ++i) {
-    if (name != n) continue;
-    if (i < l->first || l->row_height * (i - l->first + 1) > l->rows->box[3]) return false;
-    *x = l->rows->box[0] + 40;
-    *y = l->rows->box[1] + l->rows->box[3] - l->row_height * (i - l->first) - l->row_height / 2;
-    return true;
-  }
-  return false;
-}
 
 // ImageMagick's reading of a file: 8-bit R, G, B, A, top row first. It keeps
 // a Targa file's rows as stored and only notes their order, so the order is

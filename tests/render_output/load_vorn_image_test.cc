@@ -23,17 +23,11 @@
 namespace orvane::rendering {
 namespace {
 
+using widgettest::point_at;
+
 using widgettest::click;
 using widgettest::script;
 
-// The pointer alone: the window's kids learn what lies under it before a
-// click arrives.
-void point_at(int x, int y) {
-  gfx::qdevice(gfx::MOUSEX);
-  gfx::qdevice(gfx::MOUSEY);
-  gl_input.mouse_queued = 1;
-  gfx::inject_pointer(x, y);
-}
 
 // A w x h SGI file whose pixels are all (r, g, b).
 void write_sgi(const std::string& path, int w, int h, uint8_t r, uint8_t g, uint8_t b) {

@@ -25,6 +25,7 @@
 #include "widgets/api/dialog_manager.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/dialogs/dialogs.h"
+#include "widgets/tools/tools.h"
 #include "support/golden_files.h"
 
 extern char** environ;
@@ -75,6 +76,29 @@ inline void click(int x, int y) {
   gfx::inject_pointer(x, y);
   gfx::inject_button(gfx::LEFTMOUSE, true);
   gfx::inject_button(gfx::LEFTMOUSE, false);
+}
+
+// The pointer alone: the window's kids learn what lies under it before a
+// click arrives.
+inline void point_at(int x, int y) {
+  gfx::qdevice(gfx::MOUSEX);
+  gfx::qdevice(gfx::MOUSEY);
+  gl_input.mouse_queued = 1;
+  gfx::inject_pointer(x, y);
+}
+
+// The middle of the row that shows name in a browser's list; false when no
+// visible row shows it.
+inline bool row_of(const directory_demon_record* r, const std::string& name, int* x, int* y) {
+  const list_demon* l = r->list;
+  for (int i = 0; const char* n = list_demon_name(l, i); ++i) {
+    if (name != n) continue;
+    if (i < l->first || l->row_height * (i - l->first + 1) > l->rows->box[3]) return false;
+    *x = l->rows->box[0] + 40;
+    *y = l->rows->box[1] + l->rows->box[3] - l->row_height * (i - l->first) - l->row_height / 2;
+    return true;
+  }
+  return false;
 }
 
 // Puts the pointer over the newest window, which then takes the keys.
