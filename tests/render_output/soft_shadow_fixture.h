@@ -1,7 +1,7 @@
 #pragma once
 // Soft-shadow tests: small pictures in memory, working images made from
 // them, bags of flat rectangles, and a slow reference of the blur written
-// straight from the text of Part 13.111.
+// the plain way, pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-// Soft-shadow rendering and blur (Part 13.111): the blur against a slow
-// reference written from the text, the run walk of render_with_soft_shadows
+// Soft-shadow rendering and blur: the blur against a slow
+// reference written the plain way, the run walk of render_with_soft_shadows
 // against the same steps done by hand, the field passes, the region of
 // interest, the alpha helpers, and the mended inputs.
 #include "render_output/soft_shadow.h"
@@ -73,7 +73,7 @@ class SoftShadowTest : public ::testing::Test {
   static void set_shadow(int size, float gain) { titler_set_soft_shadow(size, &gain); }
   static int dominance() { return get_video_state()->field_dominance; }
 
-  // ---- the steps of Part 13.111 done by hand on pictures ----
+  // ---- the soft-shadow steps done by hand on pictures ----
 
   static picture render_run(r_object* objects, int k, const picture& base, int mask, short resolve) {
     ImageObject* b = image_of(base);
