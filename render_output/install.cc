@@ -2,8 +2,6 @@
 // titler's render table and the letters'.
 #include "render_output/install.h"
 
-#include <algorithm>
-
 #include "database/video_state.h"
 #include "letters/services.h"
 #include "render_output/editor_slots.h"
@@ -62,10 +60,7 @@ const char* loaded_image_name(ImageObject* image) { return image ? image->name :
 // (the background dialog's own); the list destroys only its members.
 void delete_unused_image(ImageObject* image) {
   if (!image) return;
-  ImageObject** copy = nullptr;
-  const int n = get_image_list(&copy);
-  const bool listed = std::find(copy, copy + n, image) != copy + n;
-  delete[] copy;
+  const bool listed = is_loaded_image(image);
   rendering::delete_image(image);
   if (!listed) destroyImageObject(image);
 }

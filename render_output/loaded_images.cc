@@ -191,6 +191,10 @@ int get_image_list(ImageObject*** copy) {
   return count;
 }
 
+bool is_loaded_image(const ImageObject* image) {
+  return image && std::find(loaded().begin(), loaded().end(), image) != loaded().end();
+}
+
 void delete_image(ImageObject* image) {
   if (!image) return;
   auto& list = loaded();

@@ -18,6 +18,8 @@ int get_image_list(ImageObject*** copy);
 // Destroys a listed image and takes it off the list; any image, listed or
 // not, stops being reused.
 void delete_image(ImageObject* image);
+// True when the image is on the loaded-image list.
+bool is_loaded_image(const ImageObject* image);
 void destroy_all_images();
 // The image loader's: a new image joins the list.
 void add_loaded_image(ImageObject* image);
