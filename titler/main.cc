@@ -14,6 +14,7 @@
 #include "core/gl.h"
 #include "core/system.h"
 #include "database/install_prefs.h"
+#include "database/title_file.h"
 #include "formats/dispatch.h"
 #include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv, char** envp) {
   keyframing::install_keyframer();
   rendering::install_render_pipeline();
   preferences::install_preferences();
+  title_files::install_title_files();
   gfx::set_input_closed_handler(input_closed);
   set_playback_end_call(write_snapshot, nullptr);
 

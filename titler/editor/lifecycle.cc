@@ -40,15 +40,6 @@ void init_geometric_state_stand_in(titler* t) {
 
 void redraw(titler* t) { send_message(t->event_demon, kMsgDraw, nullptr, nullptr); }
 
-void make_margin_agent(titler* t, object3d* margin) {
-  agent* a = create_agent(nullptr, &margin->header, reinterpret_cast<object**>(&t->margin_object),
-                          t->edit_view_demon, 0, 255, nullptr);
-  if (!a) return;
-  if (ic* first_ic = t->margin_select_ics)
-    add_ic(&a->changes, first_ic->sender, first_ic->receiver, first_ic->code, first_ic->argument);
-  a->pick_hook = titler_margin_pick;
-  send_message(t->edit_view_demon, kMsgViewAddAgent, nullptr, a);
-}
 
 void remove_keyframes(text_block* b) {
   while (auto* k = static_cast<object_keyframe*>(b->base.base.keyframes)) {
@@ -106,6 +97,16 @@ letter* titler_new_external_letter(titler* t, character* record) {
   return create_external_letter(t->letter_set, record, nullptr, &t->insertion_point, t->current_attribute);
 }
 
+void titler_margin_agent(titler* t, object3d* margin) {
+  agent* a = create_agent(nullptr, &margin->header, reinterpret_cast<object**>(&t->margin_object),
+                          t->edit_view_demon, 0, 255, nullptr);
+  if (!a) return;
+  if (ic* first_ic = t->margin_select_ics)
+    add_ic(&a->changes, first_ic->sender, first_ic->receiver, first_ic->code, first_ic->argument);
+  a->pick_hook = titler_margin_pick;
+  send_message(t->edit_view_demon, kMsgViewAddAgent, nullptr, a);
+}
+
 text_block* titler_new_text_block(titler* t) {
   t->current_attribute =
       create_text_attribute(t->attribute_set, nullptr, t->point_size, t->current_font, &t->current_surface);
@@ -114,8 +115,8 @@ text_block* titler_new_text_block(titler* t) {
   text_block* b = create_text_block(t->block_set, nullptr, t->current_font, nullptr, &t->insertion_point,
                                     titler_left_margin(t), titler_right_margin(t), j, t->current_attribute);
   if (!b) return nullptr;
-  make_margin_agent(t, b->left_margin);
-  make_margin_agent(t, b->right_margin);
+  titler_margin_agent(t, b->left_margin);
+  titler_margin_agent(t, b->right_margin);
   return b;
 }
 

@@ -315,7 +315,7 @@ int init_application(int argc, char** argv) {
     const int16_t* b = t->event_demon->box;
     gl_set_valuator(b[0] + b[2] / 2, b[1] + b[3] / 2);
   }
-  titler_save_clear_dbase(t);
+  if (titler_save_clear_dbase(t) < 0) return 1;
   the_titler = t;
   return 0;
 }

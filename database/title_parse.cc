@@ -1,0 +1,777 @@
+#include "database/title_parse.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
+
+#include "database/title_bytes.h"
+#include "titler/editor/external_input_files.h"
+
+namespace orvane {
+
+const char* const tle_version_lines[kTleVersions] = {
+    "ORVANE DATABASE VERSION 1.0\n", "ORVANE DATABASE VERSION 1.02\n", "ORVANE DATABASE VERSION 1.3\n",
+    "ORVANE DATABASE VERSION 1.5\n", "ORVANE DATABASE VERSION 2.0.1\n", "ORVANE DATABASE VERSION 2.3\n"};
+
+int tle_match_header(const uint8_t* header, size_t size) {
+  const void* end = std::memchr(header, 0, size);
+  if (!end) return -1;
+  const char* line = reinterpret_cast<const char*>(header);
+  for (int i = 0; i < kTleVersions; ++i)
+    if (std::strcmp(line, tle_version_lines[i]) == 0) return i;
+  return -1;
+}
+
+namespace {
+
+using rendering::target_state;
+
+// Thrown with the reason; the section is known to the walker.
+struct refused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+constexpr size_t kObjectSize = 232;
+constexpr size_t kCameraSize = 576;
+constexpr int kMaxTags = 32767;
+
+struct surface_layout {
+  size_t size, colour;
+  size_t fill, fill_refl, fill_transp, fill_key;
+  size_t outline, outline_refl, outline_transp, bevel, bevel_angles, outline_key;
+  size_t shadow, shadow_refl, shadow_transp, soft, shadow_key;
+};
+constexpr size_t kAbsent = 0;
+constexpr surface_layout kSurface23 = {7504, 2376, 8,    2384, 2456, 2480, 2488, 4864, 4936,
+                                       4968, 4976, 4992, 5000, 7376, 7448, 7496, 7498};
+constexpr surface_layout kSurface15 = {7488, 2376, 8,    2384, 2456, kAbsent, 2480, 4856, 4928,
+                                       4960, 4968, kAbsent, 4984, 7360, 7432, 7480, kAbsent};
+constexpr surface_layout kSurface13 = {2080, 576,  8,       584,  656,  kAbsent, 680,  1256, 1328,
+                                       1360, 1368, kAbsent, 1384, 1960, 2032, kAbsent, kAbsent};
+constexpr surface_layout kSurface10 = {2064,    576,     8,    584,  656,  kAbsent, 680,     1256,   1328,
+                                       1360,    kAbsent, kAbsent, 1368, 1944, 2016, kAbsent, kAbsent};
+
+const surface_layout& surface_of(tle_version v) {
+  if (v >= kTle201) return kSurface23;
+  if (v == kTle15) return kSurface15;
+  if (v == kTle13) return kSurface13;
+  return kSurface10;
+}
+
+bool old_layout(tle_version v) { return v <= kTle13; }
+
+// Reads records out of the body; each check failure throws.
+struct walker {
+  tle_in in;
+  tle_version version;
+  tle_title* t;
+  int32_t attributes = 0;
+  std::vector<int32_t> external_indices;
+
+  // A record's bytes, or a refusal.
+  tle_in take(size_t n, const char* what) {
+    if (!in.has(n)) throw refused(std::string("the file ends inside ") + what);
+    tle_in r{in.data + in.at, n, 0, true};
+    in.at += n;
+    return r;
+  }
+  int32_t count(size_t least_each, const char* what) {
+    if (!in.has(4)) throw refused(std::string("the file ends before ") + what);
+    const int32_t n = in.i32();
+    if (n < 0) throw refused(std::string("a negative count of ") + what);
+    if (least_each && static_cast<uint64_t>(n) * least_each > in.left())
+      throw refused(std::string("more ") + what + " than the file holds");
+    return n;
+  }
+  int32_t i32(const char* what) {
+    if (!in.has(4)) throw refused(std::string("the file ends before ") + what);
+    return in.i32();
+  }
+};
+
+float narrow(tle_in& r, size_t at) {
+  r.at = at;
+  const double v = r.f64();
+  if (!fits_float(v)) throw refused("a number no float can hold");
+  return static_cast<float>(v);
+}
+void narrow_n(tle_in& r, size_t at, float* out, int n) {
+  for (int i = 0; i < n; ++i) out[i] = narrow(r, at + 8 * static_cast<size_t>(i));
+}
+int32_t i32_at(tle_in& r, size_t at) {
+  r.at = at;
+  return r.i32();
+}
+int16_t i16_at(tle_in& r, size_t at) {
+  r.at = at;
+  return r.i16();
+}
+float f32_at(tle_in& r, size_t at) {
+  r.at = at;
+  return r.f32();
+}
+vector vec_at(tle_in& r, size_t at) {
+  float v[3];
+  narrow_n(r, at, v, 3);
+  return {v[0], v[1], v[2]};
+}
+// A terminated string of the field into out (of out_size bytes).
+void text_at(tle_in& r, size_t at, size_t field, char* out, size_t out_size) {
+  const char* p = reinterpret_cast<const char*>(r.data + at);
+  const size_t n = strnlen(p, field);
+  if (n == field) throw refused("a name without its terminating NUL");
+  if (n >= out_size) throw refused("a name longer than its place in memory");
+  std::memcpy(out, p, n);
+  out[n] = 0;
+}
+
+tle_object object_at(walker& w, tle_in& r) {
+  tle_object o = {};
+  o.position = vec_at(r, 0);
+  o.scale = vec_at(r, 24);
+  o.forward = vec_at(r, 48);
+  o.up = vec_at(r, 72);
+  narrow_n(r, 96, o.local, 16);
+  o.tag = i32_at(r, 224);
+  if (o.tag < -1 || o.tag >= w.attributes) throw refused("an attribute tag outside the attributes");
+  return o;
+}
+tle_object read_object(walker& w, const char* what) {
+  tle_in r = w.take(kObjectSize, what);
+  return object_at(w, r);
+}
+
+const int32_t kOldFormats[] = {0, 1, 2, 0, 5, 6, 7, 8, 9};
+int32_t map_old_format(int32_t code) {
+  return code >= 0 && code < static_cast<int32_t>(std::size(kOldFormats)) ? kOldFormats[code] : code;
+}
+const char* format_suffix(int32_t code) {
+  switch (code) {
+    case 0: return ".sgi";
+    case 1: return ".tga";
+    case 2: return ".rla";
+    case 3: return ".omf";
+    case 5: return ".tif";
+    case 7: return ".pic";
+    case 8: return ".yuv";
+    default: return "";
+  }
+}
+
+void put(char* field, size_t size, const std::string& s) {
+  if (s.size() >= size) throw refused("a converted name longer than its place in memory");
+  std::memcpy(field, s.c_str(), s.size() + 1);
+}
+
+surface_color colour_at(walker& w, tle_in& r, size_t at) {
+  surface_color c = {};
+  c.mode = i32_at(r, at);
+  if (c.mode < kSurfaceConstant || c.mode > kSurfaceOff) throw refused("an unknown colour mode");
+  narrow_n(r, at + 8, c.constant, 4);
+  narrow_n(r, at + 40, c.corners, 12);
+  init_image_state(&c.image_source);
+  if (c.mode != kSurfaceImage) {
+    if (old_layout(w.version)) c.map_extent = kMapEachLetter;
+    else c.map_extent = i32_at(r, at + 2368);
+    if (c.map_extent < kMapEachLetter || c.map_extent > kMapWipeLetters) throw refused("an unknown map extent");
+    return c;
+  }
+  image_state& s = c.image_source;
+  s.machine = i32_at(r, at + 136);
+  s.format = i32_at(r, at + 140);
+  s.start = i32_at(r, at + 148);
+  s.length = i32_at(r, at + 152);
+  if (old_layout(w.version)) {
+    if (s.machine == 1) {
+      w.t->messages.emplace_back("Video Framer no longer supported,\ntexture or background changed to DISK.");
+      s.machine = 0;
+    }
+    if (s.format == 3)
+      w.t->messages.emplace_back("TDI images no longer supported,\ntexture or background will be in SGI format.");
+    s.format = map_old_format(s.format);
+  }
+  if (s.machine < 0 || s.machine > 1) throw refused("an unknown image machine");
+  text_at(r, at + 156, 128, s.scripts[s.machine], sizeof s.scripts[0]);
+  if (old_layout(w.version)) {
+    char whole[256];
+    text_at(r, at + 284, 256, whole, sizeof whole);
+    const std::string path = whole;
+    const size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "./" : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > 3 && std::isdigit(static_cast<unsigned char>(name[0])) &&
+        std::isdigit(static_cast<unsigned char>(name[1])) && std::isdigit(static_cast<unsigned char>(name[2])))
+      name = "%0.3d_" + name.substr(3);
+    put(s.path, sizeof s.path, dir);
+    put(s.pattern, sizeof s.pattern, name);
+    text_at(r, at + 540, 32, s.host, sizeof s.host);
+    s.recorder_kind = 0;
+    c.map_extent = kMapEachLetter;
+  } else {
+    text_at(r, at + 284, 1024, s.path, sizeof s.path);
+    text_at(r, at + 1308, 1024, s.pattern, sizeof s.pattern);
+    text_at(r, at + 2332, 32, s.host, sizeof s.host);
+    s.recorder_kind = i32_at(r, at + 2364);
+    c.map_extent = i32_at(r, at + 2368);
+    if (c.map_extent < kMapEachLetter || c.map_extent > kMapWipeLetters) throw refused("an unknown map extent");
+  }
+  return c;
+}
+
+void reflectance_at(tle_in& r, size_t at, reflectance* out) { narrow_n(r, at, out->values, 9); }
+
+surface surface_at(walker& w, tle_in& r, size_t at) {
+  const surface_layout& l = surface_of(w.version);
+  surface s = {};
+  s.head1 = i16_at(r, at);
+  s.head2 = i16_at(r, at + 2);
+  s.fill.color = colour_at(w, r, at + l.fill);
+  reflectance_at(r, at + l.fill_refl, &s.fill.reflectance);
+  narrow_n(r, at + l.fill_transp, s.fill.transparency, 3);
+  if (l.fill_key) s.fill.key_alpha = i16_at(r, at + l.fill_key);
+  s.outline.color = colour_at(w, r, at + l.outline);
+  reflectance_at(r, at + l.outline_refl, &s.outline.reflectance);
+  narrow_n(r, at + l.outline_transp, s.outline.transparency, 3);
+  s.outline.thickness = narrow(r, at + l.outline_transp + 24);
+  s.outline.bevel = i16_at(r, at + l.bevel);
+  if (l.bevel_angles) {
+    s.outline.bevel_angle1 = narrow(r, at + l.bevel_angles);
+    s.outline.bevel_angle2 = narrow(r, at + l.bevel_angles + 8);
+  } else {
+    s.outline.bevel_angle1 = s.outline.bevel_angle2 = 0.7853982f;
+  }
+  if (l.outline_key) s.outline.key_alpha = i16_at(r, at + l.outline_key);
+  s.dropshadow.color = colour_at(w, r, at + l.shadow);
+  reflectance_at(r, at + l.shadow_refl, &s.dropshadow.reflectance);
+  narrow_n(r, at + l.shadow_transp, s.dropshadow.transparency, 3);
+  narrow_n(r, at + l.shadow_transp + 24, s.dropshadow.offset, 3);
+  if (l.soft) s.dropshadow.soft_shadow_on = i16_at(r, at + l.soft);
+  if (l.shadow_key) s.dropshadow.key_alpha = i16_at(r, at + l.shadow_key);
+  return s;
+}
+
+void read_attributes(walker& w) {
+  const size_t size = 264 + surface_of(w.version).size;
+  const int32_t n = w.count(size, "attributes");
+  if (n > kMaxTags) throw refused("more attributes than tags can name");
+  w.attributes = n;
+  for (int32_t i = 0; i < n; ++i) {
+    tle_in r = w.take(size, "an attribute");
+    tle_attribute a = {};
+    a.point_size = narrow(r, 0);
+    text_at(r, 8, 256, a.font, sizeof a.font);
+    a.s = surface_at(w, r, 264);
+    w.t->attributes.push_back(a);
+  }
+}
+
+tle_style_key style_key_at(walker& w, tle_in& r) {
+  tle_style_key k = {};
+  for (int i = 0; i < 3; ++i) k.unset[i] = i32_at(r, static_cast<size_t>(4 * i));
+  k.s = surface_at(w, r, 16);
+  k.time = i32_at(r, 16 + surface_of(w.version).size);
+  return k;
+}
+size_t style_key_size(tle_version v) { return v >= kTle201 ? 7528 : 7512; }
+
+// Forward z 1, up z 0, both normalised; a zero up stands for the usual one.
+void normalise_orientation(vector* forward, vector* up) {
+  forward->z = 1;
+  const float f = std::sqrt(forward->x * forward->x + forward->y * forward->y + 1);
+  *forward = {forward->x / f, forward->y / f, forward->z / f};
+  up->z = 0;
+  const float u = std::sqrt(up->x * up->x + up->y * up->y);
+  *up = u > 0 && std::isfinite(u) ? vector{up->x / u, up->y / u, 0} : vector{0, 1, 0};
+}
+
+void state_at(tle_in& r, size_t at, transform_state* s, vector* origin) {
+  s->position = vec_at(r, at);
+  s->forward = vec_at(r, at + 24);
+  s->up = vec_at(r, at + 48);
+  s->angle = narrow(r, at + 72);
+  s->scale = vec_at(r, at + 80);
+  *origin = vec_at(r, at + 104);
+}
+
+object_keyframe motion_key(walker& w) {
+  object_keyframe k = {};
+  if (old_layout(w.version)) {
+    tle_in r = w.take(152, "a motion key");
+    k.spare1 = i32_at(r, 0);
+    k.time = i32_at(r, 4);
+    k.spare2 = i32_at(r, 8);
+    k.start_rate = narrow(r, 16);
+    k.end_rate = narrow(r, 24);
+    k.auto_speed = 1;
+    k.speed = 1e-10f;
+    k.state.position = vec_at(r, 32);
+    k.state.forward = vec_at(r, 56);
+    k.state.up = vec_at(r, 80);
+    k.state.scale = vec_at(r, 104);
+    k.local_origin = vec_at(r, 128);
+    normalise_orientation(&k.state.forward, &k.state.up);
+    k.state.angle = std::atan2(-k.state.up.x, k.state.up.y);
+    k.auto_start_tangent = k.auto_end_tangent = 1;
+    return k;
+  }
+  tle_in r = w.take(352, "a motion key");
+  k.spare1 = i32_at(r, 0);
+  k.time = i32_at(r, 4);
+  k.spare2 = i32_at(r, 8);
+  k.start_rate = narrow(r, 16);
+  k.end_rate = narrow(r, 24);
+  k.speed = f32_at(r, 32);
+  k.auto_speed = i32_at(r, 36);
+  state_at(r, 40, &k.state, &k.local_origin);
+  state_at(r, 168, &k.path_state, &k.path_origin);
+  k.start_tangent = vec_at(r, 296);
+  k.end_tangent = vec_at(r, 320);
+  k.auto_start_tangent = i32_at(r, 344);
+  k.auto_end_tangent = i32_at(r, 348);
+  normalise_orientation(&k.state.forward, &k.state.up);
+  normalise_orientation(&k.path_state.forward, &k.path_state.up);
+  return k;
+}
+
+tle_letter read_letter(walker& w) {
+  tle_letter l = {};
+  l.o = read_object(w, "a letter");
+  tle_in r = w.take(168, "a letter");
+  l.code = i32_at(r, 0);
+  l.external = i32_at(r, 4);
+  for (int part = 0; part < 3; ++part) {
+    const size_t at = 8 + 48 * static_cast<size_t>(part);
+    double d[6];
+    for (int i = 0; i < 6; ++i) {
+      r.at = at + 8 * static_cast<size_t>(i);
+      d[i] = r.f64();
+    }
+    l.has_rect[part] = !(d[0] == 0 && d[1] == 0 && d[3] == 1 && d[4] == 1);
+    if (l.has_rect[part]) narrow_n(r, at, l.rect[part], 6);
+  }
+  l.advance_scale = narrow(r, 152);
+  l.vertical_offset = narrow(r, 160);
+  if (old_layout(w.version)) l.external = -1;
+  else if (l.external < -1) throw refused("an external character index below -1");
+  else if (l.external >= 0) w.external_indices.push_back(l.external);
+  return l;
+}
+
+tle_line read_line(walker& w) {
+  tle_line line = {};
+  line.o = read_object(w, "a line");
+  tle_in r = w.take(16, "a line");
+  line.left_offset = narrow(r, 0);
+  const int32_t n = i32_at(r, 8);
+  if (n < 0) throw refused("a negative letter count");
+  if (n > 32767) throw refused("more letters in a line than a line holds");
+  if (static_cast<uint64_t>(n) * 400 > w.in.left()) throw refused("more letters than the file holds");
+  for (int32_t i = 0; i < n; ++i) line.letters.push_back(read_letter(w));
+  return line;
+}
+
+void read_blocks(walker& w) {
+  const bool old = old_layout(w.version);
+  const int32_t n = w.count(kObjectSize + (old ? 312 : 336), "text blocks");
+  for (int32_t i = 0; i < n; ++i) {
+    tle_block b = {};
+    b.o = read_object(w, "a block");
+    tle_in r = w.take(old ? 312 : 336, "a block");
+    b.justification = i32_at(r, 256);
+    b.left_margin = narrow(r, 264);
+    b.right_margin = narrow(r, 272);
+    b.origin = vec_at(r, 280);
+    const int32_t lines = i32_at(r, 304), motion = i32_at(r, 308);
+    int32_t styles = 0;
+    if (old) {
+      b.path_open = 1;
+    } else {
+      b.path_on = i32_at(r, 312);
+      b.orientation_mode = i32_at(r, 316);
+      b.path_open = i32_at(r, 320);
+      styles = i32_at(r, 324);
+      b.surface_mode = i32_at(r, 328);
+    }
+    if (lines < 0 || motion < 0 || styles < 0) throw refused("a negative count in a block");
+    if ((static_cast<uint64_t>(lines) * (kObjectSize + 16) + static_cast<uint64_t>(motion) * (old ? 152 : 352) +
+         static_cast<uint64_t>(styles) * style_key_size(w.version)) > w.in.left())
+      throw refused("a block with more than the file holds");
+    for (int32_t k = 0; k < lines; ++k) b.lines.push_back(read_line(w));
+    for (int32_t k = 0; k < motion; ++k) b.motion.push_back(motion_key(w));
+    for (int32_t k = 0; k < styles; ++k) {
+      tle_in s = w.take(style_key_size(w.version), "a style key");
+      b.styles.push_back(style_key_at(w, s));
+    }
+    w.t->blocks.push_back(std::move(b));
+  }
+}
+
+void read_time_line(walker& w) {
+  tle_in a = w.take(24, "the animation record");
+  w.t->current_cell = i32_at(a, 4);
+  const int32_t n = i32_at(a, 8);
+  for (int i = 0; i < 3; ++i) w.t->words[i] = i32_at(a, 12 + 4 * static_cast<size_t>(i));
+  const size_t size = old_layout(w.version) ? 208 : 216;
+  if (n < 0) throw refused("a negative count of master keys");
+  if (static_cast<uint64_t>(n) * size > w.in.left()) throw refused("more master keys than the file holds");
+  for (int32_t i = 0; i < n; ++i) {
+    tle_in r = w.take(size, "a master key");
+    keyframing::master_keyframe k = {};
+    k.index = i32_at(r, 0);
+    k.cell = i32_at(r, 4);
+    k.duration = i32_at(r, 8);
+    k.position = vec_at(r, 16);
+    k.second_vector = vec_at(r, 40);
+    narrow_n(r, 64, k.window, 6);
+    narrow_n(r, 112, k.second_window, 6);
+    k.orientation[2] = 1;
+    if (old_layout(w.version)) {
+      k.speed = 1e-10f;
+      k.auto_speed = 1;
+    } else {
+      k.speed = f32_at(r, 208);
+      k.auto_speed = i32_at(r, 212);
+    }
+    w.t->masters.push_back(k);
+  }
+}
+
+void read_background(walker& w) {
+  const size_t size = old_layout(w.version) ? 576 : 2376;
+  tle_in r = w.take(size, "the background colour");
+  w.t->background = colour_at(w, r, 0);
+  if (w.version < kTle201) return;
+  w.t->background_keys = true;
+  w.t->background_mode = w.i32("the background's surface mode");
+  const int32_t n = w.count(style_key_size(w.version), "background keys");
+  for (int32_t i = 0; i < n; ++i) {
+    tle_in k = w.take(style_key_size(w.version), "a background key");
+    w.t->background_styles.push_back(style_key_at(w, k));
+  }
+}
+
+tle_camera camera_record(walker& w, vector position) {
+  tle_in r = w.take(kCameraSize, "a camera record");
+  tle_camera c = {};
+  c.position = position;
+  c.focal_length = narrow(r, 0);
+  narrow_n(r, 8, c.window, 6);
+  c.type = static_cast<int16_t>(i32_at(r, 56));
+  for (int m = 0; m < 4; ++m) narrow_n(r, 64 + 128 * static_cast<size_t>(m), c.matrices[m], 16);
+  return c;
+}
+
+void read_camera(walker& w) {
+  const tle_object o = read_object(w, "the camera");
+  w.t->camera = camera_record(w, o.position);
+  if (old_layout(w.version)) return;
+  const int32_t n = w.count(232, "camera keys");
+  for (int32_t i = 0; i < n; ++i) {
+    tle_in r = w.take(232, "a camera key");
+    camera_keyframe k = {};
+    k.reserved0 = i32_at(r, 0);
+    k.frame = i32_at(r, 4);
+    k.reserved1 = i32_at(r, 8);
+    k.position_ease_start = narrow(r, 16);
+    k.position_ease_end = narrow(r, 24);
+    k.position = vec_at(r, 32);
+    k.window_ease_start = narrow(r, 160);
+    k.window_ease_end = narrow(r, 168);
+    narrow_n(r, 176, k.window, 6);
+    k.speed = f32_at(r, 224);
+    k.auto_speed = i32_at(r, 228);
+    w.t->camera_keys.push_back(k);
+  }
+}
+
+void current_directory_reel(target_state* s) {
+  std::string dir;
+  char buffer[4096];
+  if (getcwd(buffer, sizeof buffer)) dir = buffer;
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  dir += "test.reel";
+  std::snprintf(s->reel_name, sizeof s->reel_name, "%s", dir.c_str());
+}
+
+void read_old_target(walker& w) {
+  tle_in r = w.take(960, "the target");
+  target_state& s = w.t->target;
+  s.kind = i32_at(r, 0);
+  s.field_rendering = i16_at(r, 4);
+  s.matte_file = i16_at(r, 6);
+  s.window_width = i32_at(r, 8);
+  s.window_height = i32_at(r, 12);
+  s.window_origin[0] = i32_at(r, 16);
+  s.window_origin[1] = i32_at(r, 20);
+  text_at(r, 24, 128, s.window_script, sizeof s.window_script);
+  s.recorder_offset = i32_at(r, 420);
+  text_at(r, 424, 128, s.host, sizeof s.host);
+  s.video_framer_offset = i32_at(r, 820);
+  text_at(r, 824, 128, s.video_framer_script, sizeof s.video_framer_script);
+  s.video_framer_width = i32_at(r, 952);
+  s.video_framer_height = i32_at(r, 956);
+  current_directory_reel(&s);
+  if (s.kind == 4)
+    w.t->messages.emplace_back("Video Framer no longer supported,\nchanging target to segment.");
+  if (s.kind != 1 && s.kind != 3) return;
+  const bool single = s.kind == 3;
+  s.kind = 1;
+  s.disk.format_index = i32_at(r, 416);
+  s.format_index = single ? i32_at(r, 816) : s.disk.format_index;
+  char name[256];
+  text_at(r, single ? 552 : 152, single ? 256 : 128, name, sizeof name);
+  const int32_t width = i32_at(r, single ? 808 : 408), height = i32_at(r, single ? 812 : 412);
+  s.disk.naming.padding = single ? 5 : 2;
+  if (s.format_index == 3) w.t->messages.emplace_back("TDI images no longer supported, target will be in SGI format.");
+  s.format_index = map_old_format(s.format_index);
+  s.disk.width = s.disk.custom_width = width;
+  s.disk.height = s.disk.custom_height = height;
+  s.disk.same_as_input = 0;
+  s.disk.start_number = 0;
+  const std::string path = name;
+  const size_t slash = path.rfind('/');
+  std::string dir, file = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (slash != std::string::npos) {
+    dir = path.substr(0, slash);
+  } else {
+    char buffer[1024];
+    if (getcwd(buffer, sizeof buffer)) dir = buffer;
+  }
+  put(s.disk.directory, sizeof s.disk.directory, dir);
+  if (!file.empty()) file += format_suffix(s.format_index);
+  // A literal '%' of the name must stay one in the pattern.
+  std::string escaped;
+  for (char c : file) escaped += c == '%' ? std::string("%%") : std::string(1, c);
+  if (single) {
+    put(s.disk.pattern, sizeof s.disk.pattern, escaped);
+    put(s.disk.naming.suffix, sizeof s.disk.naming.suffix, file);
+  } else {
+    put(s.disk.pattern, sizeof s.disk.pattern, "%0.3d_" + escaped);
+    put(s.disk.naming.suffix, sizeof s.disk.naming.suffix, "_" + file);
+  }
+  text_at(r, 280, 128, s.disk.control_script, sizeof s.disk.control_script);
+  s.disk.preset = 9;
+  s.disk.naming_follows_format = 0;
+  s.disk.naming.start_number = 0;
+  s.disk.naming.prefix[0] = 0;
+}
+
+void read_target(walker& w) {
+  w.t->has_target = true;
+  if (old_layout(w.version)) return read_old_target(w);
+  const bool v15 = w.version == kTle15;
+  tle_in r = w.take(v15 ? 4336 : 4352, "the target");
+  const size_t o = v15 ? 12 : 24;  // where the reel name starts
+  target_state& s = w.t->target;
+  s.kind = i32_at(r, 0);
+  s.field_rendering = i16_at(r, 4);
+  s.matte_file = i16_at(r, 6);
+  s.make_reel = i16_at(r, 8);
+  s.full_size = i16_at(r, 10);
+  s.feedback = v15 ? 0 : narrow(r, 16);
+  text_at(r, o, 1024, s.reel_name, sizeof s.reel_name);
+  s.window_width = i32_at(r, o + 1024);
+  s.window_height = i32_at(r, o + 1028);
+  s.window_origin[0] = i32_at(r, o + 1032);
+  s.window_origin[1] = i32_at(r, o + 1036);
+  text_at(r, o + 1040, 128, s.window_script, sizeof s.window_script);
+  s.disk.width = i32_at(r, o + 1168);
+  s.disk.height = i32_at(r, o + 1172);
+  s.disk.same_as_input = i32_at(r, o + 1176);
+  s.disk.start_number = i32_at(r, o + 1180);
+  text_at(r, o + 1184, 1024, s.disk.directory, sizeof s.disk.directory);
+  text_at(r, o + 2208, 256, s.disk.pattern, sizeof s.disk.pattern);
+  text_at(r, o + 2464, 1024, s.disk.control_script, sizeof s.disk.control_script);
+  s.disk.preset = i32_at(r, o + 3488);
+  s.disk.print_units = i32_at(r, o + 3492);
+  s.disk.print_width = f32_at(r, o + 3496);
+  s.disk.print_height = f32_at(r, o + 3500);
+  s.disk.print_resolution = static_cast<float>(i32_at(r, o + 3508));
+  s.disk.naming_follows_format = i32_at(r, o + 3520);
+  s.disk.naming.padding = i32_at(r, o + 3524);
+  s.disk.naming.start_number = i32_at(r, o + 3528);
+  text_at(r, o + 3532, 256, s.disk.naming.prefix, sizeof s.disk.naming.prefix);
+  text_at(r, o + 3788, 256, s.disk.naming.suffix, sizeof s.disk.naming.suffix);
+  s.disk.format_index = s.format_index = i32_at(r, o + 4044);
+  s.recorder_offset = i32_at(r, o + 4048);
+  text_at(r, o + 4052, 128, s.host, sizeof s.host);
+  s.recorder_model = i32_at(r, o + 4180);
+  s.video_framer_offset = i32_at(r, o + 4184);
+  text_at(r, o + 4188, 128, s.video_framer_script, sizeof s.video_framer_script);
+  s.video_framer_width = i32_at(r, o + 4316);
+  s.video_framer_height = i32_at(r, o + 4320);
+}
+
+void read_moves(walker& w) {
+  w.t->has_moves = true;
+  w.t->moves_present = w.i32("the moves-mode positions");
+  if (!w.t->moves_present) return;
+  const bool old = old_layout(w.version);
+  const size_t size = old ? 176 : 184;
+  const size_t blocks = w.t->blocks.size();
+  if (blocks * size > w.in.left()) throw refused("the file ends inside the moves-mode positions");
+  for (size_t i = 0; i < blocks; ++i) {
+    tle_in r = w.take(size, "a moves-mode position");
+    tle_moves_block m = {};
+    m.present = i16_at(r, 0);
+    if (m.present) {
+      narrow_n(r, 8, m.floats, 6);
+      if (old) {
+        narrow_n(r, 56, m.floats + 6, 9);
+        narrow_n(r, 128, m.floats + 16, 6);
+        m.floats[15] = std::atan2(-m.floats[12], m.floats[13]);
+      } else {
+        narrow_n(r, 56, m.floats + 6, 16);
+      }
+    }
+    w.t->moves.push_back(m);
+  }
+  w.t->moves_camera_flag = w.i32("the moves-mode camera");
+  if (!w.t->moves_camera_flag) return;
+  tle_in p = w.take(24, "the moves-mode camera");
+  w.t->moves_camera = camera_record(w, vec_at(p, 0));
+}
+
+void check_doubles(walker& w, size_t n, const char* what) {
+  tle_in r = w.take(8 * n, what);
+  for (size_t i = 0; i < n; ++i) narrow(r, 8 * i);
+}
+
+void read_lights(walker& w) {
+  w.t->has_lights = true;
+  const size_t start = w.in.at;
+  if (w.version < kTle15) {
+    check_doubles(w, 15, "the lights");
+  } else {
+    check_doubles(w, 21, "the lights");
+    for (int list = 0; list < 5; ++list) {
+      const int32_t n = w.count(40, "light keys");
+      for (int32_t k = 0; k < n; ++k) {
+        tle_in r = w.take(40, "a light key");
+        float v[4];
+        narrow_n(r, 0, v, 4);
+      }
+    }
+    const int32_t n = w.count(24, "shadow keys");
+    for (int32_t k = 0; k < n; ++k) {
+      tle_in r = w.take(24, "a shadow key");
+      float v[2];
+      narrow_n(r, 0, v, 2);
+    }
+  }
+  w.t->lights = {start, w.in.at - start};
+}
+
+void read_roll_crawl(walker& w) {
+  w.t->has_roll_crawl = true;
+  w.t->roll_marker = w.i32("roll and crawl");
+  if (!w.t->roll_marker) return;
+  tle_in r = w.take(24, "roll and crawl");
+  for (int i = 0; i < 8; ++i) w.t->roll[i] = i16_at(r, 2 * static_cast<size_t>(i));
+  w.t->roll_durations[0] = f32_at(r, 16);
+  w.t->roll_durations[1] = f32_at(r, 20);
+}
+
+void read_snap(walker& w) {
+  w.t->has_snap = true;
+  tle_in r = w.take(14, "the snap settings");
+  for (int i = 0; i < 3; ++i) w.t->snap[i] = i16_at(r, 2 * static_cast<size_t>(i));
+  w.t->grid_size = f32_at(r, 6);
+  w.t->rotation_step = i32_at(r, 10);
+}
+
+void read_external(walker& w) {
+  w.t->has_external = true;
+  const size_t start = w.in.at;
+  std::FILE* f = fmemopen(const_cast<uint8_t*>(w.in.data + start), w.in.left(), "rb");
+  if (!f) throw refused("the external characters cannot be read");
+  external_section s;
+  std::string why;
+  const int r = read_external_section(f, &s, &why);
+  const long used = std::ftell(f);
+  std::fclose(f);
+  if (r != 0) throw refused(why);
+  for (int32_t index : w.external_indices)
+    if (static_cast<size_t>(index) >= s.ids.size()) throw refused("a letter's external character outside the table");
+  w.in.at = start + static_cast<size_t>(used);
+  w.t->external = {start, static_cast<size_t>(used)};
+}
+
+void read_warp(walker& w) {
+  w.t->has_warp = true;
+  w.t->warp_on = w.i32("the warp mesh");
+  tle_in m = w.take(320, "the warp mesh");
+  float v[40];
+  narrow_n(m, 0, v, 40);
+  std::memcpy(&w.t->mesh, v, sizeof v);
+  const int32_t n = w.count(328, "warp keys");
+  for (int32_t i = 0; i < n; ++i) {
+    tle_in r = w.take(328, "a warp key");
+    keyframing::warp_keyframe k = {};
+    narrow_n(r, 0, v, 40);
+    std::memcpy(&k.mesh, v, sizeof v);
+    k.cell = i32_at(r, 320);
+    w.t->warp_keys.push_back(k);
+  }
+}
+
+}  // namespace
+
+int tle_parse(const uint8_t* data, size_t size, tle_version version, tle_title* out, std::string* section) {
+  static_assert(sizeof(warp_mesh_state) == 40 * sizeof(float));
+  *out = {};
+  out->version = version;
+  walker w{{data, size, 0, true}, version, out, 0, {}};
+  const char* name = "attributes";
+  auto step = [&](const char* s, auto f) {
+    name = s;
+    f(w);
+  };
+  try {
+    step("attributes", read_attributes);
+    step("text blocks", read_blocks);
+    step("time line", read_time_line);
+    step("background", read_background);
+    step("camera", read_camera);
+    if (version == kTle10) {
+      step("output resolution", [](walker& v) {
+        tle_in r = v.take(8, "the output resolution");
+        v.t->has_resolution = true;
+        v.t->resolution[0] = i32_at(r, 0);
+        v.t->resolution[1] = i32_at(r, 4);
+      });
+      return 0;
+    }
+    step("target", read_target);
+    step("page mode", [](walker& v) {
+      tle_in r = v.take(8, "the page mode");
+      v.t->has_page_mode = true;
+      v.t->page_mode = i32_at(r, 0);
+      v.t->fade_time = i32_at(r, 4);
+    });
+    step("moves-mode positions", read_moves);
+    step("lights", read_lights);
+    step("roll and crawl", read_roll_crawl);
+    if (version < kTle15) return 0;
+    step("motion paths", [](walker& v) {
+      v.t->has_motion_paths = true;
+      v.t->motion_paths = v.i32("the motion-path switch");
+    });
+    step("snap settings", read_snap);
+    step("external characters", read_external);
+    // The clear database ends here.
+    if (version < kTle23 || w.in.left() == 0) return 0;
+    step("warp mesh", read_warp);
+  } catch (const refused& why) {
+    *section = std::string(name) + " (" + why.what() + ")";
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace orvane
