@@ -71,6 +71,8 @@ struct load_state {
   std::vector<alias> aliases;
   std::vector<std::string> reported_fonts;
   std::vector<text_block*> blocks;
+  // The letters' places in the external character table, resolved last.
+  std::vector<std::pair<letter*, int32_t>> externals;
   bool resolution_changed = false;
   bool target_changed = false;
 };
@@ -205,7 +207,7 @@ void letter_in(load_state& L, text_line* line, const tle_letter& r) {
   const bool current = L.title->version >= kTle15;
   if (current) {
     l->base.header.flags |= 1;
-    l->external_character = reinterpret_cast<character*>(static_cast<intptr_t>(r.external));
+    L.externals.push_back({l, r.external});
   }
   l->advance_scale = r.advance_scale;
   l->vertical_offset = r.vertical_offset;
@@ -669,15 +671,15 @@ void build_title(load_state& L) {
     if (shown) t->event_demon->flags |= kFlagVisible;
   }
   if (r.has_snap) snap_in(L);
-  if (r.has_external)
+  if (r.has_external) {
+    // The table's reader turns the indices into its records; nothing draws
+    // in between.
+    for (auto& [l, index] : L.externals) l->external_character = reinterpret_cast<character*>(intptr_t{index});
     from_span(L, r.external, [&](std::FILE* f) { return titler_load_external_character_data(t, f); });
-  if (current) {
-    for (object* o = t->letter_set ? t->letter_set->live : nullptr; o; o = o->next) {
-      letter* l = reinterpret_cast<letter*>(o);
+    for (auto& [l, index] : L.externals)
       if (reinterpret_cast<intptr_t>(l->external_character) == -1) l->external_character = nullptr;
-    }
-    titler_clear_assign_flags(t);
   }
+  if (current) titler_clear_assign_flags(t);
   if (r.has_warp) warp_in(r);
 }
 
@@ -781,7 +783,7 @@ int titler_load_dbase(titler* t, const char* name) {
       break;
     case read_result::ok: {
       confirm_scripts(title);
-      load_state L{t, &title, data.data() + kTleHeaderSize, {}, {}, {}};
+      load_state L{t, &title, data.data() + kTleHeaderSize, {}, {}, {}, {}};
       set_attribute_tags(t, -1);
       set_defer_res_change(255);
       build_title(L);
@@ -818,7 +820,7 @@ int titler_load_clear_dbase(titler* t) {
   std::string why;
   const int small[2] = {gl_small_screen() ? 640 : 720, 486};
   if (read_title_file(data, &title, &why) == read_result::ok) {
-    load_state L{t, &title, data.data() + kTleHeaderSize, {}, {}, {}};
+    load_state L{t, &title, data.data() + kTleHeaderSize, {}, {}, {}, {}};
     set_attribute_tags(t, -1);
     set_defer_res_change(255);
     upref_set_output_res(small[0], small[1]);

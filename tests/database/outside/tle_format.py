@@ -131,7 +131,7 @@ BLOCK = Record("block record", 336, [
     ("path_on", "i"), ("path_orientation", "i"), ("path_open", "i"),
     ("style_key_count", "i"), ("surface_mode", "i"), (None, "4s")],
     allowed={"justification": range(0, 3), "path_open": range(0, 2),
-             "surface_mode": range(0, 3)})
+             "surface_mode": range(-1, 3)})
 
 OLD_BLOCK = Record("old block record", 312, [
     (None, "256s"), ("justification", "i"), (None, "4s"),
