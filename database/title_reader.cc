@@ -193,6 +193,19 @@ text_attribute* attribute_for(load_state& L, int32_t tag) {
   return titler_get_object_tag(L.t->attribute_set, tag);
 }
 
+// An object as the file has it. Its position is where it was last put,
+// while its matrix holds where it stands in its parent (a block moved by
+// its keys leaves its lines' positions behind), so both are taken as they
+// are; placing through messages would move the children once more.
+void place(object3d* o, const tle_object& r) {
+  o->position = r.position;
+  o->scale = r.scale;
+  o->forward = r.forward;
+  o->up = r.up;
+  o->angle = std::atan2(-r.up.x, r.up.y);
+  std::memcpy(o->local, r.local, sizeof o->local);
+}
+
 float* rect_copy(const float* v) {
   auto* r = static_cast<float*>(std::malloc(6 * sizeof(float)));
   if (r) std::memcpy(r, v, 6 * sizeof(float));
@@ -230,6 +243,7 @@ void letter_in(load_state& L, text_line* line, const tle_letter& r) {
     t->current_line = line;
   }
   send_message(obj(line), kMsgInsert, last(line), l);
+  place(&l->base, r.o);
   titler_letter_agent(t, l);
 }
 
@@ -239,6 +253,7 @@ void line_in(load_state& L, text_block* b, const tle_line& r) {
   if (!line) return;
   line->left_offset = r.left_offset;
   send_message(obj(b), kMsgInsert, last_line(b), line);
+  place(&line->base.base, r.o);
   for (const tle_letter& l : r.letters) letter_in(L, line, l);
 }
 
@@ -288,8 +303,6 @@ text_block* block_in(load_state& L, const tle_block& r) {
   b->base.base.bounds.min_x = r.origin.x;
   b->base.base.bounds.min_y = r.origin.y;
   b->base.base.bounds.min_z = r.origin.z;
-  vector at = r.o.position;
-  send_message(obj(b), kMsgSetPosition, nullptr, &at);
   if (t->current_block) {
     send_message(obj(b), kMsgSetSelected, nullptr, nullptr);
   } else {
@@ -299,6 +312,7 @@ text_block* block_in(load_state& L, const tle_block& r) {
   if (t->keyboard_mode) b->base.base.header.flags &= static_cast<uint16_t>(~kFlagMarginsHidden);
   else b->base.base.header.flags |= kFlagMarginsHidden;
   for (const tle_line& l : r.lines) line_in(L, b, l);
+  place(&b->base.base, r.o);
   titler_margin_agent(t, b->left_margin);
   titler_margin_agent(t, b->right_margin);
   object_keyframe* previous = nullptr;

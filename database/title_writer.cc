@@ -275,16 +275,29 @@ void moves_mode_positions_out(titler* t, tle_out& out) {
   }
   out.i32(1);
   for (object* b = t->block_set ? t->block_set->live : nullptr; b; b = b->next) {
-    const block_agent_data* found = nullptr;
+    block_agent_data* found = nullptr;
+    generic_agent* agent = nullptr;
     for (object* a = t->moves_positions->live; a && !found; a = a->next) {
-      const block_agent_data* d = block_agent_data_of(reinterpret_cast<demon*>(a));
-      if (d && obj(d->block) == b) found = d;
+      block_agent_data* d = block_agent_data_of(reinterpret_cast<demon*>(a));
+      if (d && obj(d->block) == b) {
+        found = d;
+        agent = reinterpret_cast<generic_agent*>(a);
+      }
     }
     const size_t start = out.bytes.size();
     out.i16(found ? 255 : 0);
     out.zeros(6);
     if (found) {
-      vec(out, found->pivot);
+      // The file keeps the pivot as fractions of the block's extent, which
+      // the agent holds only while moves mode is off.
+      vector pivot = found->pivot;
+      if (!t->keyboard_mode) {
+        const vector held = found->pivot;
+        text_block_agent_parametrize_center(agent);
+        pivot = found->pivot;
+        found->pivot = held;
+      }
+      vec(out, pivot);
       vec(out, found->drag_anchor);
       out.floats(found->geometry, 16);
     }

@@ -69,6 +69,10 @@ class TitleFiles : public RenderProgram {
   }
 };
 
+void set_text_mode(bool on) {
+  if ((the_titler->keyboard_mode != 0) != on) toggle_keyboard_mode(the_titler);
+}
+
 // Every section holds something of its own.
 void fill_every_section(titler* t) {
   using namespace keyframing;
@@ -110,8 +114,7 @@ void fill_every_section(titler* t) {
 TEST_F(TitleFiles, SavedTitleReadsBackWholeThroughTheOutsideCodec) {
   titler* t = the_titler;
   // The demo ends in moves mode; its block agents stay for the file.
-  if (!t->keyboard_mode) toggle_keyboard_mode(t);
-  ASSERT_NE(t->keyboard_mode, 0);
+  set_text_mode(true);
   fill_every_section(t);
   const std::string first = save("first"), again = save("again");
   // One title saved twice: the same bytes.
@@ -123,21 +126,64 @@ TEST_F(TitleFiles, SavedTitleReadsBackWholeThroughTheOutsideCodec) {
   titler_clear(t);
   ASSERT_EQ(title_files::titler_load_dbase(t, (dir_ + "/first").c_str()), 1);
   // The block agents' positions wait for moves mode.
-  toggle_keyboard_mode(t);
-  toggle_keyboard_mode(t);
+  set_text_mode(false);
+  set_text_mode(true);
   const std::string second = save("second");
   // What the readers do not restore: the master keys' orientation and the
   // current one's index (the current key follows the current cell), the
-  // object records of blocks beyond their position (the block places its
-  // lines and letters again), the camera's beyond its position, and the
-  // block agents' drag anchors (set afresh by every drag).
+  // camera's object record beyond its position, and the block agents' drag
+  // anchors (set afresh by every drag).
   EXPECT_EQ(outside_codec({kOutside + "tle_compare.py", first, second, "--allow", R"(timeline.*orientation)",
                            "--allow", R"(^timeline\.animation\.current$)",
-                           "--allow", R"(^blocks\[\d+\]\.object\.(scale|forward|up|matrix))", "--allow",
+                           "--allow",
                            R"(^camera\.object\.(scale|forward|up|matrix))", "--allow", R"(^moves\.blocks\[\d+\]\.pivot\[[345]\])"},
                           &printed),
             0)
       << printed;
+}
+
+}  // namespace
+}  // namespace render_program
+
+namespace render_program {
+namespace {
+
+constexpr int kWidth = 180, kHeight = 122;
+
+TEST_F(TitleFiles, AFreshProgramGivenTheSavedDemoRendersItsGoldens) {
+  const int end = keyframing::anim_get_end_time();
+  ASSERT_GT(end, 0);
+  const std::string file = save("demo");
+  // A fresh program with the file on its command line.
+  gl_input = playback_check::pristine_input;
+  cursor_filter = null_filter;
+  *gl_inq_event() = event{};
+  ASSERT_EQ(startup_test::start_titler({}, {file}), 0);
+  ASSERT_EQ(titler_input_tle(the_titler), 1);
+  setQuibBatchMode();
+  setQuibBatchOverwriteMode();
+  EXPECT_EQ(keyframing::anim_get_end_time(), end);
+  // The goldens were made in moves mode, where the demo ends.
+  set_text_mode(false);
+  const std::string goldens = ORVANE_SOURCE_DIR "/tests/render_output/data/render/0";
+  auto render_into = [&](const std::string& out) {
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    open_panel();
+    auto_range(false);
+    range(0, end, std::max(1, end / 2));
+    disk_target(kSgi, kWidth, kHeight, out);
+    render();
+    const std::vector<std::string> made = files_in(out);
+    EXPECT_EQ(made, files_in(goldens));
+    // A difference names a field the file loses.
+    for (const std::string& f : made) EXPECT_TRUE(slurp(out + "/" + f) == slurp(goldens + "/" + f)) << f;
+  };
+  render_into(out_ + "/loaded");
+  set_text_mode(true);
+  titler_clear(the_titler);
+  ASSERT_EQ(title_files::titler_load_dbase(the_titler, (dir_ + "/demo").c_str()), 1);
+  set_text_mode(false);
+  render_into(out_ + "/again");
 }
 
 }  // namespace
