@@ -520,15 +520,18 @@ void target_in(load_state& L) {
   s->window_height = r.window_height;
   std::memcpy(s->window_origin, r.window_origin, sizeof s->window_origin);
   std::memcpy(s->window_script, r.window_script, sizeof s->window_script);
-  const rd::field_setup fields = s->disk.fields;
-  const int32_t custom[2] = {s->disk.custom_width, s->disk.custom_height};
-  s->disk = r.disk;
-  s->disk.fields = fields;
-  if (L.title->version > kTle13) {
-    s->disk.custom_width = custom[0];
-    s->disk.custom_height = custom[1];
+  // The old layouts hold a disk setup only for their file targets.
+  if (L.title->version > kTle13 || r.kind == 1) {
+    const rd::field_setup fields = s->disk.fields;
+    const int32_t custom[2] = {s->disk.custom_width, s->disk.custom_height};
+    s->disk = r.disk;
+    s->disk.fields = fields;
+    if (L.title->version > kTle13) {
+      s->disk.custom_width = custom[0];
+      s->disk.custom_height = custom[1];
+    }
+    s->format_index = r.format_index;
   }
-  s->format_index = r.format_index;
   s->recorder_offset = r.recorder_offset;
   std::memcpy(s->host, r.host, sizeof s->host);
   s->recorder_model = r.recorder_model;

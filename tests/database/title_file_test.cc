@@ -7,11 +7,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/output_file.h"
+#include "database/output_resolution.h"
 #include "database/title_file.h"
+#include "database/title_parse.h"
+#include "text/warp.h"
+#include "titler/editor/line_layout.h"
 #include "keyframer/keyframe_ops.h"
 #include "keyframer/keyframer.h"
 #include "keyframer/warp_keys.h"
@@ -184,6 +192,214 @@ TEST_F(TitleFiles, AFreshProgramGivenTheSavedDemoRendersItsGoldens) {
   ASSERT_EQ(title_files::titler_load_dbase(the_titler, (dir_ + "/demo").c_str()), 1);
   set_text_mode(false);
   render_into(out_ + "/again");
+}
+
+}  // namespace
+}  // namespace render_program
+
+namespace render_program {
+namespace {
+
+int32_t i32_at(const std::string& s, size_t at) {
+  return static_cast<int32_t>(uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 |
+                              uint32_t(uint8_t(s[at + 2])) << 8 | uint8_t(s[at + 3]));
+}
+void put_i32(std::string& s, size_t at, int32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(static_cast<uint32_t>(v) >> (24 - 8 * i));
+}
+void put_f64(std::string& s, size_t at, double v) {
+  uint64_t u;
+  std::memcpy(&u, &v, 8);
+  for (int i = 0; i < 8; ++i) s[at + i] = static_cast<char>(u >> (56 - 8 * i));
+}
+void spit_file(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// The title as a file says it: what a refused load must leave unchanged.
+std::string title_now() { return title_files::titler_dbase_bytes(the_titler, false); }
+
+// A load of the bytes and what it said.
+int load_bytes(const std::string& dir, const std::string& bytes, std::string* said) {
+  spit_file(dir + "/spoilt.tle", bytes);
+  testing::internal::CaptureStderr();
+  const int r = title_files::titler_load_dbase(the_titler, (dir + "/spoilt").c_str());
+  *said = testing::internal::GetCapturedStderr();
+  return r;
+}
+
+TEST_F(TitleFiles, DamagedFilesAreRefusedWholeAndTheTitleStaysAsItWas) {
+  set_text_mode(true);
+  const std::string good = slurp(save("good"));
+  const int32_t attributes = i32_at(good, 256);
+  ASSERT_GT(attributes, 0);
+  const size_t attribute = 260, blocks = 260 + static_cast<size_t>(attributes) * 7768;
+  const size_t first_tag = blocks + 4 + 224;
+  ASSERT_GT(i32_at(good, blocks), 0);
+  struct spoiling {
+    const char* what;
+    void (*spoil)(std::string& s, size_t attribute, size_t blocks, size_t first_tag);
+    const char* section;
+  };
+  const spoiling cases[] = {
+      {"cut inside an attribute", [](std::string& s, size_t, size_t, size_t) { s.resize(3000); }, "attributes"},
+      {"cut inside the blocks", [](std::string& s, size_t, size_t b, size_t) { s.resize(b + 300); }, "text blocks"},
+      {"cut inside the warp mesh", [](std::string& s, size_t, size_t, size_t) { s.resize(s.size() - 10); },
+       "warp mesh"},
+      {"a count past the file",
+       [](std::string& s, size_t, size_t, size_t) { put_i32(s, 256, 0x7fffffff); }, "attributes"},
+      {"a negative count", [](std::string& s, size_t, size_t b, size_t) { put_i32(s, b, -3); }, "text blocks"},
+      {"a tag past the attributes",
+       [](std::string& s, size_t, size_t, size_t tag) { put_i32(s, tag, i32_at(s, 256) + 5); }, "text blocks"},
+      {"a tag below -1", [](std::string& s, size_t, size_t, size_t tag) { put_i32(s, tag, -2); }, "text blocks"},
+      {"a font name without its end",
+       [](std::string& s, size_t a, size_t, size_t) { std::memset(&s[a + 8], 'A', 256); }, "attributes"},
+      {"a NaN point size", [](std::string& s, size_t a, size_t, size_t) { put_f64(s, a, std::nan("")); },
+       "attributes"},
+      {"a point size no float holds", [](std::string& s, size_t a, size_t, size_t) { put_f64(s, a, 1e300); },
+       "attributes"},
+  };
+  for (const spoiling& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bad = good;
+    c.spoil(bad, attribute, blocks, first_tag);
+    const std::string before = title_now();
+    std::string said;
+    EXPECT_EQ(load_bytes(dir_, bad, &said), 0);
+    EXPECT_NE(said.find("Damaged title file " + dir_ + "/spoilt.tle: the " + std::string(c.section)),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(title_now() == before);
+  }
+}
+
+TEST_F(TitleFiles, EveryCutOfASavedTitleIsRefusedButAtTheClearDatabasesEnd) {
+  fill_every_section(the_titler);
+  const std::string good = slurp(save("whole"));
+  const std::string clear = title_files::titler_dbase_bytes(the_titler, true);
+  ASSERT_EQ(good.compare(0, clear.size(), clear), 0) << "the clear database is no head of the title";
+  int accepted = 0;
+  for (size_t n = kTleHeaderSize; n < good.size(); ++n) {
+    // Each cut in a buffer of its own size, for the sanitizer to see.
+    std::vector<uint8_t> cut(good.begin() + kTleHeaderSize, good.begin() + static_cast<std::ptrdiff_t>(n));
+    tle_title title;
+    std::string why;
+    if (tle_parse(cut.data(), cut.size(), kTle23, &title, &why) == 0) {
+      ++accepted;
+      EXPECT_EQ(n, clear.size()) << "a cut at " << n << " loads";
+    }
+  }
+  EXPECT_EQ(accepted, 1);
+}
+
+// Which call fails, and at which count.
+struct failing {
+  static inline int kind = 0, at = 0, seen = 0;
+  static bool now(int k) { return k == kind && ++seen == at; }
+};
+ssize_t failing_write(int fd, const void* data, size_t size) {
+  if (failing::now(0)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return write(fd, data, size);
+}
+int failing_fsync(int fd) {
+  if (failing::now(1)) {
+    errno = EIO;
+    return -1;
+  }
+  return fsync(fd);
+}
+int failing_rename(const char* from, const char* to) {
+  if (failing::now(2)) {
+    errno = EXDEV;
+    return -1;
+  }
+  return rename(from, to);
+}
+
+TEST_F(TitleFiles, AFailedSaveKeepsTheOldFileLeavesNothingAndSaysSo) {
+  const std::string path = save("kept");
+  const std::string old = slurp(path);
+  the_titler->grid_size += 3;  // the next save differs
+  const std::string name = dir_ + "/kept";
+  for (int kind = 0; kind < 3; ++kind) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE("call kind " + std::to_string(kind) + ", count " + std::to_string(n));
+      ASSERT_LT(n, 100);
+      failing::kind = kind;
+      failing::at = n;
+      failing::seen = 0;
+      const output_file_calls kept = set_output_file_calls({failing_write, failing_fsync, nullptr, failing_rename});
+      testing::internal::CaptureStderr();
+      const int saved = title_files::titler_save_dbase(the_titler, name.c_str());
+      const std::string said = testing::internal::GetCapturedStderr();
+      set_output_file_calls(kept);
+      EXPECT_EQ(files_in(dir_), (std::vector<std::string>{"kept.tle", "out"}));
+      EXPECT_EQ(saved == 0, said.find("Could not write " + path) != std::string::npos) << said;
+      // The folder's sync comes after the rename: the new file is in place,
+      // though the save says it may not last.
+      const bool renamed = kind == 1 && n == 2;
+      if (saved || renamed) {
+        EXPECT_TRUE(slurp(path) == title_now());
+        spit_file(path, old);
+        break;
+      }
+      EXPECT_TRUE(slurp(path) == old);
+    }
+  }
+  // A new file gets the mode a plain create gives.
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat st = {};
+  ASSERT_EQ(stat(save("new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_F(TitleFiles, ClearingGivesTheEmptyTitleAndStartUpKeepsTheClearDatabase) {
+  fill_every_section(the_titler);
+  keyframing::set_warp_mesh_on(1);
+  set_text_mode(true);
+  titler_clear(the_titler);
+  int blocks = 0;
+  for (object* o = the_titler->block_set->live; o; o = o->next) ++blocks;
+  EXPECT_EQ(blocks, 1);
+  EXPECT_EQ(layout::block_first(the_titler->current_block), nullptr);
+  EXPECT_EQ(keyframing::inq_warp_mesh_on(), 0);
+  EXPECT_EQ(keyframing::keyframer_get_warp_mesh_keyframe_list(), nullptr);
+  warp_mesh_state identity;
+  init_warp_mesh_state(&identity);
+  EXPECT_EQ(std::memcmp(&identity, keyframing::keyframer_get_warp_mesh_state(), sizeof identity), 0);
+  int w = 0, h = 0;
+  upref_get_output_res(&w, &h);
+  EXPECT_EQ(w, 720);
+  EXPECT_EQ(h, 486);
+
+  // A second start-up finds the file and leaves it as it is.
+  const std::string clear = title_files::titler_clear_dbase_path();
+  ASSERT_FALSE(clear.empty());
+  struct stat first = {}, second = {};
+  ASSERT_EQ(lstat(clear.c_str(), &first), 0);
+  const std::string bytes = slurp(clear);
+  ASSERT_EQ(startup_test::start_titler(), 0);
+  ASSERT_EQ(lstat(clear.c_str(), &second), 0);
+  EXPECT_EQ(first.st_ino, second.st_ino);
+  EXPECT_TRUE(slurp(clear) == bytes);
+  EXPECT_EQ(title_files::titler_clear_dbase_path(), clear);
+
+  // Without the temporary directory there is no clear database: start-up
+  // ends with a failure.
+  const std::string temp = std::getenv("ORVANE_TEMP_DIR");
+  unsetenv("ORVANE_TEMP_DIR");
+  testing::internal::CaptureStderr();
+  EXPECT_NE(startup_test::start_titler(), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("environment variable ORVANE_TEMP_DIR not set, exit."),
+            std::string::npos);
+  setenv("ORVANE_TEMP_DIR", temp.c_str(), 1);
 }
 
 }  // namespace

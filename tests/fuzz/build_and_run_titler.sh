@@ -1,6 +1,6 @@
 #!/bin/bash
 # Builds the editor's fuzz entry points (the plain-text import, the lights
-# section of title files, the preferences file) with clang and
+# section of title files, the preferences file, whole title files) with clang and
 # libFuzzer and runs each for a while. The editor library is built by CMake
 # in its own folder with the fuzzer's instrumentation; the entry point links
 # against the program's libraries in place of main.
@@ -23,7 +23,7 @@ cmake -S "$root" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COM
 cmake --build "$out/build" -j"$jobs" --target orvane
 
 targets=("${@:2}")
-[ ${#targets[@]} -eq 0 ] && targets=(titler_text_import_fuzz titler_lights_section_fuzz database_prefs_fuzz)
+[ ${#targets[@]} -eq 0 ] && targets=(titler_text_import_fuzz titler_lights_section_fuzz database_prefs_fuzz database_tle_fuzz)
 # The program's libraries, in its link order.
 libs=$(awk '/^build bin\/orvane:/ {found = 1} found && /LINK_LIBRARIES =/ {sub(/.*LINK_LIBRARIES = /, ""); print; exit}' \
   "$out/build/build.ninja")
@@ -58,7 +58,13 @@ for t in "${targets[@]}"; do
     database_prefs_fuzz)
       python3 "$root/tests/database/outside/prefs_outside.py" variants "$corpus"
       ;;
+    database_tle_fuzz)
+      # Hand-built files of every version.
+      python3 "$root/tests/database/outside/tle_fixtures.py" "$corpus"
+      ;;
   esac
-  ORVANE_FONT_DIR=$font_dir ORVANE_DISPLAY=headless "$out/$t" -max_total_time="$seconds" -max_len=4096 \
+  max_len=4096
+  [[ $t == database_tle_fuzz ]] && max_len=131072
+  ORVANE_FONT_DIR=$font_dir ORVANE_DISPLAY=headless "$out/$t" -max_total_time="$seconds" -max_len=$max_len \
     -artifact_prefix="$crashes/" "$corpus" 2>&1 | { grep -E "^Done|ERROR|SUMMARY|Test unit" || true; }
 done
