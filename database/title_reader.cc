@@ -21,6 +21,7 @@
 #include "letters/font_object.h"
 #include "letters/letter.h"
 #include "letters/services.h"
+#include "render_output/loaded_images.h"
 #include "render_output/render_panel.h"
 #include "render_output/render_setup.h"
 #include "scene/agent.h"
@@ -108,11 +109,18 @@ text_attribute* titler_get_object_tag(set* s, int tag) {
 
 // ---- images ----
 
+// Made here, then the loaded-image list's like every image of a title: it
+// frees them once nothing uses them.
+ImageObject* listed(ImageObject* image) {
+  if (image) rd::add_loaded_image(image);
+  return image;
+}
+
 ImageObject* error_texture() {
   const ImageBounds one = {0, 1, 0, 1};
   const uint8_t v = error_texture_black ? 0 : 255;
   const uint8_t bytes[4] = {0, v, v, v};
-  return createConstantImageObject("error texture", &one, kSubtypeRGBA, bytes);
+  return listed(createConstantImageObject("error texture", &one, kSubtypeRGBA, bytes));
 }
 
 void load_image(load_state& L, surface_color* c, const std::string& key) {
@@ -443,7 +451,7 @@ void background_key_image(style_keyframe* k) {
   switch (c.mode) {
     case kSurfaceConstant: {
       const uint8_t bytes[4] = {0, byte_of(c.constant[2]), byte_of(c.constant[1]), byte_of(c.constant[0])};
-      c.image_source.image = createConstantImageObject("cons", &bounds, kSubtypeRGBA, bytes);
+      c.image_source.image = listed(createConstantImageObject("cons", &bounds, kSubtypeRGBA, bytes));
       break;
     }
     case kSurfaceGradient: {
@@ -452,13 +460,13 @@ void background_key_image(style_keyframe* k) {
       for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j) corner[i][j] = c.corners[from[i] + j];
       const double half[4] = {0.5, 0.5, 0.5, 0.5};
-      c.image_source.image = createGradImageObject("gradient", &bounds, kSubtypeRGBA, corner[0], corner[1],
-                                                   corner[2], corner[3], half, half, half, half);
+      c.image_source.image = listed(createGradImageObject("gradient", &bounds, kSubtypeRGBA, corner[0], corner[1],
+                                                          corner[2], corner[3], half, half, half, half));
       break;
     }
     case kSurfaceOff: {
       const uint8_t black[4] = {0, 0, 0, 0};
-      c.image_source.image = createConstantImageObject("cons", &bounds, kSubtypeRGBA, black);
+      c.image_source.image = listed(createConstantImageObject("cons", &bounds, kSubtypeRGBA, black));
       break;
     }
     default:

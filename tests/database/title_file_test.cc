@@ -23,11 +23,13 @@
 #include "keyframer/keyframe_ops.h"
 #include "keyframer/keyframer.h"
 #include "keyframer/warp_keys.h"
+#include "render_output/loaded_images.h"
 #include "render_output/render_program_fixture.h"
 #include "support/outside_run.h"
 #include "titler/editor/mode_switch.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/title_commands.h"
+#include "titler/tools/background.h"
 #include "titler/tools/light_keys.h"
 #include "widgets/api/widget_api.h"
 
@@ -400,6 +402,174 @@ TEST_F(TitleFiles, ClearingGivesTheEmptyTitleAndStartUpKeepsTheClearDatabase) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("environment variable ORVANE_TEMP_DIR not set, exit."),
             std::string::npos);
   setenv("ORVANE_TEMP_DIR", temp.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace render_program
+
+namespace render_program {
+namespace {
+
+struct asked {
+  static inline std::vector<std::string> questions;
+  static inline int programs = 0;  // the answer about a file's programs
+  static int answer(const char* q) {
+    questions.emplace_back(q);
+    return std::strstr(q, "programs") ? programs : 255;
+  }
+};
+
+TEST_F(TitleFiles, ProgramsAFileNamesRunOnlyWhenTheOperatorSaysSo) {
+  set_text_mode(true);
+  const std::string script = dir_ + "/pre_read";
+  spit_file(script, "#!/bin/sh\necho \"$1\" > \"$1.ran\"\n");
+  ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+  const std::string recording = dir_ + "/recording_script";
+  widget_services kept = current_widget_services();
+  widget_services w = kept;
+  w.ask_yes_no = asked::answer;
+  install_widget_services(w);
+  for (int yes : {0, 255}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    const std::string picture = dir_ + (yes ? "/yes.rgb" : "/no.rgb");
+    ASSERT_EQ(outside::run({outside::find_program("convert"), "-size", "8x6", "xc:red", "sgi:" + picture}), 0);
+    surface_color c = rendering::get_background_state()->color;
+    c.mode = kSurfaceImage;
+    image_state& s = c.image_source;
+    init_image_state(&s);
+    s.length = 1;
+    std::snprintf(s.scripts[0], sizeof s.scripts[0], "%s", script.c_str());
+    std::snprintf(s.path, sizeof s.path, "%s", picture.c_str());
+    std::snprintf(s.pattern, sizeof s.pattern, "%s", yes ? "yes.rgb" : "no.rgb");
+    rendering::set_background_surface(&c);
+    std::snprintf(patchbay.target.disk.control_script, sizeof patchbay.target.disk.control_script, "%s",
+                  recording.c_str());
+    save("scripted");
+    titler_clear(the_titler);
+    std::remove((picture + ".ran").c_str());
+    asked::questions.clear();
+    asked::programs = yes;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(title_files::titler_load_dbase(the_titler, (dir_ + "/scripted").c_str()), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    // Asked once, before the image loads, naming both.
+    ASSERT_EQ(asked::questions.size(), 1u);
+    EXPECT_NE(asked::questions[0].find(script), std::string::npos);
+    EXPECT_NE(asked::questions[0].find(recording), std::string::npos);
+    EXPECT_EQ(access((picture + ".ran").c_str(), F_OK) == 0, yes != 0);
+    EXPECT_EQ(std::string(patchbay.target.disk.control_script), yes ? recording : "");
+    EXPECT_EQ(said.find("The title's programs were left out.") != std::string::npos, yes == 0) << said;
+    // The picture loads either way.
+    ImageObject* shown = rendering::get_background_state()->color.image_source.image;
+    ASSERT_NE(shown, nullptr);
+    ImageBounds b{};
+    getImageBounds(shown, &b);
+    EXPECT_EQ(b.width, 8);
+    EXPECT_EQ(b.height, 6);
+  }
+  install_widget_services(kept);
+}
+
+}  // namespace
+}  // namespace render_program
+
+namespace render_program {
+namespace {
+
+tle_title parsed(const std::string& bytes) {
+  tle_title title;
+  std::string why;
+  EXPECT_EQ(tle_parse(reinterpret_cast<const uint8_t*>(bytes.data()) + kTleHeaderSize, bytes.size() - kTleHeaderSize,
+                      kTle23, &title, &why),
+            0)
+      << why;
+  return title;
+}
+
+int block_count() {
+  int n = 0;
+  for (object* o = the_titler->block_set->live; o; o = o->next) ++n;
+  return n;
+}
+
+TEST_F(TitleFiles, AFreshTitleLoadsWithoutItsEmptyBlockAndLoadsAddUp) {
+  const std::string demo = save("demo");
+  const tle_title file = parsed(slurp(demo));
+  ASSERT_EQ(startup_test::start_titler(), 0);
+  setQuibBatchMode();
+  setQuibBatchOverwriteMode();
+  // Only the current attribute, no external characters, one empty block.
+  const tle_title fresh = parsed(slurp(save("fresh")));
+  EXPECT_EQ(fresh.attributes.size(), 1u);
+  EXPECT_EQ(fresh.external.size, 4u);
+  ASSERT_EQ(fresh.blocks.size(), 1u);
+  EXPECT_TRUE(fresh.blocks[0].lines.empty() && fresh.blocks[0].motion.empty() && fresh.blocks[0].styles.empty());
+  // Loading drops that block; a second load adds the blocks again and
+  // replaces the time line.
+  const std::string name = demo.substr(0, demo.size() - 4);
+  ASSERT_EQ(title_files::titler_load_dbase(the_titler, name.c_str()), 1);
+  EXPECT_EQ(block_count(), static_cast<int>(file.blocks.size()));
+  ASSERT_EQ(title_files::titler_load_dbase(the_titler, name.c_str()), 1);
+  EXPECT_EQ(block_count(), 2 * static_cast<int>(file.blocks.size()));
+  EXPECT_EQ(keyframing::anim().count, static_cast<int>(file.masters.size()));
+}
+
+TEST_F(TitleFiles, MissingFontsAndImagesAreSaidOnceAndStandIn) {
+  set_text_mode(true);
+  // Every attribute on one font that is not there.
+  std::string bytes = slurp(save("fonts"));
+  const int32_t attributes = i32_at(bytes, 256);
+  ASSERT_GT(attributes, 1);
+  for (int32_t i = 0; i < attributes; ++i) {
+    char* name = &bytes[260 + static_cast<size_t>(i) * 7768 + 8];
+    std::memset(name, 0, 256);
+    std::strcpy(name, "/nowhere/Missing.kfnt");
+  }
+  std::string said;
+  ASSERT_EQ(load_bytes(dir_, bytes, &said), 1);
+  const std::string line = "Couldn't find font Missing.kfnt, using ";
+  const size_t first = said.find(line);
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find(line, first + 1), std::string::npos) << said;
+
+  // Two surfaces on one missing image: asked once, the error texture twice.
+  surface_color missing = rendering::get_background_state()->color;
+  missing.mode = kSurfaceImage;
+  init_image_state(&missing.image_source);
+  std::snprintf(missing.image_source.path, sizeof missing.image_source.path, "/nowhere/gone.rgb");
+  std::snprintf(missing.image_source.pattern, sizeof missing.image_source.pattern, "gone.rgb");
+  missing.image_source.length = 1;
+  rendering::set_background_surface(&missing);
+  the_titler->current_attribute->surface.outline.color = missing;
+  // A background with the style-key surface mode but no keys.
+  int32_t mode = 1;
+  text_block* bg = titler_background_text_block(the_titler);
+  ASSERT_NE(bg, nullptr);
+  send_message(layout::obj(bg), kMsgBlockSetGlobalSurface, nullptr, &mode);
+  save("images");
+  titler_clear(the_titler);
+  widget_services kept = current_widget_services();
+  widget_services w = kept;
+  asked::questions.clear();
+  asked::programs = 0;
+  w.ask_yes_no = [](const char* q) { return std::strstr(q, "Could not find") ? (asked::answer(q), 0) : 255; };
+  install_widget_services(w);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(title_files::titler_load_dbase(the_titler, (dir_ + "/images").c_str()), 1);
+  testing::internal::GetCapturedStderr();
+  install_widget_services(kept);
+  EXPECT_EQ(asked::questions.size(), 1u);
+  ImageObject* shown = rendering::get_background_state()->color.image_source.image;
+  ASSERT_NE(shown, nullptr);
+  ImageBounds b{};
+  getImageBounds(shown, &b);
+  EXPECT_EQ(b.width, 1);
+  EXPECT_EQ(b.height, 1);
+  // The stand-in is freed with the title's images, once nothing uses it.
+  EXPECT_TRUE(rendering::is_loaded_image(shown));
+  int32_t now = -5;
+  send_message(layout::obj(bg), kMsgBlockGetGlobalSurface, nullptr, &now);
+  EXPECT_EQ(now, 0);
 }
 
 }  // namespace
