@@ -37,6 +37,9 @@ int titler_load_clear_dbase(titler* t);
 // The clear database's path; empty before start-up wrote or found it.
 const std::string& titler_clear_dbase_path();
 
+// The edit camera's transforms again and every agent's screen box.
+void titler_set_all_agents(titler* t);
+
 // The whole title as the bytes of a 2.3 file (clear: the clear database).
 std::string titler_dbase_bytes(titler* t, bool clear);
 int text_attribute_is_used(text_attribute* a, titler* t);

@@ -56,6 +56,22 @@ namespace rd = rendering;
 
 namespace {
 
+// Dialogs shown while the wait cursor is on: the operator answers with the
+// normal cursor, and bringing the wait cursor back gives the program a
+// current window again once the dialog's own has gone.
+int say(const std::string& text) {
+  gl_suspend_wait_cursor();
+  const int r = message(text.c_str());
+  gl_resume_wait_cursor();
+  return r;
+}
+int ask(const std::string& question) {
+  gl_suspend_wait_cursor();
+  const int r = ask_yes_no(question.c_str());
+  gl_resume_wait_cursor();
+  return r;
+}
+
 // White normally; black while the background's own colour loads.
 bool error_texture_black = false;
 
@@ -179,7 +195,7 @@ font* find_font(load_state& L, const char* name) {
     L.reported_fonts.push_back(missing);
     const std::string text = "Couldn't find font " + missing + ", using " +
                              base_name(font_name(t->current_font).c_str()) + " instead.";
-    message(text.c_str());
+    say(text);
   }
   return t->current_font;
 }
@@ -659,7 +675,7 @@ void build_title(load_state& L) {
   titler* t = L.t;
   const tle_title& r = *L.title;
   const bool current = r.version >= kTle15;
-  for (const std::string& m : r.messages) message(m.c_str());
+  for (const std::string& m : r.messages) say(m);
   if (current) titler_clear_assign_flags(t);
   attributes_in(L);
   blocks_in(L);
@@ -679,7 +695,7 @@ void build_title(load_state& L) {
   L.target_changed = (r.has_target || r.has_resolution) && (w2 != w0 || h2 != h0);
   if (L.target_changed) L.resolution_changed = true;
   if (r.has_page_mode && r.page_mode)
-    message("Paging is no longer supported in this version.\nUse style animation to do this.");
+    say("Paging is no longer supported in this version.\nUse style animation to do this.");
   if (r.has_moves) moves_in(L);
   if (r.has_lights)
     from_span(L, r.lights, [&](std::FILE* f) {
@@ -726,14 +742,14 @@ void confirm_scripts(tle_title& title) {
   std::string question = "This title names programs that run as it loads or renders:\n";
   for (const std::string& s : scripts) question += "  " + s + "\n";
   question += "Run them?";
-  if (ask_yes_no(question.c_str())) return;
+  if (ask(question)) return;
   tle_each_surface_color(title, [](surface_color& c) {
     for (auto& s : c.image_source.scripts) s[0] = 0;
   });
   title.target.window_script[0] = 0;
   title.target.disk.control_script[0] = 0;
   title.target.video_framer_script[0] = 0;
-  message("The title's programs were left out.");
+  say("The title's programs were left out.");
 }
 
 enum class read_result { ok, empty, unknown, damaged };
@@ -797,14 +813,13 @@ int titler_load_dbase(titler* t, const char* name) {
   bool loaded = false;
   switch (read_title_file(data, &title, &why)) {
     case read_result::empty:
-      message(("Empty titler file " + path + ". ").c_str());
+      say("Empty titler file " + path + ". ");
       break;
     case read_result::unknown:
-      message(("Incorrect database file " + path + ". ").c_str());
+      say("Incorrect database file " + path + ". ");
       break;
     case read_result::damaged:
-      message(("Damaged title file " + path + ": the " + why + " section is not whole; nothing was loaded.")
-                  .c_str());
+      say("Damaged title file " + path + ": the " + why + " section is not whole; nothing was loaded.");
       break;
     case read_result::ok: {
       confirm_scripts(title);
@@ -828,8 +843,10 @@ int titler_load_dbase(titler* t, const char* name) {
       break;
     }
   }
-  if (shown) send_message(shown, 1);
+  // The cursor before the note: closing the current window leaves none,
+  // and without one the wait cursor would stay.
   gl_wait_cursor_off();
+  if (shown) send_message(shown, 1);
   titler_garbage_collect_images(t);
   redraw(t);
   return loaded ? 1 : 0;

@@ -273,7 +273,8 @@ bool to_window(const gwindow& w, const vertex& v, wvertex* out) {
   out->y = snap(static_cast<float>(st.vp_b) - 0.5f + (ny + 1.0f) * 0.5f * vh);
   out->z = static_cast<float>(st.near_depth) + (nz + 1.0f) * 0.5f * static_cast<float>(st.far_depth - st.near_depth);
   out->r = v.r, out->g = v.g, out->b = v.b, out->a = v.a;
-  return true;
+  // A vertex that is not a number (overflowed transforms) has no pixel.
+  return std::isfinite(out->x) && std::isfinite(out->y) && std::isfinite(out->z);
 }
 
 void fill_polygon(gwindow& w, const vertex* v, int n) {

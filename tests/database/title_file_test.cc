@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "database/title_file.h"
 #include "database/title_parse.h"
 #include "text/warp.h"
+#include "titler/editor/keystrokes.h"
 #include "titler/editor/line_layout.h"
 #include "keyframer/keyframe_ops.h"
 #include "keyframer/keyframer.h"
@@ -61,11 +63,17 @@ int outside_codec(const std::vector<std::string>& args, std::string* printed) {
 
 class TitleFiles : public RenderProgram {
  protected:
+  static inline std::string temp;
   static void SetUpTestSuite() {
-    static const std::string temp = temp_dir();
+    if (temp.empty()) temp = temp_dir();
     setenv("ORVANE_TEMP_DIR", temp.c_str(), 1);
     title_files::install_title_files();
     RenderProgram::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(temp, ignored);
+    temp.clear();
   }
   void SetUp() override {
     RenderProgram::SetUp();
@@ -131,6 +139,12 @@ TEST_F(TitleFiles, SavedTitleReadsBackWholeThroughTheOutsideCodec) {
   EXPECT_TRUE(slurp(first) == slurp(again));
   std::string printed;
   EXPECT_EQ(outside_codec({kOutside + "tle_format.py", first, "--strict"}, &printed), 0) << printed;
+  EXPECT_EQ(printed.find("note"), std::string::npos) << printed;
+  // The clear database start-up wrote.
+  EXPECT_EQ(outside_codec({kOutside + "tle_format.py", title_files::titler_clear_dbase_path(), "--strict", "--clear"},
+                          &printed),
+            0)
+      << printed;
   EXPECT_EQ(printed.find("note"), std::string::npos) << printed;
 
   titler_clear(t);
@@ -380,6 +394,19 @@ TEST_F(TitleFiles, ClearingGivesTheEmptyTitleAndStartUpKeepsTheClearDatabase) {
   upref_get_output_res(&w, &h);
   EXPECT_EQ(w, 720);
   EXPECT_EQ(h, 486);
+  // What is typed next goes into that one block.
+  for (char c : std::string("ab")) {
+    event e = {};
+    e.keystroke = c;
+    titler_process_keystroke(the_titler, &e);
+  }
+  blocks = 0;
+  for (object* o = the_titler->block_set->live; o; o = o->next) ++blocks;
+  EXPECT_EQ(blocks, 1);
+  ASSERT_NE(the_titler->current_line, nullptr);
+  EXPECT_EQ(the_titler->current_line->letter_count, 2);
+  EXPECT_EQ(layout::first_line(the_titler->current_block), the_titler->current_line);
+  EXPECT_EQ(layout::last_line(the_titler->current_block), the_titler->current_line);
 
   // A second start-up finds the file and leaves it as it is.
   const std::string clear = title_files::titler_clear_dbase_path();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/system.h"
@@ -40,6 +41,10 @@ void start() {
     char pattern[] = "/tmp/orvane-tle-fuzz-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     dir = pattern;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    });
     setenv("HOME", dir.c_str(), 1);
     setenv("ORVANE_TEMP_DIR", dir.c_str(), 1);
     gfx::reset();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -152,7 +153,8 @@ class RenderProgram : public testing::Test {
     set_render_frame_hook(nullptr);
     install_render_dialogs(dialogs_kept_);
     ASSERT_EQ(chdir(here_), 0);
-    if (!HasFailure()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    std::error_code ignored;
+    if (!HasFailure()) std::filesystem::remove_all(dir_, ignored);
   }
 
   // The disk target as the Target dialog's answer leaves it.

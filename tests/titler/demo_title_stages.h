@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,10 +45,10 @@ class DemoTitleProgram : public testing::Test {
     ASSERT_NE(mkdtemp(name), nullptr);
     dir = name;
   }
+  // The folder also holds the program's clear database.
   void TearDown() override {
-    for (const char* f : {"/events.play", "/shot.png", "/replay.png", "/recorded.play", "/diff.png"})
-      std::remove((dir + f).c_str());
-    rmdir(dir.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
   }
   std::vector<std::string> settings(const std::string& shot) const {
     return {"ORVANE_DISPLAY=headless", "ORVANE_IDLE_TIMEOUT_MS=300", "ORVANE_FONT_DIR=" ORVANE_TEST_FONT_DIR,

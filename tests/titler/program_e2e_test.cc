@@ -52,9 +52,9 @@ class Program : public testing::Test {
   }
   void TearDown() override {
     if (!back.empty() && chdir(back.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << back;
-    for (const char* f : {"/demo.png", "/replay.png", "/recorded.play", "/diff.png", "/stage.play", "/fonts"})
-      std::remove((dir + f).c_str());
-    rmdir(dir.c_str());
+    // The folder also holds the program's clear database.
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
   }
   // Plays the events, compares the screen with the golden, and plays the
   // recording of that run back to the same screen.

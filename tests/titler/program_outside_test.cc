@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,11 +62,7 @@ TEST(ProgramOutside, TheWindowShowsTheScreenAfterTheDemo) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   EXPECT_EQ(differ, 0u) << "the X screen differs from " << shot;
-  if (differ == 0) {
-    std::remove(shot.c_str());
-    std::remove(grab.c_str());
-    rmdir(dir.c_str());
-  }
+  if (differ == 0) std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // title the TEXT panel's plain-text tool reads a file into a new block, the
 // mouse marks "demo", "cut" takes it and "paste" puts it after "3D", the
 // write tool writes the block out (answering the overwrite question), the
-// load tool says that title files are not there yet, and "clear" empties
+// load tool refuses an empty title file and says so, and "clear" empties
 // the title. A golden screen after each stage; the
 // recording of the last plays back to it. Goldens are remade by
 // ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='TitleCommandsProgram*'.
@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,8 @@ constexpr int kReadText[2] = {329, 90}, kWriteText[2] = {329, 60}, kCut[2] = {28
               kClear[2] = {358, 375}, kLoad[2] = {121, 375};
 constexpr int kReadSecondRow[2] = {250, 195}, kReadAccept[2] = {379, 343};
 constexpr int kWriteThirdRow[2] = {165, 134};
-constexpr int kLoadSecondRow[2] = {115, 210}, kLoadAccept[2] = {329, 357};
-constexpr int kOverwriteYes[2] = {34, 123}, kClearYes[2] = {318, 365}, kMessageOk[2] = {274, 347};
+constexpr int kLoadSecondRow[2] = {115, 210};
+constexpr int kOverwriteYes[2] = {34, 123}, kClearYes[2] = {318, 365}, kMessageOk[2] = {34, 200};
 constexpr int kLine2 = 448, kLine3 = 388, kDemoLeft = 592, kDemoRight = 672;
 
 class TitleCommandsProgram : public testing::Test {
@@ -53,12 +54,10 @@ class TitleCommandsProgram : public testing::Test {
     spit(work + "/out.txt", "");
     spit(work + "/title.tle", "");
   }
+  // The folder also holds the program's clear database.
   void TearDown() override {
-    for (const char* f : {"/work/in.txt", "/work/out.txt", "/work/title.tle", "/events.play", "/shot.png", "/replay.png",
-                          "/recorded.play", "/diff.png"})
-      std::remove((dir + f).c_str());
-    rmdir(work.c_str());
-    rmdir(dir.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
   }
   std::vector<std::string> settings(const std::string& shot) const {
     return {"ORVANE_DISPLAY=headless", "ORVANE_IDLE_TIMEOUT_MS=300", "ORVANE_FONT_DIR=" ORVANE_TEST_FONT_DIR,
@@ -117,15 +116,17 @@ TEST_F(TitleCommandsProgram, ReadCutPasteWriteAndClear) {
   stage(s, "commands_written.png", false);
   EXPECT_EQ(slurp(work + "/out.txt"), "Orvane Titler\nA  title\ntyped in 3Ddemo\n");
 
-  // Loading: the message that title files are not there yet, answered;
-  // the label takes the name chosen.
+  // Loading an empty file: refused with a message, answered; the title and
+  // its name stay as they were, and the wait cursor is gone.
   s.move(200, 300, "into the control window");
   s.click(kLoad[0], kLoad[1], "load");
   s.move(250, 150, "into the tool");
+  // A double click accepts, so that the message, which names the random
+  // folder, is held at the screen's edge.
   s.click(kLoadSecondRow[0], kLoadSecondRow[1], "title");
-  s.move(320, 340);
-  s.click(kLoadAccept[0], kLoadAccept[1], "accept");
-  s.move(350, 380, "into the message");
+  s.line(103, kLoadSecondRow[0], kLoadSecondRow[1], 1);
+  s.line(103, kLoadSecondRow[0], kLoadSecondRow[1], 0);
+  s.move(150, 220, "into the message");
   s.click(kMessageOk[0], kMessageOk[1], "ok");
   stage(s, "commands_loaded.png", false);
 

@@ -165,10 +165,11 @@ void titler_load(titler* t) {
   path.resize(std::strlen(path.c_str()));
   text_block* was = t->current_block;
   if (t->event_demon) t->event_demon->flags &= static_cast<uint16_t>(~kFlagVisible);
-  titler_load_dbase(t, path.c_str());
+  const bool loaded = titler_load_dbase(t, path.c_str()) == 1;
   if (t->event_demon) t->event_demon->flags |= kFlagVisible;
   if (t->current_block != was) titler_update_block_attributes(t);
-  show_title_name(t, "Title Name:", name.c_str());
+  // A refused file names nothing on screen: the title is still the old one.
+  if (loaded) show_title_name(t, "Title Name:", name.c_str());
 }
 
 void titler_save(titler* t) {

@@ -289,6 +289,25 @@ TEST_F(GfxTest, PointsAndPolygonsAreClippedToTheViewport) {
   EXPECT_EQ(word(5, 3), 0u);
 }
 
+TEST_F(GfxTest, VerticesThatAreNotNumbersDrawNothing) {
+  // Overflowed transforms reach here from damaged titles.
+  const float bad[] = {NAN, INFINITY, -INFINITY, 1e30f};
+  for (float b : bad) {
+    open(0, 0, 8, 8);
+    gfx::scale(b, 1, 1);
+    gfx::cpack(0xffffffffu);
+    gfx::move(1, 1, 0);
+    gfx::draw(6, 6, 0);
+    gfx::pnt2i(3, 3);
+    gfx::bgnpolygon();
+    const float t[3][3] = {{1, 1, 0}, {6, 1, 0}, {1, 6, 0}};
+    for (auto& v : t) gfx::v3f(v);
+    gfx::endpolygon();
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) EXPECT_EQ(word(x, y), 0u) << b << " at " << x << "," << y;
+  }
+}
+
 TEST_F(GfxTest, TriangleStripsFollowTheReplaceRuleAndSwap) {
   // Expected triangles as index triples for strips over the points below.
   const float pts[6][2] = {{1, 1}, {11, 1}, {1, 9}, {11, 9}, {6, 14}, {13, 12}};
