@@ -628,8 +628,8 @@ void start_render(render_setup* setup) {
   r.cam = r.t->edit_camera;
   set_bevelling(renderer_bevelling);
   r.expanded = keyframing::expand_keyframes();
-  r.first = static_cast<int>(setup->time.start);
-  r.last = static_cast<int>(setup->time.end);
+  r.first = keyframing::clamp_cells(setup->time.start);
+  r.last = keyframing::clamp_cells(setup->time.end);
   r.step = setup->time.step;
   set_image_time(r.first, 1);
   r.background = titler_get_renderer_background_image();

@@ -84,8 +84,8 @@ void time_dialog_answer(int answer, void* argument) {
     target_state_label_update(get_target_state(), 1);
     return;
   }
-  show_frames(s->start_field, static_cast<int>(s->start), 8);
-  show_frames(s->end_field, static_cast<int>(s->end), 8);
+  show_frames(s->start_field, keyframing::clamp_cells(s->start), 8);
+  show_frames(s->end_field, keyframing::clamp_cells(s->end), 8);
   show_frames(s->step_field, s->step, 8);
 }
 
@@ -217,10 +217,12 @@ demon* create_time_dialog(demon*, int x, int y, time_state* state) {
 void configure_time_dialog(time_state* s) {
   if (!s) return;
   if (s->auto_toggle && s->auto_toggle->state) {
-    s->start = static_cast<float>(keyframing::anim_get_start_time());
-    s->end = static_cast<float>(keyframing::anim_get_end_time());
-    show_frames(s->start_field, static_cast<int>(s->start), 14);
-    show_frames(s->end_field, static_cast<int>(s->end), 14);
+    // The cells themselves: the largest ones do not come back from a float.
+    const int start = keyframing::anim_get_start_time(), end = keyframing::anim_get_end_time();
+    s->start = static_cast<float>(start);
+    s->end = static_cast<float>(end);
+    show_frames(s->start_field, start, 14);
+    show_frames(s->end_field, end, 14);
   }
   show_frames(s->step_field, s->step, 14);
 }

@@ -1,5 +1,7 @@
 // The Target label's disk range text, the feedback slider's enable state
 // and the range's duration.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +9,7 @@
 
 #include "core/event.h"
 #include "core/gl.h"
+#include "keyframer/keyframer.h"
 #include "render_output/render_editor.h"
 #include "render_output/render_panel.h"
 #include "render_output/render_setup.h"
@@ -22,7 +25,10 @@ namespace {
 std::string range_text(const target_state& target) {
   const time_state* time = get_time_state();
   const int first = target.disk.start_number;
-  const int last = first + static_cast<int>(std::trunc(time->end)) - static_cast<int>(std::trunc(time->start));
+  // Times past an int (a huge roll read from a file) name the last file there is.
+  const long long span =
+      static_cast<long long>(keyframing::clamp_cells(time->end)) - keyframing::clamp_cells(time->start);
+  const int last = static_cast<int>(std::min<long long>(first + span, INT_MAX));
   return naming_range_text(target.disk.naming, first, last, target.format_index == 3 || target.format_index == 4);
 }
 
@@ -53,7 +59,8 @@ void target_state_feedback_update(target_state* target) {
 
 int target_state_inquire_duration() {
   const time_state* time = get_time_state();
-  return static_cast<int>(std::trunc(time->end - time->start + 1.0));
+  const double d = std::trunc(time->end - time->start + 1.0);
+  return d >= INT_MAX ? INT_MAX : (d <= INT_MIN ? INT_MIN : static_cast<int>(d));
 }
 
 }  // namespace orvane::rendering

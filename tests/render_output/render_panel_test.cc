@@ -178,22 +178,24 @@ TEST_F(RenderPanel, AutoStartEndFollowsTheAnimationOnlyWhileOn) {
   time_state& s = patchbay.time;
   ASSERT_NE(s.auto_toggle, nullptr);
   EXPECT_EQ(s.auto_toggle->state, 255);
-  struct step { int key; int16_t auto_on; float start, end; const char* target; };
+  struct step { int key; int16_t auto_on; int start, end; const char* target; };
   const step steps[] = {
       {30, 255, 30, 30, "disk: test.001.rgb - test.001.rgb"},
       {10, 255, 10, 30, "disk: test.001.rgb - test.021.rgb"},
       {45, 255, 10, 45, "disk: test.001.rgb - test.036.rgb"},
       {60, 0, 10, 45, "disk: test.001.rgb - test.036.rgb"},
       {5, 0, 10, 45, "disk: test.001.rgb - test.036.rgb"},
+      // The last cell there is (a roll that long comes from a file).
+      {2147483647, 255, 5, 2147483647, "disk: test.001.rgb - test.2147483643.rgb"},
   };
   for (const step& r : steps) {
     if (r.auto_on != s.auto_toggle->state) send_message(s.auto_toggle, 8, nullptr, const_cast<int16_t*>(&r.auto_on));
     key_at(r.key);
     public_configure_renderer();
-    EXPECT_EQ(s.start, r.start) << "key " << r.key;
-    EXPECT_EQ(s.end, r.end) << "key " << r.key;
-    EXPECT_EQ(frames_in(s.start_field), static_cast<int>(r.start)) << "key " << r.key;
-    EXPECT_EQ(frames_in(s.end_field), static_cast<int>(r.end)) << "key " << r.key;
+    EXPECT_EQ(s.start, static_cast<float>(r.start)) << "key " << r.key;
+    EXPECT_EQ(s.end, static_cast<float>(r.end)) << "key " << r.key;
+    EXPECT_EQ(frames_in(s.start_field), r.start) << "key " << r.key;
+    EXPECT_EQ(frames_in(s.end_field), r.end) << "key " << r.key;
     EXPECT_EQ(s.auto_toggle->state, r.auto_on) << "key " << r.key;
     EXPECT_STREQ(value_of(patchbay.target_switch), r.target) << "key " << r.key;
   }
@@ -361,7 +363,7 @@ TEST(TargetLabel, DiskRangeTextsByPaddingNamingAndFormat) {
 }
 
 TEST(TargetLabel, TheDurationCountsBothEnds) {
-  const struct { float start, end; int frames; } rows[] = {{0, 29, 30}, {5, 5, 1}, {0.5f, 2.25f, 2}, {10, 3, -6}};
+  const struct { float start, end; int frames; } rows[] = {{0, 29, 30}, {5, 5, 1}, {0.5f, 2.25f, 2}, {10, 3, -6}, {0, 3e9f, 2147483647}};
   for (const auto& r : rows) {
     patchbay.time.start = r.start;
     patchbay.time.end = r.end;

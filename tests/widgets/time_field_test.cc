@@ -1,6 +1,7 @@
 // The LED font and value demon, edit time fields in both displays, the
 // time widget with its switch, and the multi-value row.
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -206,6 +207,20 @@ TEST_F(TimeFields, SmpteTextsMatchThePythonTable) {
   EXPECT_EQ(pclose(table), 0);
   EXPECT_EQ(rows, 27);
   set_smpte_frame_rate(30);
+}
+
+TEST_F(TimeFields, ValuesPastAnIntShowAsTheLargest) {
+  // A duration read from a title file may be any float.
+  set_smpte_frame_rate(30);
+  char made[kEditStringSize];
+  for (double v : {3e9, double(2147483647.0f), 1e30}) {
+    edit_time_format_smpte(v, made);
+    EXPECT_EQ(std::string(made).substr(0, 3), "99:") << v;
+    edit_time_format_cells(v, made);
+    EXPECT_STREQ(made, "2147483647") << v;
+  }
+  edit_time_format_smpte(NAN, made);
+  EXPECT_STREQ(made, "00:00:00:00");
 }
 
 TEST_F(TimeFields, ShortTimecodeTextsAlignFromTheRight) {

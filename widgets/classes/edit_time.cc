@@ -46,6 +46,13 @@ int bounded_int(const char* text, int* out) {
   return 1;
 }
 
+// A value held as a float may lie past what an int holds (a huge duration
+// read from a file).
+int bounded_frames(double v) {
+  if (std::isnan(v)) return 0;
+  return v >= INT_MAX ? INT_MAX : (v <= -INT_MAX ? -INT_MAX : static_cast<int>(v));
+}
+
 void use_rate(const edit_time_demon* f) { set_smpte_frame_rate(f->frame_rate); }
 
 void install(edit_time_demon* f) {
@@ -172,7 +179,7 @@ void enter(edit_time_demon* f) {
   if (f->minimum != f->maximum) c = v < f->minimum ? f->minimum : (v > f->maximum ? f->maximum : v);
   char prompt[kEditStringSize] = "";
   if (c != v) esd_prompt(f->label, prompt);
-  int frames = static_cast<int>(c);
+  int frames = bounded_frames(c);
   send_message(f, 14, nullptr, &frames);
   if (f->minimum != f->maximum) range_message(f, v, prompt);
   fire(f);
@@ -230,7 +237,7 @@ int et_set(object* o, void* sender, void* argument, void*) {
 }
 
 int et_get(object* o, void*, void* argument, void*) {
-  if (argument) *static_cast<int*>(argument) = static_cast<int>(as_et(o)->value);
+  if (argument) *static_cast<int*>(argument) = bounded_frames(as_et(o)->value);
   return 0;
 }
 
@@ -368,7 +375,7 @@ int et_get_smpte(object* o, void*, void* argument, void*) {
 
 void edit_time_format_smpte(double value, char* text) {
   smpte t;
-  frame_to_smpte(&t, static_cast<int>(value + 0.5));
+  frame_to_smpte(&t, bounded_frames(value + 0.5));
   if (t.hours > 99) t.hours = 99;
   smpte_sprintf(text, kEditStringSize, &t);
 }
@@ -393,9 +400,7 @@ void edit_time_parse_smpte(const char* text, float* out) {
 }
 
 void edit_time_format_cells(double value, char* text) {
-  const double v = value + 0.5;
-  const int frames = v >= INT_MAX ? INT_MAX : (v <= -INT_MAX ? -INT_MAX : static_cast<int>(v));
-  std::snprintf(text, kEditStringSize, "%d", frames);
+  std::snprintf(text, kEditStringSize, "%d", bounded_frames(value + 0.5));
 }
 
 void edit_time_parse_cells(const char* text, float* out) {
