@@ -21,6 +21,7 @@
 #include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
 #include "render_output/install.h"
+#include "titler/editor/external_input.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/title_commands.h"
 #include "titler/editor/titler.h"
@@ -42,6 +43,9 @@ void start() {
     if (!mkdtemp(pattern)) std::abort();
     dir = pattern;
     std::atexit([] {
+      // The external characters' table is a global: its records would
+      // otherwise outlive it and read as leaks at exit.
+      external_input_forget();
       std::error_code ignored;
       std::filesystem::remove_all(dir, ignored);
     });
