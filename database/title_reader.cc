@@ -59,11 +59,10 @@ namespace {
 // Dialogs shown while the wait cursor is on: the operator answers with the
 // normal cursor, and bringing the wait cursor back gives the program a
 // current window again once the dialog's own has gone.
-int say(const std::string& text) {
+void say(const std::string& text) {
   gl_suspend_wait_cursor();
-  const int r = message(text.c_str());
+  message(text.c_str());
   gl_resume_wait_cursor();
-  return r;
 }
 int ask(const std::string& question) {
   gl_suspend_wait_cursor();
@@ -754,7 +753,7 @@ void confirm_scripts(tle_title& title) {
 
 enum class read_result { ok, empty, unknown, damaged };
 
-// The whole file read and checked; *version its index.
+// The whole file read and checked; *why names what broke.
 read_result read_title_file(const std::vector<uint8_t>& data, tle_title* title, std::string* why) {
   if (data.empty()) return read_result::empty;
   if (data.size() < kTleHeaderSize) return read_result::unknown;
@@ -776,7 +775,13 @@ void after_load(titler* t) {
   }
 }
 
-void set_all_agents(titler* t) {
+void redraw(titler* t) {
+  if (t->event_demon) send_message(t->event_demon, kMsgDraw);
+}
+
+}  // namespace
+
+void titler_set_all_agents(titler* t) {
   if (t->edit_camera) set_camera_transforms(t->edit_camera);
   if (!t->event_demon) return;
   for (demon* k = t->event_demon->first_kid; k; k = k->next_sibling) {
@@ -785,14 +790,6 @@ void set_all_agents(titler* t) {
     send_message(k, kMsgAgentSetBox, nullptr, &e);
   }
 }
-
-void redraw(titler* t) {
-  if (t->event_demon) send_message(t->event_demon, kMsgDraw);
-}
-
-}  // namespace
-
-void titler_set_all_agents(titler* t) { set_all_agents(t); }
 
 int titler_load_dbase(titler* t, const char* name) {
   if (!t || !name) return 0;
@@ -838,7 +835,7 @@ int titler_load_dbase(titler* t, const char* name) {
       if (L.resolution_changed || image_differs) upref_set_output_res(w, h);
       after_load(t);
       if (!t->sketch_mode && !L.target_changed) redraw(t);
-      set_all_agents(t);
+      titler_set_all_agents(t);
       loaded = true;
       break;
     }
@@ -874,7 +871,7 @@ int titler_load_clear_dbase(titler* t) {
       send_message(t->title_name_demon, 8, nullptr, const_cast<char*>("Title Name: unnamed"));
     after_load(t);
     if (!t->sketch_mode) redraw(t);
-    set_all_agents(t);
+    titler_set_all_agents(t);
   }
   kf::set_warp_keyframe_list(nullptr);
   kf::set_warp_mesh_on(0);
