@@ -1,5 +1,6 @@
 #include "geometry/repair.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -483,7 +484,7 @@ bool loop_runs(const character* c, std::vector<loop_run>& runs) {
 
 point2 vertex_at(const character* c, int i) { return {c->vertices[i].x, c->vertices[i].y}; }
 
-bool character_self_intersects(const character* c, const std::vector<loop_run>& runs) {
+bool character_self_intersects_all_pairs(const character* c, const std::vector<loop_run>& runs) {
   for (size_t l = 0; l < runs.size(); ++l) {
     int start = runs[l].start, n = runs[l].count;
     if (n == 2) return true;
@@ -502,6 +503,107 @@ bool character_self_intersects(const character* c, const std::vector<loop_run>& 
           if (edges_intersect(a0, a1, vertex_at(c, s2 + k), vertex_at(c, s2 + (k + 1) % n2))) return true;
       }
     }
+  }
+  return false;
+}
+
+// The same answer through a grid of cells about one edge box wide: only
+// edges whose boxes share a cell are compared, each pair once, in the cell
+// where their cell ranges first meet (the all-pairs test also starts with
+// the boxes). Edges whose box would cover too many cells, or is not finite,
+// are compared with every edge. A pair qualifies as in the all-pairs test:
+// any two edges of different loops, two edges of one loop when they are not
+// neighbours and the loop has more than three.
+bool character_self_intersects(const character* c, const std::vector<loop_run>& runs) {
+  struct edge_box {
+    point2 a0, a1;
+    float x0, y0, x1, y1;
+    int loop, index, count;
+    int cx0, cy0, cx1, cy1;
+  };
+  std::vector<edge_box> edges;
+  double extent_sum = 0;
+  for (size_t l = 0; l < runs.size(); ++l) {
+    int start = runs[l].start, n = runs[l].count;
+    if (n == 2) return true;
+    for (int j = 0; j + 2 < n; ++j)
+      if (same(vertex_at(c, start + j + 2), vertex_at(c, start + j + 1))) return true;
+    for (int j = 0; j < n; ++j) {
+      edge_box e{};
+      e.a0 = vertex_at(c, start + j), e.a1 = vertex_at(c, start + (j + 1) % n);
+      e.x0 = std::min(e.a0.x, e.a1.x), e.x1 = std::max(e.a0.x, e.a1.x);
+      e.y0 = std::min(e.a0.y, e.a1.y), e.y1 = std::max(e.a0.y, e.a1.y);
+      e.loop = int(l), e.index = j, e.count = n;
+      const double extent = std::max(double(e.x1) - e.x0, double(e.y1) - e.y0);
+      if (std::isfinite(extent)) extent_sum += extent;
+      edges.push_back(e);
+    }
+  }
+  auto qualifies = [](const edge_box& a, const edge_box& b) {
+    if (a.loop != b.loop) return true;
+    if (a.count <= 3) return false;
+    int d = std::abs(a.index - b.index);
+    return d != 1 && d != a.count - 1 && d != 0;
+  };
+  auto test = [&](const edge_box& a, const edge_box& b) {
+    return qualifies(a, b) && edges_intersect(a.a0, a.a1, b.a0, b.a1);
+  };
+  double cell = extent_sum / double(edges.size());
+  if (edges.size() < 64 || !(cell > 0) || !std::isfinite(cell)) {
+    for (size_t i = 0; i < edges.size(); ++i)
+      for (size_t j = i + 1; j < edges.size(); ++j)
+        if (test(edges[i], edges[j])) return true;
+    return false;
+  }
+  double ox = 0, oy = 0;
+  bool any = false;
+  for (const edge_box& e : edges)
+    if (std::isfinite(e.x0) && std::isfinite(e.y0)) {
+      if (!any || e.x0 < ox) ox = e.x0;
+      if (!any || e.y0 < oy) oy = e.y0;
+      any = true;
+    }
+  constexpr int64_t most_cells = 64;
+  std::vector<size_t> everywhere;
+  struct member {
+    int cx, cy;
+    size_t edge;
+  };
+  std::vector<member> members;
+  for (size_t i = 0; i < edges.size(); ++i) {
+    edge_box& e = edges[i];
+    const double fx0 = (e.x0 - ox) / cell, fx1 = (e.x1 - ox) / cell;
+    const double fy0 = (e.y0 - oy) / cell, fy1 = (e.y1 - oy) / cell;
+    if (!(fx0 >= 0 && fy0 >= 0 && fx1 < 1e9 && fy1 < 1e9)) {
+      everywhere.push_back(i);
+      continue;
+    }
+    e.cx0 = int(fx0), e.cx1 = int(fx1), e.cy0 = int(fy0), e.cy1 = int(fy1);
+    if (int64_t(e.cx1 - e.cx0 + 1) * int64_t(e.cy1 - e.cy0 + 1) > most_cells) {
+      everywhere.push_back(i);
+      continue;
+    }
+    for (int y = e.cy0; y <= e.cy1; ++y)
+      for (int x = e.cx0; x <= e.cx1; ++x) members.push_back({x, y, i});
+  }
+  for (size_t i : everywhere)
+    for (size_t j = 0; j < edges.size(); ++j)
+      if (j != i && test(edges[i], edges[j])) return true;
+  std::sort(members.begin(), members.end(), [](const member& a, const member& b) {
+    return a.cy != b.cy ? a.cy < b.cy : a.cx != b.cx ? a.cx < b.cx : a.edge < b.edge;
+  });
+  for (size_t s = 0; s < members.size();) {
+    size_t e = s;
+    while (e < members.size() && members[e].cx == members[s].cx && members[e].cy == members[s].cy) ++e;
+    for (size_t i = s; i < e; ++i)
+      for (size_t j = i + 1; j < e; ++j) {
+        const edge_box& a = edges[members[i].edge];
+        const edge_box& b = edges[members[j].edge];
+        // Once only: in the first cell both cover.
+        if (std::max(a.cx0, b.cx0) != members[s].cx || std::max(a.cy0, b.cy0) != members[s].cy) continue;
+        if (test(a, b)) return true;
+      }
+    s = e;
   }
   return false;
 }
@@ -762,6 +864,12 @@ int self_intersect_character(character* c, int fix) {
   pool.clear();
   if (fix) c->self_intersecting = 1;
   return 1;
+}
+
+bool outline_self_intersects(const character* c, bool all_pairs) {
+  std::vector<loop_run> runs;
+  if (!c || !c->vertices || !c->loops || !loop_runs(c, runs)) return false;
+  return all_pairs ? character_self_intersects_all_pairs(c, runs) : character_self_intersects(c, runs);
 }
 
 void self_intersect_font(qel_font* font, int fix) {

@@ -4,8 +4,10 @@
 // through the started program headless, four ways:
 // - to disk as SGI RLE files, fields off and on;
 // - to the render window, which keeps nothing headless, fields off and on.
-// Prints each run's frames a second, its ratio to real time (30 frames a
-// second) and each stage's share of the render's wall time.
+// Each way twice: with the letters' meshes made again in every pass (as
+// before they were kept) and with kept meshes. Prints each run's frames a
+// second, its ratio to real time (30 frames a second), each stage's share
+// of the render's wall time, and the ratio kept / made again.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include "core/object.h"
 #include "core/system.h"
 #include "formats/dispatch.h"
+#include "geometry/kept_mesh.h"
 #include "image/image.h"
 #include "keyframer/panel.h"
 #include "letters/font_object.h"
@@ -261,12 +264,14 @@ struct result {
   int frames = 0;
   render_stage_times times = {};
 };
-result results[4];
+result results[4][2];
 
 double share(double stage, double total) { return total > 0 ? 100 * stage / total : 0; }
 
 void BM_Render(benchmark::State& state) {
   const int index = static_cast<int>(state.range(0));
+  const int kept = static_cast<int>(state.range(1));
+  set_kept_meshes_on(kept != 0);
   program* p = started();
   if (!p) {
     state.SkipWithError("the program could not be started with the title");
@@ -279,7 +284,7 @@ void BM_Render(benchmark::State& state) {
     state.SkipWithError(problem.c_str());
     return;
   }
-  result& r = results[index];
+  result& r = results[index][kept];
   r = {};
   for (auto _ : state) {
     set_render_stage_times(&r.times);
@@ -303,11 +308,11 @@ void BM_Render(benchmark::State& state) {
   state.counters["preproc%"] = share(s.preprocessing, r.seconds);
   state.counters["writing%"] = share(s.writing, r.seconds);
   state.counters["finishing%"] = share(s.finishing, r.seconds);
-  state.SetLabel(kCases[index].name);
+  state.SetLabel(std::string(kCases[index].name) + (kept ? ", kept meshes" : ", meshes made again"));
 }
 
 BENCHMARK(BM_Render)
-    ->DenseRange(0, 3)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
@@ -315,21 +320,32 @@ BENCHMARK(BM_Render)
 void print_summary() {
   std::printf("\n%d frames of the 66-letter title at %d x %d, soft shadow %d, bevelled\n", kFrames, kWidth, kHeight,
               kSoftShadowSize);
-  std::printf("%-20s %8s %8s  %6s %6s %6s %6s %6s %6s %6s %6s\n", "run", "fps", "fps/30", "driver", "warp", "preproc",
+  std::printf("%-34s %8s %8s  %6s %6s %6s %6s %6s %6s %6s %6s\n", "run", "fps", "fps/30", "driver", "warp", "preproc",
               "scan", "blur", "finish", "write", "other");
   for (int i = 0; i < 4; ++i) {
-    const result& r = results[i];
-    if (!r.made) continue;
-    const render_stage_times& s = r.times;
-    const double fps = r.frames / r.seconds;
-    const double other = r.seconds - (s.driver + s.warp + s.preprocessing + s.shadows_and_scanline + s.finishing +
-                                      s.writing);
-    std::printf("%-20s %8.2f %8.3f  %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%%\n", kCases[i].name,
-                fps, fps / kRealTimeFps, share(s.driver, r.seconds), share(s.warp, r.seconds),
-                share(s.preprocessing, r.seconds), share(s.shadows_and_scanline - s.blur, r.seconds),
-                share(s.blur, r.seconds), share(s.finishing, r.seconds), share(s.writing, r.seconds),
-                share(other, r.seconds));
+    for (int k = 0; k < 2; ++k) {
+      const result& r = results[i][k];
+      if (!r.made) continue;
+      const render_stage_times& s = r.times;
+      const double fps = r.frames / r.seconds;
+      const double other = r.seconds - (s.driver + s.warp + s.preprocessing + s.shadows_and_scanline + s.finishing +
+                                        s.writing);
+      const std::string name = std::string(kCases[i].name) + (k ? ", kept" : ", made again");
+      std::printf("%-34s %8.2f %8.3f  %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%%\n", name.c_str(),
+                  fps, fps / kRealTimeFps, share(s.driver, r.seconds), share(s.warp, r.seconds),
+                  share(s.preprocessing, r.seconds), share(s.shadows_and_scanline - s.blur, r.seconds),
+                  share(s.blur, r.seconds), share(s.finishing, r.seconds), share(s.writing, r.seconds),
+                  share(other, r.seconds));
+    }
+    const result& again = results[i][0];
+    const result& kept = results[i][1];
+    if (again.made && kept.made)
+      std::printf("%-34s %8.2f\n", (std::string(kCases[i].name) + ": kept / made again").c_str(),
+                  (kept.frames / kept.seconds) / (again.frames / again.seconds));
   }
+  const kept_mesh_stats k = get_kept_mesh_stats();
+  std::printf("kept meshes: %lld hits, %lld misses, %d kept, %.1f MB\n", static_cast<long long>(k.hits),
+              static_cast<long long>(k.misses), k.entries, k.bytes / 1048576.0);
 }
 
 }  // namespace

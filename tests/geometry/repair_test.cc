@@ -228,6 +228,86 @@ TEST(Repair, AWeaveOfEdgesCrossingEachOtherIsGivenUpNotGrownWithoutEnd) {
   expect_well_formed(r.c);
 }
 
+// The grid's answer to "does it need repair" is the all-pairs answer, on
+// outlines small enough to be compared pair by pair and large enough for the
+// grid: fine circles, one nearly touching or touching another, a circle
+// crossing itself once, zigzags, long edges beside short ones, and random
+// tangles (most cross), each also scaled onto a coarse integer grid where
+// vertices repeat and edges touch.
+TEST(Repair, TheGridFindsWhatEveryPairFinds) {
+  auto circle = [](float cx, float cy, float r, int n, float twist = 0) {
+    loop l;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * M_PI * k / n + (k == n / 2 ? twist : 0);
+      l.push_back({cx + r * float(std::cos(a)), cy + r * float(std::sin(a))});
+    }
+    return l;
+  };
+  std::vector<std::vector<loop>> cases = {
+      {circle(0, 0, 100, 400)},
+      {circle(0, 0, 100, 400), circle(201, 0, 100, 400)},
+      {circle(0, 0, 100, 400), circle(200, 0, 100, 400)},
+      {circle(0, 0, 100, 400), circle(0, 0, 50, 300)},
+      {circle(0, 0, 100, 401, 3.1f)},
+      {circle(0, 0, 100, 300), {{-500, -500}, {500, -500}, {500, 0.0f}, {-500, 0.0f}}},
+  };
+  loop zigzag;
+  for (int i = 0; i < 200; ++i) zigzag.push_back({float(i), float(i % 2) * 30});
+  zigzag.push_back({200, -10});
+  zigzag.push_back({0, -10});
+  cases.push_back({zigzag});
+  loop crossed_zigzag = zigzag;
+  crossed_zigzag.back() = {150, 40};
+  cases.push_back({crossed_zigzag});
+  std::mt19937 rng(99);
+  for (int s = 0; s < 60; ++s) {
+    std::vector<loop> loops(1 + rng() % 3);
+    for (loop& l : loops) {
+      const int n = 20 + int(rng() % 120);
+      for (int k = 0; k < n; ++k) l.push_back({float(rng() % 1000), float(rng() % 1000)});
+    }
+    cases.push_back(loops);
+  }
+  // Random stars: radii at rising angles make simple loops, irregular enough
+  // that edges come close; some have a second star inside or beside them.
+  for (int s = 0; s < 40; ++s) {
+    auto star = [&](float cx, float cy, float r) {
+      loop l;
+      const int n = 40 + int(rng() % 200);
+      for (int k = 0; k < n; ++k) {
+        const double a = 2 * M_PI * k / n;
+        const float radius = r * (0.3f + float(rng() % 1000) / 1430.0f);
+        l.push_back({cx + radius * float(std::cos(a)), cy + radius * float(std::sin(a))});
+      }
+      return l;
+    };
+    std::vector<loop> loops = {star(0, 0, 500)};
+    if (s % 3 == 1) loops.push_back(star(0, 0, 100));
+    if (s % 3 == 2) loops.push_back(star(float(900 + s * 5), 0, 500));
+    cases.push_back(loops);
+  }
+  const size_t shaped = cases.size();
+  for (size_t k = 0; k < shaped; ++k) {
+    std::vector<loop> coarse = cases[k];
+    for (loop& l : coarse)
+      for (auto& [x, y] : l) x = std::round(x / 7), y = std::round(y / 7);
+    cases.push_back(coarse);
+  }
+  int crossing = 0, sound = 0;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(k);
+    character c = make_loop_character(cases[k]);
+    const bool all_pairs = outline_self_intersects(&c, true);
+    EXPECT_EQ(outline_self_intersects(&c), all_pairs);
+    crossing += all_pairs;
+    sound += !all_pairs;
+    free_character_arrays(&c);
+  }
+  // Both answers occur.
+  EXPECT_GT(crossing, 10);
+  EXPECT_GT(sound, 10);
+}
+
 TEST(Repair, FontPassRepairsEveryCharacter) {
   character chars[2] = {make_loop_character({square_a, {{5, 5}, {15, 5}, {15, 15}, {5, 15}}}),
                         make_loop_character({square_a})};

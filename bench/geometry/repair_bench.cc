@@ -1,0 +1,135 @@
+// The test that decides whether an outline needs self-intersection repair,
+// on large characters, by the grid of cells against the plain comparison of
+// every pair of edges, at 4 096 to 32 000 vertices (a character's count is
+// 16-bit, so 32 767 is the most a character can hold):
+// - a sound wavy ring, no edge meeting another;
+// - a hostile ring whose waves nearly touch: tall, thin, close edges;
+// - the full repair of a ring that crosses itself once near its end.
+// Prints each processor time, the ratio all pairs / grid and the growth per
+// doubling.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "geometry/repair.h"
+
+namespace {
+
+using namespace orvane;
+
+// n vertices on a ring of radius 1000 whose radius waves `waves` times by
+// `depth`; crossed: one vertex pulled across the ring.
+character ring(int n, int waves, double depth, bool crossed) {
+  character c{};
+  c.vertex_count = int16_t(n);
+  c.vertices = static_cast<vector*>(std::calloc(size_t(n) + 1, sizeof(vector)));
+  for (int k = 0; k < n; ++k) {
+    const double a = 2 * M_PI * k / n;
+    const double r = 1000 + depth * std::sin(waves * a);
+    c.vertices[k] = {float(r * std::cos(a)), float(r * std::sin(a)), 0};
+  }
+  if (crossed) c.vertices[n - 2] = {-c.vertices[n - 2].x, -c.vertices[n - 2].y, 0};
+  const int16_t loops[4] = {-1, int16_t(n), -3, -4};
+  c.loop_length = 4;
+  c.loops = static_cast<int16_t*>(std::malloc(sizeof loops));
+  std::memcpy(c.loops, loops, sizeof loops);
+  return c;
+}
+
+const int kSizes[] = {4096, 8192, 16384, 32000};
+
+struct shape {
+  const char* name;
+  int waves;
+  double depth;
+};
+// Sound: 64 gentle waves. Hostile: a wave every four vertices, 300 deep, so
+// neighbouring waves run side by side a few units apart.
+const shape kShapes[] = {{"sound wavy ring", 64, 40}, {"hostile close waves", 0, 300}};
+
+// Processor time of this thread: the shared machine's load stays out.
+double cpu_now() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double seconds_of(bool all_pairs, const character& c, int repeats) {
+  const double t0 = cpu_now();
+  for (int i = 0; i < repeats; ++i) benchmark::DoNotOptimize(outline_self_intersects(&c, all_pairs));
+  return (cpu_now() - t0) / repeats;
+}
+
+double times[2][4][2];  // shape, size, all pairs?
+
+void BM_RepairTest(benchmark::State& state) {
+  const int s = int(state.range(0)), z = int(state.range(1)), all_pairs = int(state.range(2));
+  const int n = kSizes[z];
+  const int waves = kShapes[s].waves ? kShapes[s].waves : n / 4;
+  character c = ring(n, waves, kShapes[s].depth, false);
+  if (outline_self_intersects(&c) != outline_self_intersects(&c, true)) state.SkipWithError("the answers differ");
+  double total = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    const double t = seconds_of(all_pairs != 0, c, 1);
+    state.SetIterationTime(t);
+    total += t, ++runs;
+  }
+  times[s][z][all_pairs] = total / runs;
+  state.SetLabel(std::string(kShapes[s].name) + (all_pairs ? ", all pairs" : ", grid"));
+  free_character_arrays(&c);
+}
+
+void BM_RepairCrossedRing(benchmark::State& state) {
+  const int n = kSizes[state.range(0)];
+  for (auto _ : state) {
+    state.PauseTiming();
+    character c = ring(n, 64, 40, true);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(self_intersect_character(&c, 1));
+    state.PauseTiming();
+    free_character_arrays(&c);
+    state.ResumeTiming();
+  }
+  state.SetLabel("whole repair, one crossing");
+}
+
+BENCHMARK(BM_RepairTest)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepairCrossedRing)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+void print_repair_summary() {
+  std::printf("\nrepair test: seconds, all pairs / grid, growth per doubling of the vertices\n");
+  for (int s = 0; s < 2; ++s) {
+    std::printf("%s\n", kShapes[s].name);
+    for (int z = 0; z < 4; ++z) {
+      const double g = times[s][z][0], a = times[s][z][1];
+      if (!(g > 0) || !(a > 0)) continue;
+      std::printf("  %6d vertices: grid %.5f s, all pairs %.5f s, ratio %.1f", kSizes[z], g, a, a / g);
+      if (z > 0 && times[s][z - 1][0] > 0) {
+        const double doublings = std::log2(double(kSizes[z]) / kSizes[z - 1]);
+        std::printf(", growth per doubling: grid %.2f, all pairs %.2f",
+                    std::pow(g / times[s][z - 1][0], 1 / doublings), std::pow(a / times[s][z - 1][1], 1 / doublings));
+      }
+      std::printf("\n");
+    }
+  }
+}
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  print_repair_summary();
+  return 0;
+}
