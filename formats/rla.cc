@@ -425,10 +425,11 @@ float floatOf(const uint8_t* b, bool big) {
   return f;
 }
 
-// A colour value as renderers write them: finite and not vanishingly small.
+// A colour value as renderers write them: finite, neither vanishingly small
+// nor huge.
 bool plausible(float f) {
   const float a = std::fabs(f);
-  return a == 0 || (a > 1e-8f && a < 1e8f);
+  return a == 0 || (a > 1e-6f && a < 1e4f);
 }
 
 // Reads one record (a 16-bit length and its bytes) of one channel of a line
@@ -444,12 +445,17 @@ bool readRecord(std::FILE* f, const Group& g, int width, std::vector<uint8_t>& b
   // Floats are often stored as they are rather than in runs, in either byte
   // order; the order whose values are all plausible colours is taken.
   if (g.floating && length == n) {
-    bool big = true, little = true;
+    bool big_ok = true, little_ok = true;
+    int big_unit = 0, little_unit = 0;  // values within 0..1
     for (int x = 0; x < width; ++x) {
-      big = big && plausible(floatOf(&buffer[size_t(4 * x)], true));
-      little = little && plausible(floatOf(&buffer[size_t(4 * x)], false));
+      const float b = floatOf(&buffer[size_t(4 * x)], true), l = floatOf(&buffer[size_t(4 * x)], false);
+      big_ok = big_ok && plausible(b);
+      little_ok = little_ok && plausible(l);
+      big_unit += b >= 0 && b <= 1;
+      little_unit += l >= 0 && l <= 1;
     }
-    if (!big && !little) return false;
+    if (!big_ok && !little_ok) return false;
+    const bool big = big_ok && (!little_ok || big_unit > little_unit);
     for (int x = 0; x < width; ++x) out[x] = scaledFloat(floatOf(&buffer[size_t(4 * x)], big));
     return true;
   }

@@ -100,8 +100,8 @@ bool mapped(int type) { return type == 1 || type == 9; }
 bool grey(int type) { return type == 3 || type == 11; }
 bool run_length(int type) { return type >= 9 && type <= 11; }
 
-// 5-bit fields scaled to 8 bits, rounded as the common tools do.
-uint8_t five_to_eight(int v) { return uint8_t((v * 255 + 15) / 31); }
+// 5-bit fields scaled to 8 bits, rounded down as the common tools do.
+uint8_t five_to_eight(int v) { return uint8_t(v * 255 / 31); }
 
 // One stored pixel value of `bits` (15, 16, 24 or 32) to A, B, G, R.
 void true_colour(const uint8_t* in, int bits, bool alpha, uint8_t* p) {

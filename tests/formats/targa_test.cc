@@ -283,7 +283,7 @@ TEST(TargaFiles, MappedGreyRunLengthAndSixteenBitLayouts) {
     std::vector<uint8_t> file;
     std::vector<uint32_t> rgba;  // 0xRRGGBBAA, top row first
   };
-  // 16-bit 5-5-5: red 31, green 1, blue 16, the alpha bit set: 0xFC30.
+  // 16-bit 5-5-5: red 31, green 1, blue 16 (8 bits: 255, 8, 131), the alpha bit set: 0xFC30.
   std::vector<Case> cases = {
       {"grey 8, top first", cat(header(3, 8, 0x20), {0, 10, 255, 1, 2, 3}),
        {0x00000000, 0x0a0a0a00, 0xffffff00, 0x01010100, 0x02020200, 0x03030300}},
@@ -293,9 +293,9 @@ TEST(TargaFiles, MappedGreyRunLengthAndSixteenBitLayouts) {
        cat(header(1, 8, 0x20, 5, 2, 24), {1, 2, 3, 4, 5, 6, 5, 6, 6, 5, 5, 6}),
        {0x03020100, 0x06050400, 0x06050400, 0x03020100, 0x03020100, 0x06050400}},
       {"mapped 16-bit entries with an alpha bit", cat(header(1, 8, 0x21, 0, 1, 16), {0x30, 0xfc, 0, 0, 0, 0, 0, 0}),
-       {0xff0884ff, 0xff0884ff, 0xff0884ff, 0xff0884ff, 0xff0884ff, 0xff0884ff}},
+       {0xff0883ff, 0xff0883ff, 0xff0883ff, 0xff0883ff, 0xff0883ff, 0xff0883ff}},
       {"16-bit true colour without alpha bits", cat(header(2, 16, 0x20), {0x30, 0xfc, 0, 0, 0x1f, 0, 0xe0, 3, 0, 0x7c, 0, 0}),
-       {0xff088400, 0x00000000, 0x0000ff00, 0x00ff0000, 0xff000000, 0x00000000}},
+       {0xff088300, 0x00000000, 0x0000ff00, 0x00ff0000, 0xff000000, 0x00000000}},
       {"run-length packets run on into the next row, right to left",
        cat(header(10, 24, 0x30), {0x83, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9}),
        {0x03020100, 0x03020100, 0x03020100, 0x09080700, 0x06050400, 0x03020100}},
