@@ -17,7 +17,8 @@
 //   3. forget_kept_meshes(owner) when the owner goes.
 // All kept results together stay under the limit (least recently used go
 // first); each slot keeps its two latest inputs, so the two fields of a
-// frame both find theirs.
+// frame both find theirs. Like the mesher's pools, the store is the render
+// thread's alone.
 #include <cstdint>
 
 #include "geometry/mesher.h"

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,6 +33,7 @@ struct intersect_node {
   int kind;
   intersect_node* prev;
   intersect_node* next;
+  int index;  // in the pool
 };
 
 // Nodes live in blocks of 100 and are only freed all at once.
@@ -43,6 +47,7 @@ struct node_pool {
     if (used == int(blocks.size()) * node_block) blocks.emplace_back(new intersect_node[node_block]());
     intersect_node* n = at(used++);
     *n = intersect_node{};
+    n->index = used - 1;
     return n;
   }
   void clear() {
@@ -629,26 +634,9 @@ void build_intersect_rings(const character* c, const std::vector<loop_run>& runs
 // could not be kept anyway.
 constexpr int node_limit = repair_vertex_cap;
 
-// False when the rings grew past node_limit (nothing is then usable).
-bool find_intersections() {
-  for (int i = 0; i < pool.count(); ++i) {
-    if (pool.count() > node_limit) return false;
-    for (int j = i + 1; j < pool.count(); ++j) resolve_coincident_edges(pool.at(i), pool.at(j));
-  }
-  for (int i = 0; i < pool.count(); ++i) {
-    for (int j = i + 1; j < pool.count(); ++j) {
-      intersect_node* q = pool.at(i);
-      intersect_node* r = pool.at(j);
-      if (q->kind != coincident_node && r->kind != coincident_node && q->prev->kind != coincident_node &&
-          r->prev->kind != coincident_node && r->x == q->x && r->y == q->y)
-        separate_vertices(q, r);
-    }
-  }
-  for (int i = 0; i < pool.count(); ++i) {
-    if (pool.count() > node_limit) return false;
-    for (int j = i + 1; j < pool.count() && pool.count() <= node_limit; ++j)
-      resolve_crossing_edges(pool.at(i), pool.at(j));
-  }
+// After the crossings: marks spread along the rings, and rings no inside
+// mark reaches are outside.
+bool mark_after_crossings() {
   if (pool.count() > node_limit) return false;
   for (int i = 0; i < pool.count(); ++i) {
     intersect_node* s = pool.at(i);
@@ -681,6 +669,30 @@ bool find_intersections() {
   return true;
 }
 
+
+// False when the rings grew past node_limit (nothing is then usable).
+bool find_intersections_all_pairs() {
+  for (int i = 0; i < pool.count(); ++i) {
+    if (pool.count() > node_limit) return false;
+    for (int j = i + 1; j < pool.count(); ++j) resolve_coincident_edges(pool.at(i), pool.at(j));
+  }
+  for (int i = 0; i < pool.count(); ++i) {
+    for (int j = i + 1; j < pool.count(); ++j) {
+      intersect_node* q = pool.at(i);
+      intersect_node* r = pool.at(j);
+      if (q->kind != coincident_node && r->kind != coincident_node && q->prev->kind != coincident_node &&
+          r->prev->kind != coincident_node && r->x == q->x && r->y == q->y)
+        separate_vertices(q, r);
+    }
+  }
+  for (int i = 0; i < pool.count(); ++i) {
+    if (pool.count() > node_limit) return false;
+    for (int j = i + 1; j < pool.count() && pool.count() <= node_limit; ++j)
+      resolve_crossing_edges(pool.at(i), pool.at(j));
+  }
+  return mark_after_crossings();
+}
+
 // Walks a ring from n; false when it does not close within `limit` steps.
 bool ring_measure(intersect_node* n, int limit, float& area) {
   float least_y = n->y;
@@ -708,7 +720,27 @@ void mark_ring(intersect_node* n, int mark) {
   } while (w != n);
 }
 
-int split_pinched_loops() {
+// Each pair of loops a pinch split: the larger outside, the other inside.
+int measure_pinched_pairs(const std::vector<std::pair<intersect_node*, intersect_node*>>& pairs, int total) {
+  for (const auto& [l1, l2] : pairs) {
+    float area1, area2;
+    if (!ring_measure(l1, total, area1) || !ring_measure(l2, total, area2)) {
+      std::fputs("fix font error [bogus loop]\n", stderr);
+      return 1;
+    }
+    if (std::abs(area1) > std::abs(area2)) {
+      mark_ring(l1, outside_edge);
+      mark_ring(l2, inside_edge);
+    } else {
+      mark_ring(l1, inside_edge);
+      mark_ring(l2, outside_edge);
+    }
+  }
+  return 0;
+}
+
+
+int split_pinched_loops_all_pairs() {
   std::vector<std::pair<intersect_node*, intersect_node*>> pairs;
   int total = pool.count();
   for (int i = 0; i < total; ++i) {
@@ -760,24 +792,10 @@ int split_pinched_loops() {
       std::swap(p->prev, q->prev);
     }
   }
-  for (auto& [l1, l2] : pairs) {
-    float area1, area2;
-    if (!ring_measure(l1, total, area1) || !ring_measure(l2, total, area2)) {
-      std::fputs("fix font error [bogus loop]\n", stderr);
-      return 1;
-    }
-    if (std::abs(area1) > std::abs(area2)) {
-      mark_ring(l1, outside_edge);
-      mark_ring(l2, inside_edge);
-    } else {
-      mark_ring(l1, inside_edge);
-      mark_ring(l2, outside_edge);
-    }
-  }
-  return 0;
+  return measure_pinched_pairs(pairs, total);
 }
 
-void separate_outside_vertices() {
+void separate_outside_vertices_all_pairs() {
   for (int i = 0; i < pool.count(); ++i) {
     intersect_node* p = pool.at(i);
     if (p->mark != outside_edge) continue;
@@ -786,6 +804,410 @@ void separate_outside_vertices() {
       if (q->mark == outside_edge && same(pos(p), pos(q))) separate_vertices(p, q);
     }
   }
+}
+
+// ---- the passes without every pair ----
+//
+// The passes above visit pairs (i, j), i < j, in order, and a pair does
+// something only when its edge boxes overlap (the edge passes) or its nodes
+// stand at one position (the others). The forms below visit, in the same
+// order, only such pairs: the edge passes through a grid of edge boxes kept
+// up to date after every pair that changed the rings, the others through an
+// index of node positions. They give the same rings as the passes above.
+
+bool use_all_pairs = false;
+
+// Node positions as keys: -0 counts as 0; a position that is not a number
+// equals nothing.
+bool position_key(const intersect_node* n, uint64_t* key) {
+  if (std::isnan(n->x) || std::isnan(n->y)) return false;
+  float x = n->x == 0 ? 0.0f : n->x, y = n->y == 0 ? 0.0f : n->y;
+  uint32_t a, b;
+  std::memcpy(&a, &x, sizeof a);
+  std::memcpy(&b, &y, sizeof b);
+  *key = (uint64_t(a) << 32) | b;
+  return true;
+}
+
+class position_index {
+ public:
+  void build() {
+    at_.clear();
+    keys_.assign(size_t(pool.count()), 0);
+    placed_.assign(size_t(pool.count()), false);
+    for (int i = 0; i < pool.count(); ++i) place(i);
+  }
+  // After node i moved.
+  void update(int i) {
+    uint64_t key = 0;
+    bool now = position_key(pool.at(i), &key);
+    if (placed_[size_t(i)] && now && key == keys_[size_t(i)]) return;
+    if (placed_[size_t(i)]) {
+      std::vector<int>& list = at_[keys_[size_t(i)]];
+      list.erase(std::lower_bound(list.begin(), list.end(), i));
+      placed_[size_t(i)] = false;
+    }
+    place(i);
+  }
+  // The nodes at n's position, ascending; null when none can equal it.
+  const std::vector<int>* at(const intersect_node* n) const {
+    uint64_t key = 0;
+    if (!position_key(n, &key)) return nullptr;
+    auto it = at_.find(key);
+    return it == at_.end() ? nullptr : &it->second;
+  }
+  // The first node past `after` at n's position, or -1.
+  int next_after(const intersect_node* n, int after) const {
+    const std::vector<int>* list = at(n);
+    if (!list) return -1;
+    auto it = std::upper_bound(list->begin(), list->end(), after);
+    return it == list->end() ? -1 : *it;
+  }
+
+ private:
+  void place(int i) {
+    uint64_t key = 0;
+    if (!position_key(pool.at(i), &key)) return;
+    std::vector<int>& list = at_[key];
+    list.insert(std::upper_bound(list.begin(), list.end(), i), i);
+    keys_[size_t(i)] = key;
+    placed_[size_t(i)] = true;
+  }
+  std::unordered_map<uint64_t, std::vector<int>> at_;
+  std::vector<uint64_t> keys_;
+  std::vector<bool> placed_;
+};
+
+// The boxes of the edges from each node to its next, by cells. Two boxes
+// that overlap as edge_boxes_overlap sees it share a cell; boxes that are not
+// finite or cover many cells are wide: compared with every edge.
+class edge_grid {
+ public:
+  void build() {
+    double sum = 0;
+    int finite = 0;
+    bool any = false;
+    for (int i = 0; i < pool.count(); ++i) {
+      float b[4];
+      if (!box_of(i, b)) continue;
+      sum += std::max(double(b[2]) - b[0], double(b[3]) - b[1]);
+      ++finite;
+      if (!any || b[0] < ox_) ox_ = b[0];
+      if (!any || b[1] < oy_) oy_ = b[1];
+      any = true;
+    }
+    cell_ = finite ? sum / finite : 1;
+    if (!(cell_ > 0) || !std::isfinite(cell_)) cell_ = 1;
+    cells_.clear();
+    wide_.clear();
+    slots_.clear();
+    listed_wide_.clear();
+    grow();
+  }
+  // Places the nodes added since and re-places node i when its box moved to
+  // other cells; true when anything was placed anew.
+  bool refresh(int i) {
+    if (size_t(i) >= slots_.size()) return grow();
+    slot now = slot_of(i);
+    if (now == slots_[size_t(i)]) return false;
+    unplace(i);
+    slots_[size_t(i)] = now;
+    place(i);
+    return true;
+  }
+  bool grow() {
+    bool grew = false;
+    while (slots_.size() < size_t(pool.count())) {
+      int i = int(slots_.size());
+      slots_.push_back(slot_of(i));
+      listed_wide_.push_back(false);
+      place(i);
+      grew = true;
+    }
+    return grew;
+  }
+  bool wide(int i) const { return slots_[size_t(i)].wide; }
+  struct cells {
+    int64_t cx0, cy0, cx1, cy1;
+  };
+  cells cells_of(int i) const {
+    const slot& s = slots_[size_t(i)];
+    return {s.cx0, s.cy0, s.cx1, s.cy1};
+  }
+  // Node i (not wide) lies in the cells.
+  bool within(int i, const cells& c) const {
+    const slot& s = slots_[size_t(i)];
+    return !s.wide && s.cx0 >= c.cx0 && s.cx1 <= c.cx1 && s.cy0 >= c.cy0 && s.cy1 <= c.cy1;
+  }
+  // Node x is wide or shares one of the cells.
+  bool meets(int x, const cells& c) const {
+    const slot& s = slots_[size_t(x)];
+    return s.wide || !(s.cx1 < c.cx0 || s.cx0 > c.cx1 || s.cy1 < c.cy0 || s.cy0 > c.cy1);
+  }
+  // The nodes past `after` that are wide or share one of the cells,
+  // ascending.
+  void candidates(const cells& c, int after, std::vector<int>& out) const {
+    out.clear();
+    for (int j : wide_)
+      if (j > after && slots_[size_t(j)].wide) out.push_back(j);
+    for (int64_t y = c.cy0; y <= c.cy1; ++y)
+      for (int64_t x = c.cx0; x <= c.cx1; ++x) {
+        auto it = cells_.find(cell_key(x, y));
+        if (it == cells_.end()) continue;
+        for (int j : it->second)
+          if (j > after) out.push_back(j);
+      }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
+ private:
+  struct slot {
+    bool wide = false;
+    int64_t cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
+    bool operator==(const slot&) const = default;
+  };
+  static bool box_of(int i, float b[4]) {
+    const intersect_node* n = pool.at(i);
+    if (!n->next) return false;
+    b[0] = std::min(n->x, n->next->x), b[2] = std::max(n->x, n->next->x);
+    b[1] = std::min(n->y, n->next->y), b[3] = std::max(n->y, n->next->y);
+    return std::isfinite(b[0]) && std::isfinite(b[1]) && std::isfinite(b[2]) && std::isfinite(b[3]) &&
+           !std::isnan(n->x) && !std::isnan(n->y) && !std::isnan(n->next->x) && !std::isnan(n->next->y);
+  }
+  static uint64_t cell_key(int64_t x, int64_t y) { return (uint64_t(uint32_t(int32_t(y))) << 32) | uint32_t(int32_t(x)); }
+  slot slot_of(int i) const {
+    slot s;
+    float b[4];
+    // A node without a next has no edge: edge_boxes_overlap would read it,
+    // so it is compared with everything, as before.
+    if (!box_of(i, b)) {
+      s.wide = true;
+      return s;
+    }
+    const double x0 = std::floor((double(b[0]) - ox_) / cell_), x1 = std::floor((double(b[2]) - ox_) / cell_);
+    const double y0 = std::floor((double(b[1]) - oy_) / cell_), y1 = std::floor((double(b[3]) - oy_) / cell_);
+    if (!(std::abs(x0) < 1e9 && std::abs(x1) < 1e9 && std::abs(y0) < 1e9 && std::abs(y1) < 1e9) ||
+        (x1 - x0 + 1) * (y1 - y0 + 1) > 64) {
+      s.wide = true;
+      return s;
+    }
+    s.cx0 = int64_t(x0), s.cx1 = int64_t(x1), s.cy0 = int64_t(y0), s.cy1 = int64_t(y1);
+    return s;
+  }
+  void place(int i) {
+    const slot& s = slots_[size_t(i)];
+    if (s.wide) {
+      // Listed once; the list is read through the slots' flags.
+      if (!listed_wide_[size_t(i)]) wide_.push_back(i), listed_wide_[size_t(i)] = true;
+      return;
+    }
+    for (int64_t y = s.cy0; y <= s.cy1; ++y)
+      for (int64_t x = s.cx0; x <= s.cx1; ++x) cells_[cell_key(x, y)].push_back(i);
+  }
+  void unplace(int i) {
+    const slot& s = slots_[size_t(i)];
+    auto drop = [i](std::vector<int>& list) {
+      auto it = std::find(list.begin(), list.end(), i);
+      if (it != list.end()) list.erase(it);
+    };
+    if (s.wide) return;
+    for (int64_t y = s.cy0; y <= s.cy1; ++y)
+      for (int64_t x = s.cx0; x <= s.cx1; ++x) drop(cells_[cell_key(x, y)]);
+  }
+  double cell_ = 1, ox_ = 0, oy_ = 0;
+  std::unordered_map<uint64_t, std::vector<int>> cells_;
+  std::vector<int> wide_;
+  std::vector<bool> listed_wide_;
+  std::vector<slot> slots_;
+};
+
+edge_grid& grid = *new edge_grid;
+position_index& positions = *new position_index;
+
+// Runs one pair of an edge pass and brings the grid up to date: a pair moves
+// or relinks only its nodes and their neighbours, and adds nodes. `placed`
+// gets the nodes placed anew (added, or moved to other cells).
+template <typename Pair>
+void run_pair(int i, int j, Pair pair, std::vector<int>& placed) {
+  placed.clear();
+  intersect_node* a = pool.at(i);
+  intersect_node* b = pool.at(j);
+  intersect_node* near[6] = {a->prev, a, a->next, b->prev, b, b->next};
+  const int before = pool.count();
+  pair(a, b);
+  for (intersect_node* n : near)
+    if (n && n->index < before && grid.refresh(n->index)) placed.push_back(n->index);
+  for (int k = before; k < pool.count(); ++k) {
+    grid.refresh(k);
+    placed.push_back(k);
+    intersect_node* n = pool.at(k);
+    if (n->prev && n->prev->index < before && grid.refresh(n->prev->index)) placed.push_back(n->prev->index);
+  }
+}
+
+// One edge pass: for every i, the pairs (i, j) whose boxes may overlap, in
+// ascending j. A pair whose boxes do not overlap does nothing, so the list
+// may hold more than those: after a pair changed the rings, the nodes placed
+// anew that now share a cell with i's first cells join it, and only when i's
+// own box left those cells is the list asked again. False when the rings grew
+// past node_limit (checked where the pass above checks it).
+template <typename Pair>
+bool edge_pass(Pair pair, bool limit_each_pair) {
+  grid.build();
+  std::vector<int> near, placed;
+  for (int i = 0; i < pool.count(); ++i) {
+    if (pool.count() > node_limit) return false;
+    int j = i;  // the last pair visited
+    bool ask = true;
+    edge_grid::cells asked{};
+    size_t k = 0;
+    for (;;) {
+      if (limit_each_pair && pool.count() > node_limit) break;
+      // A wide edge meets every edge: the pairs in order, as before.
+      if (grid.wide(i)) {
+        if (++j >= pool.count()) break;
+      } else {
+        if (ask) {
+          asked = grid.cells_of(i);
+          grid.candidates(asked, j, near);
+          k = 0;
+          ask = false;
+        }
+        if (k >= near.size()) break;
+        j = near[k++];
+      }
+      run_pair(i, j, pair, placed);
+      if (placed.empty() || grid.wide(i)) continue;
+      if (!grid.within(i, asked)) {
+        ask = true;
+        continue;
+      }
+      for (int x : placed) {
+        if (x <= j || !grid.meets(x, asked)) continue;
+        auto at = std::lower_bound(near.begin() + std::ptrdiff_t(k), near.end(), x);
+        if (at == near.end() || *at != x) near.insert(at, x);
+      }
+    }
+  }
+  return true;
+}
+
+// A pass that separates nodes standing at one position: for every i, the
+// nodes past i at its position, asked again after it moved.
+template <typename Wanted>
+void separate_pass(Wanted wanted) {
+  positions.build();
+  for (int i = 0; i < pool.count(); ++i) {
+    intersect_node* q = pool.at(i);
+    if (!wanted(q, nullptr)) continue;
+    int j = i;
+    for (;;) {
+      j = positions.next_after(q, j);
+      if (j < 0) break;
+      intersect_node* r = pool.at(j);
+      if (!wanted(q, r)) continue;
+      separate_vertices(q, r);
+      positions.update(i);
+      positions.update(j);
+    }
+  }
+}
+
+bool find_intersections() {
+  if (use_all_pairs) return find_intersections_all_pairs();
+  if (!edge_pass([](intersect_node* a, intersect_node* b) { resolve_coincident_edges(a, b); }, false)) return false;
+  separate_pass([](const intersect_node* q, const intersect_node* r) {
+    if (!r) return true;
+    return q->kind != coincident_node && r->kind != coincident_node && q->prev->kind != coincident_node &&
+           r->prev->kind != coincident_node;
+  });
+  if (!edge_pass([](intersect_node* a, intersect_node* b) { resolve_crossing_edges(a, b); }, true)) return false;
+  return mark_after_crossings();
+}
+
+bool rings_linked_both_ways() {
+  for (int i = 0; i < pool.count(); ++i) {
+    const intersect_node* n = pool.at(i);
+    if ((n->next && n->next->prev != n) || (n->prev && n->prev->next != n)) return false;
+  }
+  return true;
+}
+
+int split_pinched_loops() {
+  // The search for a node whose next stands at a position goes through that
+  // position's nodes' prevs, which needs rings linked both ways.
+  if (use_all_pairs || !rings_linked_both_ways()) return split_pinched_loops_all_pairs();
+  std::vector<std::pair<intersect_node*, intersect_node*>> pairs;
+  int total = pool.count();
+  positions.build();  // nothing moves here
+  std::vector<int> prevs;
+  for (int i = 0; i < total; ++i) {
+    intersect_node* p = pool.at(i);
+    if (p->mark != outside_edge) continue;
+    if (p->next && p->next->mark == inside_edge && p->next->kind != intersection_node) {
+      if (const std::vector<int>* list = positions.at(p->next))
+        for (int j : *list) {
+          intersect_node* q = pool.at(j);
+          if (q->prev != p && q->mark == outside_edge && q->kind != intersection_node && q->prev &&
+              same(pos(q), pos(p->next))) {
+            pairs.emplace_back(q->prev, p);
+            intersect_node* pn = p->next;
+            intersect_node* qp = q->prev;
+            pn->prev = qp;
+            qp->next = pn;
+            p->next = q;
+            q->prev = p;
+            break;
+          }
+        }
+    }
+    if (p->prev && p->prev->mark == inside_edge && p->kind != intersection_node) {
+      prevs.clear();
+      if (const std::vector<int>* list = positions.at(p))
+        for (int w : *list)
+          if (pool.at(w)->prev) prevs.push_back(pool.at(w)->prev->index);
+      std::sort(prevs.begin(), prevs.end());
+      prevs.erase(std::unique(prevs.begin(), prevs.end()), prevs.end());
+      for (int j : prevs) {
+        intersect_node* q = pool.at(j);
+        if (q->next && q->next != p && q->mark == outside_edge && q->next->kind != intersection_node &&
+            same(pos(q->next), pos(p))) {
+          pairs.emplace_back(p->prev, q);
+          intersect_node* pp = p->prev;
+          intersect_node* qn = q->next;
+          pp->next = qn;
+          qn->prev = pp;
+          p->prev = q;
+          q->next = p;
+          break;
+        }
+      }
+    }
+  }
+  for (int i = 0; i < total; ++i) {
+    intersect_node* p = pool.at(i);
+    if (p->kind != intersection_node) continue;
+    const std::vector<int>* list = positions.at(p);
+    if (!list) continue;
+    for (auto it = std::upper_bound(list->begin(), list->end(), i); it != list->end(); ++it) {
+      intersect_node* q = pool.at(*it);
+      if (q->kind != intersection_node || !same(pos(p), pos(q))) continue;
+      if (p->mark == inside_edge) pairs.emplace_back(q->prev, p->prev);
+      if (p->mark == outside_edge) pairs.emplace_back(p->prev, q->prev);
+      p->prev->next = q;
+      q->prev->next = p;
+      std::swap(p->prev, q->prev);
+    }
+  }
+  return measure_pinched_pairs(pairs, total);
+}
+
+void separate_outside_vertices() {
+  if (use_all_pairs) return separate_outside_vertices_all_pairs();
+  separate_pass([](const intersect_node* p, const intersect_node* q) {
+    return q ? q->mark == outside_edge : p->mark == outside_edge;
+  });
 }
 
 void rebuild_character_loops(character* c) {
@@ -865,6 +1287,8 @@ int self_intersect_character(character* c, int fix) {
   if (fix) c->self_intersecting = 1;
   return 1;
 }
+
+void set_repair_all_pairs(bool on) { use_all_pairs = on; }
 
 bool outline_self_intersects(const character* c, bool all_pairs) {
   std::vector<loop_run> runs;

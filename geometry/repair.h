@@ -20,6 +20,11 @@ void self_intersect_font(qel_font* font, int fix);
 // every pair of edges, the plain reference for tests and the benchmark.
 bool outline_self_intersects(const character* c, bool all_pairs = false);
 
+// On: the repair's passes compare every pair of nodes, the plain reference
+// (same rings) for tests and the benchmark; off (the start): only the pairs
+// a grid of edge boxes and an index of node positions bring together.
+void set_repair_all_pairs(bool on);
+
 // Diagnostics (no caller in the program).
 void print_intersect_nodes();
 void print_duplicated_nodes();

@@ -4,7 +4,8 @@
 // 16-bit, so 32 767 is the most a character can hold):
 // - a sound wavy ring, no edge meeting another;
 // - a hostile ring whose waves nearly touch: tall, thin, close edges;
-// - the full repair of a ring that crosses itself once near its end.
+// - the whole repair of a sound ring with one vertex pulled across it, its
+//   passes through the grid and position index against every pair.
 // Prints each processor time, the ratio all pairs / grid and the growth per
 // doubling.
 #include <benchmark/benchmark.h>
@@ -85,18 +86,26 @@ void BM_RepairTest(benchmark::State& state) {
   free_character_arrays(&c);
 }
 
+double repair_times[4][2];  // size, all pairs?
+
 void BM_RepairCrossedRing(benchmark::State& state) {
-  const int n = kSizes[state.range(0)];
+  const int z = int(state.range(0)), all_pairs = int(state.range(1));
+  const int n = kSizes[z];
+  set_repair_all_pairs(all_pairs != 0);
+  double total = 0;
+  int runs = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     character c = ring(n, 64, 40, true);
-    state.ResumeTiming();
+    const double t0 = cpu_now();
     benchmark::DoNotOptimize(self_intersect_character(&c, 1));
-    state.PauseTiming();
+    const double t = cpu_now() - t0;
+    state.SetIterationTime(t);
+    total += t, ++runs;
     free_character_arrays(&c);
-    state.ResumeTiming();
   }
-  state.SetLabel("whole repair, one crossing");
+  set_repair_all_pairs(false);
+  repair_times[z][all_pairs] = total / runs;
+  state.SetLabel(all_pairs ? "whole repair, one crossing, all pairs" : "whole repair, one crossing, grid");
 }
 
 BENCHMARK(BM_RepairTest)
@@ -104,11 +113,27 @@ BENCHMARK(BM_RepairTest)
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RepairCrossedRing)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepairCrossedRing)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 void print_repair_summary() {
+  std::printf("\nwhole repair of a wavy ring crossing itself once: seconds, all pairs / grid, growth per doubling\n");
+  for (int z = 0; z < 4; ++z) {
+    const double g = repair_times[z][0], a = repair_times[z][1];
+    if (!(g > 0) || !(a > 0)) continue;
+    std::printf("  %6d vertices: grid %.5f s, all pairs %.5f s, ratio %.1f", kSizes[z], g, a, a / g);
+    if (z > 0 && repair_times[z - 1][0] > 0) {
+      const double doublings = std::log2(double(kSizes[z]) / kSizes[z - 1]);
+      std::printf(", growth per doubling: grid %.2f, all pairs %.2f", std::pow(g / repair_times[z - 1][0], 1 / doublings),
+                  std::pow(a / repair_times[z - 1][1], 1 / doublings));
+    }
+    std::printf("\n");
+  }
   std::printf("\nrepair test: seconds, all pairs / grid, growth per doubling of the vertices\n");
   for (int s = 0; s < 2; ++s) {
     std::printf("%s\n", kShapes[s].name);

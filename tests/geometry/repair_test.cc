@@ -308,6 +308,73 @@ TEST(Repair, TheGridFindsWhatEveryPairFinds) {
   EXPECT_GT(sound, 10);
 }
 
+// The repair through the grid and the position index gives the rings the
+// comparison of every pair gives, message for message: random tangles on
+// coarse and fine grids (crossings, shared and overlapping edges, vertices
+// at one position, pinches), weaves of long crossing edges, and
+// tangles far apart that the grid keeps in different cells.
+TEST(Repair, TheGridRepairsAsEveryPairRepairs) {
+  std::vector<std::vector<loop>> cases;
+  std::mt19937 rng(4321);
+  for (int s = 0; s < 200; ++s) {
+    const int grid = s % 4 == 0 ? 6 : s % 4 == 1 ? 12 : s % 4 == 2 ? 40 : 1000;
+    const int most = s % 5 == 0 ? 24 : 9;
+    std::vector<loop> loops(1 + rng() % 4);
+    float shift = 0;
+    for (loop& l : loops) {
+      const int n = 3 + int(rng() % most);
+      if (s % 7 == 0) shift += float(grid) * 3;
+      for (int k = 0; k < n; ++k) l.push_back({shift + float(rng() % grid), float(rng() % grid)});
+    }
+    cases.push_back(loops);
+  }
+  for (int n : {8, 20}) {
+    loop weave;
+    for (int i = 0; i < n; ++i) {
+      weave.push_back({0, float(i * 10)});
+      weave.push_back({float(n * 10), float(i * 10 + 5)});
+    }
+    for (int i = 0; i < n; ++i) {
+      weave.push_back({float(n * 10 - i * 10 - 3), float(n * 10)});
+      weave.push_back({float(n * 10 - i * 10 - 8), -5});
+    }
+    cases.push_back({weave});
+  }
+  struct outcome {
+    int result;
+    int16_t flag;
+    std::string errors;
+    std::vector<int16_t> loops;
+    std::vector<float> xy;
+    bool operator==(const outcome&) const = default;
+  };
+  auto repair = [](const std::vector<loop>& loops, bool all_pairs) {
+    set_repair_all_pairs(all_pairs);
+    character c = make_loop_character(loops);
+    outcome o;
+    CaptureStderr();
+    o.result = self_intersect_character(&c, 1);
+    o.errors = GetCapturedStderr();
+    o.flag = c.self_intersecting;
+    o.loops = loop_array(c);
+    for (int k = 0; k < c.vertex_count; ++k) o.xy.push_back(c.vertices[k].x), o.xy.push_back(c.vertices[k].y);
+    free_character_arrays(&c);
+    set_repair_all_pairs(false);
+    return o;
+  };
+  int repaired_count = 0, rebuilt = 0;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(k);
+    const outcome every = repair(cases[k], true);
+    const outcome grid = repair(cases[k], false);
+    EXPECT_TRUE(grid == every) << every.errors << " / " << grid.errors;
+    repaired_count += every.result;
+    rebuilt += every.result && every.errors.empty();
+  }
+  EXPECT_GT(repaired_count, 100);
+  EXPECT_GT(rebuilt, 50);
+}
+
 TEST(Repair, FontPassRepairsEveryCharacter) {
   character chars[2] = {make_loop_character({square_a, {{5, 5}, {15, 5}, {15, 15}, {5, 15}}}),
                         make_loop_character({square_a})};
