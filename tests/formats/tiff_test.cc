@@ -97,6 +97,33 @@ TEST(TiffFiles, WrittenFilesReadBackAndByOutsideTools) {
   if (FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick not installed";
 }
 
+// 64-bit FNV-1a of a file's bytes.
+uint64_t Fnv(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  return h;
+}
+
+// The writer's bytes are fixed (hashes taken from the writer as it was):
+// one strip, many strips, the 1024-strip cap.
+TEST(TiffFiles, WrittenBytesStayAsTheyWere) {
+  ScratchDir dir;
+  struct Case {
+    int width, height;
+    size_t size;
+    uint64_t hash;
+  };
+  for (const Case& c : {Case{6, 5, 314, 0xbd96bd80f61f8793ull}, Case{720, 20, 43472, 0x3d0f071cf6850741ull},
+                        Case{3000, 2000, 18008408, 0xe771bb567b69b5cbull}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    std::string path = dir / "fixed.tif";
+    ASSERT_EQ(WriteTiff(path, testtools::TestPicture(c.width, c.height)), 255);
+    auto b = testtools::ReadBytes(path);
+    EXPECT_EQ(b.size(), c.size);
+    EXPECT_EQ(Fnv(b), c.hash) << std::hex << Fnv(b);
+  }
+}
+
 TEST(TiffFiles, WrittenLayoutMatchesTheStripPlan) {
   ScratchDir dir;
   std::string path = dir / "plan.tif";
