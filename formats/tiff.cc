@@ -49,8 +49,8 @@ struct TiffReadFile {
   }
   // The refusal: libtiff's reason when it gave one, else the fallback.
   void refuse(const char* fallback) {
-    std::fprintf(stderr, "Sorry, can't read TIFF file '%s': %s.\n", path.c_str(),
-                 error.empty() ? fallback : reason(error).c_str());
+    std::fprintf(stderr, "Sorry, can't read TIFF file '%s': %s (%s).\n", path.c_str(),
+                 error.empty() ? fallback : reason(error).c_str(), tiff_describe(layout).c_str());
     said.push_back(error);
   }
   // libtiff's refusals begin with its own "Sorry, ".
@@ -434,7 +434,8 @@ TiffReadHandle tiff_open(const char* path, TiffLayout& l) {
   }
   char message[1024] = {};
   if (!TIFFRGBAImageOK(tif, message)) {
-    std::fprintf(stderr, "Sorry, can't read TIFF file '%s': %s.\n", path, TiffReadFile::reason(message).c_str());
+    std::fprintf(stderr, "Sorry, can't read TIFF file '%s': %s (%s).\n", path, TiffReadFile::reason(message).c_str(),
+                 tiff_describe(l).c_str());
     return nullptr;
   }
   return file;

@@ -349,9 +349,9 @@ TEST(TiffFiles, RefusedAndHostileFilesFailWithMessages) {
       {"directory cut", std::vector<uint8_t>(good.begin(), good.begin() + 40), parsing + "Can not read TIFF directory.\n"},
       {"zero width", with(0, 0, true), parsing + "Computed scanline size is zero.\n"},
       {"width over 32767", with(0, 40000, true), "Error: Bad image size (x,y) == (40000,2).\n"},
-      {"strip past the end", with(4, 1u << 30, false), sorry + "Read error on strip 0; got 18446744072635809898 bytes, expected 8.\n"},
-      {"pixels cut", std::vector<uint8_t>(good.begin(), good.end() - 3), sorry + "Read error on strip 0; got 5 bytes, expected 8.\n"},
-      {"two samples of 12 bits", TwelveBitTiff(), sorry + "can not handle images with 12-bit samples.\n"},
+      {"strip past the end", with(4, 1u << 30, false), sorry + "Read error on strip 0; got 18446744072635809898 bytes, expected 8 (grey, 1 sample of 8 bits, uncompressed).\n"},
+      {"pixels cut", std::vector<uint8_t>(good.begin(), good.end() - 3), sorry + "Read error on strip 0; got 5 bytes, expected 8 (grey, 1 sample of 8 bits, uncompressed).\n"},
+      {"two samples of 12 bits", TwelveBitTiff(), sorry + "can not handle images with 12-bit samples (grey, 2 samples of 12 bits, uncompressed).\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
