@@ -82,6 +82,9 @@ TEST(ProgramOutside, SigtermEndsTheWindowedProgramWithoutAQuestion) {
   setenv("ORVANE_DEFAULT_FONT", "NimbusRoman-Regular", 1);
   setenv("ORVANE_TEMP_DIR", dir.c_str(), 1);
   unsetenv("ORVANE_SNAPSHOT");
+  // SDL's D-Bus connection is never freed; the leak check of the program's
+  // own memory runs headless.
+  setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
   outside::child program;
   program.pid = outside::spawn({ORVANE_BIN_DIR "/orvane"}, nullptr);
   ASSERT_GT(program.pid, 0);
