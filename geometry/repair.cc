@@ -909,10 +909,12 @@ class edge_grid {
   bool refresh(int i) {
     if (size_t(i) >= slots_.size()) return grow();
     slot now = slot_of(i);
-    if (now == slots_[size_t(i)]) return false;
-    unplace(i);
+    const slot old = slots_[size_t(i)];
+    if (now == old) return false;
     slots_[size_t(i)] = now;
-    place(i);
+    // Cells keep the nodes that left them; the queries read a cell's nodes
+    // through their slots.
+    place(i, old);
     return true;
   }
   bool grow() {
@@ -921,12 +923,20 @@ class edge_grid {
       int i = int(slots_.size());
       slots_.push_back(slot_of(i));
       listed_wide_.push_back(false);
-      place(i);
+      place(i, slot{});
       grew = true;
     }
     return grew;
   }
   bool wide(int i) const { return slots_[size_t(i)].wide; }
+  // Most pairs of edges share a cell: the grid would only add work.
+  bool dense() const {
+    double shared = 0;
+    for (const auto& [key, list] : cells_) shared += double(list.size()) * double(list.size());
+    const double n = double(slots_.size());
+    shared += 2 * double(wide_.size()) * n;
+    return shared > 0.25 * n * n;
+  }
   struct cells {
     int64_t cx0, cy0, cx1, cy1;
   };
@@ -955,7 +965,7 @@ class edge_grid {
         auto it = cells_.find(cell_key(x, y));
         if (it == cells_.end()) continue;
         for (int j : it->second)
-          if (j > after) out.push_back(j);
+          if (j > after && holds(slots_[size_t(j)], x, y)) out.push_back(j);
       }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -995,7 +1005,11 @@ class edge_grid {
     s.cx0 = int64_t(x0), s.cx1 = int64_t(x1), s.cy0 = int64_t(y0), s.cy1 = int64_t(y1);
     return s;
   }
-  void place(int i) {
+  static bool holds(const slot& s, int64_t x, int64_t y) {
+    return !s.wide && x >= s.cx0 && x <= s.cx1 && y >= s.cy0 && y <= s.cy1;
+  }
+  // Lists node i in the cells of its slot that `before` did not hold.
+  void place(int i, const slot& before) {
     const slot& s = slots_[size_t(i)];
     if (s.wide) {
       // Listed once; the list is read through the slots' flags.
@@ -1003,17 +1017,8 @@ class edge_grid {
       return;
     }
     for (int64_t y = s.cy0; y <= s.cy1; ++y)
-      for (int64_t x = s.cx0; x <= s.cx1; ++x) cells_[cell_key(x, y)].push_back(i);
-  }
-  void unplace(int i) {
-    const slot& s = slots_[size_t(i)];
-    auto drop = [i](std::vector<int>& list) {
-      auto it = std::find(list.begin(), list.end(), i);
-      if (it != list.end()) list.erase(it);
-    };
-    if (s.wide) return;
-    for (int64_t y = s.cy0; y <= s.cy1; ++y)
-      for (int64_t x = s.cx0; x <= s.cx1; ++x) drop(cells_[cell_key(x, y)]);
+      for (int64_t x = s.cx0; x <= s.cx1; ++x)
+        if (!holds(before, x, y)) cells_[cell_key(x, y)].push_back(i);
   }
   double cell_ = 1, ox_ = 0, oy_ = 0;
   std::unordered_map<uint64_t, std::vector<int>> cells_;
@@ -1034,8 +1039,22 @@ void run_pair(int i, int j, Pair pair, std::vector<int>& placed) {
   intersect_node* a = pool.at(i);
   intersect_node* b = pool.at(j);
   intersect_node* near[6] = {a->prev, a, a->next, b->prev, b, b->next};
+  struct seen {
+    float x, y;
+    const intersect_node* next;
+  } was[6];
+  for (int k = 0; k < 6; ++k)
+    if (near[k]) was[k] = {near[k]->x, near[k]->y, near[k]->next};
   const int before = pool.count();
   pair(a, b);
+  // Most pairs change nothing: the grid is looked at only when one did.
+  bool changed = pool.count() != before;
+  for (int k = 0; k < 6 && !changed; ++k)
+    if (near[k]) {
+      const intersect_node* n = near[k];
+      changed = !(n->x == was[k].x && n->y == was[k].y && n->next == was[k].next);
+    }
+  if (!changed) return;
   for (intersect_node* n : near)
     if (n && n->index < before && grid.refresh(n->index)) placed.push_back(n->index);
   for (int k = before; k < pool.count(); ++k) {
@@ -1055,6 +1074,15 @@ void run_pair(int i, int j, Pair pair, std::vector<int>& placed) {
 template <typename Pair>
 bool edge_pass(Pair pair, bool limit_each_pair) {
   grid.build();
+  if (grid.dense()) {
+    // Every pair, exactly as the pass above.
+    for (int i = 0; i < pool.count(); ++i) {
+      if (pool.count() > node_limit) return false;
+      for (int j = i + 1; j < pool.count() && (!limit_each_pair || pool.count() <= node_limit); ++j)
+        pair(pool.at(i), pool.at(j));
+    }
+    return true;
+  }
   std::vector<int> near, placed;
   for (int i = 0; i < pool.count(); ++i) {
     if (pool.count() > node_limit) return false;
@@ -1062,10 +1090,11 @@ bool edge_pass(Pair pair, bool limit_each_pair) {
     bool ask = true;
     edge_grid::cells asked{};
     size_t k = 0;
+    bool every = false;
     for (;;) {
       if (limit_each_pair && pool.count() > node_limit) break;
       // A wide edge meets every edge: the pairs in order, as before.
-      if (grid.wide(i)) {
+      if (every || grid.wide(i)) {
         if (++j >= pool.count()) break;
       } else {
         if (ask) {
@@ -1073,12 +1102,14 @@ bool edge_pass(Pair pair, bool limit_each_pair) {
           grid.candidates(asked, j, near);
           k = 0;
           ask = false;
+          // Where most edges meet this one, every pair in order is cheaper.
+          if (near.size() * 2 > size_t(pool.count() - j)) every = true;
         }
         if (k >= near.size()) break;
         j = near[k++];
       }
       run_pair(i, j, pair, placed);
-      if (placed.empty() || grid.wide(i)) continue;
+      if (every || placed.empty() || grid.wide(i)) continue;
       if (!grid.within(i, asked)) {
         ask = true;
         continue;

@@ -5,7 +5,9 @@
 // - a sound wavy ring, no edge meeting another;
 // - a hostile ring whose waves nearly touch: tall, thin, close edges;
 // - the whole repair of a sound ring with one vertex pulled across it, its
-//   passes through the grid and position index against every pair.
+//   passes through the grid and position index against every pair;
+// - the whole repair of a weave of long edges crossing each other n x n
+//   times, where no filter can help (the grid must not cost more).
 // Prints each processor time, the ratio all pairs / grid and the growth per
 // doubling.
 #include <benchmark/benchmark.h>
@@ -108,6 +110,52 @@ void BM_RepairCrossedRing(benchmark::State& state) {
   state.SetLabel(all_pairs ? "whole repair, one crossing, all pairs" : "whole repair, one crossing, grid");
 }
 
+// The worst case for any filter: a loop zigzagging n times across a square
+// and n times down it, n x n crossings of long edges.
+character weave(int n) {
+  std::vector<vector> v;
+  for (int i = 0; i < n; ++i) v.push_back({0, float(i * 10), 0}), v.push_back({float(n * 10), float(i * 10 + 5), 0});
+  for (int i = 0; i < n; ++i)
+    v.push_back({float(n * 10 - i * 10 - 3), float(n * 10), 0}), v.push_back({float(n * 10 - i * 10 - 8), -5, 0});
+  character c{};
+  c.vertex_count = int16_t(v.size());
+  c.vertices = static_cast<vector*>(std::calloc(v.size() + 1, sizeof(vector)));
+  std::memcpy(c.vertices, v.data(), v.size() * sizeof(vector));
+  const int16_t loops[4] = {-1, int16_t(v.size()), -3, -4};
+  c.loop_length = 4;
+  c.loops = static_cast<int16_t*>(std::malloc(sizeof loops));
+  std::memcpy(c.loops, loops, sizeof loops);
+  return c;
+}
+
+const int kWeaves[] = {20, 40, 80};
+double weave_times[3][2];
+
+void BM_RepairWeave(benchmark::State& state) {
+  const int z = int(state.range(0)), all_pairs = int(state.range(1));
+  set_repair_all_pairs(all_pairs != 0);
+  double total = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    character c = weave(kWeaves[z]);
+    const double t0 = cpu_now();
+    benchmark::DoNotOptimize(self_intersect_character(&c, 1));
+    const double t = cpu_now() - t0;
+    state.SetIterationTime(t);
+    total += t, ++runs;
+    free_character_arrays(&c);
+  }
+  set_repair_all_pairs(false);
+  weave_times[z][all_pairs] = total / runs;
+  state.SetLabel(all_pairs ? "weave, all pairs" : "weave, grid");
+}
+
+BENCHMARK(BM_RepairWeave)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_RepairTest)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3}, {0, 1}})
     ->UseManualTime()
@@ -122,6 +170,11 @@ BENCHMARK(BM_RepairCrossedRing)
 }  // namespace
 
 void print_repair_summary() {
+  std::printf("\nwhole repair of a weave of n x n crossings: seconds, all pairs / grid\n");
+  for (int z = 0; z < 3; ++z)
+    if (weave_times[z][0] > 0 && weave_times[z][1] > 0)
+      std::printf("  n %3d (%4d vertices): grid %.4f s, all pairs %.4f s, ratio %.2f\n", kWeaves[z], 4 * kWeaves[z],
+                  weave_times[z][0], weave_times[z][1], weave_times[z][1] / weave_times[z][0]);
   std::printf("\nwhole repair of a wavy ring crossing itself once: seconds, all pairs / grid, growth per doubling\n");
   for (int z = 0; z < 4; ++z) {
     const double g = repair_times[z][0], a = repair_times[z][1];

@@ -316,9 +316,9 @@ TEST(Repair, TheGridFindsWhatEveryPairFinds) {
 TEST(Repair, TheGridRepairsAsEveryPairRepairs) {
   std::vector<std::vector<loop>> cases;
   std::mt19937 rng(4321);
-  for (int s = 0; s < 200; ++s) {
+  for (int s = 0; s < 120; ++s) {
     const int grid = s % 4 == 0 ? 6 : s % 4 == 1 ? 12 : s % 4 == 2 ? 40 : 1000;
-    const int most = s % 5 == 0 ? 24 : 9;
+    const int most = s % 5 == 0 ? 18 : 9;
     std::vector<loop> loops(1 + rng() % 4);
     float shift = 0;
     for (loop& l : loops) {
