@@ -82,7 +82,9 @@ int draw_time_slider_face(display_object* o) {
   for (const master_keyframe* k = anim().first; k; k = k->next) {
     s->value = s->minimum + time_slider_value(k->cell) * (s->maximum - s->minimum);
     val_to_ind(s);
-    const int16_t mark[4] = {static_cast<int16_t>(s->indicator - 1), static_cast<int16_t>(s->box[1] + 3), 3,
+    // Inside the face's bevel, also for the first and the last cell.
+    const int x = std::clamp(s->indicator - 1, s->box[0] + 3, s->box[0] + s->box[2] - 6);
+    const int16_t mark[4] = {static_cast<int16_t>(x), static_cast<int16_t>(s->box[1] + 3), 3,
                              static_cast<int16_t>(std::max(2, s->box[3] / 3))};
     gl_fill_box_curr(mark);
   }
@@ -446,7 +448,6 @@ void select_moving_mode(keyframer_mode mode, demon* mode_panel) {
   push_keyframe_edit_menu();
   // The view shows the current cell on the chosen path (or the title where
   // it stood, while the path has no duration).
-  keyframer_update_time_widgets(1);
   edit_time_demon* duration = mode == kModeRoll ? panel().roll_duration : panel().crawl_duration;
   const bool has_path = duration && time_of(duration) > 0 && blocks() && blocks()->live;
   play_roll_crawl(255, anim().current_cell);
