@@ -92,6 +92,39 @@ TEST(OutsideVariants, EachDecodesAsTheToolThatWroteItReadsIt) {
   ASSERT_EQ(RunTool({FindTool("convert"), dir / "in.pam", "-compress", "none", dir / "rgba.tif"}), 0);
   const std::string M = "convert", C = "tiffcp", O = "oiiotool";
   const std::vector<Variant> variants = {
+      // TIFF: libtiff's own copier over ImageMagick's plain files, read back
+      // by libtiff's RGBA reading (which multiplies alpha into the colours,
+      // so files with alpha are compared with ImageMagick's reading).
+      {"lzw.tif", {C, "-c", "lzw", "@rgb-tif", "@out"}, Reference::kLibtiff, false, 0},
+      {"lzw-alpha.tif", {C, "-c", "lzw", "@rgba-tif", "@out"}, Reference::kMagick, true, 0},
+      {"zip.tif", {C, "-c", "zip", "@rgb-tif", "@out"}, Reference::kLibtiff, false, 0},
+      {"packbits.tif", {C, "-c", "packbits", "@rgba-tif", "@out"}, Reference::kMagick, true, 0},
+      {"jpeg-ycbcr.tif", {C, "-c", "jpeg", "@rgb-tif", "@out"}, Reference::kLibtiff, false, 0},
+      {"jpeg-rgb.tif", {C, "-c", "jpeg:r", "@rgb-tif", "@out"}, Reference::kLibtiff, false, 0},
+      {"tiles.tif", {C, "-t", "-w", "16", "-l", "16", "@rgba-tif", "@out"}, Reference::kMagick, true, 0},
+      {"tiles-zip.tif", {C, "-t", "-w", "16", "-l", "16", "-c", "zip", "@rgb-tif", "@out"}, Reference::kLibtiff,
+       false, 0},
+      {"separate.tif", {C, "-p", "separate", "@rgba-tif", "@out"}, Reference::kMagick, true, 0},
+      {"separate-lzw.tif", {C, "-p", "separate", "-c", "lzw", "@rgb-tif", "@out"}, Reference::kLibtiff, false, 0},
+      // TIFF from ImageMagick.
+      {"deep.tif", {M, "@in", "-depth", "16", "@out"}, Reference::kMagick, true, 0},
+      {"deep-zip.tif", {M, "@opaque", "-depth", "16", "-compress", "Zip", "@out"}, Reference::kMagick, false, 0},
+      {"palette.tif", {M, "@opaque", "-type", "Palette", "@out"}, Reference::kMagick, false, 0},
+      {"cmyk.tif", {M, "@opaque", "-colorspace", "CMYK", "@out"}, Reference::kMagick, false, 1},
+      {"grey.tif", {M, "@opaque", "-colorspace", "Gray", "-compress", "LZW", "@out"}, Reference::kMagick, false, 0},
+      {"grey-alpha.tif", {M, "@in", "-colorspace", "Gray", "@out"}, Reference::kMagick, true, 0},
+      // ImageMagick takes 16-bit grey to 8 bits rounding down; libtiff rounds.
+      {"grey-alpha-deep.tif", {M, "@in", "-colorspace", "Gray", "-depth", "16", "@out"}, Reference::kMagick, true, 1},
+      {"deep-separate.tif", {M, "@in", "-depth", "16", "-interlace", "Plane", "@out"}, Reference::kMagick, true, 0},
+      {"bilevel-g4.tif", {M, "@opaque", "-monochrome", "-compress", "Group4", "@out"}, Reference::kMagick, false, 0},
+      {"float.tif", {M, "@in", "-define", "quantum:format=floating-point", "-depth", "32", "@out"},
+       Reference::kMagick, true, 1},
+      {"half.tif", {M, "@opaque", "-define", "quantum:format=floating-point", "-depth", "16", "@out"},
+       Reference::kMagick, false, 1},
+      {"bottom-left.tif", {M, "@in", "-orient", "BottomLeft", "@out"}, Reference::kMagickOriented, true, 0},
+      {"top-right.tif", {M, "@in", "-orient", "TopRight", "@out"}, Reference::kMagickOriented, true, 0},
+      {"magick-tiles.tif", {M, "@in", "-define", "tiff:tile-geometry=4x4", "-compress", "LZW", "@out"},
+       Reference::kMagick, true, 0},
       // Targa, ImageMagick's writer.
       {"rle.tga", {M, "@in", "-compress", "RLE", "@out"}, Reference::kMagickOriented, true, 0},
       {"rle-opaque.tga", {M, "@opaque", "-compress", "RLE", "@out"}, Reference::kMagickOriented, false, 0},
@@ -135,7 +168,9 @@ TEST(OutsideVariants, EachDecodesAsTheToolThatWroteItReadsIt) {
                      : a == "@out"        ? out
                                           : a);
     }
-    ASSERT_EQ(RunTool(args), 0);
+    // ImageMagick 6 writes float TIFFs whole but fails on the predictor tag.
+    const int status = RunTool(args);
+    ASSERT_TRUE(status == 0 || (std::filesystem::exists(out) && std::filesystem::file_size(out) > 0)) << status;
     auto theirs = ReferenceOf(v.reference, out, dir);
     ASSERT_EQ(theirs.size(), p.rgba.size());
     const int type = fileSuffix2ImageType(out.substr(out.rfind('.')).c_str());
