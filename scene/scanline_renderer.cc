@@ -899,9 +899,12 @@ int band_lines(int height, int workers) {
   return lines < 8 ? 8 : lines;
 }
 
+long frames_in_bands = 0;
+
 }  // namespace
 
 void set_render_band_lines(int lines) { forced_band_lines = lines > 0 ? lines : 0; }
+long render_frames_in_bands() { return frames_in_bands; }
 
 namespace {
 
@@ -978,6 +981,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
       else
         std::memset(rows + row_bytes * static_cast<size_t>(y), 0, row_bytes);
     }
+    frames_in_bands++;
     std::vector<int> band_status(static_cast<size_t>(bands), kRenderDone);
     bool all = work_pool_run(
         bands,

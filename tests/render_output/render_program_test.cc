@@ -18,6 +18,7 @@
 #include "keyframer/keyframer.h"
 #include "letters/letter.h"
 #include "render_output/render_preproc.h"
+#include "scene/scanline_internal.h"
 #include "text/text_attribute.h"
 #include "image/disk_machine.h"
 #include "titler/editor/assign.h"
@@ -199,7 +200,9 @@ TEST_F(RenderProgram, OneFourAndSixteenWorkersWriteTheSameFiles) {
         patchbay.target.feedback = 0.5f;
         render_stage_times times = {};
         set_render_stage_times(&times);
+        const long banded = render_frames_in_bands();
         render();
+        if (workers > 1) EXPECT_GT(render_frames_in_bands(), banded) << "no frame was shared out";
         set_render_stage_times(nullptr);
         EXPECT_EQ(last_label(), "Done");
         EXPECT_GT(times.blur, 0) << "no soft shadow was blurred";
