@@ -350,13 +350,13 @@ TiffReadHandle tiff_open(const char* path, TiffLayout& l) {
       return nullptr;
     }
     // BigTIFF (version 43) is read too, though the probe does not know it.
-    int first = std::fgetc(f.get());
+    uint8_t head[4] = {};
+    const bool got = std::fread(head, 1, 4, f.get()) == 4;
+    const bool big = got && (head[0] == 'M' || head[0] == 'I') && head[1] == head[0] &&
+                     (head[0] == 'M' ? head[2] << 8 | head[3] : head[3] << 8 | head[2]) == 43;
     std::rewind(f.get());
     int order;
     uint32_t directory;
-    bool big = (first == 'M' || first == 'I') && std::fgetc(f.get()) == first &&
-               inshort(f.get(), first) == 43;
-    std::rewind(f.get());
     if (!big && !tiff_read_header(f.get(), &order, &directory)) {
       std::fprintf(stderr, "'%s' is not a valid TIFF file.\n", path);
       return nullptr;

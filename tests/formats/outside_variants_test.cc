@@ -106,6 +106,8 @@ TEST(OutsideVariants, EachDecodesAsTheToolThatWroteItReadsIt) {
        false, 0},
       {"separate.tif", {C, "-p", "separate", "@rgba-tif", "@out"}, Reference::kMagick, true, 0},
       {"separate-lzw.tif", {C, "-p", "separate", "-c", "lzw", "@rgb-tif", "@out"}, Reference::kLibtiff, false, 0},
+      // BigTIFF: the probe does not know it, the suffix brings it to the reader.
+      {"bigtiff.tif", {C, "-8", "-c", "zip", "@rgba-tif", "@out"}, Reference::kMagick, true, 0},
       // TIFF from ImageMagick.
       {"deep.tif", {M, "@in", "-depth", "16", "@out"}, Reference::kMagick, true, 0},
       {"deep-zip.tif", {M, "@opaque", "-depth", "16", "-compress", "Zip", "@out"}, Reference::kMagick, false, 0},
