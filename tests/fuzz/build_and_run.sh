@@ -7,7 +7,8 @@
 # build-fuzz/ at the repository root; corpora in build-fuzz/corpus/<target>,
 # seeded from build-fuzz/seeds/<target> (made here by make_seeds.cc with the
 # library's own writers, and with ImageMagick when it is installed) and any
-# files put in build-fuzz/seeds/extra/<target>. Findings land in
+# files put in build-fuzz/seeds/extra/<target>, and the findings kept in
+# tests/fuzz/reproducers/<target>. Findings land in
 # build-fuzz/crashes/<target>; logs in build-fuzz/fuzz_<target>.log.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -95,6 +96,7 @@ if [ "$mode" = run ]; then
     mkdir -p "$out/corpus/$t" "$out/crashes/$t"
     seeds=("$out/seeds/$t")
     [ -d "$out/seeds/extra/$t" ] && seeds+=("$out/seeds/extra/$t")
+    [ -d "$here/reproducers/$t" ] && seeds+=("$here/reproducers/$t")
     (cd "$out/crashes/$t" && "$out/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
        -timeout=10 -print_final_stats=1 "$out/corpus/$t" "${seeds[@]}" \
        > "$out/fuzz_$t.log" 2>&1) &
