@@ -6,7 +6,8 @@
 // input is closed; ORVANE_SNAPSHOT then names a PNG that receives the
 // composed screen, and the program exits 0 once it is written. With a display
 // ORVANE_SNAPSHOT receives the screen once the played events have run out,
-// and the windows stay up for live input.
+// and the windows stay up for live input. A headless run whose command-line
+// title was refused ends with status 3.
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +25,9 @@
 #include "widgets/api/widget_api.h"
 
 namespace {
+
+// Headless, the exit status of a run whose command-line title was refused.
+constexpr int kExitTitleRefused = 3;
 
 bool snapshot_written = false;
 
@@ -60,6 +64,8 @@ int main(int argc, char** argv, char** envp) {
   if (system_init(argc, argv, envp) == -1) return 1;
   if (const int status = init_application(app_argc, app_argv)) return status;
   run_event_loop(options);
+  // A script must tell a refused title from a good run.
+  if (gfx::headless() && start_up_title_refused()) return kExitTitleRefused;
   if (gfx::input_closed() && !snapshot_written) return 2;
   return 0;
 }
