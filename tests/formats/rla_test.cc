@@ -48,10 +48,11 @@ TEST(RlaFiles, ChannelRuns) {
     std::vector<uint8_t> back(c.plane.size());
     EXPECT_TRUE(RLB_DecodeChannel(c.coded.data(), back.data(), n, int(back.size())));
     EXPECT_EQ(back, c.plane);
-    // One byte short of the line is refused rather than written past.
+    // Runs past the end of a shorter line are cut at its end, never written past it.
     if (c.plane.size() > 1) {
       std::vector<uint8_t> small(c.plane.size() - 1);
-      EXPECT_FALSE(RLB_DecodeChannel(c.coded.data(), small.data(), n, int(small.size())));
+      EXPECT_TRUE(RLB_DecodeChannel(c.coded.data(), small.data(), n, int(small.size())));
+      EXPECT_EQ(small, std::vector<uint8_t>(c.plane.begin(), c.plane.end() - 1));
     }
   }
   const uint8_t cut_literal[] = {0xFC, 1, 2};
@@ -182,10 +183,12 @@ TEST(RlaFiles, ProbeAndHostileFiles) {
   const Case cases[] = {
       {"good", good, 1, ""},
       {"other channel names", File(w4, w4, 3, 1, "xyz", {Line(4, 10)}), 0, ""},
-      {"two mattes", File(w4, w4, 3, 2, "rgb", {Line(4, 10)}), 0, ""},
+      {"two mattes", File(w4, w4, 3, 2, "rgb", {Line(4, 10)}), 0,
+       "Sorry, can't read RLB file '" + path +
+           "': 3 colour channels of type 0 and 0 bits, 2 matte channels of type 0 and 0 bits.\n"},
       {"window left below 0", File(negative, negative, 3, 1, "rgb", {Line(4, 10)}), 0, ""},
       {"truncated", cut(good, 3), 1, incomplete},
-      {"a run past the line", File(w4, w4, 3, 1, "rgb", {Line(4, 10, 1)}), 1, incomplete},
+      {"a run past the line is cut at its end", File(w4, w4, 3, 1, "rgb", {Line(4, 10, 1)}), 1, ""},
       {"a record longer than the buffer", long_record, 1, incomplete},
       // The probe compares sizes only.
       {"active window outside the window", File(w4, outside, 3, 1, "rgb", {Line(4, 10)}), 1,
