@@ -73,9 +73,12 @@ class Program : public testing::Test {
     EXPECT_FALSE(slurp(replay).empty());
     EXPECT_TRUE(slurp(replay) == slurp(shot)) << "the recording of " << events << " played back to another screen";
   }
+  // The goldens were made without icons: the ones beside the program stay
+  // out of them.
   std::vector<std::string> settings(const std::string& shot) const {
     return {"ORVANE_DISPLAY=headless", "ORVANE_IDLE_TIMEOUT_MS=300", "ORVANE_FONT_DIR=fonts",
-            "ORVANE_DEFAULT_FONT=NimbusRoman-Regular", "ORVANE_TEMP_DIR=" + dir, "ORVANE_SNAPSHOT=" + shot};
+            "ORVANE_DEFAULT_FONT=NimbusRoman-Regular", "ORVANE_TEMP_DIR=" + dir, "ORVANE_SNAPSHOT=" + shot,
+            "ICON_DIR=" + dir + "/no-icons"};
   }
   // Each stage of an event file, up to a line whose comment holds
   // "## stage ", plays to the golden <stem><n>.png; answers the stages.
