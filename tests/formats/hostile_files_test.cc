@@ -176,6 +176,40 @@ Bytes Native(const std::string& scratch) {
   return b;
 }
 
+// A Targa header of a huge frame, then zeros up to size bytes.
+Bytes Targa(int type, int width, int height, size_t size) {
+  Bytes b(size, 0);
+  b[2] = uint8_t(type);
+  b[12] = uint8_t(width), b[13] = uint8_t(width >> 8);
+  b[14] = uint8_t(height), b[15] = uint8_t(height >> 8);
+  b[16] = 32;
+  b[17] = 8;
+  return b;
+}
+
+// A little-endian TIFF of one Deflate strip of a few bytes claiming
+// 32767 x 32767 RGB.
+Bytes Tiff() {
+  Bytes b = {'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0};
+  auto entry = [&](int tag, int type, uint32_t value) {
+    b.insert(b.end(), {uint8_t(tag), uint8_t(tag >> 8), uint8_t(type), 0, 1, 0, 0, 0});
+    b.insert(b.end(), {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)});
+  };
+  const uint32_t data = 10 + 9 * 12 + 4;
+  entry(256, 4, 32767);
+  entry(257, 4, 32767);
+  entry(258, 3, 8);
+  entry(259, 3, 8);  // Deflate
+  entry(262, 3, 2);
+  entry(273, 4, data);
+  entry(277, 3, 3);
+  entry(278, 4, 32767);
+  entry(279, 4, 16);
+  b.insert(b.end(), 4, 0);
+  b.insert(b.end(), {0x78, 0x9c, 0xed, 0xc1, 0x01, 0x0d, 0, 0, 0, 0xc2, 0xa0, 0xf7, 0x4f, 0x6d, 0x0e, 0x37});
+  return b;
+}
+
 struct Hostile {
   const char* name;
   int type;  // oxu's input type code
@@ -215,6 +249,9 @@ TEST(HostileFiles, EachReaderRefusesAHugeFrameInATinyFileQuicklyAndInLittleMemor
       {"Tessik without lines", 13, [](auto&) { return Tessik(0, 3); }},
       {"VFR", 200, [](auto&) { return Vfr(); }},
       {"RLA", 3, [](auto&) { return Rla(); }},
+      {"Targa header of 8192 x 8192", 5, [](auto&) { return Targa(2, 8192, 8192, 18); }},
+      {"run-length Targa of 8225 x 16401 in 2262 bytes", 5, [](auto&) { return Targa(10, 8225, 16401, 2262); }},
+      {"TIFF of one small Deflate strip", 11, [](auto&) { return Tiff(); }},
       {"OMF", 7, [](auto&) { return Omf(); }},
       {"native image file", 12, [](auto& s) { return Native(s); }},
   };
