@@ -116,6 +116,8 @@ void set_render_fast_paths(bool on);
 // Lines per band when several workers render a frame (0: from the frame and
 // the worker count). For tests that move the band boundaries.
 void set_render_band_lines(int lines);
+// Frames rendered in bands on several workers since the program started.
+long render_frames_in_bands();
 bool render_fast_paths();
 
 // ---- pixel stage ----

@@ -738,6 +738,9 @@ bool coordinates_steppable(const r_triangle& tri) {
 // bands run, read-only while they do.
 struct frame_plan {
   r_triangle** buckets = nullptr;  // by start line
+  // Per start line, the furthest line a triangle starting there can step
+  // (-1 for none): where a band's stepping has to begin.
+  const int* reach = nullptr;
   int width = 0;
   int height = 0;
   int field_mask = 0;
@@ -750,6 +753,18 @@ struct frame_plan {
 inline long last_line(const r_triangle* tri) {
   float b = tri->corners[1].vertex[1], c = tri->corners[2].vertex[1];
   return static_cast<long>(std::floor(b > c ? b : c)) + 1;
+}
+
+// Whether every corner of the triangle lies in the line.
+inline bool within_line(const r_triangle* tri, int line) {
+  float b = tri->corners[1].vertex[1], c = tri->corners[2].vertex[1];
+  return (b > c ? b : c) < static_cast<float>(line + 1);
+}
+
+// last_line(tri) >= line, without the floor.
+inline bool reaches_line(const r_triangle* tri, int line) {
+  float b = tri->corners[1].vertex[1], c = tri->corners[2].vertex[1];
+  return (b > c ? b : c) >= static_cast<float>(line - 1);
 }
 
 // Where a band's finished lines go.
@@ -790,15 +805,11 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
   }
   set_solid_columns(true, plan.composite);
   int first = y0;
-  for (int line = 0; line < y0; line++) {
-    bool reaches = false;
-    for (r_triangle* tri = plan.buckets[line]; tri && !reaches; tri = tri->link)
-      reaches = last_line(tri) >= y0;
-    if (reaches) {
+  for (int line = 0; line < y0; line++)
+    if (plan.reach[line] >= y0) {
       first = line;
       break;
     }
-  }
   for (int line = first; line < y1; line++) {
     if (EXIT != 0) {
       status = kRenderStopped;
@@ -809,8 +820,14 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
     int shift = (line & 1) ? 0 : 1;
     r_state_set_field_mask(own ? (plan.field_mask >> shift) & 1 : 0);
     set_fragment_line(line);
-    for (r_triangle* tri = plan.buckets[line]; tri; tri = tri->link)
-      if (own || last_line(tri) >= y0) create_span(tri);
+    // A triangle within one line that the field pass switches off gives
+    // nothing to any line: it is not stepped at all.
+    const bool line_off = own && ((plan.field_mask >> shift) & 1) == 0;
+    for (r_triangle* tri = plan.buckets[line]; tri; tri = tri->link) {
+      if (!own && !reaches_line(tri, y0)) continue;
+      if (line_off && within_line(tri, line)) continue;
+      create_span(tri);
+    }
     plan_fragment_line(frame.varied_depth_spans == 0);
     renderspans(line);
     if (render_out_of_memory()) {
@@ -899,9 +916,12 @@ int band_lines(int height, int workers) {
   return lines < 8 ? 8 : lines;
 }
 
+long frames_in_bands = 0;
+
 }  // namespace
 
 void set_render_band_lines(int lines) { forced_band_lines = lines > 0 ? lines : 0; }
+long render_frames_in_bands() { return frames_in_bands; }
 
 namespace {
 
@@ -962,7 +982,18 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
   int bands = (height + lines - 1) / lines;
   const size_t row_bytes = static_cast<size_t>(width) * 4;
   unsigned char* rows = nullptr;
-  if (workers > 1 && bands > 1) rows = frame_stage.get(row_bytes * static_cast<size_t>(height));
+  std::vector<int> reach;
+  if (workers > 1 && bands > 1) {
+    rows = frame_stage.get(row_bytes * static_cast<size_t>(height));
+    reach.assign(static_cast<size_t>(height), -1);
+    for (int line = 0; line < height; line++)
+      for (r_triangle* tri = buckets[line]; tri; tri = tri->link) {
+        long last = last_line(tri);
+        int clipped = last >= height ? height : static_cast<int>(last);
+        if (clipped > reach[static_cast<size_t>(line)]) reach[static_cast<size_t>(line)] = clipped;
+      }
+    plan.reach = reach.data();
+  }
 
   int status;
   if (!rows) {
@@ -978,6 +1009,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
       else
         std::memset(rows + row_bytes * static_cast<size_t>(y), 0, row_bytes);
     }
+    frames_in_bands++;
     std::vector<int> band_status(static_cast<size_t>(bands), kRenderDone);
     bool all = work_pool_run(
         bands,

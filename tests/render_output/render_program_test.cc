@@ -18,6 +18,7 @@
 #include "keyframer/keyframer.h"
 #include "letters/letter.h"
 #include "render_output/render_preproc.h"
+#include "scene/scanline_internal.h"
 #include "text/text_attribute.h"
 #include "image/disk_machine.h"
 #include "titler/editor/assign.h"
@@ -199,7 +200,9 @@ TEST_F(RenderProgram, OneFourAndSixteenWorkersWriteTheSameFiles) {
         patchbay.target.feedback = 0.5f;
         render_stage_times times = {};
         set_render_stage_times(&times);
+        const long banded = render_frames_in_bands();
         render();
+        if (workers > 1) EXPECT_GT(render_frames_in_bands(), banded) << "no frame was shared out";
         set_render_stage_times(nullptr);
         EXPECT_EQ(last_label(), "Done");
         EXPECT_GT(times.blur, 0) << "no soft shadow was blurred";
@@ -273,9 +276,12 @@ TEST_F(RenderProgram, EscapeAfterAFrameAbortsWithTheFramesSoFar) {
     gfx::qdevice(gfx::ESCKEY);
     gfx::inject_key(gfx::ESCKEY, true);  // a release would read as a second Escape
   });
+  set_work_pool_workers(16);
   render();
   EXPECT_EQ(last_label(), "Aborted");
   EXPECT_EQ(files_in(out_), (std::vector<std::string>{"test.001.rgb", "test.002.rgb", "test.003.rgb"}));
+  EXPECT_EQ(work_pool_busy(), 0) << "a worker still runs after the render ended";
+  set_work_pool_workers(0);
 }
 
 TEST_F(RenderProgram, AFrameThatCannotBeWrittenIsLoggedAndReportedAtTheEnd) {
