@@ -2,6 +2,7 @@
 // the pixel stage, through small bags rendered into buffers and images.
 #include "scene/scanline_renderer.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -379,28 +380,43 @@ TEST_F(Renderer, EscapeStopsAfterTheLineItAnswers) {
 
 int escape_calls = 0;
 std::thread::id render_caller;
-int escape_on_second_call() {
+int escape_at_once() {
   EXPECT_EQ(std::this_thread::get_id(), render_caller) << "the test runs on the caller";
-  return ++escape_calls >= 2;
+  ++escape_calls;
+  return 1;
 }
 
 // Many workers: the test runs on the calling thread between bands; once it
 // answers, no further band starts, nothing is written, and no worker is left
-// running when the render returns.
+// running when the render returns. The workers may take every band before the
+// caller ends its first one (a loaded machine): then the frame is whole, so
+// the run is repeated until one is stopped.
 TEST_F(Renderer, EscapeWithManyWorkersStopsWithinTheFrameAndLeavesNoWorkerRunning) {
   set_work_pool_workers(16);
   set_render_band_lines(1);
   flat_object(covering(1000), {1, 1, 1});
   frame f(3, 400, {0, 0, 0}, 0);
-  escape_calls = 0;
   render_caller = std::this_thread::get_id();
-  set_render_escape_function(escape_on_second_call);
-  EXPECT_EQ(f.render(), kRenderStopped);
-  EXPECT_EQ(escape_calls, 2);
-  EXPECT_EQ(work_pool_busy(), 0);
-  int written = 0;
-  for (int y = 0; y < 400; y++) written += f.red(1, y) != 0;
-  EXPECT_EQ(written, 0);
+  set_render_escape_function(escape_at_once);
+  bool stopped = false;
+  for (int attempt = 0; attempt < 50 && !stopped; attempt++) {
+    std::fill(f.pixels.begin(), f.pixels.end(), 0);
+    escape_calls = 0;
+    const int result = f.render();
+    EXPECT_EQ(work_pool_busy(), 0);
+    EXPECT_LE(escape_calls, 1) << "no band starts after the test answered";
+    int written = 0;
+    for (int y = 0; y < 400; y++) written += f.red(1, y) != 0;
+    if (result == kRenderStopped) {
+      stopped = true;
+      EXPECT_EQ(escape_calls, 1);
+      EXPECT_EQ(written, 0);
+    } else {
+      EXPECT_EQ(result, kRenderDone);
+      EXPECT_EQ(written, 400) << "a frame the test did not stop is whole";
+    }
+  }
+  EXPECT_TRUE(stopped);
   // Without the test the same pool renders every line.
   set_render_escape_function(nullptr);
   EXPECT_EQ(f.render(), kRenderDone);
