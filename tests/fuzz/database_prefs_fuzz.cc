@@ -38,6 +38,9 @@ void start() {
     dir = fuzz_temp::make_folder("orvane-prefs-fuzz");
     setenv("HOME", dir.c_str(), 1);
     gfx::reset();
+    // A load redraws the screen: a small one keeps the run fast.
+    gfx::settings().screen_width = 320;
+    gfx::settings().screen_height = 256;
     install_widget_library();
     keyframing::install_keyframer();
     rendering::install_render_pipeline();
