@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds everything in build/ and starts the
-# titler on the built default font, playing the demo title in
+# titler, playing the demo title in
 # titler/demo/demo.play. Once the demo has played the composed screen is
 # written to build/orvane_demo.png (ORVANE_SNAPSHOT names another file). With
 # a display the windows then stay up for live input; headless (no display, or
@@ -10,17 +10,11 @@ cd "$(dirname "$0")"
 bash tools/setup-debian.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
-export ORVANE_FONT_DIR="$PWD/build/fonts"
-export ORVANE_DEFAULT_FONT="${ORVANE_DEFAULT_FONT:-NimbusRoman-Regular}"
-export ICON_DIR="$PWD/build/icons"
-# The geometry export finds its conversion scripts on the search path.
+# The program finds its fonts and icons beside itself and makes its own
+# private working directory. The geometry export finds its conversion
+# scripts on the search path.
 export PATH="$PWD/build/bin:$PATH"
 export ORVANE_SNAPSHOT="${ORVANE_SNAPSHOT:-$PWD/build/orvane_demo.png}"
-# The clear database and other working files go to a directory of this run
-# only (mktemp makes it mode 0700).
-ORVANE_TEMP_DIR="$(mktemp -d "${TMPDIR:-/tmp}/orvane.XXXXXX")"
-export ORVANE_TEMP_DIR
-trap 'rm -rf "$ORVANE_TEMP_DIR"' EXIT
 rm -f "$ORVANE_SNAPSHOT"
 status=0
 build/bin/orvane -p titler/demo/demo.play "$@" || status=$?

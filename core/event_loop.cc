@@ -7,8 +7,10 @@
 #include "core/gl.h"
 #include "core/playback.h"
 #include "core/system.h"
+#include "core/termination.h"
 #include "core/widget_services.h"
 #include "platform/gfx/gfx.h"
+#include "platform/gfx/termination.h"
 
 namespace orvane {
 
@@ -149,12 +151,38 @@ int dispatch_event(int kind, event* record) {
   return send_message(demon_god, record->code, nullptr, record);
 }
 
+namespace {
+
+start_up_function termination_call = nullptr;
+void* termination_argument = nullptr;
+bool terminated = false;
+
+// Outside the signal handler: the exit steps run here, in a loop.
+bool terminate_when_asked() {
+  if (!gfx::termination_requested()) return false;
+  if (!terminated) {
+    terminated = true;
+    if (termination_call) termination_call(termination_argument);
+    if (!ending) bye();
+  }
+  return true;
+}
+
+}  // namespace
+
+void set_termination_call(start_up_function function, void* argument) {
+  termination_call = function;
+  termination_argument = argument;
+}
+
 int main_event_loop() {
   bump_flag = 0;
   int result = 0;
   while (!bump_flag && !ending) {
+    if (terminate_when_asked()) break;
     int16_t kind = 0, code = 0, position[2] = {0, 0};
     gl_event_get(&kind, &code, position, 1, &play_file, record_file);
+    if (terminate_when_asked()) break;
     if (translate_event(kind, code, position, &the_record)) result = dispatch_event(kind, &the_record);
     // A headless run whose input has ended cannot be bumped by anyone.
     if (gfx::input_closed()) break;

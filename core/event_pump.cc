@@ -9,6 +9,7 @@
 #include "core/gl.h"
 #include "core/playback.h"
 #include "platform/gfx/gfx.h"
+#include "platform/gfx/termination.h"
 
 namespace orvane {
 
@@ -285,7 +286,8 @@ namespace {
 // Reads the queue dry; redraw, freeze and thaw are acted on. Answers the
 // last of: 1 Escape, 2 left press (when those count).
 int drain(bool escape, bool left) {
-  int result = 0;
+  // A long operation stops as on Escape when the program is asked to end.
+  int result = escape && gfx::termination_requested() ? 1 : 0;
   while (gfx::qtest()) {
     int16_t value = 0;
     const int device = gfx::qread(&value);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/gl.h"
+#include "core/program_files.h"
 #include "platform/gfx/gfx.h"
 
 namespace orvane {
@@ -46,8 +47,7 @@ bool write_be32(std::FILE* f, uint32_t v) {
 }
 
 std::string icon_path(const char* name) {
-  const char* dir = std::getenv("ICON_DIR");
-  std::string path = dir ? std::string(dir) : std::string("/usr/IRIS/qel/icon");
+  std::string path = setting_or_program_directory("ICON_DIR", "icons", "/usr/IRIS/qel/icon");
   path += '/';
   path += name;
   path += ".icn";

@@ -9,6 +9,7 @@
 
 #include "core/gl.h"
 #include "platform/gfx/gfx.h"
+#include "platform/gfx/termination.h"
 
 namespace orvane {
 
@@ -254,7 +255,7 @@ void gl_debug_wait_for_keystroke() {
   int16_t value;
   for (;;) {
     const gfx::Device d = gfx::qread(&value);
-    if (d == gfx::KEYBD || (d == gfx::NULLDEV && gfx::input_closed())) return;
+    if (d == gfx::KEYBD || (d == gfx::NULLDEV && (gfx::input_closed() || gfx::termination_requested()))) return;
   }
 }
 

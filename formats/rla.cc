@@ -36,16 +36,22 @@
 //   700     36    spare (zeros)
 //   736     4     next offset (0)
 //   740     4 n   line offsets, one per active line, bottom line first
-//   ...           each line: red, green, blue and matte records, each a
-//                 16-bit length and that many bytes of runs: a signed count
+//   ...           each line: a record for each colour channel (red, green,
+//                 blue), each matte channel and each auxiliary channel, each
+//                 a 16-bit length and that many bytes of runs: a signed count
 //                 c >= 0 repeats the next byte c + 1 times, c < 0 is
-//                 followed by -c literal bytes
+//                 followed by -c literal bytes. Samples of more than one byte
+//                 are coded as the line's most significant bytes, then the
+//                 next; 32-bit floats are often stored as they are.
+// Storage type (18), matte type (660), auxiliary type (664): 0 bytes, 1
+// 16-bit words, 2 32-bit words, 4 floats; the bits fields give the range.
 #include "formats/rla.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -204,20 +210,22 @@ int RLB_EncodeChannel(const uint8_t* plane, uint8_t* output, int width) {
 }
 
 bool RLB_DecodeChannel(const uint8_t* input, uint8_t* plane, int count, int width) {
+  // Some writers code the last run of a line a little long: what passes the
+  // end of the line is dropped.
   int i = 0, x = 0;
   while (i < count) {
     const int c = input[i++];
     if (c & 0x80) {
       const int n = 256 - c;
-      if (n > count - i || n > width - x) return false;
-      std::memcpy(plane + x, input + i, size_t(n));
+      if (n > count - i) return false;
+      std::memcpy(plane + x, input + i, size_t(std::min(n, width - x)));
       i += n;
-      x += n;
+      x += std::min(n, width - x);
     } else {
       const int n = c + 1;
-      if (i >= count || n > width - x) return false;
-      std::memset(plane + x, input[i++], size_t(n));
-      x += n;
+      if (i >= count) return false;
+      std::memset(plane + x, input[i++], size_t(std::min(n, width - x)));
+      x += std::min(n, width - x);
     }
   }
   return true;
@@ -356,25 +364,151 @@ int queryIsRLBImage(const char* path) { return is_RLB(path); }
 
 // --- reader ----------------------------------------------------------------
 
+namespace {
+
+// One channel group (colour, matte, auxiliary) of a line: its sample size
+// and how a sample becomes 8 bits.
+struct Group {
+  int channels = 0;
+  int bytes = 1;   // a sample's bytes
+  bool floating = false;
+  int bits = 8;
+};
+
+// Types: 0 bytes, 1 16-bit words, 2 32-bit words, 4 32-bit floats. Files of
+// type 0 with more than 8 bits are common; their samples take whole bytes.
+bool groupOf(int channels, int type, int bits, Group& g) {
+  g.channels = channels;
+  g.bits = bits == 0 ? 8 : bits;
+  if (g.bits < 1) return false;
+  switch (type) {
+    case 0: g.bytes = (g.bits + 7) / 8; return g.bits <= 32 && g.bytes != 3;
+    case 1: g.bytes = 2; return g.bits <= 16;
+    case 2: g.bytes = 4; return g.bits <= 32;
+    case 4: g.bytes = 4; g.floating = true; return g.bits == 32;
+    default: return false;
+  }
+}
+
+struct Layout {
+  Group colour, matte;
+  int aux = 0;
+};
+
+bool layoutOf(const RLB_Header& h, Layout& l) {
+  l.aux = h.num_aux;
+  return (h.num_chan == 1 || h.num_chan == 3) && h.num_matte >= 0 && h.num_matte <= 1 && h.num_aux >= 0 &&
+         h.num_aux <= 64 && groupOf(h.num_chan, h.storage_type, h.chan_bits, l.colour) &&
+         (h.num_matte == 0 || groupOf(h.num_matte, h.matte_type, h.matte_bits, l.matte));
+}
+
+// At best a record codes 128 bytes in two.
+uint64_t leastRecord(uint64_t bytes) { return 2 + 2 * ((bytes + 127) / 128); }
+
+uint8_t scaled(uint32_t v, int bits) {
+  if (bits >= 32) return uint8_t((uint64_t(v) * 255 + 0x7fffffffu) / 0xffffffffu);
+  const uint32_t max = (1u << bits) - 1;
+  if (v >= max) return 255;
+  return uint8_t((uint64_t(v) * 255 + max / 2) / max);
+}
+
+uint8_t scaledFloat(float f) {
+  if (!(f > 0)) return 0;  // also NaN
+  if (f >= 1) return 255;
+  return uint8_t(std::lround(f * 255));
+}
+
+float floatOf(const uint8_t* b, bool big) {
+  uint32_t v = big ? uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]
+                   : uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0];
+  float f;
+  std::memcpy(&f, &v, 4);
+  return f;
+}
+
+// A colour value as renderers write them: finite, neither vanishingly small
+// nor huge.
+bool plausible(float f) {
+  const float a = std::fabs(f);
+  return a == 0 || (a > 1e-6f && a < 1e4f);
+}
+
+// Reads one record (a 16-bit length and its bytes) of one channel of a line
+// of width samples into out, 8 bits a sample. false when the file is cut or
+// the record cannot be a line of this group.
+bool readRecord(std::FILE* f, const Group& g, int width, std::vector<uint8_t>& buffer, std::vector<uint8_t>& plane,
+                uint8_t* out) {
+  int16_t word;
+  readShort(f, &word);
+  const int length = uint16_t(word);  // a wide line's record may pass 32767 bytes
+  if (std::feof(f) || std::fread(buffer.data(), 1, size_t(length), f) != size_t(length)) return false;
+  const int n = width * g.bytes;
+  // Floats are often stored as they are rather than in runs, in either byte
+  // order; the order whose values are all plausible colours is taken.
+  if (g.floating && length == n) {
+    bool big_ok = true, little_ok = true;
+    int big_unit = 0, little_unit = 0;  // values within 0..1
+    for (int x = 0; x < width; ++x) {
+      const float b = floatOf(&buffer[size_t(4 * x)], true), l = floatOf(&buffer[size_t(4 * x)], false);
+      big_ok = big_ok && plausible(b);
+      little_ok = little_ok && plausible(l);
+      big_unit += b >= 0 && b <= 1;
+      little_unit += l >= 0 && l <= 1;
+    }
+    if (!big_ok && !little_ok) return false;
+    const bool big = big_ok && (!little_ok || big_unit > little_unit);
+    for (int x = 0; x < width; ++x) out[x] = scaledFloat(floatOf(&buffer[size_t(4 * x)], big));
+    return true;
+  }
+  std::fill(plane.begin(), plane.begin() + n, 0);
+  if (!RLB_DecodeChannel(buffer.data(), plane.data(), length, n)) return false;
+  // Multi-byte samples are coded most significant bytes of the line first.
+  for (int x = 0; x < width; ++x) {
+    uint32_t v = 0;
+    for (int b = 0; b < g.bytes; ++b) v = v << 8 | plane[size_t(b * width + x)];
+    if (g.floating) {
+      float fv;
+      std::memcpy(&fv, &v, 4);
+      out[x] = scaledFloat(fv);
+    } else {
+      out[x] = g.bytes == 1 && g.bits == 8 ? uint8_t(v) : scaled(v, g.bits);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 int rlb_read_header(std::FILE* f, const char* path, RLB_Header& h) {
   RLB_ReadHeader(f, &h);
   if (std::feof(f) || std::ferror(f)) {
     std::fprintf(stderr, "Incomplete RLB file '%s'.\n", path);
     return 0;
   }
+  Layout layout;
+  if (!layoutOf(h, layout)) {
+    std::fprintf(stderr,
+                 "Sorry, can't read RLB file '%s': %d colour channels of type %d and %d bits, %d matte channels of "
+                 "type %d and %d bits.\n",
+                 path, h.num_chan, h.storage_type, h.chan_bits, h.num_matte, h.matte_type, h.matte_bits);
+    return 0;
+  }
   const int16_t* w = h.window;
   const int16_t* a = h.active_window;
   const int ww = sideOf(w[0], w[1]), wh = sideOf(w[2], w[3]);
-  bool ok = frameSideFits(ww) && frameSideFits(wh) && frameSideFits(sideOf(a[0], a[1])) &&
-            frameSideFits(sideOf(a[2], a[3]));
+  const int aw = sideOf(a[0], a[1]);
+  bool ok = frameSideFits(ww) && frameSideFits(wh) && frameSideFits(aw) && frameSideFits(sideOf(a[2], a[3]));
   // Active lines land inside the window-wide rows; outside it they would not fit.
   ok = ok && a[0] >= w[0] && a[1] <= w[1] && a[2] >= w[2] && a[3] <= w[3];
   if (ok) {
-    // At best: a table entry a line and four records of 128-byte runs.
-    const uint64_t line = 4 + 4 * (2 + 2 * uint64_t((ww + 127) / 128));
+    // At best: a table entry and the shortest records of every channel for
+    // each line of the window (lines outside the active window are not in
+    // the file, so they are counted as if they were).
+    const uint64_t line = 4 + uint64_t(layout.colour.channels) * leastRecord(uint64_t(aw) * layout.colour.bytes) +
+                          uint64_t(layout.matte.channels) * leastRecord(uint64_t(aw) * layout.matte.bytes) +
+                          2 * uint64_t(layout.aux);
     const long size = fileSize(f);
-    ok = frameBacked(uint64_t(ww) * uint64_t(wh), kRlbHeaderSize + uint64_t(wh) * line,
-                     size > 0 ? uint64_t(size) : 0);
+    ok = frameBacked(uint64_t(ww) * uint64_t(wh), kRlbHeaderSize + uint64_t(wh) * line, size > 0 ? uint64_t(size) : 0);
   }
   if (!ok) {
     std::fprintf(stderr, "Bad window in RLB file '%s'.\n", path);
@@ -384,6 +518,8 @@ int rlb_read_header(std::FILE* f, const char* path, RLB_Header& h) {
 }
 
 int rlb_read_rows(std::FILE* f, const char* path, const RLB_Header& h, RowSink& sink) {
+  Layout layout;
+  if (!layoutOf(h, layout)) return 0;
   const int16_t* w = h.window;
   const int16_t* a = h.active_window;
   const int width = sideOf(a[0], a[1]), lines = sideOf(a[2], a[3]);
@@ -401,25 +537,26 @@ int rlb_read_rows(std::FILE* f, const char* path, const RLB_Header& h, RowSink& 
     }
     o = int32_t(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
   }
-  std::vector<uint8_t> planes(size_t(width) * 4), buffer(size_t(width) * 4);
+  // Red, green, blue, matte planes of 8-bit samples.
+  std::vector<uint8_t> planes(size_t(width) * 4), buffer(65536), plane(size_t(width) * 4);
   for (int i = 0; i < lines; ++i) {
     if (offsets[size_t(i)] < 0 || std::fseek(f, offsets[size_t(i)], SEEK_SET) != 0) {
       std::fprintf(stderr, "Incomplete RLB file '%s'.\n", path);
       return 0;
     }
-    // A record that says less than a whole line leaves zeros, not the last line.
-    std::fill(planes.begin(), planes.end(), 0);
-    for (int c = 0; c < 4; ++c) {
-      int16_t word;
-      readShort(f, &word);
-      const int length = uint16_t(word);  // a wide line's record may pass 32767 bytes
-      bool ok = !std::feof(f) && length <= int(buffer.size()) &&
-                std::fread(buffer.data(), 1, size_t(length), f) == size_t(length) &&
-                RLB_DecodeChannel(buffer.data(), planes.data() + size_t(c) * size_t(width), length, width);
-      if (!ok) {
-        std::fprintf(stderr, "Incomplete RLB file '%s'.\n", path);
-        return 0;
-      }
+    bool ok = true;
+    for (int c = 0; c < layout.colour.channels && ok; ++c)
+      ok = readRecord(f, layout.colour, width, buffer, plane, planes.data() + size_t(c) * size_t(width));
+    if (layout.colour.channels == 1) {
+      std::memcpy(planes.data() + width, planes.data(), size_t(width));
+      std::memcpy(planes.data() + 2 * size_t(width), planes.data(), size_t(width));
+    }
+    if (layout.matte.channels == 0) std::fill(planes.begin() + 3 * width, planes.end(), 255);
+    else if (ok) ok = readRecord(f, layout.matte, width, buffer, plane, planes.data() + 3 * size_t(width));
+    // Auxiliary channels (depth and the like) follow; nothing here uses them.
+    if (!ok) {
+      std::fprintf(stderr, "Incomplete RLB file '%s'.\n", path);
+      return 0;
     }
     const int y = first_row + i;
     uint8_t* row = sink.row(y);

@@ -239,6 +239,13 @@ int queryIsSGIImage(const char* path) {
 int sgi_read_rows(Image& file, const char* path, RowSink& sink) {
   const int width = file.xsize, height = file.ysize, depth = file.zsize;
   const int channels = depth >= 4 ? 4 : depth == 3 ? 3 : 1;
+  // Dithered (3-3-2 packed), screen and colour map files are not pictures of
+  // channels; read as such they would come out wrong.
+  if (file.colormap != 0) {
+    std::fprintf(stderr, "ERROR: Can't read '%s': colour map kind %u (only 0, normal pixels, is read)\n", path,
+                 unsigned(file.colormap));
+    return 0;
+  }
   if (!size_fits_file(file, channels)) {
     std::fprintf(stderr, "ERROR: Image size (%d,%d,%d) is more than '%s' can hold\n", width, height, depth, path);
     return 0;
@@ -249,6 +256,12 @@ int sgi_read_rows(Image& file, const char* path, RowSink& sink) {
   } catch (...) {
     return 0;
   }
+  // Samples of two bytes carry 16 bits, scaled to 8 rounding down as the
+  // common tools do (a linear grey map too). A colour map file is indexed by
+  // the sample itself.
+  const bool wide = sgi_image::bytes_per_sample(file.type) == 2;
+  auto eight = [wide](uint16_t v) { return wide ? uint8_t(v / 257) : uint8_t(v); };
+  bool linear = false;
   std::vector<uint16_t> tables[3];
   if (depth < 3) {
     try {
@@ -262,8 +275,7 @@ int sgi_read_rows(Image& file, const char* path, RowSink& sink) {
     if (!map) {
       std::fprintf(stderr, "WARNING: Cant read color map file '%s'!\n", map_path.c_str());
       std::fprintf(stderr, "         Using linear black and white color map instead...\n");
-      for (auto& t : tables)
-        for (int i = 0; i < kMapSize; ++i) t[size_t(i)] = uint16_t(i);
+      linear = true;
     } else {
       read_sgi_color_map(*map, tables);
     }
@@ -280,7 +292,10 @@ int sgi_read_rows(Image& file, const char* path, RowSink& sink) {
     const uint16_t* c0 = samples.data();
     for (int x = 0; x < width; ++x) {
       uint8_t* p = row + 4 * x;
-      if (channels == 1) {
+      if (channels == 1 && linear) {
+        p[kA] = 255;
+        p[kR] = p[kG] = p[kB] = eight(c0[x]);
+      } else if (channels == 1) {
         // Samples past the 4096-entry map use its last entry.
         size_t v = std::min<size_t>(c0[x], kMapSize - 1);
         p[kA] = 255;
@@ -288,10 +303,10 @@ int sgi_read_rows(Image& file, const char* path, RowSink& sink) {
         p[kG] = uint8_t(tables[1][v]);
         p[kR] = uint8_t(tables[0][v]);
       } else {
-        p[kR] = uint8_t(c0[x]);
-        p[kG] = uint8_t(c0[width + x]);
-        p[kB] = uint8_t(c0[2 * width + x]);
-        p[kA] = channels == 4 ? uint8_t(c0[3 * width + x]) : 255;
+        p[kR] = eight(c0[x]);
+        p[kG] = eight(c0[width + x]);
+        p[kB] = eight(c0[2 * width + x]);
+        p[kA] = channels == 4 ? eight(c0[3 * width + x]) : 255;
       }
     }
     if (!sink.put(y, row)) return 0;

@@ -1,4 +1,4 @@
-// TIFF files.
+// TIFF files. Reading goes through libtiff; writing is this file's own.
 //
 // Written file (all values most significant byte first), width w, height h,
 // S strips of R rows:
@@ -18,100 +18,71 @@
 #include "formats/tiff.h"
 
 #include <sys/stat.h>
+#include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "formats/dispatch.h"
+#include "formats/file_io.h"
 #include "formats/image_rows.h"
 #include "image/disk_machine.h"
 
 namespace orvane {
+
+struct TiffReadFile {
+  TIFF* tif = nullptr;
+  std::string path;
+  TiffLayout layout;
+  std::vector<std::string> said;  // messages already on standard error
+  std::string error;               // libtiff's first error, the reason of a refusal
+
+  // libtiff's text, once per file.
+  void say(const char* kind, const std::string& text) {
+    if (std::find(said.begin(), said.end(), text) != said.end()) return;
+    said.push_back(text);
+    std::fprintf(stderr, "TIFF %s in '%s': %s\n", kind, path.c_str(), text.c_str());
+  }
+  // The refusal: libtiff's reason when it gave one, else the fallback.
+  void refuse(const char* fallback) {
+    std::fprintf(stderr, "Sorry, can't read TIFF file '%s': %s (%s).\n", path.c_str(),
+                 error.empty() ? fallback : reason(error).c_str(), tiff_describe(layout).c_str());
+    said.push_back(error);
+  }
+  // libtiff's refusals begin with its own "Sorry, ".
+  static std::string reason(const std::string& text) {
+    return text.rfind("Sorry, ", 0) == 0 ? text.substr(7) : text;
+  }
+};
+
+void TiffReadCloser::operator()(TiffReadFile* file) const {
+  if (!file) return;
+  if (file->tif) TIFFClose(file->tif);
+  // Errors that did not become a refusal are still told.
+  if (!file->error.empty()) file->say("error", file->error);
+  delete file;
+}
+
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-int tiff_type_size(int type) {
-  switch (type) {
-    case 1:
-    case 2: return 1;
-    case 3: return 2;
-    case 4: return 4;
-    case 5: return 8;
-    default: return 0;
-  }
+int TiffWarning(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  static_cast<TiffReadFile*>(user)->say("warning", std::string(module ? module : "") + ": " + text);
+  return 1;
 }
 
-struct Entry {
-  int tag, type;
-  int32_t count;
-  int32_t value;
-  bool fits;
-};
-
-// Tag, type, count and a value that fits the entry, in the file's order.
-// The first BYTE or SHORT of a packed value is taken in either byte order.
-Entry tiff_read_entry(FILE* f, int order) {
-  Entry e;
-  e.tag = inshort(f, order) & 0xffff;
-  e.type = inshort(f, order) & 0xffff;
-  e.count = inint(f, order);
-  e.fits = e.count >= 0 && int64_t(tiff_type_size(e.type)) * e.count < 5;
-  if (e.fits && e.type == 1) {
-    e.value = std::fgetc(f) & 0xff;
-    for (int i = 0; i < 3; ++i) std::fgetc(f);
-  } else if (e.fits && e.type == 3) {
-    // 'M' files read the value signed; an 'I' file's value is the low half
-    // of its 32-bit field, so unsigned.
-    e.value = inshort(f, order);
-    if (order == 'I') e.value &= 0xffff;
-    inshort(f, order);
-  } else {
-    e.value = inint(f, order);
-  }
-  return e;
-}
-
-void read_values(FILE* f, const Entry& e, int order, int32_t* out, int max) {
-  long back = std::ftell(f);
-  if (std::fseek(f, long(uint32_t(e.value)), SEEK_SET) == 0) {
-    int n = std::min<int64_t>(e.count, max);
-    for (int i = 0; i < n; ++i) out[i] = e.type == 3 ? inshort(f, order) : inint(f, order);
-  }
-  std::fseek(f, back, SEEK_SET);
-}
-
-void tiff_apply_entry(FILE* f, const Entry& e, TiffInfo& info) {
-  switch (e.tag) {
-    case 256: info.width = e.value; break;
-    case 257: info.height = e.value; break;
-    case 258:
-      if (e.fits) info.bits[0] = e.value;
-      else read_values(f, e, info.order, info.bits, 8);
-      break;
-    case 259: info.compression = e.value; break;
-    case 262: info.photometric = int16_t(e.value); break;
-    case 274: info.orientation = int16_t(e.value); break;
-    case 277: info.samples = e.value; break;
-    case 278: info.rows_per_strip = e.value; break;
-    case 284: info.planar = int16_t(e.value); break;
-    case 273:
-    case 279: {
-      int32_t* table = e.tag == 273 ? info.offsets : info.counts;
-      if (e.fits) table[0] = e.value;
-      else read_values(f, e, info.order, table, kTiffMaxStrips);
-      break;
-    }
-    case 320: info.colormap = 255; break;
-    default: break;
-  }
+int TiffError(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  auto* file = static_cast<TiffReadFile*>(user);
+  if (file->error.empty()) file->error = text;
+  else file->say("error", text);
+  return 1;
 }
 
 // Header: byte-order mark, 42, directory offset. 0 when invalid.
@@ -126,54 +97,370 @@ bool tiff_read_header(FILE* f, int* order, uint32_t* directory) {
   return !std::feof(f) && version == 42;
 }
 
-size_t row_bytes(const TiffInfo& info) {
-  uint64_t bits = uint64_t(std::max<int32_t>(info.samples, 1)) * uint64_t(std::max<int32_t>(info.bits[0], 1));
-  return size_t((uint64_t(info.width) * bits + 7) / 8);
-}
 
-void tiff_rgb_row(const uint8_t* in, int width, uint8_t* row) {
-  for (int x = 0; x < width; ++x, in += 3) {
-    uint8_t* p = row + 4 * x;
-    p[kR] = in[0];
-    p[kG] = in[1];
-    p[kB] = in[2];
-    p[kA] = 255;
+// At best, how many pixel bytes one byte of coded data holds: the size test
+// below believes a frame only as far as the file could hold it at that rate.
+uint64_t best_ratio(int compression) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_LZW: return 4096;
+    default: return 1024;
   }
 }
 
-void tiff_grey_row(const uint8_t* in, int width, int bits, int photometric, uint8_t* row) {
-  for (int x = 0; x < width; ++x) {
-    int v = bits == 8 ? in[x] : ((x & 1) ? in[x / 2] & 0x0f : in[x / 2] >> 4) * 17;
-    if (photometric == 0) v = 255 - v;
-    uint8_t* p = row + 4 * x;
-    p[kR] = p[kG] = p[kB] = uint8_t(v);
-    p[kA] = 255;
+// One sample in host order to 8 bits: floats of 16, 32 or 64 bits clamped
+// to 0..1, or unsigned 16-bit integers.
+uint8_t sample8(const uint8_t* p, int bits, bool floating) {
+  if (!floating) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return uint8_t((uint32_t(v) * 255 + 32767) / 65535);
   }
-}
-
-void tiff_bilevel_row(const uint8_t* in, int width, int photometric, uint8_t* row) {
-  for (int x = 0; x < width; ++x) {
-    bool set = (in[x / 8] >> (7 - x % 8)) & 1;
-    bool white = photometric == 0 ? !set : set;
-    uint8_t* p = row + 4 * x;
-    p[kR] = p[kG] = p[kB] = white ? 255 : 0;
-    p[kA] = 255;
-  }
-}
-
-void tiff_convert_row(const TiffInfo& info, const uint8_t* in, uint8_t* row) {
-  const int p = info.photometric;
-  if (p == 0 || p == 1 || p == 4) {
-    if (info.samples == 1 && info.bits[0] == 1) tiff_bilevel_row(in, info.width, p, row);
-    else if (info.samples == 1 && (info.bits[0] == 4 || info.bits[0] == 8))
-      tiff_grey_row(in, info.width, info.bits[0], p, row);
-  } else if (p == 2) {
-    if (info.samples == 3 && info.bits[0] == 8 && info.bits[1] == 8 && info.bits[2] == 8)
-      tiff_rgb_row(in, info.width, row);
+  double v;
+  if (bits == 64) {
+    std::memcpy(&v, p, 8);
+  } else if (bits == 32) {
+    float f;
+    std::memcpy(&f, p, 4);
+    v = f;
   } else {
-    std::fprintf(stderr, "Sorry, I can't read this TIFF format.\n");
+    uint16_t h;
+    std::memcpy(&h, p, 2);
+    const int e = (h >> 10) & 31, m = h & 1023;
+    v = e == 0 ? std::ldexp(m, -24) : e == 31 ? (m ? NAN : INFINITY) : std::ldexp(m + 1024, e - 25);
+    if (h & 0x8000) v = -v;
   }
+  if (!(v > 0)) return 0;  // also NaN
+  if (v >= 1) return 255;
+  return uint8_t(std::lround(v * 255));
 }
+
+// Layouts read here rather than by libtiff's RGBA reading: floats, which it
+// does not take, and 16-bit grey with alpha, whose alpha it drops.
+bool own_layout(const TiffLayout& l) {
+  const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
+  return l.sample_format == SAMPLEFORMAT_IEEEFP ||
+         (l.sample_format != SAMPLEFORMAT_INT && grey && l.bits == 16 && l.alpha && l.samples >= 2);
+}
+
+// Image row of raster row j of a band of n rows read from stored row r, the
+// band turned top row first.
+int image_row(const TiffLayout& l, int r, int n, int j) {
+  const bool bottom_origin = l.orientation == ORIENTATION_BOTRIGHT || l.orientation == ORIENTATION_BOTLEFT;
+  const int from_top = bottom_origin ? l.height - 1 - (r + n - 1 - j) : r + j;
+  return l.height - 1 - from_top;
+}
+
+// Rows per strip or tile height: the unit libtiff decodes.
+int row_unit(TIFF* tif, const TiffLayout& l) {
+  uint32_t unit = 0;
+  if (l.tiled) TIFFGetField(tif, TIFFTAG_TILELENGTH, &unit);
+  else TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
+  return int(std::clamp<uint32_t>(unit, 1, uint32_t(l.height)));
+}
+
+// Bands of about this many pixels, whole units each.
+constexpr uint64_t kBandPixels = 1u << 20;
+
+int band_rows(TIFF* tif, const TiffLayout& l) {
+  const int unit = row_unit(tif, l);
+  const uint64_t units = std::max<uint64_t>(1, kBandPixels / uint64_t(l.width) / uint64_t(unit));
+  return int(std::min<uint64_t>(uint64_t(unit) * units, uint64_t(l.height)));
+}
+
+// Everything but floats: libtiff's RGBA reading, a band at a time.
+int read_rgba(TiffReadFile& file, RowSink& sink) {
+  const TiffLayout& l = file.layout;
+  TIFFRGBAImage img;
+  char message[1024] = {};
+  if (!TIFFRGBAImageBegin(&img, file.tif, 1, message)) {
+    if (file.error.empty()) file.error = message;
+    file.refuse("libtiff cannot convert it");
+    return 0;
+  }
+  img.req_orientation = ORIENTATION_TOPLEFT;
+  const int rows = band_rows(file.tif, l);
+  std::vector<uint32_t> raster;
+  try {
+    raster.assign(size_t(l.width) * size_t(rows), 0);
+  } catch (...) {
+    TIFFRGBAImageEnd(&img);
+    std::fprintf(stderr, "Unable to read image.  Out of core.\n");
+    return 0;
+  }
+  int ok = 1;
+  for (int r = 0; r < l.height && ok; r += rows) {
+    const int n = std::min(rows, l.height - r);
+    img.row_offset = r;
+    img.col_offset = 0;
+    if (!TIFFRGBAImageGet(&img, raster.data(), uint32_t(l.width), uint32_t(n))) {
+      file.refuse("its pixels cannot be decoded");
+      ok = 0;
+      break;
+    }
+    // Asked for top-left, the raster holds the band top row first.
+    for (int j = 0; j < n && ok; ++j) {
+      const int y = image_row(l, r, n, j);
+      uint8_t* line = sink.row(y);
+      if (!line) {
+        std::fprintf(stderr, "Unable to get scan line.\n");
+        ok = 0;
+        break;
+      }
+      const uint32_t* in = raster.data() + size_t(j) * size_t(l.width);
+      for (int x = 0; x < l.width; ++x) {
+        uint8_t* p = line + 4 * x;
+        p[kR] = uint8_t(TIFFGetR(in[x]));
+        p[kG] = uint8_t(TIFFGetG(in[x]));
+        p[kB] = uint8_t(TIFFGetB(in[x]));
+        p[kA] = uint8_t(TIFFGetA(in[x]));
+      }
+      ok = sink.put(y, line) ? 1 : 0;
+      if (!ok) std::fprintf(stderr, "Unable to get scan line.\n");
+    }
+  }
+  TIFFRGBAImageEnd(&img);
+  return ok;
+}
+
+// Grey or RGB samples, with or without alpha, of the layouts own_layout
+// names: strips or tiles decoded here.
+int read_samples(TiffReadFile& file, RowSink& sink) {
+  const TiffLayout& l = file.layout;
+  TIFF* tif = file.tif;
+  const int colours = l.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+  const int used = colours + (l.alpha ? 1 : 0);
+  const bool contig = l.planar != PLANARCONFIG_SEPARATE;
+  const int bytes = l.bits / 8;
+  // Samples of one row of one plane (contig: all samples interleaved).
+  const int per_pixel = contig ? l.samples : 1;
+  uint32_t tw = uint32_t(l.width), th = uint32_t(row_unit(tif, l));
+  if (l.tiled) TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+  if (tw == 0 || th == 0) {
+    file.refuse("its tiles have no size");
+    return 0;
+  }
+  const uint64_t chunk_row = uint64_t(tw) * uint64_t(per_pixel) * uint64_t(bytes);
+  const uint64_t chunk = chunk_row * th;
+  const uint64_t band = uint64_t(l.width) * th * uint64_t(used);
+  if (chunk > (256u << 20) || band > (256u << 20)) {
+    std::fprintf(stderr, "Unable to read image.  Out of core.\n");
+    return 0;
+  }
+  std::vector<uint8_t> buffer(size_t(chunk), 0), samples(size_t(band), 0);  // 8-bit samples of the band
+  for (uint32_t r = 0; r < uint32_t(l.height); r += th) {
+    const uint32_t n = std::min<uint32_t>(th, uint32_t(l.height) - r);
+    for (int s = 0; s < (contig ? 1 : used); ++s) {
+      for (uint32_t x0 = 0; x0 < uint32_t(l.width); x0 += tw) {
+        tmsize_t got;
+        if (l.tiled) got = TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, r, 0, uint16_t(s)), buffer.data(), tmsize_t(chunk));
+        else got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, r, uint16_t(s)), buffer.data(), tmsize_t(chunk));
+        if (got < tmsize_t(chunk_row * (l.tiled ? th : n))) {
+          file.refuse("its pixels cannot be decoded");
+          return 0;
+        }
+        const uint32_t w = std::min<uint32_t>(tw, uint32_t(l.width) - x0);
+        for (uint32_t j = 0; j < n; ++j)
+          for (uint32_t i = 0; i < w; ++i)
+            for (int c = 0; c < (contig ? used : 1); ++c) {
+              const uint8_t* in = buffer.data() + j * chunk_row + (uint64_t(i) * uint64_t(per_pixel) + uint64_t(c)) * uint64_t(bytes);
+              samples[(size_t(j) * size_t(l.width) + x0 + i) * size_t(used) + size_t(contig ? c : s)] = sample8(in, l.bits, l.sample_format == SAMPLEFORMAT_IEEEFP);
+            }
+      }
+    }
+    for (uint32_t j = 0; j < n; ++j) {
+      const int y = image_row(l, int(r), int(n), int(j));
+      uint8_t* line = sink.row(y);
+      if (!line) {
+        std::fprintf(stderr, "Unable to get scan line.\n");
+        return 0;
+      }
+      for (int x = 0; x < l.width; ++x) {
+        const uint8_t* in = &samples[(size_t(j) * size_t(l.width) + size_t(x)) * size_t(used)];
+        uint8_t* p = line + 4 * x;
+        uint8_t grey = l.photometric == PHOTOMETRIC_MINISWHITE ? uint8_t(255 - in[0]) : in[0];
+        p[kR] = colours == 3 ? in[0] : grey;
+        p[kG] = colours == 3 ? in[1] : grey;
+        p[kB] = colours == 3 ? in[2] : grey;
+        p[kA] = l.alpha ? in[colours] : 255;
+      }
+      if (l.orientation == ORIENTATION_TOPRIGHT || l.orientation == ORIENTATION_BOTRIGHT)
+        for (int x = 0; x < l.width / 2; ++x)
+          for (int k = 0; k < 4; ++k) std::swap(line[4 * x + k], line[4 * (l.width - 1 - x) + k]);
+      if (!sink.put(y, line)) {
+        std::fprintf(stderr, "Unable to get scan line.\n");
+        return 0;
+      }
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::string tiff_describe(const TiffLayout& l) {
+  auto photometric = [](int p) -> std::string {
+    switch (p) {
+      case PHOTOMETRIC_MINISWHITE: return "grey (white is zero)";
+      case PHOTOMETRIC_MINISBLACK: return "grey";
+      case PHOTOMETRIC_RGB: return "RGB";
+      case PHOTOMETRIC_PALETTE: return "palette";
+      case PHOTOMETRIC_MASK: return "mask";
+      case PHOTOMETRIC_SEPARATED: return "CMYK";
+      case PHOTOMETRIC_YCBCR: return "YCbCr";
+      case PHOTOMETRIC_CIELAB: return "CIE L*a*b*";
+      case PHOTOMETRIC_LOGL: return "LogL";
+      case PHOTOMETRIC_LOGLUV: return "LogLuv";
+      case -1: return "no photometric interpretation";
+      default: return "photometric " + std::to_string(p);
+    }
+  };
+  std::string text = photometric(l.photometric) + ", " + std::to_string(l.samples) + " sample" +
+                     (l.samples == 1 ? "" : "s") + " of " + std::to_string(l.bits) + " bits";
+  if (l.sample_format == SAMPLEFORMAT_IEEEFP) text += " floating point";
+  if (l.sample_format == SAMPLEFORMAT_INT) text += " signed";
+  if (l.alpha) text += " with alpha";
+  const TIFFCodec* codec = TIFFFindCODEC(uint16_t(l.compression));
+  text += ", ";
+  text += l.compression == COMPRESSION_NONE ? "uncompressed"
+          : codec                           ? codec->name
+                                            : "compression " + std::to_string(l.compression);
+  if (l.planar == PLANARCONFIG_SEPARATE) text += ", planar";
+  if (l.tiled) text += ", tiles";
+  if (l.orientation != ORIENTATION_TOPLEFT) text += ", orientation " + std::to_string(l.orientation);
+  return text;
+}
+
+int queryIsTIFFImage(const char* path) {
+  if (!path) return 0;
+  StdioFile f(std::fopen(path, "rb"));
+  if (!f) return 0;
+  int order;
+  uint32_t directory;
+  return tiff_read_header(f.get(), &order, &directory) ? 1 : -1;
+}
+
+TiffReadHandle tiff_open(const char* path, TiffLayout& l) {
+  struct stat st;
+  {
+    StdioFile f(std::fopen(path, "rb"));
+    if (!f || fstat(fileno(f.get()), &st) != 0) {
+      std::fprintf(stderr, "Unable to open file '%s'.\n", path);
+      return nullptr;
+    }
+    // BigTIFF (version 43) is read too, though the probe does not know it.
+    uint8_t head[4] = {};
+    const bool got = std::fread(head, 1, 4, f.get()) == 4;
+    const bool big = got && (head[0] == 'M' || head[0] == 'I') && head[1] == head[0] &&
+                     (head[0] == 'M' ? head[2] << 8 | head[3] : head[3] << 8 | head[2]) == 43;
+    std::rewind(f.get());
+    int order;
+    uint32_t directory;
+    if (!big && !tiff_read_header(f.get(), &order, &directory)) {
+      std::fprintf(stderr, "'%s' is not a valid TIFF file.\n", path);
+      return nullptr;
+    }
+  }
+  TiffReadHandle file(new TiffReadFile);
+  file->path = path;
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!options) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffError, file.get());
+  TIFFOpenOptionsSetWarningHandlerExtR(options, TiffWarning, file.get());
+  // No single buffer libtiff makes for a file may pass this.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(256) << 20);
+  file->tif = TIFFOpenExt(path, "r", options);
+  TIFFOpenOptionsFree(options);
+  if (!file->tif) {
+    std::fprintf(stderr, "Error parsing TIFF file '%s': %s.\n", path,
+                 file->error.empty() ? "libtiff cannot open it" : file->error.c_str());
+    file->said.push_back(file->error);
+    file->error.clear();
+    return nullptr;
+  }
+  TIFF* tif = file->tif;
+  uint32_t width = 0, height = 0;
+  uint16_t samples = 1, bits = 1, format = 1, photometric = 0, compression = 1, planar = 1, orientation = 1;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  l = TiffLayout{};
+  l.width = int(std::min<uint32_t>(width, INT32_MAX));
+  l.height = int(std::min<uint32_t>(height, INT32_MAX));
+  l.samples = samples;
+  l.bits = bits;
+  l.sample_format = format;
+  l.photometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) ? photometric : -1;
+  l.compression = compression;
+  l.planar = planar;
+  l.orientation = orientation;
+  l.tiled = TIFFIsTiled(tif) != 0;
+  uint16_t extra = 0;
+  uint16_t* kinds = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra, &kinds) && extra > 0 && kinds) {
+    l.alpha = kinds[0] == EXTRASAMPLE_ASSOCALPHA || kinds[0] == EXTRASAMPLE_UNASSALPHA ||
+              (kinds[0] == EXTRASAMPLE_UNSPECIFIED && samples > 3);
+    // Alpha as stored: libtiff's RGBA reading would multiply unassociated
+    // alpha into the colours, so the file is read as if it were associated.
+    if (kinds[0] == EXTRASAMPLE_UNASSALPHA) {
+      std::vector<uint16_t> as(kinds, kinds + extra);
+      as[0] = EXTRASAMPLE_ASSOCALPHA;
+      TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, extra, as.data());
+    }
+  }
+  file->layout = l;
+  // Image bounds are signed 16-bit.
+  if (width < 1 || height < 1 || width > 32767 || height > 32767) {
+    std::fprintf(stderr, "Error: Bad image size (x,y) == (%d,%d).\n", int(int32_t(width)), int(int32_t(height)));
+    return nullptr;
+  }
+  const uint64_t pixels = uint64_t(width) * height;
+  const uint64_t raw = (uint64_t(width) * samples * bits + 7) / 8 * height;
+  if (!frameBacked(pixels, raw / best_ratio(compression), uint64_t(st.st_size))) {
+    std::fprintf(stderr, "Error: Image size (%d,%d) is more than '%s' holds.\n", int(width), int(height), path);
+    return nullptr;
+  }
+  if (orientation > ORIENTATION_BOTLEFT) {
+    std::fprintf(stderr, "Sorry, can't read TIFF file '%s': orientation %d turns the picture a quarter.\n", path,
+                 orientation);
+    return nullptr;
+  }
+  if (format == SAMPLEFORMAT_IEEEFP) {
+    const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
+    const int colours = l.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    if (!(grey || l.photometric == PHOTOMETRIC_RGB) || samples < colours || !(bits == 16 || bits == 32 || bits == 64)) {
+      std::fprintf(stderr, "Sorry, can't read TIFF file '%s': %s.\n", path, tiff_describe(l).c_str());
+      return nullptr;
+    }
+    if (samples == colours) file->layout.alpha = l.alpha = false;
+    else if (!l.alpha && samples > colours) file->layout.alpha = false;
+    return file;
+  }
+  if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_VOID) {
+    std::fprintf(stderr, "Sorry, can't read TIFF file '%s': %s.\n", path, tiff_describe(l).c_str());
+    return nullptr;
+  }
+  char message[1024] = {};
+  if (!TIFFRGBAImageOK(tif, message)) {
+    std::fprintf(stderr, "Sorry, can't read TIFF file '%s': %s (%s).\n", path, TiffReadFile::reason(message).c_str(),
+                 tiff_describe(l).c_str());
+    return nullptr;
+  }
+  return file;
+}
+
+int tiff_read_rows(TiffReadFile* file, RowSink& sink) {
+  if (!file || !file->tif) return 0;
+  return own_layout(file->layout) ? read_samples(*file, sink) : read_rgba(*file, sink);
+}
+
+namespace {
 
 void put_entry(FILE* f, int tag, int type, int count, int value) {
   outshort(tag, f, 'M');
@@ -189,140 +476,9 @@ void put_entry(FILE* f, int tag, int type, int count, int value) {
 
 }  // namespace
 
-void tiff_init_info(TiffInfo* info) {
-  if (info) *info = TiffInfo{};
-}
-
-int queryIsTIFFImage(const char* path) {
-  if (!path) return 0;
-  File f(std::fopen(path, "rb"));
-  if (!f) return 0;
-  int order;
-  uint32_t directory;
-  return tiff_read_header(f.get(), &order, &directory) ? 1 : -1;
-}
-
-FILE* tiff_open(const char* path, TiffInfo& info) {
-  tiff_init_info(&info);
-  File f(std::fopen(path, "rb"));
-  if (!f) {
-    std::fprintf(stderr, "Unable to open file '%s'.\n", path);
-    return nullptr;
-  }
-  std::snprintf(info.name, sizeof info.name, "%s", StripPath(path));
-  uint32_t directory;
-  if (!tiff_read_header(f.get(), &info.order, &directory)) {
-    std::fprintf(stderr, "'%s' is not a valid TIFF file.\n", path);
-    return nullptr;
-  }
-  if (std::fseek(f.get(), long(directory), SEEK_SET) != 0) {
-    std::fprintf(stderr, "Error parsing TIFF file '%s'.\n", path);
-    return nullptr;
-  }
-  int entries = inshort(f.get(), info.order) & 0xffff;
-  for (int i = 0; i < entries; ++i) {
-    Entry e = tiff_read_entry(f.get(), info.order);
-    if (std::feof(f.get())) {
-      std::fprintf(stderr, "Error parsing TIFF file '%s'.\n", path);
-      return nullptr;
-    }
-    tiff_apply_entry(f.get(), e, info);
-  }
-  if (info.photometric == 3 || info.colormap) {
-    std::fprintf(stderr, "Sorry, palette color images not supported.\n");
-    return nullptr;
-  }
-  if (info.planar == 2) {
-    std::fprintf(stderr, "Sorry, planar type 2 not supported.\n");
-    return nullptr;
-  }
-  if (info.compression != 1) {
-    std::fprintf(stderr, "Sorry, can only read uncompressed TIFF.\n");
-    return nullptr;
-  }
-  // Image bounds are signed 16-bit.
-  if (info.width <= 0 || info.height <= 0 || info.width > 32767 || info.height > 32767) {
-    std::fprintf(stderr, "Error: Bad image size (x,y) == (%d,%d).\n", info.width, info.height);
-    return nullptr;
-  }
-  // A layout that no row converter reads would come out as a blank image.
-  const int p = info.photometric;
-  bool grey = (p == 0 || p == 1 || p == 4) && info.samples == 1 &&
-              (info.bits[0] == 1 || info.bits[0] == 4 || info.bits[0] == 8);
-  bool rgb = p == 2 && info.samples == 3 && info.bits[0] == 8 && info.bits[1] == 8 && info.bits[2] == 8;
-  if ((p == 0 || p == 1 || p == 2 || p == 4) && !grey && !rgb) {
-    std::fprintf(stderr, "Sorry, can't read TIFF with %d samples of %d bits.\n", info.samples, info.bits[0]);
-    return nullptr;
-  }
-  if (info.rows_per_strip <= 0) info.rows_per_strip = info.height;
-  return f.release();
-}
-
-int tiff_read_strips(FILE* f, const TiffInfo& info, const char* path, RowSink& sink) {
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0) return 0;
-  const uint64_t file_size = uint64_t(st.st_size);
-  const size_t rbytes = row_bytes(info);
-  const uint64_t strip_rows = uint64_t(std::min(info.rows_per_strip, info.height));
-  // Each strip is read up to its byte count, and never past its rows or the file.
-  // Without any byte counts each strip is taken to hold its rows.
-  bool have_counts = false;
-  for (int s = 0; s < kTiffMaxStrips; ++s) have_counts = have_counts || info.counts[s] != 0;
-  auto strip_bytes = [&](int s) -> uint64_t {
-    uint64_t want = have_counts ? uint64_t(uint32_t(info.counts[s])) : strip_rows * rbytes;
-    return std::min(want, strip_rows * rbytes);
-  };
-  uint64_t largest = 0, total = 0;
-  int strips = 0;
-  while (strips < kTiffMaxStrips && info.offsets[strips] != 0) {
-    uint64_t off = uint64_t(info.offsets[strips]);
-    if (info.offsets[strips] < 0 || off + strip_bytes(strips) > file_size) {
-      std::fprintf(stderr, "Error parsing TIFF file '%s'.\n", path);
-      return 0;
-    }
-    largest = std::max(largest, strip_bytes(strips));
-    total += strip_bytes(strips);
-    ++strips;
-  }
-  // Strips are separate parts of the file. Strips sharing their bytes would
-  // let a small file expand to a huge image, at great cost in time and store.
-  if (total > file_size) {
-    std::fprintf(stderr, "Error parsing TIFF file '%s': its strips overlap.\n", path);
-    return 0;
-  }
-  std::vector<uint8_t> buffer;
-  try {
-    buffer.assign(size_t(largest), 0);
-  } catch (...) {
-    std::fprintf(stderr, "Unable to read image.  Out of core.\n");
-    return 0;
-  }
-  int row = 0;
-  for (int s = 0; s < strips && row < info.height; ++s) {
-    size_t bytes = size_t(strip_bytes(s));
-    if (std::fseek(f, long(info.offsets[s]), SEEK_SET) != 0 ||
-        std::fread(buffer.data(), 1, bytes, f) != bytes) {
-      std::fprintf(stderr, "Error parsing TIFF file '%s'.\n", path);
-      return 0;
-    }
-    for (uint64_t r = 0; r < strip_rows && row < info.height; ++r, ++row) {
-      if ((r + 1) * rbytes > bytes) continue;  // the strip holds no more whole rows
-      int y = info.orientation == 1 ? info.height - 1 - row : row;
-      uint8_t* line = sink.row(y);
-      if (!line) {
-        std::fprintf(stderr, "Unable to get scan line.\n");
-        return 0;
-      }
-      tiff_convert_row(info, buffer.data() + r * rbytes, line);
-      sink.put(y, line);
-    }
-  }
-  return 1;
-}
-
 int tiff_write(const char* path, int w, int h, RowSource& source) {
   if (w < 1 || h < 1) return 0;
-  File f(std::fopen(path, "wb"));
+  StdioFile f(std::fopen(path, "wb"));
   if (!f) {
     std::fprintf(stderr, "Unable to open file '%s' for writing.\n", path);
     return 0;
@@ -405,28 +561,12 @@ int tiff_write(const char* path, int w, int h, RowSource& source) {
 
 ImageObject* readTIFFImage(const char* path, int load) {
   if (!path) return nullptr;
-  auto info = std::make_unique<TiffInfo>();
-  File f(tiff_open(path, *info));
-  if (!f) return nullptr;
-  ImageBounds bounds{0, int16_t(info->width), 0, int16_t(info->height)};
-  ImageObject* image = createStoredImageObject(info->name, &bounds);
-  if (!image) {
-    std::fprintf(stderr, "Couldn't create image -- Out of Core.\n");
-    return nullptr;
-  }
-  ChannelObject* channel = getImageChannel(image, kSubtypeRGBA);
-  if (!channel) {
-    std::fprintf(stderr, "Unable to get image channel.\n");
-    destroyImageObject(image);
-    return nullptr;
-  }
-  if (!load) return image;
-  ChannelRowSink sink(channel);
-  if (!tiff_read_strips(f.get(), *info, path, sink)) {
-    destroyImageObject(image);
-    return nullptr;
-  }
-  return image;
+  TiffLayout layout;
+  TiffReadHandle file = tiff_open(path, layout);
+  if (!file) return nullptr;
+  ImageBounds bounds{0, int16_t(layout.width), 0, int16_t(layout.height)};
+  return readStoredImage(path, bounds, load, "Couldn't create image -- Out of Core.\n", "Unable to get image channel.\n",
+                         [&](RowSink& sink) { return tiff_read_rows(file.get(), sink); });
 }
 
 int writeTIFFImage(ImageObject* image, const char* path) {

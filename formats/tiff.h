@@ -1,9 +1,22 @@
 #pragma once
-// TIFF files (type 11): the first image of uncompressed chunky files with
-// grey, bilevel or 8-bit RGB pixels is read; 8-bit RGB files are written
-// most significant byte first.
+// TIFF files (type 11): the first image of every file libtiff reads (all
+// its compressions, strips and tiles, chunky and planar, 1 to 16 bits and
+// floats, bilevel, grey, palette, RGB, YCbCr, CMYK, with alpha) comes in as
+// 8-bit RGBA; uncompressed 8-bit RGB files are written most significant byte
+// first.
+//
+// Reading, in order:
+//   1. tiff_open checks the header, opens the file through libtiff, reads the
+//      first directory and refuses what cannot be converted or what the file
+//      cannot hold;
+//   2. tiff_read_rows converts every row into a sink;
+//   3. the handle closes the file.
+// libtiff's warnings and errors reach standard error through the handle's
+// own handlers, each once per file; a refusal carries libtiff's reason.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "formats/rows.h"
 
@@ -13,24 +26,24 @@ struct ImageObject;
 
 inline constexpr int kTiffMaxStrips = 1024;
 
-struct TiffInfo {
-  int16_t colormap = 0;
-  char name[1024] = {};
-  int16_t orientation = 1;
-  int16_t planar = 1;
-  int16_t photometric = 1;
-  int32_t samples = 1;
-  int32_t compression = 1;
-  int32_t rows_per_strip = 0;  // 0: all rows in one strip
-  int32_t bits[8] = {};
-  int32_t offsets[kTiffMaxStrips] = {};
-  int32_t counts[kTiffMaxStrips] = {};
-  int32_t width = 0;
-  int32_t height = 0;
-  int order = 'M';
+// What the first directory says.
+struct TiffLayout {
+  int width = 0, height = 0;
+  int samples = 1, bits = 1;
+  int sample_format = 1;  // 1 unsigned, 2 signed, 3 floating point
+  int photometric = -1;   // -1 when the file does not say
+  int compression = 1;
+  int planar = 1;
+  int orientation = 1;
+  bool tiled = false;
+  bool alpha = false;
 };
 
-void tiff_init_info(TiffInfo* info);
+struct TiffReadFile;
+struct TiffReadCloser {
+  void operator()(TiffReadFile* file) const;
+};
+using TiffReadHandle = std::unique_ptr<TiffReadFile, TiffReadCloser>;
 
 // 1 valid header, -1 not, 0 cannot be opened.
 int queryIsTIFFImage(const char* path);
@@ -38,12 +51,12 @@ ImageObject* readTIFFImage(const char* path, int load);
 // 255 on success, 0 on failure.
 int writeTIFFImage(ImageObject* image, const char* path);
 
-// Pixel level. Opens the file and reads its first directory, refusing what
-// the reader cannot read: the open file positioned anywhere, or null after a
-// message.
-FILE* tiff_open(const char* path, TiffInfo& info);
-// Reads the strips into the sink: 1, or 0 after a message.
-int tiff_read_strips(FILE* file, const TiffInfo& info, const char* path, RowSink& sink);
+// Pixel level. Step 1: the open file, or null after a message.
+TiffReadHandle tiff_open(const char* path, TiffLayout& layout);
+// Step 2: every row into the sink: 1, or 0 after a message.
+int tiff_read_rows(TiffReadFile* file, RowSink& sink);
+// "RGB, 3 samples of 8 bits, LZW, tiles" and the like.
+std::string tiff_describe(const TiffLayout& layout);
 // Writes an RGB file of the source's rows: 255, or 0 after a message.
 int tiff_write(const char* path, int width, int height, RowSource& source);
 

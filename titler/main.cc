@@ -1,24 +1,38 @@
 // orvane: the titler.
 //
-//   orvane [-d] [-p events] [-r events] [-s] [-- [-debug [level]] [title[.tle]]]
+//   orvane [-d] [-p events] [-r events] [-s] [title[.tle]] [-- [-debug [level]] [title[.tle]]]
+//   orvane --help | -h | --version
+//
+// Exit status: 0 when the program ended (closed, asked to end by SIGTERM or
+// SIGINT, or a headless run whose input ran out), 1 when it could not start
+// or could not write ORVANE_SNAPSHOT, 2 for an unknown option.
 //
 // Headless (ORVANE_DISPLAY=headless or no display), the run ends when its
 // input is closed; ORVANE_SNAPSHOT then names a PNG that receives the
-// composed screen, and the program exits 0 once it is written. With a display
-// ORVANE_SNAPSHOT receives the screen once the played events have run out,
-// and the windows stay up for live input.
+// composed screen. With a display ORVANE_SNAPSHOT receives the screen once
+// the played events have run out, and the windows stay up for live input.
+// Without ORVANE_TEMP_DIR the run makes a private folder for its working
+// files (mode 0700) and removes it at the end.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/event_loop.h"
 #include "core/gl.h"
 #include "core/system.h"
+#include "core/termination.h"
 #include "database/install_prefs.h"
 #include "database/title_file.h"
 #include "formats/dispatch.h"
 #include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
+#include "platform/gfx/termination.h"
 #include "render_output/install.h"
+#include "titler/editor/control_window.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/titler.h"
 #include "widgets/api/widget_api.h"
@@ -40,10 +54,56 @@ void input_closed() {
   orvane::bye();
 }
 
+void end_on_signal(void*) { orvane::titler_exit(); }
+
+// The private working folder of a run that was given none.
+std::string own_temp_dir;
+pid_t own_temp_dir_owner = 0;
+
+void remove_own_temp_dir() {
+  if (own_temp_dir.empty() || getpid() != own_temp_dir_owner) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(own_temp_dir, ignored);
+  own_temp_dir.clear();
+}
+
+bool make_own_temp_dir() {
+  const char* given = std::getenv("ORVANE_TEMP_DIR");
+  if (given && *given) return true;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvane.XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    std::perror(("orvane: cannot make a working folder " + pattern).c_str());
+    return false;
+  }
+  own_temp_dir = pattern;
+  own_temp_dir_owner = getpid();
+  std::atexit(remove_own_temp_dir);
+  // Children (external character input) and every reader of the setting
+  // use the same folder.
+  setenv("ORVANE_TEMP_DIR", own_temp_dir.c_str(), 1);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv, char** envp) {
   using namespace orvane;
+  const main_options options = parse_main_arguments(argc, argv);
+  switch (options.what) {
+    case main_options::action::help:
+      std::fputs(usage_text().c_str(), stdout);
+      return 0;
+    case main_options::action::version:
+      std::printf("%s\n", version_text().c_str());
+      return 0;
+    case main_options::action::refuse:
+      std::fprintf(stderr, "orvane: unknown option %s\n%s", options.unknown.c_str(), usage_text().c_str());
+      return 2;
+    case main_options::action::run:
+      break;
+  }
+
   installAlienImageFormats();
   install_widget_library();
   keyframing::install_keyframer();
@@ -51,15 +111,21 @@ int main(int argc, char** argv, char** envp) {
   preferences::install_preferences();
   title_files::install_title_files();
   gfx::set_input_closed_handler(input_closed);
+  gfx::catch_termination_signals();
+  set_termination_call(end_on_signal, nullptr);
   set_playback_end_call(write_snapshot, nullptr);
+  if (!make_own_temp_dir()) return 1;
 
-  const main_options options = parse_main_arguments(argc, argv);
+  // The application's words stay in options for the whole run.
+  std::vector<char*> app_words = options.app_words;
   debug_quib = options.debug;
-  app_argc = options.app_argc;
-  app_argv = options.app_argv;
+  app_argc = static_cast<int>(app_words.size());
+  app_words.push_back(nullptr);
+  app_argv = app_argc ? app_words.data() : nullptr;
   if (system_init(argc, argv, envp) == -1) return 1;
   if (const int status = init_application(app_argc, app_argv)) return status;
   run_event_loop(options);
-  if (gfx::input_closed() && !snapshot_written) return 2;
+  const char* snapshot = std::getenv("ORVANE_SNAPSHOT");
+  if (gfx::input_closed() && snapshot && *snapshot && !snapshot_written) return 1;
   return 0;
 }

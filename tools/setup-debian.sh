@@ -16,6 +16,8 @@ packages=(
   # outside checks of the window backend and the widgets: a virtual X server
   # and a driver of its pointer and keyboard
   xvfb xdotool
+  # TIFF files are read through libtiff
+  libtiff-dev
   # video frames in OMF files, and their outside checks
   libjpeg-dev libjpeg-turbo-progs ffmpeg
   # converter tests: an outside reader of the OBJ files

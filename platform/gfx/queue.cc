@@ -2,11 +2,14 @@
 // button states, and the headless rule that ends a run without input.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
 #include "platform/gfx/gfx_internal.h"
+#include "platform/gfx/termination.h"
 #include "platform/screen/keys.h"
 
 namespace gfx {
@@ -56,6 +59,10 @@ std::int64_t next_timer_us() {
     if (next < 0 || t.next_us < next) next = t.next_us;
   return next;
 }
+
+std::atomic<bool> termination{false};
+
+void on_termination_signal(int) { termination.store(true); }
 
 void close_input() {
   context& c = C();
@@ -116,6 +123,17 @@ void on_screen_event(const screen::event& e) {
 using namespace detail;
 
 void set_input_closed_handler(std::function<void()> handler) { C().closed_handler = std::move(handler); }
+
+void catch_termination_signals() {
+  struct sigaction action = {};
+  action.sa_handler = on_termination_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void request_termination() { termination.store(true); }
+bool termination_requested() { return termination.load(); }
 bool input_closed() { return C().closed; }
 void reopen_input() {
   C().closed = false;
@@ -172,7 +190,7 @@ Device qread(std::int16_t* value) {
   std::int16_t dummy;
   if (!value) value = &dummy;
   for (;;) {
-    if (c.closed) {
+    if (c.closed || termination.load()) {
       *value = 0;
       return NULLDEV;
     }

@@ -131,6 +131,9 @@ bool display_reachable() {
 }
 
 bool start(int w, int h) {
+  // SIGTERM and SIGINT are the program's own (gfx::catch_termination_signals):
+  // SDL would turn them into a window close, which asks first.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "screen: no window backend (%s); running headless\n", SDL_GetError());
     return false;

@@ -261,6 +261,39 @@ TEST_F(DiskFrames, LargeFramesPassThroughOxu) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_ / "cache"));
 }
 
+// With -v the converter says what it read: format, layout and size.
+TEST(Oxu, VerboseSaysWhatItRead) {
+  ScratchDir dir;
+  std::string oxu = Oxu();
+  if (access(oxu.c_str(), X_OK) != 0) GTEST_SKIP() << "oxu not built";
+  installAlienImageFormats();
+  Picture p = testtools::TestPicture(5, 3);
+  PixelFrame frame(p.width, p.height);
+  frame.pixels() = testtools::ToProgramRows(p);
+  ImageBounds b{0, 5, 0, 3};
+  ASSERT_EQ(tga_write((dir / "in.tga").c_str(), b, frame), 255);
+  struct Case {
+    int type;
+    std::string name, says;
+  };
+  for (const Case& c : {Case{5, "in.tga", "Targa type 2, 32 bits a pixel, 8 alpha bits, 5 x 3"},
+                        Case{11, "in.tif", "TIFF, RGB, 3 samples of 8 bits, uncompressed, 5 x 3"},
+                        Case{3, "in.rla",
+                             "RLA, 3 colour channels of 8 bits (type 0), 1 matte of 8 bits (type 0), 0 auxiliary, "
+                             "active window 5 x 3, 5 x 3"},
+                        Case{1, "in.sgi", "SGI, 4 channels of 8 bits, run-length, 5 x 3"},
+                        Case{14, "in.alias", "type 14 (.alias), read as 8-bit RGBA, 5 x 3"}}) {
+    SCOPED_TRACE(c.name);
+    if (c.type != 5) {
+      ASSERT_EQ(RunTool({oxu, "-i", "5", "-o", std::to_string(c.type), dir / "in.tga", dir / c.name}), 0);
+    }
+    ASSERT_EQ(RunTool({oxu, "-v", "-i", "0", "-o", "12", dir / c.name, dir / "out.im2"}, dir / "said.txt"), 0);
+    auto said = testtools::ReadBytes(dir / "said.txt");
+    EXPECT_EQ(std::string(said.begin(), said.end()), dir / c.name + ": " + c.says + "\n");
+  }
+  setAlienImageFormats(nullptr);
+}
+
 TEST(Oxu, ConvertsBetweenFormatsAndRefusesBadCommandLines) {
   ScratchDir dir;
   std::string oxu = Oxu();

@@ -199,7 +199,8 @@ TEST(ImageTypes, ReadingFallsBackToTheSuffixAndReportsUnsupportedFormats) {
   std::string junk = dir / "junk.pix";
   testtools::WriteBytes(junk, std::vector<uint8_t>(100, 1));
   std::string err = stderrOf([&] { EXPECT_EQ(readAlienImage(junk.c_str(), 0, nullptr, 1, nullptr), nullptr); });
-  EXPECT_EQ(err, "Sorry, can only read type 2 TGA images.\n");  // the Targa reader was asked
+  // The Targa reader was asked.
+  EXPECT_EQ(err, "Sorry, can't read TGA type 1 images of 1 bits with a map of 257 entries of 1 bits.\n");
   ImageBounds b;
   err = stderrOf([&] { EXPECT_EQ(getAlienImageBounds(junk.c_str(), 0, &b, nullptr), 0); });
   EXPECT_EQ(err, "ERROR: Unable to determine format of image file '" + junk + "'\n");

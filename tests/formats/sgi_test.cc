@@ -225,7 +225,7 @@ TEST(SgiFiles, ByteReversedFilesReadButDoNotProbe) {
   le16(6, 2);
   le16(8, 1);
   le16(10, 3);
-  for (int v : {0x0110, 0x0120, 0x0230, 0x0240, 0x0350, 0x0360}) {
+  for (int v : {0x1010, 0x2020, 0x3030, 0x4040, 0x5050, 0x6060}) {
     bytes.push_back(uint8_t(v));
     bytes.push_back(uint8_t(v >> 8));
   }
@@ -233,7 +233,7 @@ TEST(SgiFiles, ByteReversedFilesReadButDoNotProbe) {
   EXPECT_EQ(queryIsSGIImage(path.c_str()), -1);
   Picture back;
   ASSERT_TRUE(ReadSgi(path, &back));
-  // Two-byte samples keep their low 8 bits.
+  // Two-byte samples are scaled to 8 bits.
   EXPECT_EQ(back.rgba, (std::vector<uint8_t>{0x10, 0x30, 0x50, 255, 0x20, 0x40, 0x60, 255}));
 }
 
@@ -266,6 +266,7 @@ TEST(SgiFiles, HostileFilesFailWithMessages) {
          uint32_t start = uint32_t(b[512] << 24 | b[513] << 16 | b[514] << 8 | b[515]);
          b[start] = 0x7f;  // a repeat of 127 overruns a 40-pixel row
        }), "ERROR: Unable to read row 0"},
+      {"dithered pixels", with([](auto& b) { b[107] = 1; }), "colour map kind 1 (only 0, normal pixels, is read)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "image/image.h"
 #include "outside_tools.h"
 
 namespace orvane {
@@ -227,10 +228,15 @@ TEST(TargaFiles, RefusedAndHostileFilesFailOrGiveUp) {
   };
   std::vector<Case> cases = {
       {"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 10), "Couldn't read TGA file header.\n"},
-      {"run-length type", with(2, {10}), "Sorry, can only read type 2 TGA images.\n"},
-      {"16-bit pixels", with(16, {16}), "Sorry, can only read 24 and 32 bit TGA images.\n"},
+      {"compressed type", with(2, {32}), "Sorry, can't read TGA images of type 32.\n"},
+      {"12-bit pixels", with(16, {12}), "Sorry, can't read TGA type 2 images of 12 bits.\n"},
+      {"grey of 32 bits", with(2, {3}), "Sorry, can't read TGA type 3 images of 32 bits.\n"},
+      {"mapped without a map", with(2, {1}),
+       "Sorry, can't read TGA type 1 images of 32 bits with a map of 0 entries of 0 bits.\n"},
       {"zero height", with(14, {0, 0}), "Sorry, bad TGA image size 4 x 0.\n"},
       {"height over 32767", with(14, {0x00, 0x80}), "Sorry, bad TGA image size 4 x -32768.\n"},
+      {"map cut", [&] { auto b = with(1, {1, 1, 0, 0, 0xff, 0xff, 24}); b[16] = 8; return b; }(),
+       "Couldn't read the colour map of '" + path + "'.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,18 +246,114 @@ TEST(TargaFiles, RefusedAndHostileFilesFailOrGiveUp) {
     EXPECT_FALSE(ReadTga(path, &back));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
   }
-  // Rows past the end (after the footer's bytes) are warned about, then given
-  // up on; what was read stays.
+  // A file that ends before its last row is refused, not filled with zeros.
+  // (The footer's 26 bytes pass for a row and a half here.)
   auto tall = with(14, {20, 0});
   testtools::WriteBytes(path, tall);
   testing::internal::CaptureStderr();
-  Picture back;
-  EXPECT_TRUE(ReadTga(path, &back));
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("WARNING: Unable to read line:5 in file:" + path + "\n"), std::string::npos);
-  EXPECT_NE(err.find("WARNING: Gave up on file " + path + " after 10 errors\n"), std::string::npos);
-  EXPECT_EQ(std::vector<uint8_t>(back.rgba.end() - 16, back.rgba.end()),
-            std::vector<uint8_t>(p.rgba.end() - 16, p.rgba.end()));  // bottom row as written
+  ImageObject* image = readTGAImage(path.c_str(), 1);
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Unable to read line:4 in file:" + path + "\n");
+  destroyImageObject(image);
+  // An index past the map.
+  std::vector<uint8_t> mapped = {0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0};
+  mapped.insert(mapped.end(), {1, 2, 3, 4, 5, 6, 1, 2});
+  testtools::WriteBytes(path, mapped);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readTGAImage(path.c_str(), 1), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Colour index 2 outside the map of '" + path + "'.\n");
+}
+
+// Hand-made files of the layouts the writers of other programs use, each a
+// 3 x 2 picture read top row first.
+TEST(TargaFiles, MappedGreyRunLengthAndSixteenBitLayouts) {
+  ScratchDir dir;
+  auto header = [](int type, int depth, int descriptor, int map_first = 0, int map_length = 0, int entry_bits = 0) {
+    std::vector<uint8_t> b = {3, uint8_t(map_length ? 1 : 0), uint8_t(type), uint8_t(map_first), 0, uint8_t(map_length),
+                              0, uint8_t(entry_bits), 0, 0, 0, 0, 3, 0, 2, 0, uint8_t(depth), uint8_t(descriptor)};
+    b.insert(b.end(), {'I', 'D', '!'});  // the ID field is skipped
+    return b;
+  };
+  auto cat = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> file;
+    std::vector<uint32_t> rgba;  // 0xRRGGBBAA, top row first
+  };
+  // 16-bit 5-5-5: red 31, green 1, blue 16 (8 bits: 255, 8, 131), the alpha bit set: 0xFC30.
+  std::vector<Case> cases = {
+      {"grey 8, top first", cat(header(3, 8, 0x20), {0, 10, 255, 1, 2, 3}),
+       {0x00000000, 0x0a0a0a00, 0xffffff00, 0x01010100, 0x02020200, 0x03030300}},
+      {"grey 16 carries alpha, bottom first", cat(header(3, 16, 8), {1, 9, 2, 8, 3, 7, 4, 6, 5, 5, 6, 4}),
+       {0x04040406, 0x05050505, 0x06060604, 0x01010109, 0x02020208, 0x03030307}},
+      {"mapped 24-bit entries from index 5",
+       cat(header(1, 8, 0x20, 5, 2, 24), {1, 2, 3, 4, 5, 6, 5, 6, 6, 5, 5, 6}),
+       {0x03020100, 0x06050400, 0x06050400, 0x03020100, 0x03020100, 0x06050400}},
+      {"mapped 16-bit entries with an alpha bit", cat(header(1, 8, 0x21, 0, 1, 16), {0x30, 0xfc, 0, 0, 0, 0, 0, 0}),
+       {0xff0883ff, 0xff0883ff, 0xff0883ff, 0xff0883ff, 0xff0883ff, 0xff0883ff}},
+      {"16-bit true colour without alpha bits", cat(header(2, 16, 0x20), {0x30, 0xfc, 0, 0, 0x1f, 0, 0xe0, 3, 0, 0x7c, 0, 0}),
+       {0xff088300, 0x00000000, 0x0000ff00, 0x00ff0000, 0xff000000, 0x00000000}},
+      {"run-length packets run on into the next row, right to left",
+       cat(header(10, 24, 0x30), {0x83, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9}),
+       {0x03020100, 0x03020100, 0x03020100, 0x09080700, 0x06050400, 0x03020100}},
+      {"run-length grey", cat(header(11, 8, 0), {0x85, 77}),
+       {0x4d4d4d00, 0x4d4d4d00, 0x4d4d4d00, 0x4d4d4d00, 0x4d4d4d00, 0x4d4d4d00}},
+      {"run-length mapped with 32-bit entries", cat(header(9, 8, 0x28, 0, 1, 32), {1, 2, 3, 4, 0x85, 0}),
+       {0x03020104, 0x03020104, 0x03020104, 0x03020104, 0x03020104, 0x03020104}},
+  };
+  std::string path = dir / "layout.tga";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testtools::WriteBytes(path, c.file);
+    EXPECT_EQ(queryIsTGAImage(path.c_str()), 1);
+    Picture back;
+    ASSERT_TRUE(ReadTga(path, &back));
+    ASSERT_EQ(back.rgba.size(), 24u);
+    for (size_t i = 0; i < 6; ++i) {
+      uint32_t got = uint32_t(back.rgba[4 * i]) << 24 | uint32_t(back.rgba[4 * i + 1]) << 16 |
+                     uint32_t(back.rgba[4 * i + 2]) << 8 | back.rgba[4 * i + 3];
+      EXPECT_EQ(got, c.rgba[i]) << i;
+    }
+  }
+}
+
+// Headers claiming frames their files cannot hold are refused before any
+// pixel store is made, and the converter exits with failure and no output.
+TEST(TargaFiles, FramesTheFileCannotHoldAreRefused) {
+  ScratchDir dir;
+  struct Case {
+    std::string name;
+    int type, width, height;
+    size_t size;
+  };
+  for (const Case& c : {Case{"18-byte header of 8192 x 8192", 2, 8192, 8192, 18},
+                        Case{"2262-byte run-length file of 8225 x 16401", 10, 8225, 16401, 2262}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> b(c.size, 0);
+    b[2] = uint8_t(c.type);
+    b[12] = uint8_t(c.width), b[13] = uint8_t(c.width >> 8);
+    b[14] = uint8_t(c.height), b[15] = uint8_t(c.height >> 8);
+    b[16] = 32;
+    b[17] = 8;
+    std::string path = dir / "huge.tga";
+    testtools::WriteBytes(path, b);
+    EXPECT_EQ(queryIsTGAImage(path.c_str()), 1);
+    testing::internal::CaptureStderr();
+    ImageObject* image = readTGAImage(path.c_str(), 0);
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sorry, TGA image size " + std::to_string(c.width) + " x " +
+                                                          std::to_string(c.height) + " is more than '" + path +
+                                                          "' holds.\n");
+    destroyImageObject(image);
+    std::string oxu = std::string(ORVANE_BIN_DIR) + "/oxu";
+    if (access(oxu.c_str(), X_OK) == 0) {
+      EXPECT_EQ(RunTool({oxu, "-i", "5", "-o", "5", path, dir / "out.tga"}), 1);
+      EXPECT_FALSE(std::filesystem::exists(dir / "out.tga"));
+    }
+  }
 }
 
 TEST(TargaFiles, ColourMapsAreSkipped) {

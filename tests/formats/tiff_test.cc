@@ -1,5 +1,6 @@
 #include "formats/tiff.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,16 +19,14 @@ using testtools::Picture;
 using testtools::RunTool;
 using testtools::ScratchDir;
 
-bool ReadTiff(const std::string& path, Picture* out, TiffInfo* info_out = nullptr) {
-  auto info = std::make_unique<TiffInfo>();
-  FILE* f = tiff_open(path.c_str(), *info);
-  if (!f) return false;
-  PixelFrame frame(info->width, info->height);
-  int ok = tiff_read_strips(f, *info, path.c_str(), frame);
-  std::fclose(f);
-  if (!ok) return false;
+bool ReadTiff(const std::string& path, Picture* out, TiffLayout* layout_out = nullptr) {
+  TiffLayout layout;
+  TiffReadHandle file = tiff_open(path.c_str(), layout);
+  if (!file) return false;
+  PixelFrame frame(layout.width, layout.height);
+  if (!tiff_read_rows(file.get(), frame)) return false;
   *out = testtools::FromProgramRows(frame.width(), frame.height(), frame.pixels().data());
-  if (info_out) *info_out = *info;
+  if (layout_out) *layout_out = layout;
   return true;
 }
 
@@ -95,6 +94,33 @@ TEST(TiffFiles, WrittenFilesReadBackAndByOutsideTools) {
     }
   }
   if (FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick not installed";
+}
+
+// 64-bit FNV-1a of a file's bytes.
+uint64_t Fnv(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  return h;
+}
+
+// The writer's bytes are fixed (hashes taken from the writer as it was):
+// one strip, many strips, the 1024-strip cap.
+TEST(TiffFiles, WrittenBytesStayAsTheyWere) {
+  ScratchDir dir;
+  struct Case {
+    int width, height;
+    size_t size;
+    uint64_t hash;
+  };
+  for (const Case& c : {Case{6, 5, 314, 0xbd96bd80f61f8793ull}, Case{720, 20, 43472, 0x3d0f071cf6850741ull},
+                        Case{3000, 2000, 18008408, 0xe771bb567b69b5cbull}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    std::string path = dir / "fixed.tif";
+    ASSERT_EQ(WriteTiff(path, testtools::TestPicture(c.width, c.height)), 255);
+    auto b = testtools::ReadBytes(path);
+    EXPECT_EQ(b.size(), c.size);
+    EXPECT_EQ(Fnv(b), c.hash) << std::hex << Fnv(b);
+  }
 }
 
 TEST(TiffFiles, WrittenLayoutMatchesTheStripPlan) {
@@ -272,6 +298,28 @@ TEST(TiffFiles, BilevelGreyAndOrientationRules) {
   }
 }
 
+// A big-endian file of 2 x 1 pixels of two 12-bit samples, which libtiff
+// cannot convert.
+std::vector<uint8_t> TwelveBitTiff() {
+  std::vector<uint8_t> b = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 7};
+  auto entry = [&](int tag, int type, uint32_t count, uint32_t value) {
+    b.insert(b.end(), {uint8_t(tag >> 8), uint8_t(tag), 0, uint8_t(type), uint8_t(count >> 24), uint8_t(count >> 16),
+                       uint8_t(count >> 8), uint8_t(count)});
+    b.insert(b.end(), {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)});
+  };
+  const uint32_t data = 10 + 7 * 12 + 4;
+  entry(256, 3, 1, 2u << 16);
+  entry(257, 3, 1, 1u << 16);
+  entry(258, 3, 2, 12u << 16 | 12u);  // two SHORTs in the value field
+  entry(262, 3, 1, 1u << 16);
+  entry(273, 4, 1, data);
+  entry(277, 3, 1, 2u << 16);
+  entry(279, 4, 1, 6);
+  b.insert(b.end(), 4, 0);
+  b.insert(b.end(), {1, 2, 3, 4, 5, 6});
+  return b;
+}
+
 TEST(TiffFiles, RefusedAndHostileFilesFailWithMessages) {
   ScratchDir dir;
   std::string path = dir / "bad.tif";
@@ -291,45 +339,63 @@ TEST(TiffFiles, RefusedAndHostileFilesFailWithMessages) {
   struct Case {
     std::string name;
     std::vector<uint8_t> file;
-    std::string message;
+    std::string message;  // the last line of standard error
   };
+  const std::string parsing = "Error parsing TIFF file '" + path + "': ", sorry = "Sorry, can't read TIFF file '" + path + "': ";
   std::vector<Case> cases = {
       {"not tiff", {'P', '6', 0, 0, 0, 0, 0, 0}, "'" + path + "' is not a valid TIFF file.\n"},
       {"directory past the end", [&] { auto b = good; b[7] = 0xf0; b[6] = 0xff; return b; }(),
-       "Error parsing TIFF file '" + path + "'.\n"},
-      {"directory cut", std::vector<uint8_t>(good.begin(), good.begin() + 40), "Error parsing TIFF file '" + path + "'.\n"},
-      {"palette", with(3, 3, true), "Sorry, palette color images not supported.\n"},
-      {"zero width", with(0, 0, true), "Error: Bad image size (x,y) == (0,2).\n"},
-      {"width over 32767 reads negative", with(0, 40000, true), "Error: Bad image size (x,y) == (-25536,2).\n"},
-      {"strip past the end", with(4, 1u << 30, false), "Error parsing TIFF file '" + path + "'.\n"},
-      {"pixels cut", std::vector<uint8_t>(good.begin(), good.end() - 3), "Error parsing TIFF file '" + path + "'.\n"},
+       parsing + "Can not read TIFF directory count.\n"},
+      {"directory cut", std::vector<uint8_t>(good.begin(), good.begin() + 40), parsing + "Can not read TIFF directory.\n"},
+      {"zero width", with(0, 0, true), parsing + "Computed scanline size is zero.\n"},
+      {"width over 32767", with(0, 40000, true), "Error: Bad image size (x,y) == (40000,2).\n"},
+      {"strip past the end", with(4, 1u << 30, false), sorry + "Read error on strip 0; got 18446744072635809898 bytes, expected 8 (grey, 1 sample of 8 bits, uncompressed).\n"},
+      {"pixels cut", std::vector<uint8_t>(good.begin(), good.end() - 3), sorry + "Read error on strip 0; got 5 bytes, expected 8 (grey, 1 sample of 8 bits, uncompressed).\n"},
+      {"two samples of 12 bits", TwelveBitTiff(), sorry + "can not handle images with 12-bit samples (grey, 2 samples of 12 bits, uncompressed).\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testtools::WriteBytes(path, c.file);
     testing::internal::CaptureStderr();
-    Picture back;
-    EXPECT_FALSE(ReadTiff(path, &back));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
-  }
-  // RGBA and 16-bit files are refused rather than read blank.
-  std::string convert = FindTool("convert");
-  if (!convert.empty()) {
-    testtools::WritePam(dir / "in.pam", testtools::TestPicture(3, 2));
-    for (auto [name, depth, message] :
-         {std::tuple{"rgba.tif", "8", "Sorry, can't read TIFF with 4 samples of 8 bits.\n"},
-          std::tuple{"deep.tif", "16", "Sorry, can't read TIFF with 4 samples of 16 bits.\n"}}) {
-      std::string f = dir / name;
-      ASSERT_EQ(RunTool({convert, dir / "in.pam", "-depth", depth, "-compress", "none", f}), 0);
-      testing::internal::CaptureStderr();
-      Picture back;
-      EXPECT_FALSE(ReadTiff(f, &back));
-      EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
+    ImageObject* image = readTIFFImage(path.c_str(), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(image, nullptr);
+    destroyImageObject(image);
+    ASSERT_GE(err.size(), c.message.size()) << err;
+    EXPECT_EQ(err.substr(err.size() - c.message.size()), c.message) << err;
+    // libtiff's texts come once each.
+    for (size_t at = 0; (at = err.find('\n', at)) != std::string::npos; ++at) {
+      std::string line = err.substr(err.rfind('\n', at - 1) + 1, at - err.rfind('\n', at - 1));
+      EXPECT_EQ(err.find(line), err.rfind(line)) << line;
     }
   }
+  // A palette file without its colour map libtiff takes for grey.
+  testtools::WriteBytes(path, with(3, 3, true));
+  Picture back;
+  ASSERT_TRUE(ReadTiff(path, &back));
+  EXPECT_EQ(back.rgba[4], 2);
   testtools::WriteBytes(path, {'P', '6', 0, 0, 0, 0, 0, 0});
   EXPECT_EQ(queryIsTIFFImage(path.c_str()), -1);
   EXPECT_EQ(queryIsTIFFImage((dir / "missing.tif").c_str()), 0);
+}
+
+// A tiny file claiming a huge frame is refused before anything is
+// allocated, and the converter exits with failure and no output.
+TEST(TiffFiles, FramesTheFileCannotHoldAreRefused) {
+  ScratchDir dir;
+  std::string path = dir / "huge.tif";
+  auto b = SmallTiff(32000, 32000, 1, 8, 1, {1, 2, 3, 4});
+  // A thousand million pixels, uncompressed, in a file of a hundred bytes.
+  testtools::WriteBytes(path, b);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readTIFFImage(path.c_str(), 0), nullptr);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              testing::EndsWith("Error: Image size (32000,32000) is more than '" + path + "' holds.\n"));
+  std::string oxu = std::string(ORVANE_BIN_DIR) + "/oxu";
+  if (access(oxu.c_str(), X_OK) == 0) {
+    EXPECT_EQ(RunTool({oxu, "-i", "11", "-o", "11", path, dir / "out.tif"}), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.tif"));
+  }
 }
 
 TEST(TiffFiles, ShortOffsetsOfLittleEndianFilesAreUnsigned) {
@@ -365,21 +431,6 @@ TEST(TiffFiles, StripByteCountsBoundTheRead) {
   EXPECT_EQ(back.rgba[4 * 7], 8);
 }
 
-TEST(TiffFiles, ShortStripsConvertOnlyTheirWholeRows) {
-  ScratchDir dir;
-  std::string path = dir / "short.tif";
-  // Byte count 5 for a 4 x 2 grey strip: the second row is not in the strip.
-  auto b = SmallTiff(4, 2, 1, 8, 1, {1, 2, 3, 4, 5, 6, 7, 8});
-  b[10 + 12 * 6 + 11] = 5;
-  testtools::WriteBytes(path, b);
-  Picture back;
-  ASSERT_TRUE(ReadTiff(path, &back));
-  for (int x = 0; x < 4; ++x) {
-    EXPECT_EQ(back.rgba[size_t(4 * x)], x + 1);
-    EXPECT_EQ(back.rgba[size_t(16 + 4 * x)], 0);
-  }
-}
-
 // A grey little-endian file whose strips all point at the same bytes.
 std::vector<uint8_t> SharedStripTiff(uint32_t width, uint32_t height, uint32_t rows_per_strip,
                                      uint32_t strips) {
@@ -411,9 +462,10 @@ std::vector<uint8_t> SharedStripTiff(uint32_t width, uint32_t height, uint32_t r
   return b;
 }
 
-// A 1 MB file of 1024 strips sharing one strip's bytes named a 32767 x 30720
-// image that took minutes to expand: strips must not overlap.
-TEST(TiffFiles, OverlappingStripsAreRefused) {
+// A 1 MB file of 1024 strips sharing one strip's bytes names a 32767 x 30720
+// image that takes minutes to expand: it is refused by its size. Two strips
+// of a small file that share their bytes read as the file says.
+TEST(TiffFiles, StripsSharingBytesCannotNameAHugeFrame) {
   ScratchDir dir;
   std::string path = dir / "shared.tif";
   testtools::WriteBytes(path, SharedStripTiff(32767, 32767, 30, 1024));
@@ -421,17 +473,13 @@ TEST(TiffFiles, OverlappingStripsAreRefused) {
   ImageObject* image = readTIFFImage(path.c_str(), 1);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(image, nullptr);
-  EXPECT_EQ(err, "Error parsing TIFF file '" + path + "': its strips overlap.\n");
+  EXPECT_THAT(err, testing::EndsWith("Error: Image size (32767,32767) is more than '" + path + "' holds.\n"));
   destroyImageObject(image);
-
   testtools::WriteBytes(path, SharedStripTiff(1000, 2, 1, 2));
   Picture back;
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(ReadTiff(path, &back));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("its strips overlap"), std::string::npos);
-  testtools::WriteBytes(path, SharedStripTiff(1000, 1, 1, 1));
   ASSERT_TRUE(ReadTiff(path, &back));
   EXPECT_EQ(back.rgba[4 * 999], 128);
+  EXPECT_EQ(back.rgba[4 * 1999], 128);
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 # build-fuzz/ at the repository root; corpora in build-fuzz/corpus/<target>,
 # seeded from build-fuzz/seeds/<target> (made here by make_seeds.cc with the
 # library's own writers, and with ImageMagick when it is installed) and any
-# files put in build-fuzz/seeds/extra/<target>. Findings land in
-# build-fuzz/crashes/<target>; logs in build-fuzz/fuzz_<target>.log.
+# files put in build-fuzz/seeds/extra/<target>, plus the committed findings in
+# tests/fuzz/reproducers/<target>. Findings land in build-fuzz/crashes/<target>;
+# logs in build-fuzz/fuzz_<target>.log.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -41,10 +42,10 @@ done
 for t in "${targets[@]}"; do
   src="$here/fuzz_$t.cc"
   [ -f "$src" ] || src="$here/${t}_fuzz.cc"
-  "$CXX" "${flags[@]}" -fsanitize=fuzzer "$src" "${objects[@]}" -ljpeg -o "$out/fuzz_$t"
+  "$CXX" "${flags[@]}" -fsanitize=fuzzer "$src" "${objects[@]}" -ljpeg -ltiff -o "$out/fuzz_$t"
 done
 
-"$CXX" "${flags[@]}" "$here/make_seeds.cc" "${objects[@]}" -ljpeg -o "$out/make_seeds"
+"$CXX" "${flags[@]}" "$here/make_seeds.cc" "${objects[@]}" -ljpeg -ltiff -o "$out/make_seeds"
 
 make_seeds() {
   local s="$out/seeds"
@@ -65,20 +66,38 @@ make_seeds() {
   printf '\x02 "one" "two' > "$s/softimage_prototype/ascii"
   command -v convert >/dev/null || return 0
   local g="$s/gradient.png"
-  convert -size 7x5 gradient:red-blue "$g" 2>/dev/null || return 0
+  convert -size 7x5 gradient:red-blue -depth 8 "$g" 2>/dev/null || return 0
   convert "$g" -alpha on "$s/sgi/rgba.sgi" 2>/dev/null || true
   convert "$g" -colorspace gray "$s/sgi/grey.sgi" 2>/dev/null || true
   convert "$g" -compress RLE "$s/sgi/rle.sgi" 2>/dev/null || true
-  convert "$g" -compress none "$s/tiff/rgb.tif" 2>/dev/null || true
+  convert "$g" -depth 16 "$s/sgi/deep.sgi" 2>/dev/null || true
+  convert "$g" -type TrueColor -compress none "$s/tiff/rgb.tif" 2>/dev/null || true
   convert "$g" -compress none -colorspace gray "$s/tiff/grey.tif" 2>/dev/null || true
   convert "$g" -compress none -monochrome "$s/tiff/bilevel.tif" 2>/dev/null || true
+  convert "$g" -monochrome -compress Group4 "$s/tiff/g4.tif" 2>/dev/null || true
   convert "$g" -compress none -endian LSB "$s/tiff/intel.tif" 2>/dev/null || true
+  convert "$g" -alpha on -depth 16 "$s/tiff/deep-alpha.tif" 2>/dev/null || true
+  convert "$g" -type Palette "$s/tiff/palette.tif" 2>/dev/null || true
+  convert "$g" -colorspace CMYK "$s/tiff/cmyk.tif" 2>/dev/null || true
+  convert "$g" -define quantum:format=floating-point -depth 32 "$s/tiff/float.tif" 2>/dev/null || true
+  if command -v tiffcp >/dev/null; then
+    for c in lzw zip packbits jpeg; do tiffcp -c $c "$s/tiff/rgb.tif" "$s/tiff/$c.tif" 2>/dev/null || true; done
+    tiffcp -t -w 16 -l 16 "$s/tiff/rgb.tif" "$s/tiff/tiles.tif" 2>/dev/null || true
+    tiffcp -p separate -c lzw "$s/tiff/rgb.tif" "$s/tiff/separate.tif" 2>/dev/null || true
+  fi
   convert "$g" -compress none "$s/targa/rgb.tga" 2>/dev/null || true
   convert "$g" -alpha on -compress none "$s/targa/rgba.tga" 2>/dev/null || true
+  convert "$g" -alpha on -compress RLE "$s/targa/rle.tga" 2>/dev/null || true
+  convert "$g" -type Palette -compress RLE "$s/targa/palette-rle.tga" 2>/dev/null || true
+  convert "$g" -type Grayscale "$s/targa/grey.tga" 2>/dev/null || true
+  convert "$g" -depth 5 "$s/targa/depth5.tga" 2>/dev/null || true
   convert "$g" "pix:$s/alias/magick.alias" 2>/dev/null || true
   if command -v oiiotool >/dev/null; then
     oiiotool "$g" -d uint8 -o "$s/rla/oiio.rla" 2>/dev/null || true
     oiiotool "$g" --origin +1+0 --fullsize 9x7+0+0 -d uint8 -o "$s/rla/framed.rla" 2>/dev/null || true
+    for d in uint16 half float; do oiiotool "$g" -d $d -o "$s/rla/$d.rla" 2>/dev/null || true; done
+    convert "$g" -alpha on "$s/gradient-alpha.png" 2>/dev/null &&
+      oiiotool "$s/gradient-alpha.png" -d uint16 -o "$s/rla/alpha16.rla" 2>/dev/null || true
   fi
 }
 
@@ -95,6 +114,7 @@ if [ "$mode" = run ]; then
     mkdir -p "$out/corpus/$t" "$out/crashes/$t"
     seeds=("$out/seeds/$t")
     [ -d "$out/seeds/extra/$t" ] && seeds+=("$out/seeds/extra/$t")
+    [ -d "$here/reproducers/$t" ] && seeds+=("$here/reproducers/$t")
     (cd "$out/crashes/$t" && "$out/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
        -timeout=10 -print_final_stats=1 "$out/corpus/$t" "${seeds[@]}" \
        > "$out/fuzz_$t.log" 2>&1) &

@@ -50,9 +50,12 @@ class DemoTitleProgram : public testing::Test {
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }
+  // The goldens were made without icons: the ones beside the program stay
+  // out of them.
   std::vector<std::string> settings(const std::string& shot) const {
     return {"ORVANE_DISPLAY=headless", "ORVANE_IDLE_TIMEOUT_MS=300", "ORVANE_FONT_DIR=" ORVANE_TEST_FONT_DIR,
-            "ORVANE_DEFAULT_FONT=NimbusRoman-Regular", "ORVANE_TEMP_DIR=" + dir, "ORVANE_SNAPSHOT=" + shot};
+            "ORVANE_DEFAULT_FONT=NimbusRoman-Regular", "ORVANE_TEMP_DIR=" + dir, "ORVANE_SNAPSHOT=" + shot,
+            "ICON_DIR=" + dir + "/no-icons"};
   }
   // Plays the demo and then these events; compares the last screen with
   // the golden of this name.

@@ -60,21 +60,27 @@ class Program : public testing::Test {
   }
   // Plays the events, compares the screen with the golden, and plays the
   // recording of that run back to the same screen.
-  void plays_to_golden(const std::string& events, const std::string& golden) {
+  // The recording's replay is checked where asked: a stage's events are a
+  // prefix of the whole run's, whose recording is checked once.
+  void plays_to_golden(const std::string& events, const std::string& golden, bool replays = true) {
     const std::string shot = dir + "/demo.png", recorded = dir + "/recorded.play";
     ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, settings(shot)), 0);
     if (std::getenv("ORVANE_UPDATE_GOLDENS")) spit(golden, slurp(shot));
     const bool same = !slurp(shot).empty() && slurp(shot) == slurp(golden);
     EXPECT_TRUE(same) << golden << " differs; see " << dir << "/diff.png";
     if (!same) compare_image(shot, golden, dir + "/diff.png");
+    if (!replays) return;
     const std::string replay = dir + "/replay.png";
     ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", recorded}, settings(replay)), 0);
     EXPECT_FALSE(slurp(replay).empty());
     EXPECT_TRUE(slurp(replay) == slurp(shot)) << "the recording of " << events << " played back to another screen";
   }
+  // The goldens were made without icons: the ones beside the program stay
+  // out of them.
   std::vector<std::string> settings(const std::string& shot) const {
     return {"ORVANE_DISPLAY=headless", "ORVANE_IDLE_TIMEOUT_MS=300", "ORVANE_FONT_DIR=fonts",
-            "ORVANE_DEFAULT_FONT=NimbusRoman-Regular", "ORVANE_TEMP_DIR=" + dir, "ORVANE_SNAPSHOT=" + shot};
+            "ORVANE_DEFAULT_FONT=NimbusRoman-Regular", "ORVANE_TEMP_DIR=" + dir, "ORVANE_SNAPSHOT=" + shot,
+            "ICON_DIR=" + dir + "/no-icons"};
   }
   // Each stage of an event file, up to a line whose comment holds
   // "## stage ", plays to the golden <stem><n>.png; answers the stages.
@@ -83,7 +89,7 @@ class Program : public testing::Test {
     for (size_t i = 0; i < stages.size(); ++i) {
       SCOPED_TRACE("stage " + std::to_string(i + 1));
       spit(dir + "/stage.play", stages[i]);
-      plays_to_golden(dir + "/stage.play", stem + std::to_string(i + 1) + ".png");
+      plays_to_golden(dir + "/stage.play", stem + std::to_string(i + 1) + ".png", i + 1 == stages.size());
     }
     return static_cast<int>(stages.size());
   }
@@ -110,7 +116,7 @@ TEST_P(DemoStage, GivesItsGoldenScreen) {
   ASSERT_LE(n, static_cast<int>(stages.size()));
   spit(dir + "/stage.play", stages[n - 1]);
   plays_to_golden(dir + "/stage.play",
-                  ORVANE_SOURCE_DIR "/tests/titler/data/demo_stage_" + std::to_string(n) + ".png");
+                  ORVANE_SOURCE_DIR "/tests/titler/data/demo_stage_" + std::to_string(n) + ".png", false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, DemoStage, testing::Range(1, kDemoStages + 1));

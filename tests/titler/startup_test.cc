@@ -36,41 +36,49 @@ main_options parse(std::vector<std::string> words) {
 }
 
 TEST(MainCommandLine, ReadsOnlyTheSecondCharacterAndTakesFilesOnlyWhenOneFollows) {
+  using action = main_options::action;
   const struct {
     std::vector<std::string> words;
     int debug, play, record, step;
     const char *play_name, *record_name;
-    int app_argc;
-    const char* first_app;
+    std::vector<std::string> app;
+    action what = action::run;
+    const char* unknown = "";
   } cases[] = {
-      {{"-s"}, 0, 0, 0, 0, "", "", 0, nullptr},
-      {{"-s", "word"}, 0, 0, 0, 1, "", "", 0, nullptr},
-      {{"-s", "-p", "events"}, 0, 1, 0, 1, "events", "", 0, nullptr},  // -s consumes nothing
-      {{"-p"}, 0, 0, 0, 0, "", "", 0, nullptr},
-      {{"-p", "a", "-r", "b"}, 0, 1, 1, 0, "a", "b", 0, nullptr},
-      {{"-play", "a"}, 0, 1, 0, 0, "a", "", 0, nullptr},  // a longer word acts as its first letter
-      {{"-d"}, 1, 0, 0, 0, "", "", 0, nullptr},
-      {{"-d", "-p", "f"}, 1, 1, 0, 0, "f", "", 0, nullptr},
-      {{"-x", "plain", "-r"}, 0, 0, 0, 0, "", "", 0, nullptr},
-      {{"--"}, 0, 0, 0, 0, "", "", 0, nullptr},
-      {{"--", "show.tle", "-p", "x"}, 0, 0, 0, 0, "", "", 3, "show.tle"},  // the scan stops
+      {{"-s"}, 0, 0, 0, 0, "", "", {}},
+      {{"-s", "word"}, 0, 0, 0, 1, "", "", {"word"}},  // the word is the title
+      {{"-s", "-p", "events"}, 0, 1, 0, 1, "events", "", {}},  // -s consumes nothing
+      {{"-p"}, 0, 0, 0, 0, "", "", {}},
+      {{"-p", "a", "-r", "b"}, 0, 1, 1, 0, "a", "b", {}},
+      {{"-play", "a"}, 0, 1, 0, 0, "a", "", {}},  // a longer word acts as its first letter
+      {{"-d"}, 1, 0, 0, 0, "", "", {}},
+      {{"-d", "-p", "f"}, 1, 1, 0, 0, "f", "", {}},
+      {{"--"}, 0, 0, 0, 0, "", "", {}},
+      {{"--", "show.tle", "-p", "x"}, 0, 0, 0, 0, "", "", {"show.tle", "-p", "x"}},  // the scan stops
+      {{"show.tle"}, 0, 0, 0, 0, "", "", {"show.tle"}},  // a bare title, as after --
+      {{"-p", "e", "a.tle", "--", "-debug", "b.tle"}, 0, 1, 0, 0, "e", "", {"a.tle", "-debug", "b.tle"}},
+      {{"--help", "-p", "e"}, 0, 0, 0, 0, "", "", {}, action::help},
+      {{"-h"}, 0, 0, 0, 0, "", "", {}, action::help},
+      {{"--version"}, 0, 0, 0, 0, "", "", {}, action::version},
+      {{"-x", "plain", "-r"}, 0, 0, 0, 0, "", "", {}, action::refuse, "-x"},
+      {{"--verbose"}, 0, 0, 0, 0, "", "", {}, action::refuse, "--verbose"},
+      {{"-"}, 0, 0, 0, 0, "", "", {}, action::refuse, "-"},
+      {{"--", "--help"}, 0, 0, 0, 0, "", "", {"--help"}},  // the application's own word
   };
   for (const auto& c : cases) {
     const main_options o = parse(c.words);
     const std::string what = ::testing::PrintToString(c.words);
+    EXPECT_EQ(o.what, c.what) << what;
+    EXPECT_EQ(o.unknown, c.unknown) << what;
     EXPECT_EQ(o.debug, c.debug) << what;
     EXPECT_EQ(o.play, c.play) << what;
     EXPECT_EQ(o.record, c.record) << what;
     EXPECT_EQ(o.step, c.step) << what;
     EXPECT_EQ(o.play_name, c.play_name) << what;
     EXPECT_EQ(o.record_name, c.record_name) << what;
-    EXPECT_EQ(o.app_argc, c.app_argc) << what;
-    if (c.first_app) {
-      ASSERT_NE(o.app_argv, nullptr);
-      EXPECT_STREQ(o.app_argv[0], c.first_app);
-    } else {
-      EXPECT_EQ(o.app_argv, nullptr) << what;
-    }
+    std::vector<std::string> app;
+    for (const char* w : o.app_words) app.push_back(w);
+    EXPECT_EQ(app, c.app) << what;
   }
 }
 

@@ -193,7 +193,10 @@ void titler_exit() {
 
 int titler_version_keystroke(object* o, void* sender, void* record, void* extra) {
   const auto* e = static_cast<event*>(record);
-  if (e && (e->keystroke == 'V' || e->keystroke == 'v') && inq_special_key() == 7) message("ORVANE version 2.5 ");
+  if (e && (e->keystroke == 'V' || e->keystroke == 'v') && inq_special_key() == 7) {
+    const std::string text = std::string("ORVANE version ") + kTitlerVersion + " ";
+    message(text.c_str());
+  }
   return demon_generic(o, sender, record, extra);
 }
 

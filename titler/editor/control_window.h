@@ -16,6 +16,8 @@ demon* titler_create_menu(void* a = nullptr, void* b = nullptr);
 // The control window's destroy procedure: ends the program.
 void titler_exit();
 int titler_version_keystroke(object* window, void* sender, void* record, void* extra = nullptr);
+// The program's version, as the version keystroke and --version show it.
+inline constexpr const char* kTitlerVersion = "2.5";
 // The "player" button; the argument is ignored.
 void launch_player(void* ignored);
 // "%s/bin/player" under the home directory, without a trailing '/' of it;

@@ -51,6 +51,9 @@ std::string start_up_file;
 
 constexpr float kPi = 3.14159265358979f;
 
+// One of the faces the font builder makes.
+constexpr const char* kBuiltDefaultFont = "NimbusRoman-Regular";
+
 void select_letter(void* t) { titler_select_letter(static_cast<titler*>(t)); }
 void select_marker(void* t) { titler_select_marker(static_cast<titler*>(t)); }
 void select_baseline(void* t) { titler_select_baseline(static_cast<titler*>(t)); }
@@ -120,8 +123,12 @@ agent* tool_agent(titler* t, generic_object3d** tool, ic* list, method pick) {
 main_options parse_main_arguments(int argc, char** argv) {
   main_options o;
   for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (!a || a[0] != '-') continue;
+    char* a = argv[i];
+    if (!a) continue;
+    if (a[0] != '-') {
+      o.app_words.push_back(a);
+      continue;
+    }
     const bool more = i + 1 < argc;
     switch (a[1]) {
       case 'd':
@@ -136,19 +143,53 @@ main_options parse_main_arguments(int argc, char** argv) {
       case 's':
         if (more) o.step = 1;
         break;
+      case 'h':
+        o.what = main_options::action::help;
+        return o;
       case '-':
-        if (more) {
-          o.app_argc = argc - i - 1;
-          o.app_argv = argv + i + 1;
+        if (!std::strcmp(a, "--help")) {
+          o.what = main_options::action::help;
           return o;
         }
-        break;
+        if (!std::strcmp(a, "--version")) {
+          o.what = main_options::action::version;
+          return o;
+        }
+        if (a[2]) {
+          o.what = main_options::action::refuse;
+          o.unknown = a;
+          return o;
+        }
+        for (int j = i + 1; j < argc; ++j) o.app_words.push_back(argv[j]);
+        return o;
       default:
-        break;
+        o.what = main_options::action::refuse;
+        o.unknown = a;
+        return o;
     }
   }
   return o;
 }
+
+std::string usage_text() {
+  return "usage: orvane [-d] [-p events] [-r events] [-s] [title[.tle]] [-- [-debug [level]] [title[.tle]]]\n"
+         "  -p events   play an event file      -r events   record one\n"
+         "  -d          debug; alone it records into $HOME/bug.play\n"
+         "  -s          step mode               -h, --help  this text\n"
+         "  --version   the version\n"
+         "Settings (environment):\n"
+         "  ORVANE_FONT_DIR        outline fonts (default: the fonts beside the program)\n"
+         "  ORVANE_DEFAULT_FONT    the font of new text (default: Berling, else NimbusRoman-Regular)\n"
+         "  ICON_DIR               UI icons (default: the icons beside the program)\n"
+         "  ORVANE_TEMP_DIR        working files (default: a private folder of the run)\n"
+         "  ORVANE_HOME            where bin/player is found\n"
+         "  ORVANE_EXTERNAL_INPUT  the external character input program\n"
+         "  ORVANE_DISPLAY         headless for no window\n"
+         "  ORVANE_SNAPSHOT        a PNG that receives the screen once the played events ran out\n"
+         "  HOME                   preferences and the -d recording\n";
+}
+
+std::string version_text() { return std::string("ORVANE version ") + kTitlerVersion; }
 
 application_options parse_application_arguments(int argc, char** argv) {
   application_options o;
@@ -379,11 +420,18 @@ void init_titler_style(titler* t) {
 void init_titler_fonts(titler* t) {
   std::string name;
   if (directory_demon_record* r = directory_demon_of(t->font_tool)) name = r->file_name;
+  bool named = true;
   if (name.empty()) {
     const char* env = std::getenv("ORVANE_DEFAULT_FONT");
-    name = env ? env : "Berling";
+    named = env && *env;
+    name = named ? env : "Berling";
   }
   t->current_font = create_font_object(t->font_set, name.c_str(), nullptr);
+  // Unless a setting named the font, a face that the build makes stands in.
+  if (!t->current_font && !named) {
+    name = kBuiltDefaultFont;
+    t->current_font = create_font_object(t->font_set, name.c_str(), nullptr);
+  }
   if (t->current_font && t->font_tool) send_message(t->font_tool, 14, nullptr, name.data());
 }
 

@@ -4,11 +4,13 @@
 // the font check, the start-up title and the overlay-restore hook.
 //
 // Use (main does this):
-//  1. parse_main_arguments(argc, argv); set debug_quib, app_argc, app_argv.
+//  1. parse_main_arguments(argc, argv); act on its `what`; set debug_quib,
+//     app_argc and app_argv from app_words.
 //  2. system_init, then init_application(app_argc, app_argv): 0, or the
 //     exit status when the program cannot start (no font).
 //  3. run_event_loop(options).
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -18,14 +20,26 @@ struct main_options {
   int debug = 0;  // -d
   int play = 0, record = 0, step = 0;
   std::string play_name, record_name;
-  int app_argc = 0;
-  char** app_argv = nullptr;
+  // The application's arguments: the plain words before "--", then every
+  // word after it (they point into the argument vector).
+  std::vector<char*> app_words;
+  // run; or print the usage (--help, -h) or the version (--version) and
+  // end with 0; or refuse the option `unknown`: usage on standard error and
+  // status 2.
+  enum class action { run, help, version, refuse } what = action::run;
+  std::string unknown;
 };
 
 // Only the second character of a '-' argument is read: -d, -p file,
-// -r file, -s (when another argument follows; not consumed), -- (the rest
-// are the application's).
+// -r file, -s (when another argument follows; not consumed), -h, -- (the
+// rest are the application's); --help and --version are read whole. A
+// plain word is the application's, as after "--".
 main_options parse_main_arguments(int argc, char** argv);
+
+// The usage line and the settings the program reads, one a line.
+std::string usage_text();
+// "ORVANE version <n>".
+std::string version_text();
 
 struct application_options {
   int debug_level = 0;

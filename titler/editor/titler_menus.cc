@@ -9,6 +9,7 @@
 #include "core/demon_names.h"
 #include "core/event.h"
 #include "core/gl.h"
+#include "core/program_files.h"
 #include "core/window_demon.h"
 #include "letters/font_object.h"
 #include "text/surface.h"
@@ -340,8 +341,9 @@ int set_font_dir(const char* path) {
 }
 
 const char* default_font_dir() {
-  const char* dir = std::getenv("ORVANE_FONT_DIR");
-  return dir ? dir : "/usr/lib/orvane/fonts";
+  static std::string dir;
+  dir = setting_or_program_directory("ORVANE_FONT_DIR", "fonts", "/usr/lib/orvane/fonts");
+  return dir.c_str();
 }
 
 }  // namespace orvane

@@ -27,7 +27,8 @@ int pop_writing_file_tool(object* window, void* sender, void* event, void* extra
 // Font_dir holds 255 characters: a longer path is refused with a message
 // and Font_dir keeps its value. 1 when set.
 int set_font_dir(const char* path);
-// ORVANE_FONT_DIR, or "/usr/lib/orvane/fonts" when that is not set.
+// ORVANE_FONT_DIR; when that is not set, the fonts beside the program,
+// else "/usr/lib/orvane/fonts".
 const char* default_font_dir();
 
 }  // namespace orvane

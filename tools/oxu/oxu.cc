@@ -1,9 +1,10 @@
 // oxu: converts one image file between the formats of the format dispatch.
 //
-//   oxu -i <input type> [-o <output type>] <input file> <output file>
+//   oxu [-v] -i <input type> [-o <output type>] <input file> <output file>
 //
 // Types are the image type codes (12 the native image file, the default
-// output). Large native inputs are read line by line, large foreign inputs
+// output); input type 0 finds the format from the file. -v prints what was
+// read: format, size, channels and bits. Large native inputs are read line by line, large foreign inputs
 // are buffered in a temporary file, so frames of any size pass through.
 // Exit status 0 on success, 1 on failure (the reason on standard error).
 #include <cstdio>
@@ -12,13 +13,67 @@
 #include <string>
 
 #include "formats/dispatch.h"
+#include "formats/file_io.h"
+#include "formats/rla.h"
+#include "formats/sgi.h"
+#include "formats/targa.h"
+#include "formats/tiff.h"
 #include "image/disk_machine.h"
+#include "image/image.h"
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: oxu -i <input type> [-o <output type>] <input file> <output file>\n");
+  std::fprintf(stderr, "usage: oxu [-v] -i <input type> [-o <output type>] <input file> <output file>\n");
   return 1;
+}
+
+// The file's own layout for the formats that have several; "" for the rest.
+std::string layoutOf(const char* path, int type) {
+  using namespace orvane;
+  char text[256] = {};
+  switch (type) {
+    case kImageSgi:
+    case kImageSgiAlt: {
+      SgiRecord f(vorn_iopen(path, "r", 0, 0, 0, 0, 0));
+      if (f)
+        std::snprintf(text, sizeof text, "SGI, %d channels of %d bits, %s", f->zsize,
+                      8 * sgi_image::bytes_per_sample(f->type), sgi_image::is_rle(f->type) ? "run-length" : "verbatim");
+      break;
+    }
+    case kImageRla:
+    case kImageRlb: {
+      StdioFile f(std::fopen(path, "rb"));
+      RLB_Header h;
+      if (f && rlb_read_header(f.get(), path, h))
+        std::snprintf(text, sizeof text,
+                      "RLA, %d colour channels of %d bits (type %d), %d matte of %d bits (type %d), %d auxiliary, "
+                      "active window %d x %d",
+                      h.num_chan, h.chan_bits, h.storage_type, h.num_matte, h.matte_bits, h.matte_type, h.num_aux,
+                      h.active_window[1] - h.active_window[0] + 1, h.active_window[3] - h.active_window[2] + 1);
+      break;
+    }
+    case kImageTga:
+    case kImageTgaPix: {
+      TgaHeader h;
+      StdioFile f(tga_open(path, h));
+      if (f) {
+        int n = std::snprintf(text, sizeof text, "Targa type %d, %d bits a pixel, %d alpha bits", h.image_type,
+                              h.depth, h.descriptor & 15);
+        if (!h.map.empty())
+          std::snprintf(text + n, sizeof text - size_t(n), ", a map of %zu entries of %d bits", h.map.size() / 4,
+                        h.colormap_entry_bits);
+      }
+      break;
+    }
+    case kImageTiff: {
+      TiffLayout l;
+      if (TiffReadHandle f = tiff_open(path, l)) return "TIFF, " + tiff_describe(l);
+      break;
+    }
+    default: break;
+  }
+  return text;
 }
 
 bool parseType(const char* text, int* out) {
@@ -33,7 +88,9 @@ bool parseType(const char* text, int* out) {
 
 int main(int argc, char** argv) {
   int in_type = 0, out_type = orvane::kImageNative;
+  bool verbose = false;
   int i = 1;
+  if (i < argc && std::strcmp(argv[i], "-v") == 0) verbose = true, ++i;
   for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
     if (std::strcmp(argv[i], "-i") == 0) {
       if (!parseType(argv[i + 1], &in_type)) return usage();
@@ -53,6 +110,18 @@ int main(int argc, char** argv) {
   if (!image) {
     std::fprintf(stderr, "oxu: unable to read '%s'\n", in);
     return 1;
+  }
+  if (verbose) {
+    int type = in_type ? in_type : orvane::queryImageType(in);
+    if (type == 0) {
+      const char* dot = std::strrchr(in, '.');
+      type = dot ? orvane::fileSuffix2ImageType(dot) : 0;
+    }
+    char suffix[8] = {};
+    orvane::imageType2FileSuffix(type, suffix);
+    std::string layout = layoutOf(in, type);
+    if (layout.empty()) layout = std::string("type ") + std::to_string(type) + " (" + suffix + "), read as 8-bit RGBA";
+    std::printf("%s: %s, %d x %d\n", in, layout.c_str(), image->bounds.width, image->bounds.height);
   }
   int ok = orvane::writeAlienImage(out, out_type, image);
   orvane::destroyImageObject(image);

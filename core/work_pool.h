@@ -1,0 +1,55 @@
+#pragma once
+// The one pool of worker threads that a render's inner work fans out to.
+// Everything outside a render stays on the event loop's thread; only the
+// pieces handed to the pool run elsewhere.
+//
+// Use:
+//   1. work_pool_workers() says how many pieces can run at once (the calling
+//      thread counts as one); size the pieces from it, but never let the
+//      result depend on it.
+//   2. work_pool_run(n, piece) runs piece(0) ... piece(n - 1), each once, on
+//      the workers and the calling thread, and returns when all have ended.
+//      Pieces write only their own output; what they share is read-only
+//      while they run.
+//   3. A job that may overlap the next pieces (writing the previous frame)
+//      goes through work_pool_start; work_pool_finish waits for it.
+//
+// The number of workers is the machine's, or the setting
+// ORVANE_RENDER_THREADS (1: no worker thread at all, every piece runs on the
+// calling thread in order). The threads are made once, on first use.
+#include <functional>
+#include <memory>
+
+namespace orvane {
+
+// Threads that run pieces, the calling thread included (at least 1).
+int work_pool_workers();
+
+// Runs piece(i) for every i in [0, count). `between`, when given, is called on
+// the calling thread after each piece it ran; when it returns true no piece
+// that has not started yet is started (those already running end first).
+// Returns true when every piece ran. A call from inside a piece runs its
+// pieces in order on that thread.
+bool work_pool_run(int count, const std::function<void(int)>& piece,
+                   const std::function<bool()>& between = {});
+
+// A job started on a worker; with one worker it has run when this returns.
+struct work_job;
+using work_ticket = std::shared_ptr<work_job>;
+work_ticket work_pool_start(std::function<void()> job);
+// Waits until the job has ended (runs it here when no worker has taken it
+// yet). A null ticket is ignored.
+void work_pool_finish(work_ticket& ticket);
+
+// Pieces and jobs running on any thread right now.
+int work_pool_busy();
+
+// The worker count from ORVANE_RENDER_THREADS and the machine: a value from
+// 1 to 256 is taken as it stands, anything else gives the machine's count.
+int work_pool_configured_workers(const char* setting, unsigned machine);
+
+// Replaces the pool by one of `workers` threads (0: the configured count).
+// Only between renders, from the thread that runs them (tests, settings).
+void set_work_pool_workers(int workers);
+
+}  // namespace orvane

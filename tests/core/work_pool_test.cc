@@ -1,0 +1,106 @@
+#include "core/work_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+// Restores the configured pool after each case.
+class WorkPool : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { set_work_pool_workers(GetParam()); }
+  void TearDown() override { set_work_pool_workers(0); }
+};
+
+TEST_P(WorkPool, EveryPieceRunsOnceAndTheRunWaitsForAll) {
+  EXPECT_EQ(work_pool_workers(), GetParam());
+  for (int count : {0, 1, 2, 7, 64, 500}) {
+    std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
+    std::vector<int> out(static_cast<size_t>(count), -1);
+    EXPECT_TRUE(work_pool_run(count, [&](int i) {
+      runs[static_cast<size_t>(i)]++;
+      // A piece that takes a moment, so that several overlap.
+      if (i % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      out[static_cast<size_t>(i)] = i * i;
+    }));
+    for (int i = 0; i < count; i++) {
+      EXPECT_EQ(runs[static_cast<size_t>(i)].load(), 1) << "piece " << i << " of " << count;
+      EXPECT_EQ(out[static_cast<size_t>(i)], i * i);
+    }
+    EXPECT_EQ(work_pool_busy(), 0);
+  }
+}
+
+TEST_P(WorkPool, AStopBetweenPiecesStartsNoMoreAndLeavesNothingRunning) {
+  std::atomic<int> started{0};
+  int checks = 0;
+  bool all = work_pool_run(
+      200,
+      [&](int) {
+        started++;
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      },
+      [&] { return ++checks == 2; });
+  EXPECT_FALSE(all);
+  EXPECT_EQ(checks, 2);
+  // The caller ran two pieces; each worker at most a few more meanwhile.
+  EXPECT_LT(started.load(), 200);
+  EXPECT_EQ(work_pool_busy(), 0);
+  int after = started.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(started.load(), after);
+}
+
+TEST_P(WorkPool, ARunInsideAPieceAndAJobBesideARunBothEnd) {
+  std::atomic<int> inner{0};
+  EXPECT_TRUE(work_pool_run(8, [&](int) { work_pool_run(5, [&](int) { inner++; }); }));
+  EXPECT_EQ(inner.load(), 40);
+
+  std::atomic<int> job_runs{0};
+  std::atomic<int> pieces{0};
+  work_ticket ticket = work_pool_start([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    job_runs++;
+  });
+  work_pool_run(32, [&](int) { pieces++; });
+  work_pool_finish(ticket);
+  EXPECT_EQ(job_runs.load(), 1);
+  EXPECT_EQ(pieces.load(), 32);
+  EXPECT_FALSE(ticket);
+  work_pool_finish(ticket);  // a null ticket is ignored
+
+  // A dropped ticket still waits for its job.
+  {
+    work_ticket dropped = work_pool_start([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      job_runs++;
+    });
+  }
+  EXPECT_EQ(job_runs.load(), 2);
+  EXPECT_EQ(work_pool_busy(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, WorkPool, ::testing::Values(1, 2, 4, 16));
+
+TEST(WorkPoolSetting, TheSettingOrTheMachineGivesTheCount) {
+  struct row {
+    const char* setting;
+    unsigned machine;
+    int workers;
+  } rows[] = {
+      {nullptr, 8, 8}, {"", 8, 8},      {"1", 8, 1},    {"4", 8, 4},     {"16", 2, 16},
+      {"0", 8, 8},     {"-3", 8, 8},    {"4x", 8, 8},   {"257", 8, 8},   {"256", 8, 256},
+      {nullptr, 0, 1}, {nullptr, 1000, 256},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(work_pool_configured_workers(r.setting, r.machine), r.workers)
+        << (r.setting ? r.setting : "(none)") << " on " << r.machine;
+}
+
+}  // namespace
+}  // namespace orvane
