@@ -20,8 +20,9 @@ struct render_editor_value;
 inline constexpr const char* kRenderErrorLog = "ORVANE_ERROR_LOG";
 
 void start_render(render_setup* setup);
-// 1 go on, 0 do not render.
-int checkRenderOverwrite(const render_editor_value* disk, int count);
+// 1 go on, 0 do not render; count is the number of frames, from the start
+// number on.
+int checkRenderOverwrite(const render_editor_value* disk, int64_t count);
 void post_multiply_image(ImageObject* feedback, ImageObject* output, ImageObject* feedback_background,
                          ImageObject* background, float amount, int matte);
 void copy_matte(ImageObject* source, ImageObject* matte);

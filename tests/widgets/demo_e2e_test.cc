@@ -40,7 +40,7 @@ TEST(DemoEndToEnd, TheFixturePlaysToThePrintedValuesAndGoldenScreens) {
   const std::string folder = dir, out = folder + "/printed.txt";
   ASSERT_EQ(outside::run_with({ORVANE_BIN_DIR "/widget_demo", "-p", ORVANE_SOURCE_DIR "/tests/widgets/data/widget_demo.events",
                                "-shots", folder},
-                              {std::string("ICON_DIR=") + ORVANE_TEST_ICON_DIR}, nullptr, out.c_str()),
+                              {std::string("ICON_DIR=") + ORVANE_TEST_ICON_DIR}, nullptr, nullptr, out.c_str()),
             0);
   EXPECT_EQ(slurp(out), kPrinted);
   std::remove(out.c_str());
