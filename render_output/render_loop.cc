@@ -993,4 +993,19 @@ void log_render_error(const char* format, ...) {
   std::fclose(log);
 }
 
+std::string player_source() {
+  const target_state& tg = patchbay.target;
+  struct stat st {};
+  auto exists = [&](const std::string& path) { return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode); };
+  if (tg.reel_name[0]) {
+    const std::string reel = std::string(tg.disk.directory) + "/" + tg.reel_name;
+    if (exists(reel)) return reel;
+  }
+  std::string error;
+  const std::string name = tg.disk.pattern[0] ? expand_pattern(tg.disk.pattern, tg.disk.start_number, &error) : "";
+  if (!name.empty() && exists(std::string(tg.disk.directory) + "/" + name))
+    return std::string(tg.disk.directory) + "/" + name;
+  return {};
+}
+
 }  // namespace orvane::rendering

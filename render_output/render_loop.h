@@ -5,6 +5,7 @@
 // keeps control until the range is done or Escape is pressed.
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 
 namespace orvane {
 struct ImageObject;
@@ -67,5 +68,8 @@ render_stage_times* current_render_stage_times();
 // Called after each finished frame with its number (tests queue Escape from
 // it); null removes it.
 void set_render_frame_hook(void (*hook)(int frame));
+
+// What the movie player plays (see titler_render_services::player_source).
+std::string player_source();
 
 }  // namespace orvane::rendering
