@@ -23,6 +23,42 @@ bool visible(const demon* d) { return (d->flags & kFlagVisible) != 0; }
 bool input_on(const demon* d) { return (d->flags & kFlagInputEnabled) != 0; }
 bool propagates(const event* e) { return e && e->propagate; }
 
+// The broadcasts that reach every demon of a view (destroy, visibility,
+// input) pass along a row of siblings as a loop, not as one nested call per
+// sibling, so that a view of tens of thousands of agents needs no deeper
+// stack than a small one. A handler the loop is sending to hands its next
+// sibling back to the loop as its last act; messages to kids, and anything
+// else a handler sends, start loops of their own.
+struct sibling_row {
+  demon* current;
+  int code;
+  event* record;
+  demon* next;
+};
+thread_local sibling_row* active_row = nullptr;
+
+int pass_along(demon* from, demon* next, int code, event* record) {
+  if (!next) return 0;
+  if (sibling_row* row = active_row; row && row->current == from && row->code == code && row->record == record) {
+    row->next = next;
+    return 0;
+  }
+  sibling_row* const outer = active_row;
+  sibling_row mine = {next, code, record, nullptr};
+  active_row = &mine;
+  demon* sender = from;
+  int result = 0;
+  while (mine.current) {
+    demon* at = mine.current;
+    mine.next = nullptr;
+    result = send_message(at, code, sender, record);
+    sender = at;
+    mine.current = mine.next;
+  }
+  active_row = outer;
+  return result;
+}
+
 event broadcast(int code) {
   event e{};
   e.code = code;
@@ -187,6 +223,11 @@ void unlock_me(demon* d) {
   for (; d; d = d->parent) d->lock = 0;
 }
 
+int demon_pass_on(demon* d, event* record) {
+  if (!d || !propagates(record)) return 0;
+  return pass_along(d, d->next_sibling, record->code, record);
+}
+
 int demon_next_do(demon* d, void* sender, event* record) {
   (void)sender;
   if (!d || !record || !record->propagate || !d->next_sibling) return 0;
@@ -308,7 +349,7 @@ int demon_destroy(object* o, void*, void* argument, void*) {
   d->first_kid = d->first_pushed = d->kid_under_cursor = nullptr;
   gl_delete_rect(d->saved_rect);
   d->saved_rect = nullptr;
-  if (propagates(record) && next) return send_message(next, 1, d, record);
+  if (propagates(record)) return pass_along(d, next, 1, record);
   return 0;
 }
 
@@ -425,7 +466,7 @@ int demon_set_visibility(object* o, void*, void* argument, void*) {
     e.value = record->value;
     send_message(d->first_kid, 27, d, &e);
   }
-  return demon_next_do(d, nullptr, record);
+  return demon_pass_on(d, record);
 }
 
 int demon_get_visibility(object* o, void*, void* argument, void*) {
@@ -594,7 +635,7 @@ int demon_set_enable_input(object* o, void*, void* argument, void*) {
     e.value = record->value;
     send_message(d->first_kid, 51, d, &e);
   }
-  demon_next_do(d, nullptr, record);
+  demon_pass_on(d, record);
   return input_on(d) ? 255 : 0;
 }
 

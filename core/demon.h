@@ -122,6 +122,10 @@ void overlap_demons(demon* d, demon* first, int increase);
 void lock_me(demon* d);
 void unlock_me(demon* d);
 int demon_next_do(demon* d, void* sender, event* record);
+// As demon_next_do, for a handler whose last act it is: along a row of
+// siblings whose handlers all end so, the message then runs as a loop and
+// needs no stack frame per sibling.
+int demon_pass_on(demon* d, event* record);
 void demon_draw_sensitive(demon* d);
 void set_demon_fill_color(demon* d, int r, int g, int b);
 int draw_demon_fill_color(display_object* o);

@@ -292,4 +292,6 @@ void bye() {
 
 int inq_bye() { return ending ? 255 : 0; }
 
+void event_loop_forget() { ending = false; }
+
 }  // namespace orvane

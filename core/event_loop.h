@@ -49,6 +49,8 @@ int dispatch_play_record(int argc, char** argv);
 // returns with status 0 (library code never exits the process).
 void bye();
 int inq_bye();  // 255 after bye
+// A new run in one process: a bye of the last run no longer ends loops.
+void event_loop_forget();
 
 // ---- the pump (event_pump.cc) ----
 // play_file: address of the open play file (or null); record_file: the open

@@ -57,8 +57,10 @@ std::string icon_path(const char* name) {
 }  // namespace
 
 void gl_init_bitmap_table() {
+  // A toolkit started again frees the pictures the last start loaded.
   for (int i = 0; i < kBitmapCount; ++i) {
     std::snprintf(bitmap_table[i].name, kBitmapNameSize, "%s", kFreeName);
+    free_bitmap(bitmap_table[i].bits);
     bitmap_table[i].bits = nullptr;
     bitmap_table[i].number = static_cast<int16_t>(i);
   }

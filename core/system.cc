@@ -3,6 +3,7 @@
 #include "core/demon.h"
 #include "core/demon_draw.h"
 #include "core/demon_names.h"
+#include "core/event_loop.h"
 #include "core/generic_demon.h"
 #include "core/gl.h"
 #include "core/widget_services.h"
@@ -37,6 +38,7 @@ int system_init(int argc, char** argv, char** envp) {
 }
 
 void system_forget() {
+  event_loop_forget();
   if (demon_god) demon_god->user_data = nullptr;
   demon_god = nullptr;
   destroy_ui_symbol_table();

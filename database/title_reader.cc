@@ -442,6 +442,13 @@ void camera_in(load_state& L) {
   if (!c) return;
   camera_placement_in(c, L.title->camera);
   if (t->edit_view_demon) send_message(t->edit_view_demon, kMsgViewResetSliders);
+  // The title brings its whole camera animation: keys the last title had at
+  // other frames would otherwise outlive it (a clear loads the clear
+  // database through here too).
+  while (auto* old = static_cast<camera_keyframe*>(c->base.keyframes)) {
+    send_message(&c->base.header, kMsgDeleteKeyframe, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(old->frame)));
+    if (c->base.keyframes == old) break;
+  }
   for (const camera_keyframe& k : L.title->camera_keys) add_camera_key(c, k);
   if (L.title->version > kTle13) return;
   // The old layouts kept the camera in the master keys.

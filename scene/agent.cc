@@ -1,6 +1,8 @@
 #include "scene/agent.h"
 
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 #include "core/generic_demon.h"
 #include "scene/camera.h"
@@ -155,27 +157,95 @@ int agent_box_out(object* self, void* sender, void* argument, void* extra) {
 
 int agent_enable(object* self, void*, void* argument, void*) {
   self_of(self)->enabled = 255;
-  return demon_next_do(self_of(self), self, rec(argument));
+  return demon_pass_on(self_of(self), rec(argument));
 }
 
 int agent_disable(object* self, void*, void* argument, void*) {
   self_of(self)->enabled = 0;
-  return demon_next_do(self_of(self), self, rec(argument));
+  return demon_pass_on(self_of(self), rec(argument));
 }
 
-int agent_object_destroy(object* self, void*, void* argument, void*) {
+namespace {
+
+// Whether a node takes part in the agents' own search; any other node is
+// sent the message, and its following siblings are not searched.
+bool searches_as_agent(const demon* d) { return d->cls->slots[kMsgAgentObjectDestroy] == agent_object_destroy; }
+
+// The search of message 73 from `first`, without recursion: each node, then
+// its following siblings and their kids, then its own kids, as the message
+// passes along. `match` says whether an agent is the one wanted and whether
+// the search goes on after it; a matched agent is destroyed, its kids with
+// it. `other` meets every other node and says whether to go on.
+template <typename Match, typename Other>
+void agent_search(demon* first, void* first_sender, Match match, Other other) {
+  struct step {
+    demon* node;
+    void* sender;
+  };
+  std::vector<step> pending = {{first, first_sender}};
+  while (!pending.empty()) {
+    const step at = pending.back();
+    pending.pop_back();
+    if (!searches_as_agent(at.node)) {
+      if (!other(at.node, at.sender)) return;
+      continue;
+    }
+    agent* a = self_of(at.node);
+    bool more = true;
+    if (match(a, &more)) {
+      demon* next = a->next_sibling;
+      send_message(a, 1);
+      if (!more) return;
+      if (next) pending.push_back({next, at.sender});
+      continue;
+    }
+    if (a->first_kid) pending.push_back({a->first_kid, a});
+    if (a->next_sibling) pending.push_back({a->next_sibling, a});
+  }
+}
+
+}  // namespace
+
+int agent_object_destroy(object* self, void* sender, void* argument, void*) {
   auto** wanted = static_cast<object**>(argument);
   if (!wanted || !*wanted) return 0;
-  agent* a = self_of(self);
-  if (*wanted == a->target) {
-    send_message(self, 1);
-    *wanted = nullptr;
-    return 0;
-  }
-  demon* first_kid = a->first_kid;
-  if (a->next_sibling) send_message(a->next_sibling, kMsgAgentObjectDestroy, self, argument);
-  if (*wanted && first_kid) send_message(first_kid, kMsgAgentObjectDestroy, self, argument);
+  agent_search(
+      self_of(self), sender,
+      [&](agent* a, bool* more) {
+        if (a->target != *wanted) return false;
+        *wanted = nullptr;
+        *more = false;
+        return true;
+      },
+      [&](demon* d, void* from) {
+        send_message(d, kMsgAgentObjectDestroy, from, argument);
+        return *wanted != nullptr;
+      });
   return 0;
+}
+
+void agent_objects_destroy(demon* first, const std::vector<object*>& objects) {
+  if (!first || objects.empty()) return;
+  std::unordered_set<object*> wanted(objects.begin(), objects.end());
+  wanted.erase(nullptr);
+  if (wanted.empty()) return;
+  agent_search(
+      first, nullptr,
+      [&](agent* a, bool* more) {
+        if (!wanted.erase(a->target)) return false;
+        *more = !wanted.empty();
+        return true;
+      },
+      [&](demon* d, void* from) {
+        // Each object still wanted meets this node as its own message would.
+        for (object* o : objects) {
+          if (!wanted.count(o)) continue;
+          object* pointer = o;
+          send_message(d, kMsgAgentObjectDestroy, from, &pointer);
+          if (!pointer) wanted.erase(o);
+        }
+        return !wanted.empty();
+      });
 }
 
 int agent_set_box(object* self, void* sender, void* argument, void* extra) {

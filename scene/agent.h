@@ -4,6 +4,7 @@
 // highlight and pick the object; a left click stores the object into the
 // creator's selection slot and fires the agent's interconnection list.
 #include <cstdint>
+#include <vector>
 
 #include "core/demon.h"
 #include "core/ic.h"
@@ -64,5 +65,10 @@ int agent_enable(object* self, void* sender, void* argument, void* extra);
 int agent_disable(object* self, void* sender, void* argument, void* extra);
 int agent_object_destroy(object* self, void* sender, void* argument, void* extra);
 int agent_set_box(object* self, void* sender, void* argument, void* extra);
+
+// Message 73 for many objects in one walk from `first`: the agent of each
+// object is destroyed as that object's own message would destroy it, while
+// the walk visits each agent once, so emptying a long title stays linear.
+void agent_objects_destroy(demon* first, const std::vector<object*>& objects);
 
 }  // namespace orvane

@@ -40,6 +40,14 @@ int32_t triangle_capacity_of(const r_object* object) {
   return object == bag.current ? bag.triangle_capacity : object->triangle_count;
 }
 
+// Arrays double when full, by at least their step and at most to the limit,
+// so that filling one stays linear in its size; the caller has checked that
+// capacity + step fits.
+int32_t grown_capacity(int32_t capacity, int32_t step, int32_t limit) {
+  const int64_t want = static_cast<int64_t>(capacity) + (capacity > step ? capacity : step);
+  return static_cast<int32_t>(want < limit ? want : limit);
+}
+
 // Whether floats [offset, offset + n) lie inside the object's vertices.
 bool floats_inside(const r_object* object, int offset, int n) {
   if (!object || !object->vertices || offset < 0 || n < 0) return false;
@@ -72,7 +80,11 @@ r_object* r_open_object(int precedence, int attribute_count, int floats_per_vert
       return nullptr;
     }
   } else if (bag.count >= bag.capacity) {
-    int32_t grown = bag.capacity + kBagObjectStep;
+    if (bag.capacity > INT32_MAX - kBagObjectStep) {
+      report("too many render objects in the bag");
+      return nullptr;
+    }
+    int32_t grown = grown_capacity(bag.capacity, kBagObjectStep, INT32_MAX);
     void* p = std::realloc(bag.objects, static_cast<size_t>(grown) * sizeof(r_object));
     if (!p) {
       report("out of memory growing the render bag");
@@ -80,7 +92,7 @@ r_object* r_open_object(int precedence, int attribute_count, int floats_per_vert
     }
     bag.objects = static_cast<r_object*>(p);
     std::memset(bag.objects + bag.capacity, 0,
-                static_cast<size_t>(kBagObjectStep) * sizeof(r_object));
+                static_cast<size_t>(grown - bag.capacity) * sizeof(r_object));
     bag.capacity = grown;
   }
   r_attrib* table = nullptr;
@@ -266,7 +278,7 @@ int take_vertex(r_object* object) {
         report("too many render vertices in one object");
         return -1;
       }
-      int32_t grown = capacity + kBagVertexStep;
+      int32_t grown = grown_capacity(capacity, kBagVertexStep, INT32_MAX / object->floats_per_vertex);
       void* p = std::realloc(object->vertices, static_cast<size_t>(grown) * fpv * sizeof(float));
       if (!p) {
         report("out of memory growing render vertices");
@@ -385,14 +397,14 @@ r_triangle* take_triangle(r_object* object) {
         report("too many render triangles in one object");
         return nullptr;
       }
-      int32_t grown = capacity + kBagTriangleStep;
+      int32_t grown = grown_capacity(capacity, kBagTriangleStep, INT32_MAX);
       void* p = std::realloc(object->triangles, static_cast<size_t>(grown) * sizeof(r_triangle));
       if (!p) {
         report("out of memory growing render triangles");
         return nullptr;
       }
       object->triangles = static_cast<r_triangle*>(p);
-      std::memset(object->triangles + capacity, 0, kBagTriangleStep * sizeof(r_triangle));
+      std::memset(object->triangles + capacity, 0, static_cast<size_t>(grown - capacity) * sizeof(r_triangle));
       if (object == bag.current) bag.triangle_capacity = grown;
     }
   }

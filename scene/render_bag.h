@@ -66,7 +66,7 @@ struct r_object {
   int32_t resolved;
 };
 
-// Limits and growth steps.
+// Limits, and the first sizes of the arrays, which then double when full.
 inline constexpr int kBagObjectStep = 500;
 inline constexpr int kBagVertexStep = 200;
 inline constexpr int kBagTriangleStep = 100;

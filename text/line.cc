@@ -18,8 +18,9 @@ text_line* self_of(object* o) { return reinterpret_cast<text_line*>(o); }
 
 letter* entry(const text_line* line, int i) { return static_cast<letter*>(line->letters[i]); }
 
-void renumber(text_line* line) {
-  for (int i = 0; i < line->letter_count; ++i) entry(line, i)->line_index = static_cast<int16_t>(i);
+// Entries before `from` keep their places, so only the rest is numbered again.
+void renumber(text_line* line, int from) {
+  for (int i = from; i < line->letter_count; ++i) entry(line, i)->line_index = static_cast<int16_t>(i);
 }
 
 // True when the letter stands at its own index in this line.
@@ -236,11 +237,7 @@ int text_line_insert(object* self, void* sender, void* argument, void*) {
   // A second entry for one letter would outlive its deletion.
   if (holds(line, fresh)) return 0;
   letter* after = static_cast<letter*>(sender);
-  if (after) {
-    bool found = false;
-    for (int i = 0; i < line->letter_count && !found; ++i) found = entry(line, i) == after;
-    if (!found) after = nullptr;
-  }
+  if (after && !holds(line, after)) after = nullptr;
   // Nothing goes behind the carriage return that ends a line.
   if (after && after->character_code == kCarriageReturn) {
     letter* previous = after;
@@ -260,7 +257,7 @@ int text_line_insert(object* self, void* sender, void* argument, void*) {
     std::memmove(&line->letters[index + 1], &line->letters[index], sizeof(void*) * (count - index));
   line->letters[index] = fresh;
   line->letter_count = static_cast<int16_t>(count + 1);
-  renumber(line);
+  renumber(line, index);
   send_message(&fresh->base.header, kMsgSetParent, nullptr, &line->base.base);
   return 255;
 }
@@ -285,7 +282,7 @@ int text_line_delete(object* self, void*, void* argument, void*) {
   std::memmove(&line->letters[index], &line->letters[index + 1], sizeof(void*) * (count - index - 1));
   line->letters[count - 1] = nullptr;
   line->letter_count = static_cast<int16_t>(count - 1);
-  renumber(line);
+  renumber(line, index);
   l->line_index = -1;
   return 0;
 }

@@ -166,6 +166,9 @@ struct context {
   std::vector<int> state = std::vector<int>(MAXDEVICE, 0);
   std::map<Device, timer> timers;
   std::int64_t last_activity_us = 0;
+  // An event was taken since the program last waited: the idle time runs
+  // from the next wait, so the time spent on the event is not counted.
+  bool activity_unwaited = false;
   int last_mx = -1, last_my = -1;  // valuator values last queued
   bool caps_on = false;
   bool closed = false;

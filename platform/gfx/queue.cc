@@ -198,7 +198,10 @@ Device qread(std::int16_t* value) {
     if (!c.queue.empty()) {
       queue_entry e = c.queue.front();
       c.queue.pop_front();
-      if (!is_timer(e.dev)) c.last_activity_us = now_us();
+      if (!is_timer(e.dev)) {
+        c.last_activity_us = now_us();
+        c.activity_unwaited = true;
+      }
       *value = e.value;
       return e.dev;
     }
@@ -211,7 +214,12 @@ Device qread(std::int16_t* value) {
       if (screen::poll(ms)) ++c.changes;  // the window manager may have moved things
       continue;
     }
-    // Headless: nothing but timers can still arrive.
+    // Headless: nothing but timers can still arrive. However long the last
+    // event took, the timers it set get the whole idle time to come due.
+    if (c.activity_unwaited) {
+      c.last_activity_us = now;
+      c.activity_unwaited = false;
+    }
     std::int64_t idle = static_cast<std::int64_t>(std::max(cfg().idle_timeout_ms, 0)) * 1000;
     std::int64_t left = idle - (now - c.last_activity_us);
     if (next < 0 || left <= 0) {

@@ -101,6 +101,23 @@ TEST_F(GlIcons, SavedIconHasTheDocumentedLayoutAndReadsBack) {
   EXPECT_EQ(gl_save_icon_to_file(&b, (dir / "no-such-dir" / "x.icn").c_str()), 0);
 }
 
+// The table made again (as each start of the toolkit's devices does)
+// frees what the last start loaded: LeakSanitizer sees the pictures
+// otherwise.
+TEST_F(GlIcons, AStartAgainFreesTheLoadedPictures) {
+  uint32_t pixels[4] = {1, 2, 3, 4};
+  const bitmap b = {2, 2, pixels};
+  ASSERT_EQ(gl_save_icon_to_file(&b, (dir / "again.icn").c_str()), 0);
+  const int n = gl_ind_bitmap("again");
+  ASSERT_NE(gl_load_bitmap(n), nullptr);
+  gl_init_bitmap_table();
+  EXPECT_EQ(bitmap_table[n].bits, nullptr);
+  EXPECT_STREQ(bitmap_table[n].name, "xxx");
+  const int again = gl_ind_bitmap("again");
+  ASSERT_NE(gl_load_bitmap(again), nullptr);
+  EXPECT_EQ(gl_load_bitmap(again)->pixels[3], 4u);
+}
+
 TEST_F(GlIcons, DrawnIconPutsItsFirstWordBottomLeft) {
   uint32_t pixels[6] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF000000u, 0xFFFFFFFFu, 0xFF00FFFFu};
   std::string file;

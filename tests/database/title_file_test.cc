@@ -27,6 +27,7 @@
 #include "keyframer/warp_keys.h"
 #include "render_output/loaded_images.h"
 #include "render_output/render_program_fixture.h"
+#include "scene/camera.h"
 #include "support/outside_run.h"
 #include "titler/editor/mode_switch.h"
 #include "titler/editor/startup.h"
@@ -179,7 +180,7 @@ TEST_F(TitleFiles, AFreshProgramGivenTheSavedDemoRendersItsGoldens) {
   ASSERT_GT(end, 0);
   const std::string file = save("demo");
   // A fresh program with the file on its command line.
-  gl_input = playback_check::pristine_input;
+  gl_input = startup_test::pristine_input;
   cursor_filter = null_filter;
   *gl_inq_event() = event{};
   ASSERT_EQ(startup_test::start_titler({}, {file}), 0);
@@ -374,6 +375,38 @@ TEST_F(TitleFiles, AFailedSaveKeepsTheOldFileLeavesNothingAndSaysSo) {
   struct stat st = {};
   ASSERT_EQ(stat(save("new").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+int camera_keys() {
+  int n = 0;
+  for (auto* k = static_cast<camera_keyframe*>(the_titler->edit_camera->base.keyframes); k; k = k->next) ++n;
+  return n;
+}
+
+void add_camera_key_at(int frame) {
+  camera_keyframe* k = alloc_camera_keyframe();
+  ASSERT_NE(k, nullptr);
+  *k = camera_keyframe{};
+  k->frame = frame;
+  k->position = the_titler->edit_camera->base.position;
+  send_message(&the_titler->edit_camera->base.header, kMsgAddKeyframe, nullptr, k);
+}
+
+// A title brings its whole camera animation: keys the last title had at
+// other frames are gone after a clear and after a load.
+TEST_F(TitleFiles, NoCameraKeyOfTheLastTitleOutlivesAClearOrALoad) {
+  set_text_mode(true);
+  titler_clear(the_titler);
+  const int cleared = camera_keys();
+  add_camera_key_at(10);
+  add_camera_key_at(40);
+  ASSERT_EQ(camera_keys(), cleared + 2);
+  const std::string saved = save("camera_keys");
+  titler_clear(the_titler);
+  EXPECT_EQ(camera_keys(), cleared);
+  add_camera_key_at(77);
+  ASSERT_EQ(title_files::titler_load_dbase(the_titler, saved.substr(0, saved.size() - 4).c_str()), 1);
+  EXPECT_EQ(camera_keys(), cleared + 2);
 }
 
 TEST_F(TitleFiles, ClearingGivesTheEmptyTitleAndStartUpKeepsTheClearDatabase) {

@@ -23,7 +23,7 @@ sources=("$root"/core/*.cc "$root"/geometry/*.cc "$root"/image/*.cc "$root"/scen
          "$root"/text/text_attribute.cc "$root"/platform/screen/*.cc
          "$root"/platform/gfx/*.cc "$root"/platform/fm/*.cc
          "$root"/converters/geometry_stream.cc "$root"/converters/obj_converter.cc
-         "$root"/converters/geometry_workspace.cc "$root"/converters/output_file.cc
+         "$root"/converters/geometry_workspace.cc
          "$root"/widgets/classes/*.cc "$root"/widgets/dialogs/*.cc "$root"/widgets/tools/*.cc
          "$root"/widgets/api/*.cc "$root"/titler/editor/external_input_files.cc)
 compile_one() {

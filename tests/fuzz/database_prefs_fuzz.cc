@@ -2,7 +2,8 @@
 // window's "load" loads it: whatever the file holds, the colours stay in
 // 0..1, the video state keeps a rate the time codes can use and a recorder
 // mode that names a frame size, and the choices stay in step with their
-// rendering flags.
+// rendering flags. The editor starts once; the preferences of the start
+// are loaded again after each input.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_temp.h"
 #include "core/system.h"
 #include "database/install_prefs.h"
 #include "database/prefs_file.h"
@@ -33,11 +35,12 @@ void start() {
   static bool started = [] {
     setenv("ORVANE_DISPLAY", "headless", 0);
     setenv("ORVANE_DEFAULT_FONT", "NimbusRoman-Regular", 0);
-    char pattern[] = "/tmp/orvane-prefs-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    dir = pattern;
+    dir = fuzz_temp::make_folder("orvane-prefs-fuzz");
     setenv("HOME", dir.c_str(), 1);
     gfx::reset();
+    // A load redraws the screen: a small one keeps the run fast.
+    gfx::settings().screen_width = 320;
+    gfx::settings().screen_height = 256;
     install_widget_library();
     keyframing::install_keyframer();
     rendering::install_render_pipeline();
@@ -47,6 +50,8 @@ void start() {
     static char* argv[] = {name, nullptr};
     if (init_application(1, argv) != 0) std::abort();
     setQuibBatchMode();
+    // The preferences of the start, which every input is loaded over.
+    if (preferences::write_prefs_file((dir + "/start").c_str()) != 1) std::abort();
     return true;
   }();
   (void)started;
@@ -76,5 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // "best" is choice 0 and bevelling on.
     if ((choice == 0) != (rendering::inq_snapshot_bevelling() != 0)) std::abort();
   }
+  // No input sees what an earlier one loaded.
+  if (preferences::load_prefs_file((dir + "/start.prefs").c_str()) != 1) std::abort();
   return 0;
 }

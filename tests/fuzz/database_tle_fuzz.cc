@@ -3,23 +3,27 @@
 // leaves the title exactly as it was (the title written out before and
 // after compares equal). Files that name a recorder are only checked, not
 // loaded, so that no run reaches out to a host; questions are answered no,
-// so that no program a file names runs.
+// so that no program a file names runs. The editor starts once; after each
+// input the title is cleared as the Clear command clears it and must again
+// be the title of the start, so that no input sees what an earlier one left.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "fuzz_temp.h"
 #include "core/system.h"
 #include "core/widget_services.h"
 #include "database/install_prefs.h"
+#include "database/output_resolution.h"
 #include "database/title_file.h"
 #include "database/title_parse.h"
 #include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
+#include "scene/camera.h"
 #include "render_output/install.h"
 #include "titler/editor/external_input.h"
 #include "titler/editor/startup.h"
@@ -33,25 +37,60 @@ using namespace orvane;
 
 std::string dir;
 
+std::string& start_bytes() {
+  static std::string bytes;
+  return bytes;
+}
+struct camera_placement {
+  vector position;
+  float focal_length, window[6];
+  int16_t type;
+  matrix object, to[4];
+  void take(const camera* c) {
+    position = c->base.position;
+    std::memcpy(object, c->base.local, sizeof(matrix));
+    focal_length = c->focal_length;
+    std::memcpy(window, c->window, sizeof window);
+    type = c->type;
+    const float* from[4] = {c->screen_to_view, c->view_to_screen, c->world_to_view, c->view_to_world};
+    for (int m = 0; m < 4; ++m) std::memcpy(to[m], from[m], sizeof(matrix));
+  }
+  void put(camera* c) const {
+    c->base.position = position;
+    std::memcpy(c->base.local, object, sizeof(matrix));
+    c->focal_length = focal_length;
+    std::memcpy(c->window, window, sizeof window);
+    c->type = type;
+    float* into[4] = {c->screen_to_view, c->view_to_screen, c->world_to_view, c->view_to_world};
+    for (int m = 0; m < 4; ++m) std::memcpy(into[m], to[m], sizeof(matrix));
+  }
+};
+camera_placement& start_camera() {
+  static camera_placement c;
+  return c;
+}
+int* start_size() {
+  static int size[2] = {0, 0};
+  return size;
+}
+
 int only_clearing(const char* question) { return question && std::strstr(question, "Delete the database?") ? 255 : 0; }
 
 void start() {
   static bool started = [] {
     setenv("ORVANE_DISPLAY", "headless", 0);
     setenv("ORVANE_DEFAULT_FONT", "NimbusRoman-Regular", 0);
-    char pattern[] = "/tmp/orvane-tle-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    dir = pattern;
-    std::atexit([] {
-      // The external characters' table is a global: its records would
-      // otherwise outlive it and read as leaks at exit.
-      external_input_forget();
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
-    });
+    dir = fuzz_temp::make_folder("orvane-tle-fuzz");
+    // The external characters' table is a global: its records would
+    // otherwise outlive it and read as leaks at exit.
+    std::atexit([] { external_input_forget(); });
     setenv("HOME", dir.c_str(), 1);
     setenv("ORVANE_TEMP_DIR", dir.c_str(), 1);
     gfx::reset();
+    // Every clear and load redraws the screen: a small one keeps a run at
+    // hundreds of inputs a second rather than a few.
+    gfx::settings().screen_width = 320;
+    gfx::settings().screen_height = 256;
     install_widget_library();
     keyframing::install_keyframer();
     rendering::install_render_pipeline();
@@ -65,9 +104,31 @@ void start() {
     widget_services w = current_widget_services();
     w.ask_yes_no = only_clearing;
     install_widget_services(w);
+    // The title every input starts from: a cleared one.
+    titler_clear(the_titler);
+    upref_get_output_res(&start_size()[0], &start_size()[1]);
+    start_camera().take(the_titler->edit_camera);
+    start_bytes() = title_files::titler_dbase_bytes(the_titler, false);
     return true;
   }();
   (void)started;
+}
+
+// Back to the title of the start: the clear, the external characters'
+// table, which a title's section fills and a clear keeps, and the edit
+// camera, which a clear leaves where a title with another output size put
+// it (the clear database then places it from there).
+void reset(titler* t) {
+  int w = 0, h = 0;
+  upref_get_output_res(&w, &h);
+  if (w != start_size()[0] || h != start_size()[1]) upref_set_output_res(start_size()[0], start_size()[1]);
+  titler_clear(t);
+  external_input_forget();
+  start_camera().put(t->edit_camera);
+  if (title_files::titler_dbase_bytes(t, false) != start_bytes()) {
+    std::fprintf(stderr, "the clear after an input left another title than the start's\n");
+    std::abort();
+  }
 }
 
 bool names_a_recorder(const uint8_t* data, size_t size) {
@@ -97,13 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(data, 1, size, f);
   std::fclose(f);
   titler* t = the_titler;
-  const std::string before = title_files::titler_dbase_bytes(t, false);
   if (title_files::titler_load_dbase(t, name.c_str()) == 0) {
-    if (title_files::titler_dbase_bytes(t, false) != before) std::abort();
-    return 0;
+    if (title_files::titler_dbase_bytes(t, false) != start_bytes()) std::abort();
+  } else if (t->current_block && title_files::titler_save_dbase(t, (dir + "/again").c_str()) != 1) {
+    // A loaded title is saved whole (one without blocks has nothing to save).
+    std::abort();
   }
-  // A loaded title is saved whole (one without blocks has nothing to save).
-  if (t->current_block && title_files::titler_save_dbase(t, (dir + "/again").c_str()) != 1) std::abort();
-  titler_clear(t);
+  reset(t);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_temp.h"
 namespace fuzz {
 
 inline constexpr size_t kMaxInput = 1 << 20;
@@ -15,10 +16,7 @@ inline constexpr size_t kMaxInput = 1 << 20;
 // A private folder for this process, made once.
 inline const std::string& folder() {
   static const std::string dir = [] {
-    char tmpl[] = "/tmp/orvane-fuzz-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made) std::abort();
-    return std::string(made);
+    return fuzz_temp::make_folder("orvane-fuzz");
   }();
   return dir;
 }

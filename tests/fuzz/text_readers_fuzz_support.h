@@ -8,16 +8,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_temp.h"
 namespace fuzztxt {
 
 inline constexpr size_t kMaxInput = 256 * 1024;
 
 inline const std::string& folder() {
   static const std::string dir = [] {
-    char tmpl[] = "/tmp/orvane-fuzztxt-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made) std::abort();
-    return std::string(made);
+    return fuzz_temp::make_folder("orvane-fuzztxt");
   }();
   return dir;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_temp.h"
 #include "core/demon.h"
 #include "core/gl.h"
 #include "core/system.h"
@@ -95,9 +96,7 @@ titler* editor() {
     e->edit_view_demon = create_view_demon(nullptr, c, kW, kH);
     e->event_demon = e->edit_view_demon->drawing_area;
 
-    char name[] = "/tmp/orvane-import-fuzz-XXXXXX";
-    if (!mkdtemp(name)) std::abort();
-    dir = name;
+    dir = fuzz_temp::make_folder("orvane-import-fuzz");
     for (demon** tool : {&e->read_text_tool, &e->write_text_tool})
       *tool = create_directory_demon(dir.c_str(), nullptr, "fuzz", 300, 300, 5, nullptr, nullptr, 0, 1, 0, "fuzz", 0,
                                      0, 0, 1, 0, 1, tool == &e->read_text_tool, nullptr);

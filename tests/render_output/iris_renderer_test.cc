@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -265,7 +266,8 @@ class IrisPreview : public IrisRenderer {
     IrisRenderer::TearDown();
     if (!dir_.empty()) {
       EXPECT_EQ(chdir(here_), 0);
-      if (!HasFailure()) std::system(("rm -rf '" + dir_ + "'").c_str());
+      std::error_code ignored;
+      if (!HasFailure()) std::filesystem::remove_all(dir_, ignored);
     }
   }
   static int windows() { return Titler_Iris_Renderer_Set ? num_objects_set(Titler_Iris_Renderer_Set) : 0; }

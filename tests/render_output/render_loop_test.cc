@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -163,7 +164,8 @@ class RenderLoopFiles : public ::testing::Test {
   void TearDown() override {
     install_render_dialogs(previous_);
     chmod(dir_.c_str(), 0700);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
   void touch(const std::string& name, mode_t mode = 0644) {
     const std::string path = dir_ + "/" + name;

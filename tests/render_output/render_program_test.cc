@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -40,7 +41,8 @@ void expect_goldens(const std::string& out, const std::string& set) {
   ASSERT_FALSE(made.empty());
   const std::string dir = kGoldens + set;
   if (std::getenv("ORVANE_UPDATE_GOLDENS")) {
-    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
     for (const std::string& f : made) golden::spit(dir + "/" + f, slurp(out + "/" + f));
   }
   EXPECT_EQ(made, files_in(dir)) << set;

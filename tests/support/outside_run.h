@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,9 +60,10 @@ inline int run(const std::vector<std::string>& args) {
 
 // Runs the program with these settings in place of the test's own values of
 // the same names, in the folder cwd when one is given, its standard error
-// into the file err when one is given; the exit status, or -1.
+// into the file err and its standard output into the file out when they are
+// given; the exit status, or -1.
 inline int run_with(const std::vector<std::string>& words, const std::vector<std::string>& settings,
-                    const char* cwd = nullptr, const char* err = nullptr) {
+                    const char* cwd = nullptr, const char* err = nullptr, const char* out = nullptr) {
   std::vector<char*> argv;
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
@@ -80,6 +82,7 @@ inline int run_with(const std::vector<std::string>& words, const std::vector<std
   posix_spawn_file_actions_init(&fa);
   if (cwd) posix_spawn_file_actions_addchdir_np(&fa, cwd);
   if (err) posix_spawn_file_actions_addopen(&fa, 2, err, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out) posix_spawn_file_actions_addopen(&fa, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   const int started = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
@@ -118,23 +121,46 @@ struct child {
   }
 };
 
-// A virtual X server of a 1280 x 1024 screen on a display number of this
-// process; display is empty when none could start.
+// A virtual X server of a 1280 x 1024 screen on a display number the server
+// picks itself (it names it on a pipe once it accepts clients), so that
+// concurrent runs never meet; display is empty when none could start.
 struct x_server {
   std::string display;
   child process;
   x_server() {
     const std::string xvfb = find_program("Xvfb");
     if (xvfb.empty()) return;
-    const int number = 500 + static_cast<int>(getpid() % 400);
-    const std::string name = ":" + std::to_string(number);
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    process.pid = spawn({xvfb, name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, nullptr);
-    if (process.pid <= 0) return;
-    struct stat st;
-    for (int i = 0; i < 200 && stat(socket.c_str(), &st) != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    if (stat(socket.c_str(), &st) == 0) display = name;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::vector<std::string> args = {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                           "1280x1024x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    process.pid = pid;
+    std::string number;
+    if (pid > 0) {
+      pollfd wait_for = {fds[0], POLLIN, 0};
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      char c = 0;
+      while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+        if (poll(&wait_for, 1, 100) <= 0) continue;
+        if (read(fds[0], &c, 1) != 1) break;
+        number += c;
+      }
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) number.pop_back();
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) display = ":" + number;
   }
 };
 

@@ -21,16 +21,9 @@ namespace playback_check {
 
 using namespace orvane;
 
-// The input state as the process started with it (gl_input is constant-
-// initialised, so it is whole before this copy is made, ahead of main).
-inline const input_state pristine_input = gl_input;
-
-// Starts the editor with the input state of a fresh process: earlier runs
-// in this process leave their pointer, clicks and event record behind.
+// Starts the editor as a fresh process would (start_titler gives every
+// start the input state of a fresh process).
 inline int start_fresh(const char* font_dir = ORVANE_TEST_FONT_DIR) {
-  gl_input = pristine_input;
-  cursor_filter = null_filter;
-  *gl_inq_event() = event{};
   return startup_test::start_titler({}, {}, "NimbusRoman-Regular", font_dir);
 }
 

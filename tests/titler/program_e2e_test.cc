@@ -9,7 +9,9 @@
 // The same event files also play in-process, with the database check after
 // every event; the screen they end on is the program's golden one.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,12 +141,15 @@ TEST_F(Program, TheTextPanelPlaysToItsGoldenScreen) {
 // The export dialog from the control window: Ascii with its three options
 // and the tolerance dragged, Alias without options, Wavefront again with the
 // slider as it was left. The browser starts in the working directory, so
-// the program runs in one of a fixed name that holds only the fonts.
+// the program runs in one of a fixed name that holds only the fonts; runs
+// on one machine (other checkouts too) take turns in it under a lock.
 TEST_F(Program, TheExportDialogPlaysToItsGoldenScreens) {
   namespace fs = std::filesystem;
   struct working_directory {
+    int lock = open("/tmp/orvane-export-dialog.lock", O_RDWR | O_CREAT, 0666);
     fs::path kept = fs::current_path(), here = "/tmp/orvane-export-dialog";
     working_directory() {
+      if (lock >= 0) flock(lock, LOCK_EX);
       fs::remove_all(here);
       fs::create_directory(here);
       // Where a relative font folder is looked for.
@@ -154,6 +159,7 @@ TEST_F(Program, TheExportDialogPlaysToItsGoldenScreens) {
     ~working_directory() {
       fs::current_path(kept);
       fs::remove_all(here);
+      if (lock >= 0) close(lock);
     }
   } empty;
   EXPECT_EQ(plays_stages(ORVANE_SOURCE_DIR "/tests/titler/fixtures/export_dialog.play",

@@ -1,6 +1,7 @@
 #pragma once
 // The editor started headless as main starts it, on the built default font,
-// on a screen of a chosen size; each start forgets the previous one.
+// on a screen of a chosen size; each start forgets the previous one, its
+// input state too.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/event_loop.h"
 #include "core/gl.h"
 #include "core/system.h"
 #include "database/install_prefs.h"
 #include "database/output_resolution.h"
 #include "keyframer/panel.h"
+#include "letters/letter.h"
 #include "platform/gfx/gfx.h"
 #include "render_output/install.h"
 #include "titler/editor/startup.h"
@@ -32,6 +35,10 @@ struct screen {
   int width = 1280, height = 1024;
 };
 
+// The input state as the process started with it (gl_input is constant-
+// initialised, so it is whole before this copy is made, ahead of main).
+inline const input_state pristine_input = gl_input;
+
 // Starts the editor; answers init_application's status. The application
 // arguments are the words given.
 inline int start_titler(screen s = {}, std::vector<std::string> words = {}, const char* font = "NimbusRoman-Regular",
@@ -39,6 +46,14 @@ inline int start_titler(screen s = {}, std::vector<std::string> words = {}, cons
   setenv("ORVANE_FONT_DIR", font_dir, 1);
   if (font) setenv("ORVANE_DEFAULT_FONT", font, 1);
   else unsetenv("ORVANE_DEFAULT_FONT");
+  // Every start has the input of a fresh process: earlier runs in this
+  // process leave their pointer, buttons, clicks and event record behind.
+  gl_input = pristine_input;
+  cursor_filter = null_filter;
+  *gl_inq_event() = event{};
+  // A fresh titler is not in sketch mode: a test that left it on leaves the
+  // letters' fast drawing on.
+  fast_letters_off();
   gfx::reset();
   gfx::settings().screen_width = s.width;
   gfx::settings().screen_height = s.height;

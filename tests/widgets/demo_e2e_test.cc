@@ -19,6 +19,8 @@
 #include <iterator>
 #include <string>
 
+#include "support/outside_run.h"
+
 namespace {
 
 std::string slurp(const std::string& path) {
@@ -36,9 +38,10 @@ TEST(DemoEndToEnd, TheFixturePlaysToThePrintedValuesAndGoldenScreens) {
   char dir[] = "/tmp/orvane_demo_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string folder = dir, out = folder + "/printed.txt";
-  const std::string command = std::string("ICON_DIR=") + ORVANE_TEST_ICON_DIR + " " ORVANE_BIN_DIR "/widget_demo -p " +
-                              ORVANE_SOURCE_DIR "/tests/widgets/data/widget_demo.events -shots " + folder + " > " + out;
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(outside::run_with({ORVANE_BIN_DIR "/widget_demo", "-p", ORVANE_SOURCE_DIR "/tests/widgets/data/widget_demo.events",
+                               "-shots", folder},
+                              {std::string("ICON_DIR=") + ORVANE_TEST_ICON_DIR}, nullptr, nullptr, out.c_str()),
+            0);
   EXPECT_EQ(slurp(out), kPrinted);
   std::remove(out.c_str());
   const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;

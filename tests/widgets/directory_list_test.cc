@@ -67,6 +67,32 @@ struct Lists : WidgetTest {
 
 void add(list_demon* l, const char* name) { send_message(l, 71, nullptr, const_cast<char*>(name)); }
 
+// Names read by index in any order, and after names are added between
+// reads, are the sorted names: the place kept from the last read must
+// never give a stale name.
+TEST_F(Lists, NamesByIndexInAnyOrderAcrossAdditions) {
+  list_demon* l = shown_list(3);
+  std::vector<std::string> sorted;
+  for (int i = 0; i < 300; i += 3) sorted.push_back("n" + std::to_string(1000 + i));
+  for (const std::string& n : sorted) add(l, n.c_str());
+  auto read = [&](int i) { return std::string(list_demon_name(l, i)); };
+  const int count = static_cast<int>(sorted.size());
+  for (int i = 0; i < count; ++i) EXPECT_EQ(read(i), sorted[i]);
+  for (int i = count - 1; i >= 0; --i) EXPECT_EQ(read(i), sorted[i]);
+  for (int i : {50, 3, 97, 0, 51, 49, 99, 98, 1}) EXPECT_EQ(read(i), sorted[i]) << i;
+  EXPECT_EQ(list_demon_name(l, count), nullptr);
+  EXPECT_EQ(list_demon_name(l, -1), nullptr);
+  // A name that lands before the last place read shifts the later ones.
+  EXPECT_EQ(read(60), sorted[60]);
+  add(l, "n1001");
+  sorted.insert(sorted.begin() + 1, "n1001");
+  EXPECT_EQ(read(60), sorted[60]);
+  EXPECT_EQ(read(61), sorted[61]);
+  send_message(l, 5);
+  EXPECT_EQ(list_demon_name(l, 0), nullptr);
+  send_message(l, 1);
+}
+
 TEST_F(Lists, NamesSortDirectoriesFirstWithoutDuplicates) {
   list_demon* l = shown_list(3);
   for (const char* n : {"b", "/x", "a", "/", "a"}) add(l, n);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <set>
 
+#include "support/outside_run.h"
 #include "widget_test_support.h"
 
 namespace widgettest {
@@ -63,8 +64,7 @@ TEST_F(Icons, TheSetIsExactlyTheNamedIconsAtTheirSizes) {
 TEST_F(Icons, BuildsAreByteIdentical) {
   char dir[] = "/tmp/orvane_icons_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string command = std::string(ORVANE_TEST_ICON_BUILDER) + " " + dir;
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(outside::run_with({ORVANE_TEST_ICON_BUILDER, dir}, {}), 0);
   for (const expected_icon& i : kIcons) {
     const std::string again = std::string(dir) + "/" + i.name + ".icn";
     EXPECT_EQ(slurp(again), slurp(std::string(ORVANE_TEST_ICON_DIR) + "/" + i.name + ".icn")) << i.name;

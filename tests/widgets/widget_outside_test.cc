@@ -110,11 +110,14 @@ TEST_F(WidgetOutside, ClicksDragsAndTypingReachTheWidgets) {
   check_screen();
 
   xdo({"mousemove", "198", x_y(455)});
+  // The slider follows the pointer while the button is down: each step
+  // waits until the demo has taken the last one, or a busy machine lets the
+  // pointer run ahead of the press and the release ahead of the move.
   xdo({"mousemove", "200", x_y(455), "mousedown", "1"});
-  xdo({"mousemove", "300", x_y(455)});
-  xdo({"mouseup", "1"});
   EXPECT_TRUE(wait_printed("slider 3.54"));
+  xdo({"mousemove", "300", x_y(455)});
   EXPECT_TRUE(wait_printed("slider 7.71"));
+  xdo({"mouseup", "1"});
   check_screen();
 
   xdo({"mousemove", "448", x_y(318)});

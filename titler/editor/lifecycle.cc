@@ -120,13 +120,17 @@ text_block* titler_new_text_block(titler* t) {
   return b;
 }
 
-void titler_destroy_letter(titler* t, letter* l) {
+namespace {
+
+// The letter goes, and with `its_agent` its agent too (a deletion of many
+// letters destroys their agents beforehand in one walk).
+void destroy_letter(titler* t, letter* l, bool its_agent) {
   if (!l) return;
   text_block* b = block_of(line_of(l));
   send_message(obj(l), 1);
   if (t->prev_letter == l) t->prev_letter = nullptr;
   if (t->next_letter == l) t->next_letter = nullptr;
-  destroy_agent_letter(l, t);
+  if (its_agent) destroy_agent_letter(l, t);
   if (b && !first_line(b)) {
     const bool was_current = b == t->current_block;
     titler_destroy_block(t, b);
@@ -134,6 +138,10 @@ void titler_destroy_letter(titler* t, letter* l) {
   }
   if (!any_letter(t)) init_geometric_state_stand_in(t);
 }
+
+}  // namespace
+
+void titler_destroy_letter(titler* t, letter* l) { destroy_letter(t, l, true); }
 
 void destroy_agent_letter(letter* l, titler* t) {
   if (!t->event_demon || !t->event_demon->first_kid) return;
@@ -175,6 +183,19 @@ void titler_delete_marked_letters(titler* t, int redraw_flag) {
     t->mark_first = t->mark_last = at;
   }
   text_block_destroy_display_list(b);
+  // The marked run, found as the deletion below meets it.
+  std::vector<object*> doomed;
+  {
+    bool inside = false;
+    for (letter* c = block_first(b); c; c = block_next(b, c)) {
+      const bool mark = c == t->mark_first || c == t->mark_last;
+      if (!inside && !mark) continue;
+      doomed.push_back(obj(c));
+      if (inside ? mark : t->mark_first == t->mark_last) break;
+      inside = true;
+    }
+  }
+  if (t->event_demon && t->event_demon->first_kid) agent_objects_destroy(t->event_demon->first_kid, doomed);
   letter* p = nullptr;
   letter* a = nullptr;
   letter* first_met = nullptr;
@@ -189,13 +210,13 @@ void titler_delete_marked_letters(titler* t, int redraw_flag) {
       }
       first_met = c;
       const bool single = t->mark_first == t->mark_last;
-      titler_destroy_letter(t, c);
+      destroy_letter(t, c, false);
       if (single) {
         a = n;
         break;
       }
     } else {
-      titler_destroy_letter(t, c);
+      destroy_letter(t, c, false);
       if (mark) {
         a = n;
         break;

@@ -27,6 +27,10 @@ struct list_names {
     }
   };
   std::set<std::string, order> names;
+  // The place of the name read last: a scan by index then steps from it
+  // instead of walking from the first name each time. Any change drops it.
+  mutable int cached_index = -1;
+  mutable std::set<std::string, order>::const_iterator cached;
 };
 
 namespace {
@@ -45,7 +49,15 @@ void set_bar(list_demon* l, void* sender, float low, float high, int code) {
 // The name at index i, or null past the end.
 const std::string* name_at(const list_demon* l, int i) {
   if (!l->names || i < 0 || i >= static_cast<int>(l->names->names.size())) return nullptr;
-  return &*std::next(l->names->names.begin(), i);
+  const list_names& n = *l->names;
+  const int from = n.cached_index;
+  if (from < 0 || i < from / 2) {
+    n.cached = std::next(n.names.begin(), i);
+  } else {
+    n.cached = std::next(n.cached, i - from);
+  }
+  n.cached_index = i;
+  return &*n.cached;
 }
 
 // The row (0 at the top) of a kid of the rows demon; the first kid is the
@@ -67,6 +79,7 @@ int ld_add_name(object* o, void* sender, void* argument, void*) {
   }
   auto placed = l->names->names.insert(name);
   if (!placed.second) return 0;
+  l->names->cached_index = -1;
   // Only whether it lands on the first page matters: look no further.
   int before = 0;
   for (auto it = l->names->names.begin(); it != placed.first && before < l->row_count; ++it) ++before;
@@ -103,7 +116,10 @@ int ld_init(object* o, void* sender, void*, void*) {
     }
     l->rows->first_kid = l->rows->kid_under_cursor = nullptr;
   }
-  if (l->names) l->names->names.clear();
+  if (l->names) {
+    l->names->names.clear();
+    l->names->cached_index = -1;
+  }
   l->name_count = 0;
   set_bar(l, sender, static_cast<float>(-(l->row_count - 1)), 0, 71);
   set_bar(l, sender, static_cast<float>(-(l->row_count - 1)), 0, 8);

@@ -209,6 +209,24 @@ TEST_F(GfxTest, HeadlessInputClosesAfterTheIdleTime) {
   EXPECT_EQ(calls, 1);
 }
 
+// A busy machine takes long over the last event; the timers that event set
+// still come due before the input closes, so a run ends on the same screen
+// however loaded the machine is.
+TEST_F(GfxTest, HeadlessIdleTimeRunsFromTheWaitNotFromTheEvent) {
+  gfx::settings().idle_timeout_ms = 300;
+  gfx::qenter(gfx::KEYBD, 'x');
+  std::int16_t v;
+  EXPECT_EQ(gfx::qread(&v), gfx::KEYBD);
+  fake_time() += 2000000;  // the event's work
+  gfx::qdevice(gfx::TIMER0);
+  gfx::noise(gfx::TIMER0, 12);  // due in 200 ms
+  EXPECT_EQ(gfx::qread(&v), gfx::TIMER0);
+  EXPECT_FALSE(gfx::input_closed());
+  gfx::unqdevice(gfx::TIMER0);
+  EXPECT_EQ(gfx::qread(&v), gfx::NULLDEV);
+  EXPECT_TRUE(gfx::input_closed());
+}
+
 TEST_F(GfxTest, HeadlessInputWithoutTimersClosesAtOnce) {
   int calls = 0;
   gfx::set_input_closed_handler([&] { ++calls; });

@@ -3,82 +3,21 @@
 // layer's own snapshot pixel for pixel.
 
 #include <gtest/gtest.h>
-#include <png.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/gfx/gfx.h"
 #include "platform/screen/screen.h"
-
-extern char** environ;
+#include "support/outside_run.h"
 
 namespace {
 
-bool executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
-
-std::string find_program(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::string p = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= p.size()) {
-    std::size_t end = p.find(':', start);
-    if (end == std::string::npos) end = p.size();
-    std::string candidate = p.substr(start, end - start) + "/" + name;
-    if (executable(candidate)) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
-pid_t spawn(const std::vector<std::string>& args, bool quiet) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (quiet) {
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  }
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
-}
-
-bool read_rgb(const std::string& path, int* w, int* h, std::vector<std::uint8_t>* rgb) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-  img.format = PNG_FORMAT_RGB;
-  rgb->assign(PNG_IMAGE_SIZE(img), 0);
-  *w = static_cast<int>(img.width);
-  *h = static_cast<int>(img.height);
-  bool ok = png_image_finish_read(&img, nullptr, rgb->data(), 0, nullptr) != 0;
-  png_image_free(&img);
-  return ok;
-}
-
-struct xvfb {
-  pid_t pid = -1;
-  ~xvfb() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
+using outside::find_program;
+using outside::read_rgb;
 
 void draw_picture() {
   gfx::prefposition(100, 339, 600, 799);
@@ -117,19 +56,9 @@ void draw_picture() {
 TEST(WindowBackend, XScreenGrabMatchesTheSnapshot) {
   std::string xvfb_path = find_program("Xvfb"), import_path = find_program("import");
   if (xvfb_path.empty() || import_path.empty()) GTEST_SKIP() << "needs Xvfb and ImageMagick's import";
-  int display = 100 + static_cast<int>(getpid() % 400);
-  // Appended rather than added: GCC 12 warns falsely about operator+ here.
-  std::string name = ":";
-  name += std::to_string(display);
-  std::string socket = "/tmp/.X11-unix/X";
-  socket += std::to_string(display);
-  xvfb server;
-  server.pid = spawn({xvfb_path, name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, true);
-  ASSERT_GT(server.pid, 0);
-  struct stat st;
-  for (int i = 0; i < 200 && stat(socket.c_str(), &st) != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  ASSERT_EQ(stat(socket.c_str(), &st), 0) << "Xvfb did not start";
+  outside::x_server server;
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+  const std::string name = server.display;
 
   setenv("DISPLAY", name.c_str(), 1);
   setenv("ORVANE_DISPLAY", "window", 1);
@@ -145,8 +74,10 @@ TEST(WindowBackend, XScreenGrabMatchesTheSnapshot) {
     screen::poll(10);
     screen::present();
   }
-  std::string dir = testing::TempDir();
-  std::string ours = dir + "gfx_backend_snapshot.png", theirs = dir + "gfx_backend_grab.png";
+  // A folder of this run's own: concurrent runs never share the pictures.
+  std::string dir = testing::TempDir() + "gfx_backend_XXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  std::string ours = dir + "/snapshot.png", theirs = dir + "/grab.png";
   ASSERT_EQ(gfx::screen_snapshot(ours.c_str()), 255);
   int w1, h1, w2, h2;
   std::vector<std::uint8_t> a, b;
@@ -157,11 +88,7 @@ TEST(WindowBackend, XScreenGrabMatchesTheSnapshot) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     screen::present();
     screen::poll(50);
-    pid_t grab = spawn({import_path, "-display", name, "-window", "root", theirs}, true);
-    ASSERT_GT(grab, 0);
-    int status = 0;
-    waitpid(grab, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "import failed";
+    ASSERT_EQ(outside::run({import_path, "-display", name, "-window", "root", theirs}), 0) << "import failed";
     ASSERT_TRUE(read_rgb(theirs, &w2, &h2, &b));
     ASSERT_EQ(w1, w2);
     ASSERT_EQ(h1, h2);
@@ -176,8 +103,7 @@ TEST(WindowBackend, XScreenGrabMatchesTheSnapshot) {
   }
   gfx::reset();
   EXPECT_EQ(differ, 0u) << "first difference at pixel " << (first / 3) % w1 << "," << (first / 3) / w1;
-  std::remove(ours.c_str());
-  std::remove(theirs.c_str());
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -112,32 +112,34 @@ TEST_F(BagTest, LookUpsByKindFindTheFirstEntryOfThatKind) {
   EXPECT_FLOAT_EQ(out, -7);
 }
 
-TEST_F(BagTest, VerticesAndTrianglesGrowInStepsAndKeepTheirContent) {
+// Past the first blocks of 200 and 100 and through many growths after them.
+TEST_F(BagTest, VerticesAndTrianglesGrowAndKeepTheirContent) {
+  constexpr int kVertices = 20001, kTriangles = 10001;
   r_object* o = r_open_object(1, 3, 3);
-  for (int i = 0; i < 201; i++) {
+  for (int i = 0; i < kVertices; i++) {
     vector p = {static_cast<float>(i), static_cast<float>(-i), 5};
     int offset = r_create_vertex_3d(o, &p);
     ASSERT_EQ(offset, 3 * i);
   }
-  for (int i = 0; i < 101; i++)
+  for (int i = 0; i < kTriangles; i++)
     ASSERT_NE(r_create_triangle(o, nullptr, nullptr, nullptr, 0, 3 * (i + 1), 3 * (i + 2)),
               nullptr);
-  EXPECT_EQ(o->vertex_count, 201);
-  EXPECT_EQ(o->triangle_count, 101);
-  for (int i = 0; i < 201; i++) {
+  EXPECT_EQ(o->vertex_count, kVertices);
+  EXPECT_EQ(o->triangle_count, kTriangles);
+  for (int i = 0; i < kVertices; i++) {
     EXPECT_EQ(o->vertices[3 * i], i);
     EXPECT_EQ(o->vertices[3 * i + 1], -i);
     EXPECT_EQ(o->vertices[3 * i + 2], 5);
   }
-  for (int i = 0; i < 101; i++) {
+  for (int i = 0; i < kTriangles; i++) {
     EXPECT_EQ(o->triangles[i].tag, 1);
     EXPECT_EQ(o->triangles[i].corners[2].offset, 3 * (i + 2));
   }
   r_close_object(o);
   // A closed object holds exactly its counts; adding more must grow again.
   vector p = {7, 7, 7};
-  EXPECT_EQ(r_create_vertex(o, &p), 3 * 201);
-  EXPECT_EQ(o->vertices[3 * 201], 7);
+  EXPECT_EQ(r_create_vertex(o, &p), 3 * kVertices);
+  EXPECT_EQ(o->vertices[3 * kVertices], 7);
   EXPECT_EQ(o->vertices[3], 1);
 }
 

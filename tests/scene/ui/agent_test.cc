@@ -167,6 +167,96 @@ TEST_F(Agents, ClicksHilitesEnablingAndObjectDestroy) {
   send_message(silent, 1);
 }
 
+// A view of very many letters: the search walks its row of agents without
+// a stack frame per agent, and the agent at the far end is found.
+TEST_F(Agents, ObjectDestroyReachesTheEndOfAVeryLongRow) {
+  constexpr int kCount = 200000;
+  boxed b{"b", {0, 0, 0, 1, 1, 0}};
+  object* shared = obj(sceneui::make_boxed(&b));
+  boxed last{"last", {0, 0, 0, 1, 1, 0}};
+  object* far = obj(sceneui::make_boxed(&last));
+  demon* area = create_demon(nullptr, 10, 10, nullptr);
+  // Linked by hand: the row is the subject here, not its building.
+  for (int i = 0; i < kCount; ++i) {
+    agent* a = create_agent(nullptr, i == 0 ? far : shared, nullptr, vd, 1, 255, nullptr);
+    a->parent = area;
+    a->next_sibling = area->first_kid;
+    area->first_kid = a;
+  }
+  const int before = num_objects_set(Agent_Set);
+  object* wanted = far;
+  send_message(area->first_kid, kMsgAgentObjectDestroy, nullptr, &wanted);
+  EXPECT_EQ(wanted, nullptr);
+  EXPECT_EQ(num_objects_set(Agent_Set), before - 1);
+  agent_objects_destroy(area->first_kid, {shared});
+  EXPECT_EQ(num_objects_set(Agent_Set), before - 2);
+  event all = {};
+  all.code = 1;
+  all.propagate = 255;
+  send_message(area, 1, nullptr, &all);
+}
+
+// One walk for many objects destroys what the objects' own messages would,
+// one after the other: a first match only, nothing behind a node that is no
+// agent, and nested agents with their parent.
+TEST_F(Agents, ObjectsDestroyedInOneWalkAsByOneMessageEach) {
+  boxed b[5] = {{"o1", {}}, {"o2", {}}, {"o3", {}}, {"o4", {}}, {"o5", {}}};
+  object* o[5];
+  for (int i = 0; i < 5; ++i) o[i] = obj(sceneui::make_boxed(&b[i]));
+  struct tree {
+    demon* head;
+    agent* a[6];
+    demon* stop;
+  };
+  // a0(o1) -> a1(o2) -> stop -> a3(o3); a0's kid a2(o4) with kid a4(o5);
+  // a1's kid a5(o2), a second agent of o2 met after the first.
+  auto build = [&](tree* t) {
+    const int target[6] = {0, 1, 3, 2, 4, 1};
+    for (int i = 0; i < 6; ++i) t->a[i] = create_agent(nullptr, o[target[i]], nullptr, vd, 0, 255, nullptr);
+    t->stop = create_demon(nullptr, 10, 10, nullptr);
+    auto link = [](demon* d, demon* next) { d->next_sibling = next; };
+    auto nest = [](demon* parent, demon* kid) {
+      parent->first_kid = kid;
+      kid->parent = parent;
+    };
+    link(t->a[0], t->a[1]);
+    link(t->a[1], t->stop);
+    link(t->stop, t->a[3]);
+    nest(t->a[0], t->a[2]);
+    nest(t->a[2], t->a[4]);
+    nest(t->a[1], t->a[5]);
+    t->head = t->a[0];
+  };
+  auto alive = [](const agent* a) { return (a->flags & kFlagDeleted) == 0; };
+  const std::vector<std::vector<int>> cases = {{1}, {0}, {2}, {3, 4}, {4, 3}, {1, 1, 2, 3}, {0, 1, 2, 3, 4}};
+  for (const auto& wanted : cases) {
+    tree one{}, many{};
+    build(&one);
+    build(&many);
+    std::vector<object*> objects;
+    for (int w : wanted) {
+      object* pointer = o[w];
+      send_message(one.head, kMsgAgentObjectDestroy, nullptr, &pointer);
+      objects.push_back(o[w]);
+    }
+    std::vector<bool> by_message, by_walk;
+    for (int i = 0; i < 6; ++i) by_message.push_back(alive(one.a[i]));
+    // The head goes first when it is wanted: walk from it before it goes.
+    agent_objects_destroy(many.head, objects);
+    for (int i = 0; i < 6; ++i) by_walk.push_back(alive(many.a[i]));
+    EXPECT_EQ(by_walk, by_message) << "objects " << ::testing::PrintToString(wanted);
+    for (tree* t : {&one, &many}) {
+      for (int i = 5; i >= 0; --i)
+        if (alive(t->a[i])) {
+          t->a[i]->first_kid = nullptr;
+          t->a[i]->next_sibling = nullptr;
+          send_message(t->a[i], 1);
+        }
+      send_message(t->stop, 1);
+    }
+  }
+}
+
 TEST_F(Agents, NestedAgentsRefreshWithTheirParent) {
   boxed b{"b", {-10, -10, 0, 10, 10, 0}};
   agent* outer = create_agent(nullptr, obj(sceneui::make_boxed(&b)), nullptr, vd, 0, 255, nullptr);

@@ -1,0 +1,28 @@
+#pragma once
+// A private folder for one fuzzing process, under TMPDIR (or /tmp), removed
+// at exit with whatever the entry left in it.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fuzz_temp {
+
+inline std::string make_folder(const char* prefix) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) std::abort();
+  static std::vector<std::string> made;
+  if (made.empty())
+    std::atexit([] {
+      std::error_code ignored;
+      for (const std::string& folder : made) std::filesystem::remove_all(folder, ignored);
+    });
+  made.push_back(pattern);
+  return pattern;
+}
+
+}  // namespace fuzz_temp
