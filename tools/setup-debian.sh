@@ -26,6 +26,8 @@ packages=(
   imagemagick netpbm libtiff-tools openimageio-tools
   # renderer tests and benchmark: an outside anti-aliasing reference
   libcairo2-dev
+  # the hostile-file tests measure each reader run through time(1)
+  time
   # the stand-in disk recorder the recorder tests talk to
   python3
   # mesher tests and benchmark: an outside polygon library

@@ -35,7 +35,9 @@ struct ChildRun {
   long peak_kib = 0;
 };
 
-// Runs oxu on input, stderr to a file; the child's own usage from wait4.
+// Runs oxu on input, stderr to a file. Its usage comes from time(1), which
+// forks it: a child spawned from this process would count this process's
+// peak memory as its own, since a spawned child starts on the parent's pages.
 ChildRun RunOxu(const std::vector<std::string>& args, const std::string& temp_dir, const std::string& err) {
   std::vector<std::string> env_strings = {"ORVANE_TEMP_DIR=" + temp_dir};
   for (char** e = environ; *e; ++e)
@@ -44,7 +46,9 @@ ChildRun RunOxu(const std::vector<std::string>& args, const std::string& temp_di
   for (auto& s : env_strings) env.push_back(s.data());
   env.push_back(nullptr);
   const std::string oxu = std::string(ORVANE_BIN_DIR) + "/oxu";
-  argv.push_back(const_cast<char*>(oxu.c_str()));
+  const std::string usage_file = err + ".usage";
+  const std::vector<std::string> words = {"/usr/bin/time", "-f", "%M %U %S", "-o", usage_file, oxu};
+  for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -57,12 +61,18 @@ ChildRun RunOxu(const std::vector<std::string>& args, const std::string& temp_di
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return run;
   int status = 0;
-  struct rusage usage {};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.cpu_seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  run.peak_kib = usage.ru_maxrss;
+  if (waitpid(pid, &status, 0) != pid) return run;
+  // time(1) answers a killed child with 128 + its signal.
+  run.status = WIFEXITED(status) && WEXITSTATUS(status) < 128 ? WEXITSTATUS(status) : -1;
+  std::FILE* f = std::fopen(usage_file.c_str(), "r");
+  if (!f) return ChildRun{};
+  double user = 0, system = 0;
+  // A killed child's line comes after a "Command terminated" one.
+  char line[256];
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "%ld %lf %lf", &run.peak_kib, &user, &system) == 3) run.cpu_seconds = user + system;
+  std::fclose(f);
+  std::remove(usage_file.c_str());
   return run;
 }
 
