@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -723,19 +724,22 @@ void build_title(load_state& L) {
   if (r.has_warp) warp_in(r);
 }
 
-// Asks once about the programs a title names; no empties their fields.
+// Asks once about the programs of a title that this program would start:
+// a disk source's pre-read script, the window target's control script and
+// the disk target's converter. A recorder source's script and the retired
+// video framer's script never run, so they ask nothing. No empties the
+// fields that would run.
 void confirm_scripts(tle_title& title) {
   std::vector<std::string> scripts;
   auto note = [&](const char* s) {
-    if (s && *s) scripts.emplace_back(s);
+    if (s && *s && std::find(scripts.begin(), scripts.end(), s) == scripts.end()) scripts.emplace_back(s);
   };
   tle_each_surface_color(title, [&](surface_color& c) {
-    if (c.mode == kSurfaceImage) note(c.image_source.scripts[c.image_source.machine]);
+    if (c.mode == kSurfaceImage && c.image_source.machine == 0) note(c.image_source.scripts[0]);
   });
   if (title.has_target) {
     note(title.target.window_script);
     note(title.target.disk.control_script);
-    note(title.target.video_framer_script);
   }
   if (scripts.empty()) return;
   std::string question = "This title names programs that run as it loads or renders:\n";
@@ -747,7 +751,6 @@ void confirm_scripts(tle_title& title) {
   });
   title.target.window_script[0] = 0;
   title.target.disk.control_script[0] = 0;
-  title.target.video_framer_script[0] = 0;
   say("The title's programs were left out.");
 }
 

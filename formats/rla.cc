@@ -380,6 +380,7 @@ struct Group {
 bool groupOf(int channels, int type, int bits, Group& g) {
   g.channels = channels;
   g.bits = bits == 0 ? 8 : bits;
+  if (g.bits < 1) return false;
   switch (type) {
     case 0: g.bytes = (g.bits + 7) / 8; return g.bits <= 32 && g.bytes != 3;
     case 1: g.bytes = 2; return g.bits <= 16;

@@ -239,6 +239,13 @@ int queryIsSGIImage(const char* path) {
 int sgi_read_rows(Image& file, const char* path, RowSink& sink) {
   const int width = file.xsize, height = file.ysize, depth = file.zsize;
   const int channels = depth >= 4 ? 4 : depth == 3 ? 3 : 1;
+  // Dithered (3-3-2 packed), screen and colour map files are not pictures of
+  // channels; read as such they would come out wrong.
+  if (file.colormap != 0) {
+    std::fprintf(stderr, "ERROR: Can't read '%s': colour map kind %u (only 0, normal pixels, is read)\n", path,
+                 unsigned(file.colormap));
+    return 0;
+  }
   if (!size_fits_file(file, channels)) {
     std::fprintf(stderr, "ERROR: Image size (%d,%d,%d) is more than '%s' can hold\n", width, height, depth, path);
     return 0;

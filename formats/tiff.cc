@@ -109,8 +109,14 @@ uint64_t best_ratio(int compression) {
   }
 }
 
-// One floating-point sample of 16, 32 or 64 bits in host order, to 8 bits.
-uint8_t float_sample(const uint8_t* p, int bits) {
+// One sample in host order to 8 bits: floats of 16, 32 or 64 bits clamped
+// to 0..1, or unsigned 16-bit integers.
+uint8_t sample8(const uint8_t* p, int bits, bool floating) {
+  if (!floating) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return uint8_t((uint32_t(v) * 255 + 32767) / 65535);
+  }
   double v;
   if (bits == 64) {
     std::memcpy(&v, p, 8);
@@ -128,6 +134,14 @@ uint8_t float_sample(const uint8_t* p, int bits) {
   if (!(v > 0)) return 0;  // also NaN
   if (v >= 1) return 255;
   return uint8_t(std::lround(v * 255));
+}
+
+// Layouts read here rather than by libtiff's RGBA reading: floats, which it
+// does not take, and 16-bit grey with alpha, whose alpha it drops.
+bool own_layout(const TiffLayout& l) {
+  const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
+  return l.sample_format == SAMPLEFORMAT_IEEEFP ||
+         (l.sample_format != SAMPLEFORMAT_INT && grey && l.bits == 16 && l.alpha && l.samples >= 2);
 }
 
 // Image row of raster row j of a band of n rows read from stored row r, the
@@ -210,9 +224,9 @@ int read_rgba(TiffReadFile& file, RowSink& sink) {
   return ok;
 }
 
-// Floating-point grey or RGB, with or without alpha: libtiff's RGBA reading
-// does not take them, so strips or tiles are decoded here.
-int read_floats(TiffReadFile& file, RowSink& sink) {
+// Grey or RGB samples, with or without alpha, of the layouts own_layout
+// names: strips or tiles decoded here.
+int read_samples(TiffReadFile& file, RowSink& sink) {
   const TiffLayout& l = file.layout;
   TIFF* tif = file.tif;
   const int colours = l.photometric == PHOTOMETRIC_RGB ? 3 : 1;
@@ -251,7 +265,7 @@ int read_floats(TiffReadFile& file, RowSink& sink) {
           for (uint32_t i = 0; i < w; ++i)
             for (int c = 0; c < (contig ? used : 1); ++c) {
               const uint8_t* in = buffer.data() + j * chunk_row + (uint64_t(i) * uint64_t(per_pixel) + uint64_t(c)) * uint64_t(bytes);
-              samples[(size_t(j) * size_t(l.width) + x0 + i) * size_t(used) + size_t(contig ? c : s)] = float_sample(in, l.bits);
+              samples[(size_t(j) * size_t(l.width) + x0 + i) * size_t(used) + size_t(contig ? c : s)] = sample8(in, l.bits, l.sample_format == SAMPLEFORMAT_IEEEFP);
             }
       }
     }
@@ -336,13 +350,13 @@ TiffReadHandle tiff_open(const char* path, TiffLayout& l) {
       return nullptr;
     }
     // BigTIFF (version 43) is read too, though the probe does not know it.
-    int first = std::fgetc(f.get());
+    uint8_t head[4] = {};
+    const bool got = std::fread(head, 1, 4, f.get()) == 4;
+    const bool big = got && (head[0] == 'M' || head[0] == 'I') && head[1] == head[0] &&
+                     (head[0] == 'M' ? head[2] << 8 | head[3] : head[3] << 8 | head[2]) == 43;
     std::rewind(f.get());
     int order;
     uint32_t directory;
-    bool big = (first == 'M' || first == 'I') && std::fgetc(f.get()) == first &&
-               inshort(f.get(), first) == 43;
-    std::rewind(f.get());
     if (!big && !tiff_read_header(f.get(), &order, &directory)) {
       std::fprintf(stderr, "'%s' is not a valid TIFF file.\n", path);
       return nullptr;
@@ -443,7 +457,7 @@ TiffReadHandle tiff_open(const char* path, TiffLayout& l) {
 
 int tiff_read_rows(TiffReadFile* file, RowSink& sink) {
   if (!file || !file->tif) return 0;
-  return file->layout.sample_format == SAMPLEFORMAT_IEEEFP ? read_floats(*file, sink) : read_rgba(*file, sink);
+  return own_layout(file->layout) ? read_samples(*file, sink) : read_rgba(*file, sink);
 }
 
 namespace {

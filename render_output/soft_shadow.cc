@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/vector.h"
+#include "core/work_pool.h"
 #include "database/video_state.h"
 #include "geometry/mesher.h"
 #include "image/channel.h"
@@ -186,11 +187,15 @@ struct weighted_sums {
 // `width` pixels wide). load(y, row) reads a whole shadow row; emit(y, row)
 // takes a whole finished row. Rows outside the mask are neither blurred nor
 // emitted. Returns false when the cancel action stopped it.
+//
+// Every row is read before any is emitted, so shadow and out may be one
+// image; the rows are then blurred in bands on the workers (a row depends
+// only on the rows read), and emitted in order on the calling thread.
 template <typename Load, typename Emit>
 bool blur_rows(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, Load load, Emit emit) {
   const size_t bytes = static_cast<size_t>(width) * 4;
-  std::vector<uint8_t> out(bytes);
   if (r < 1) {  // nothing to blur: every row is the shadow's
+    std::vector<uint8_t> out(bytes);
     for (int y = y0; y <= y1; ++y) {
       if (user_cancel_action()) return false;
       if (!row_in_mask(y, mask)) continue;
@@ -200,86 +205,92 @@ bool blur_rows(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
     return true;
   }
   const std::vector<int> w = kernel_row(r);
-  // The rows y - r .. y + r, kept in a ring; each is read before any row at
-  // or after it is written, so shadow and out may be one image.
   const int rows = y1 - y0 + 1;
-  const int ring_size = std::min(rows, 2 * r + 1);
-  std::vector<uint8_t> ring(static_cast<size_t>(ring_size) * bytes);
-  int next_load = y0;
-  auto ring_row = [&](int y) { return &ring[static_cast<size_t>((y - y0) % ring_size) * bytes]; };
-
-  const int columns = x1 - x0 + 1;
-  std::vector<int> lo(columns), hi(columns), varying_before(columns + 1);
-  std::vector<uint8_t> vertical(bytes);
-  std::vector<int> window;
-  window.reserve(static_cast<size_t>(2 * r + 1));
-
+  std::vector<uint8_t> in(static_cast<size_t>(rows) * bytes), done(static_cast<size_t>(rows) * bytes);
+  auto in_row = [&](int y) { return &in[static_cast<size_t>(y - y0) * bytes]; };
+  auto done_row = [&](int y) { return &done[static_cast<size_t>(y - y0) * bytes]; };
   for (int y = y0; y <= y1; ++y) {
     if (user_cancel_action()) return false;
-    if (!row_in_mask(y, mask)) continue;
-    const int top = std::min(y1, y + r);
-    for (; next_load <= top; ++next_load) load(next_load, ring_row(next_load));
-    window.clear();
-    for (int yy = std::max(y0, y - r); yy <= top; ++yy)
-      if (row_in_mask(yy, mask)) window.push_back(yy);
-    std::memcpy(out.data(), ring_row(y), bytes);
-
-    // Where the alpha varies, and the columns within r of such a column.
-    for (int c = 0; c < columns; ++c) {
-      int mn = 255, mx = 0;
-      for (int yy : window) {
-        const int a = ring_row(yy)[4 * (x0 + c)];
-        mn = std::min(mn, a);
-        mx = std::max(mx, a);
-      }
-      lo[c] = mn;
-      hi[c] = mx;
-    }
-    varying_before[0] = 0;
-    for (int c = 0; c < columns; ++c) {
-      const int left = lo[c > 0 ? c - 1 : c], right = lo[c + 1 < columns ? c + 1 : c];
-      const bool varies = lo[c] != hi[c] || lo[c] != left || lo[c] != right;
-      varying_before[c + 1] = varying_before[c] + (varies ? 1 : 0);
-    }
-    if (varying_before[columns] == 0) {
-      emit(y, out.data());
-      continue;
-    }
-    auto worked = [&](int c) {
-      const int a = std::max(0, c - r), b = std::min(columns - 1, c + r);
-      return varying_before[b + 1] - varying_before[a] > 0;
-    };
-
-    // Vertical pass into out.
-    for (int c = 0; c < columns; ++c) {
-      if (!worked(c)) continue;
-      const int x = x0 + c;
-      weighted_sums s;
-      for (int yy : window) s.add(ring_row(yy) + 4 * x, w[std::abs(yy - y)]);
-      if (s.Wa != 0) {
-        uint8_t* q = &out[4 * x];
-        q[0] = static_cast<uint8_t>(s.A / s.W);
-        s.colour_into(q);
-      }
-    }
-
-    // Horizontal pass on a copy of the vertically filtered row.
-    vertical = out;
-    for (int c = 0; c < columns; ++c) {
-      if (!worked(c)) continue;
-      const int x = x0 + c;
-      weighted_sums s;
-      const int from = std::max(x0, x - r), to = std::min(x1, x + r);
-      for (int xx = from; xx <= to; ++xx) s.add(&vertical[4 * xx], w[std::abs(xx - x)]);
-      if (s.Wa != 0) {
-        const double v = static_cast<double>(s.A) * gain / static_cast<double>(s.W);
-        uint8_t* q = &out[4 * x];
-        q[0] = static_cast<uint8_t>(v >= 255.0 ? 255 : v > 0 ? static_cast<int>(v) : 0);
-        s.colour_into(q);
-      }
-    }
-    emit(y, out.data());
+    load(y, in_row(y));
   }
+
+  const int columns = x1 - x0 + 1;
+  auto blur_band = [&](int first, int last) {
+    std::vector<int> lo(columns), hi(columns), varying_before(columns + 1);
+    std::vector<uint8_t> vertical(bytes);
+    std::vector<int> window;
+    window.reserve(static_cast<size_t>(2 * r + 1));
+    for (int y = first; y <= last; ++y) {
+      if (!row_in_mask(y, mask)) continue;
+      uint8_t* out = done_row(y);
+      const int top = std::min(y1, y + r);
+      window.clear();
+      for (int yy = std::max(y0, y - r); yy <= top; ++yy)
+        if (row_in_mask(yy, mask)) window.push_back(yy);
+      std::memcpy(out, in_row(y), bytes);
+
+      // Where the alpha varies, and the columns within r of such a column.
+      for (int c = 0; c < columns; ++c) {
+        int mn = 255, mx = 0;
+        for (int yy : window) {
+          const int a = in_row(yy)[4 * (x0 + c)];
+          mn = std::min(mn, a);
+          mx = std::max(mx, a);
+        }
+        lo[c] = mn;
+        hi[c] = mx;
+      }
+      varying_before[0] = 0;
+      for (int c = 0; c < columns; ++c) {
+        const int left = lo[c > 0 ? c - 1 : c], right = lo[c + 1 < columns ? c + 1 : c];
+        const bool varies = lo[c] != hi[c] || lo[c] != left || lo[c] != right;
+        varying_before[c + 1] = varying_before[c] + (varies ? 1 : 0);
+      }
+      if (varying_before[columns] == 0) continue;
+      auto worked = [&](int c) {
+        const int a = std::max(0, c - r), b = std::min(columns - 1, c + r);
+        return varying_before[b + 1] - varying_before[a] > 0;
+      };
+
+      // Vertical pass into out.
+      for (int c = 0; c < columns; ++c) {
+        if (!worked(c)) continue;
+        const int x = x0 + c;
+        weighted_sums s;
+        for (int yy : window) s.add(in_row(yy) + 4 * x, w[std::abs(yy - y)]);
+        if (s.Wa != 0) {
+          uint8_t* q = &out[4 * x];
+          q[0] = static_cast<uint8_t>(s.A / s.W);
+          s.colour_into(q);
+        }
+      }
+
+      // Horizontal pass on a copy of the vertically filtered row.
+      std::memcpy(vertical.data(), out, bytes);
+      for (int c = 0; c < columns; ++c) {
+        if (!worked(c)) continue;
+        const int x = x0 + c;
+        weighted_sums s;
+        const int from = std::max(x0, x - r), to = std::min(x1, x + r);
+        for (int xx = from; xx <= to; ++xx) s.add(&vertical[4 * xx], w[std::abs(xx - x)]);
+        if (s.Wa != 0) {
+          const double v = static_cast<double>(s.A) * gain / static_cast<double>(s.W);
+          uint8_t* q = &out[4 * x];
+          q[0] = static_cast<uint8_t>(v >= 255.0 ? 255 : v > 0 ? static_cast<int>(v) : 0);
+          s.colour_into(q);
+        }
+      }
+    }
+  };
+  // Bands of a few rows: the cancel action is asked between them.
+  const int band = std::max(4, rows / (work_pool_workers() * 4));
+  const int bands = (rows + band - 1) / band;
+  if (!work_pool_run(
+          bands, [&](int b) { blur_band(y0 + b * band, std::min(y1, y0 + b * band + band - 1)); },
+          [] { return user_cancel_action() != 0; }))
+    return false;
+  for (int y = y0; y <= y1; ++y)
+    if (row_in_mask(y, mask)) emit(y, done_row(y));
   return true;
 }
 
@@ -323,7 +334,6 @@ int soft_shadow_field_mask(int field) {
 
 void render_with_soft_shadows(ImageObject* source, ImageObject* target, ImageBounds* size, int field,
                               int16_t blend, camera* cam) {
-  reset_kwprand();
   if (!valid_size(size) || !source || !target) return;
   const int mask = soft_shadow_field_mask(field);
   const int16_t resolve = blend ? 0 : 1;
@@ -606,7 +616,6 @@ void destroy_static_images() {
 }
 
 void do_render_bitmap(const extent* rect, int width, int height, unsigned char* pixels, int blur) {
-  reset_kwprand();
   if (!rect || !pixels || width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX) return;
   int count = 0;
   r_get_object_bag(&count);

@@ -100,8 +100,12 @@ void show_panel(demon* panel, demon* parent) {
 generic_demon* hidden_panel(demon* parent, int w, int h, method set_word) {
   generic_demon* panel = create_generic_demon(nullptr, w, h);
   if (!panel) return nullptr;
-  place_widget(panel, parent, 0, 0);
-  if (parent) add_pop_demon(panel, parent);
+  // Placed, not linked: a panel among the manager's kids as well would
+  // draw and take clicks while another kind's panel is shown.
+  if (parent) {
+    set_demon(panel, parent, 0, 0);
+    add_pop_demon(panel, parent);
+  }
   panel->procedures[kGenSet] = set_word;
   return panel;
 }
@@ -253,7 +257,9 @@ void build_target_dialog(demon* box, int a, int b, int c, int d, void* argument)
   const int top = b + d;  // rows count from the top
   auto row_y = [&](int row) { return top - row * r; };
 
-  demon* manager = create_panel_manager(c, d);
+  // The manager holds the kinds' panels below the four rows; over the rows
+  // it would cover them.
+  demon* manager = create_panel_manager(c, d - 4 * r);
   if (manager) place_widget(manager, box, a, b);
   t->panel_manager = manager;
 

@@ -66,7 +66,8 @@ struct pixel_stage {
   double sum_t[3] = {0, 0, 0};
 };
 
-pixel_stage px_state;
+// One per thread that renders a band.
+constinit thread_local pixel_stage px_state;
 bool fast_paths = true;
 
 constexpr std::array<uint16_t, 64> kKwpStart = {
@@ -77,8 +78,8 @@ constexpr std::array<uint16_t, 64> kKwpStart = {
     0xe17d, 0xde73, 0x362d, 0xb69a, 0x50e0, 0xc1ad, 0xb595, 0xb89d, 0x6db4, 0xc970, 0x86bb,
     0xd57d, 0x49fc, 0x5f25, 0xd115, 0x7870, 0x6f82, 0xd110, 0xb0ad, 0x8edc,
 };
-std::array<uint16_t, 64> kwp_table = kKwpStart;
-unsigned kwp_position = 0;
+constinit thread_local std::array<uint16_t, 64> kwp_table = kKwpStart;
+constinit thread_local unsigned kwp_position = 0;
 
 inline int32_t line_field_mask() {
   int32_t mask;
@@ -97,6 +98,19 @@ inline bool any_transparency(const fragment* f) {
 void reset_kwprand() {
   kwp_table = kKwpStart;
   kwp_position = 0;
+}
+
+void seed_kwprand(int line) {
+  // A 32-bit mix of the line spread over the table; the position too.
+  uint32_t h = static_cast<uint32_t>(line) * 0x9e3779b9u;
+  for (size_t i = 0; i < kwp_table.size(); i++) {
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    kwp_table[i] = static_cast<uint16_t>(kKwpStart[i] ^ (h >> 16));
+    h += 0x6d2b79f5u;
+  }
+  kwp_position = static_cast<unsigned>(line) & 63u;
 }
 
 int kwprand(int n) {

@@ -6,7 +6,7 @@
 
 namespace orvane {
 
-double R_State[kRStateSlots];
+constinit thread_local double R_State[kRStateSlots] = {};
 
 namespace {
 

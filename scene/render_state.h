@@ -51,8 +51,8 @@ enum r_slot : int {
   // 31 is reserved.
 };
 
-// The current sample; module state of the one render in progress.
-extern double R_State[kRStateSlots];
+// The current sample. Each thread that renders a band of lines has its own.
+extern constinit thread_local double R_State[kRStateSlots];
 
 // Initial values before every shading: all 0 except alpha 1, field mask 3,
 // nz 1, diffuse and specular factors 1 and exponents 8.

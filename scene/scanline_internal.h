@@ -60,6 +60,9 @@ struct span {
 // Whether an attribute function's result depends only on its records' c
 // values and on what earlier records wrote.
 bool attribute_reads_no_position(attribute_function fn);
+// Whether an attribute function may run on several threads at once; a frame
+// with one that may not is rendered on the calling thread alone.
+bool attribute_runs_on_any_thread(attribute_function fn);
 
 enum edge_side : int { kEdgeLeft = 2, kEdgeRight = 3 };
 
@@ -75,7 +78,8 @@ edge* step_right_leftward(edge* e);
 extern const edge_walker left_walkers[4];
 extern const edge_walker right_walkers[4];
 
-extern span* Span_List;
+// The active spans of the band this thread renders.
+extern constinit thread_local span* Span_List;
 
 // Orders the vertices so that A comes first in scan order.
 void init_triangle(r_triangle* triangle, ImageBounds* bounds);
@@ -109,6 +113,11 @@ void set_render_allocation_limit(long n);
 // The shortcuts of the pixel stage (solid interior runs) are on by default;
 // off, every covered pixel gets a fragment per surface. For comparing the two.
 void set_render_fast_paths(bool on);
+// Lines per band when several workers render a frame (0: from the frame and
+// the worker count). For tests that move the band boundaries.
+void set_render_band_lines(int lines);
+// Frames rendered in bands on several workers since the program started.
+long render_frames_in_bands();
 bool render_fast_paths();
 
 // ---- pixel stage ----
@@ -163,8 +172,11 @@ void precombinebuddies(fragment* f, short composite);
 void precombine(fragment* a, fragment* b);
 void free_all_buckets();
 int kwprand(int n);
-// Back to the table's start values (the sequence is otherwise never reseeded).
+// Back to the table's start values.
 void reset_kwprand();
+// The start state of a line's jitter: made from the line alone, so that a
+// line's pixels do not depend on which lines the same thread rendered before.
+void seed_kwprand(int line);
 
 // Inspection for tests: the column's fragment list and pending fragment.
 fragment* bucket_line(int column);

@@ -7,14 +7,19 @@
 // spans / frame loop.
 #include "scene/scanline_renderer.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <vector>
+
+#include "core/work_pool.h"
 #include "image/channel.h"
 #include "image/image.h"
 #include "scene/attributes.h"
+#include "scene/maps.h"
 #include "scene/scanline_internal.h"
 
 namespace orvane {
@@ -22,7 +27,7 @@ namespace orvane {
 // ---- module state ----
 
 int32_t EXIT = 0;
-span* Span_List = nullptr;
+constinit thread_local span* Span_List = nullptr;
 
 const edge_walker left_walkers[4] = {step_left_horizontal, step_left_vertical, step_left_rightward,
                                      step_left_leftward};
@@ -38,27 +43,31 @@ constexpr int kSpanRecordPadding = 4;
 constexpr double kCoordinateLimit = 32000.0;
 
 struct frame_state {
-  span_attribute staging[kMaxSpanRecords];
+  span_attribute staging[kMaxSpanRecords] = {};
   int staged = 0;
   edge* edge_pool = nullptr;
   span* span_pools[kMaxSpanRecords + 1] = {};
-  int (*escape)(void) = nullptr;
   int varied_depth_spans = 0;
 };
 
-frame_state frame;
+// Each thread that renders a band has its own spans, edges and pools.
+constinit thread_local frame_state frame;
+
+int (*escape_function)(void) = nullptr;
 
 }  // namespace
 
-void set_render_escape_function(int (*fn)(void)) { frame.escape = fn; }
+void set_render_escape_function(int (*fn)(void)) { escape_function = fn; }
 
 namespace {
-long allocation_limit = -1;
+std::atomic<long> allocation_limit{-1};
 
 bool allocation_allowed() {
-  if (allocation_limit < 0) return true;
-  if (allocation_limit == 0) return false;
-  allocation_limit--;
+  long n = allocation_limit.load(std::memory_order_relaxed);
+  while (n >= 0) {
+    if (n == 0) return false;
+    if (allocation_limit.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) return true;
+  }
   return true;
 }
 }  // namespace
@@ -520,6 +529,20 @@ bool attribute_reads_no_position(attribute_function fn) {
   return false;
 }
 
+bool attribute_runs_on_any_thread(attribute_function fn) {
+  // The maps read images through their channels (which keep line buffers of
+  // their own), write the warp's uv image, or ask the titler: one thread.
+  static const attribute_function serial[] = {
+      warp_uv_map,          warp_scr_uv_map,         linear_V,
+      uv_map,               color_map,               color_map_key,
+      color_map_buffer,     background_color_map,    background_color_map_key,
+      fill_interp_map,      outline_interp_map,      dropshadow_interp_map,
+      fill_interp_map_key,  outline_interp_map_key,  dropshadow_interp_map_key};
+  for (attribute_function f : serial)
+    if (fn == f) return false;
+  return true;
+}
+
 int eval_Z_attribute(span* s) { return s->records[0].function(&s->records[0]); }
 
 int eval_attributes(span* s) {
@@ -711,16 +734,184 @@ bool coordinates_steppable(const r_triangle& tri) {
   return true;
 }
 
-struct frame_buffers {
-  unsigned char* out = nullptr;
-  r_triangle** buckets = nullptr;
-  bool lines_begun = false;
-  ~frame_buffers() {
-    std::free(out);
-    std::free(buckets);
-    if (lines_begun) end_fragment_lines();
+// What every band of a frame reads: set up on the calling thread before the
+// bands run, read-only while they do.
+struct frame_plan {
+  r_triangle** buckets = nullptr;  // by start line
+  // Per start line, the furthest line a triangle starting there can step
+  // (-1 for none): where a band's stepping has to begin.
+  const int* reach = nullptr;
+  int width = 0;
+  int height = 0;
+  int field_mask = 0;
+  short composite = 0;
+  bool free_pools = false;
+};
+
+// The last line a triangle's edges can step: its span is gone by the line
+// after. One more line is allowed for an edge that ends on a line boundary.
+inline long last_line(const r_triangle* tri) {
+  float b = tri->corners[1].vertex[1], c = tri->corners[2].vertex[1];
+  return static_cast<long>(std::floor(b > c ? b : c)) + 1;
+}
+
+// last_line(tri) >= line, without the floor.
+inline bool reaches_line(const r_triangle* tri, int line) {
+  float b = tri->corners[1].vertex[1], c = tri->corners[2].vertex[1];
+  return (b > c ? b : c) >= static_cast<float>(line - 1);
+}
+
+// Where a band's finished lines go.
+struct band_sink {
+  virtual ~band_sink() = default;
+  virtual const unsigned char* background(int y) = 0;
+  // False stops the band with the status given back.
+  virtual bool put(int y, const unsigned char* line, int* status) = 0;
+};
+
+// Renders lines [y0, y1) on this thread. Spans of triangles that start above
+// the band are stepped from their start with the line switched off, so that
+// every edge is where the whole-frame walk would have it: the band's pixels
+// are those of the same lines rendered in one pass.
+// A worker's pools are given back when its thread ends.
+struct band_pools {
+  bool used = false;
+  ~band_pools() {
+    if (!used) return;
+    free_all_edges();
+    free_all_spans();
+    free_all_buckets();
   }
 };
+thread_local band_pools thread_pools;
+
+int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
+  int status = kRenderDone;
+  thread_pools.used = true;
+  clear_render_out_of_memory();
+  frame.varied_depth_spans = 0;
+  unsigned char* out = static_cast<unsigned char*>(render_calloc(static_cast<size_t>(plan.width), 4));
+  if (!out || !begin_fragment_lines(plan.width)) {
+    std::free(out);
+    std::fprintf(stderr, "ERROR: out of memory for a %d x %d render; frame abandoned\n", plan.width,
+                 plan.height);
+    return kRenderFailed;
+  }
+  set_solid_columns(true, plan.composite);
+  int first = y0;
+  for (int line = 0; line < y0; line++)
+    if (plan.reach[line] >= y0) {
+      first = line;
+      break;
+    }
+  for (int line = first; line < y1; line++) {
+    if (EXIT != 0) {
+      status = kRenderStopped;
+      break;
+    }
+    const bool own = line >= y0;
+    R_State[R_Y] = line + 0.5;
+    int shift = (line & 1) ? 0 : 1;
+    r_state_set_field_mask(own ? (plan.field_mask >> shift) & 1 : 0);
+    set_fragment_line(line);
+    for (r_triangle* tri = plan.buckets[line]; tri; tri = tri->link)
+      if (own || reaches_line(tri, y0)) create_span(tri);
+    plan_fragment_line(frame.varied_depth_spans == 0);
+    renderspans(line);
+    if (render_out_of_memory()) {
+      std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n", line);
+      status = kRenderFailed;
+      break;
+    }
+    if (!own) continue;
+    seed_kwprand(line);
+    resolve_scanline(line, out, sink.background(line), plan.width, plan.composite);
+    if (render_out_of_memory()) {
+      std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n", line);
+      status = kRenderFailed;
+      break;
+    }
+    if (!sink.put(line, out, &status)) break;
+  }
+  clear_spans();
+  end_fragment_lines();
+  std::free(out);
+  if (plan.free_pools) {
+    free_all_edges();
+    free_all_spans();
+    free_all_buckets();
+  }
+  return status;
+}
+
+// One band on the calling thread: each line is written as it is finished and
+// the escape test runs after each.
+struct direct_sink final : band_sink {
+  line_io* io;
+  int height;
+  const unsigned char* background(int y) override { return io->background(y); }
+  bool put(int y, const unsigned char* line, int* status) override {
+    if (!io->write(y, line)) {
+      std::fprintf(stderr, "ERROR: line %d of a render could not be written; frame abandoned\n", y);
+      *status = kRenderFailed;
+      return false;
+    }
+    if (escape_function && escape_function() != 0) {
+      if (y + 1 < height) *status = kRenderStopped;
+      return false;
+    }
+    return true;
+  }
+};
+
+// Bands on the workers: backgrounds were copied into the frame's rows
+// beforehand and each band writes its finished lines over its own rows.
+struct staged_sink final : band_sink {
+  unsigned char* rows;
+  size_t row_bytes;
+  const unsigned char* background(int y) override { return rows + row_bytes * static_cast<size_t>(y); }
+  bool put(int y, const unsigned char* line, int*) override {
+    std::memcpy(rows + row_bytes * static_cast<size_t>(y), line, row_bytes);
+    return true;
+  }
+};
+
+// The staging rows of the last frame, kept for the next one (the calling
+// thread's only).
+struct stage_rows {
+  unsigned char* rows = nullptr;
+  size_t bytes = 0;
+  ~stage_rows() { std::free(rows); }
+  unsigned char* get(size_t n) {
+    if (n > bytes) {
+      std::free(rows);
+      rows = static_cast<unsigned char*>(render_malloc(n));
+      bytes = rows ? n : 0;
+    }
+    return rows;
+  }
+};
+stage_rows frame_stage;
+
+// Lines per band: enough bands that the workers share a frame evenly and an
+// escape is seen soon, few enough that stepping into a band stays cheap.
+int forced_band_lines = 0;
+
+int band_lines(int height, int workers) {
+  if (forced_band_lines > 0) return forced_band_lines;
+  int bands = workers * 4;
+  int lines = (height + bands - 1) / bands;
+  return lines < 8 ? 8 : lines;
+}
+
+long frames_in_bands = 0;
+
+}  // namespace
+
+void set_render_band_lines(int lines) { forced_band_lines = lines > 0 ? lines : 0; }
+long render_frames_in_bands() { return frames_in_bands; }
+
+namespace {
 
 int render_frame(r_object* objects, int count, int width, int height, int field_mask,
                  short composite, line_io& io, bool free_pools) {
@@ -729,97 +920,110 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
                  height);
     return kRenderFailed;
   }
-  int status = kRenderDone;
-  clear_render_out_of_memory();
-  {
-    frame_buffers buffers;
-    buffers.out = static_cast<unsigned char*>(render_calloc(static_cast<size_t>(width), 4));
-    buffers.buckets =
-        static_cast<r_triangle**>(render_calloc(static_cast<size_t>(height), sizeof(r_triangle*)));
-    buffers.lines_begun = buffers.out && buffers.buckets && begin_fragment_lines(width);
-    if (!buffers.lines_begun) {
-      std::fprintf(stderr, "ERROR: out of memory for a %d x %d render; frame abandoned\n", width,
-                   height);
-      return kRenderFailed;
-    }
-
-    set_solid_columns(true, composite);
-    int skipped = 0;
-    for (int i = 0; i < count; i++) {
-      r_object* o = &objects[i];
-      if (!object_renderable(o, i)) continue;
-      resolve_object(o);
-      for (int32_t t = 0; t < o->triangle_count; t++) {
-        r_triangle* tri = &o->triangles[t];
-        if (!coordinates_steppable(*tri)) {
-          skipped++;
-          continue;
-        }
-        init_triangle(tri, nullptr);
-        long start = static_cast<long>(tri->corners[0].vertex[1]);
-        if (start < 0 || start >= height) {
-          std::printf(" %ld outside bounds\n", start);
-          continue;
-        }
-        tri->link = buffers.buckets[start];
-        buffers.buckets[start] = tri;
+  r_triangle** buckets =
+      static_cast<r_triangle**>(render_calloc(static_cast<size_t>(height), sizeof(r_triangle*)));
+  if (!buckets) {
+    std::fprintf(stderr, "ERROR: out of memory for a %d x %d render; frame abandoned\n", width,
+                 height);
+    return kRenderFailed;
+  }
+  int skipped = 0;
+  bool any_thread = true;
+  for (int i = 0; i < count; i++) {
+    r_object* o = &objects[i];
+    if (!object_renderable(o, i)) continue;
+    resolve_object(o);
+    for (int k = 2; k < o->attribute_count && any_thread; k++)
+      any_thread = attribute_runs_on_any_thread(o->attributes[k].function);
+    for (int32_t t = 0; t < o->triangle_count; t++) {
+      r_triangle* tri = &o->triangles[t];
+      if (!coordinates_steppable(*tri)) {
+        skipped++;
+        continue;
       }
+      init_triangle(tri, nullptr);
+      long start = static_cast<long>(tri->corners[0].vertex[1]);
+      if (start < 0 || start >= height) {
+        std::printf(" %ld outside bounds\n", start);
+        continue;
+      }
+      tri->link = buckets[start];
+      buckets[start] = tri;
     }
-    if (skipped)
-      std::fprintf(stderr,
-                   "ERROR: %d render triangles skipped: corners missing or beyond +-32000 pixels\n",
-                   skipped);
+  }
+  if (skipped)
+    std::fprintf(stderr,
+                 "ERROR: %d render triangles skipped: corners missing or beyond +-32000 pixels\n",
+                 skipped);
 
-    int line = 0;
-    for (; line < height; line++) {
-      if (EXIT != 0) {
+  frame_plan plan;
+  plan.buckets = buckets;
+  plan.width = width;
+  plan.height = height;
+  plan.field_mask = field_mask;
+  plan.composite = composite;
+  plan.free_pools = free_pools;
+
+  // An allocation limit (tests of running out) counts allocations in order.
+  int workers = allocation_limit.load() >= 0 || !any_thread ? 1 : work_pool_workers();
+  int lines = band_lines(height, workers);
+  int bands = (height + lines - 1) / lines;
+  const size_t row_bytes = static_cast<size_t>(width) * 4;
+  unsigned char* rows = nullptr;
+  std::vector<int> reach;
+  if (workers > 1 && bands > 1) {
+    rows = frame_stage.get(row_bytes * static_cast<size_t>(height));
+    reach.assign(static_cast<size_t>(height), -1);
+    for (int line = 0; line < height; line++)
+      for (r_triangle* tri = buckets[line]; tri; tri = tri->link) {
+        long last = last_line(tri);
+        int clipped = last >= height ? height : static_cast<int>(last);
+        if (clipped > reach[static_cast<size_t>(line)]) reach[static_cast<size_t>(line)] = clipped;
+      }
+    plan.reach = reach.data();
+  }
+
+  int status;
+  if (!rows) {
+    direct_sink sink;
+    sink.io = &io;
+    sink.height = height;
+    status = render_band(plan, 0, height, sink);
+  } else {
+    for (int y = 0; y < height; y++) {
+      const unsigned char* bg = io.background(y);
+      if (bg)
+        std::memcpy(rows + row_bytes * static_cast<size_t>(y), bg, row_bytes);
+      else
+        std::memset(rows + row_bytes * static_cast<size_t>(y), 0, row_bytes);
+    }
+    frames_in_bands++;
+    std::vector<int> band_status(static_cast<size_t>(bands), kRenderDone);
+    bool all = work_pool_run(
+        bands,
+        [&](int b) {
+          staged_sink sink;
+          sink.rows = rows;
+          sink.row_bytes = row_bytes;
+          int y0 = b * lines, y1 = y0 + lines < height ? y0 + lines : height;
+          band_status[static_cast<size_t>(b)] = render_band(plan, y0, y1, sink);
+        },
+        [] { return escape_function && escape_function() != 0; });
+    status = all ? kRenderDone : kRenderStopped;
+    for (int s : band_status)
+      if (s == kRenderFailed)
+        status = kRenderFailed;
+      else if (s == kRenderStopped && status == kRenderDone)
         status = kRenderStopped;
-        break;
-      }
-      R_State[R_Y] = line + 0.5;
-      int shift = (line & 1) ? 0 : 1;
-      r_state_set_field_mask((field_mask >> shift) & 1);
-      set_fragment_line(line);
-      for (r_triangle* tri = buffers.buckets[line]; tri;) {
-        r_triangle* next = tri->link;
-        create_span(tri);
-        tri = next;
-      }
-      buffers.buckets[line] = nullptr;
-      plan_fragment_line(frame.varied_depth_spans == 0);
-      renderspans(line);
-      if (render_out_of_memory()) {
-        std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n",
-                     line);
-        status = kRenderFailed;
-        break;
-      }
-      const unsigned char* background = io.background(line);
-      resolve_scanline(line, buffers.out, background, width, composite);
-      if (render_out_of_memory()) {
-        std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n",
-                     line);
-        status = kRenderFailed;
-        break;
-      }
-      if (!io.write(line, buffers.out)) {
+    for (int y = 0; y < height && status == kRenderDone; y++) {
+      if (!io.write(y, rows + row_bytes * static_cast<size_t>(y))) {
         std::fprintf(stderr, "ERROR: line %d of a render could not be written; frame abandoned\n",
-                     line);
+                     y);
         status = kRenderFailed;
-        break;
-      }
-      if (frame.escape && frame.escape() != 0) {
-        if (line + 1 < height) status = kRenderStopped;
-        break;
       }
     }
-    clear_spans();
   }
-  if (free_pools) {
-    free_all_edges();
-    free_all_spans();
-    free_all_buckets();
-  }
+  std::free(buckets);
   return status;
 }
 

@@ -1,14 +1,26 @@
 // Whole renders of the letter benchmarks' title (three lines of 22 letters
 // of NimbusSans-Regular at 48 points: constant fill, outward band of 3, a
-// drop shadow made soft at 3 pixels), bevelled, 10 frames at 720 x 486,
-// through the started program headless, four ways:
-// - to disk as SGI RLE files, fields off and on;
-// - to the render window, which keeps nothing headless, fields off and on.
+// drop shadow made soft at 3 pixels), bevelled, through the started program
+// headless, at 720 x 486 and 1920 x 1080:
+// - to disk as SGI RLE files and to the render window (which keeps nothing
+//   headless), fields off and on, on one worker and on all of them;
+// - beside them, in the same run, two anchors drawing the same letters with
+//   an outline and a blurred shadow on one thread: Cairo filling and
+//   stroking the letters' outlines (the shadow blurred by a plain cone
+//   filter of the same radius), and ffmpeg's drawtext filter (borderw
+//   outline, the shadow blurred with gblur, 300 frames to the null muxer);
+// - a letter-count sweep (66, 264 and 990 letters) for the cost per letter.
 // Prints each run's frames a second, its ratio to real time (30 frames a
-// second) and each stage's share of the render's wall time.
+// second), each stage's share of the render's wall time, and ours / anchor.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,9 +30,12 @@
 #include <vector>
 
 #include "bench/letters/bench_title.h"
+#include "tests/letters/cairo_outline.h"
 #include "core/event.h"
 #include "core/object.h"
 #include "core/system.h"
+#include "core/work_pool.h"
+#include "scene/camera.h"
 #include "formats/dispatch.h"
 #include "image/image.h"
 #include "keyframer/panel.h"
@@ -45,7 +60,10 @@ using namespace rendering;
 namespace fs = std::filesystem;
 
 constexpr int kFrames = 10;
-constexpr int kWidth = 720, kHeight = 486;
+struct frame_size {
+  int width, height;
+};
+constexpr frame_size kSizes[2] = {{720, 486}, {1920, 1080}};
 constexpr int kSoftShadowSize = 3;
 constexpr double kRealTimeFps = 30;
 constexpr const char* kFont = "NimbusSans-Regular";
@@ -123,8 +141,9 @@ program* started() {
   // The render's error log goes to the working directory.
   if (chdir(name) != 0) return nullptr;
   gfx::reset();
-  gfx::settings().screen_width = 1280;
-  gfx::settings().screen_height = 1024;
+  // Room for a render window of the larger size.
+  gfx::settings().screen_width = 2048;
+  gfx::settings().screen_height = 1280;
   install_widget_library();
   keyframing::install_keyframer();
   install_render_pipeline();
@@ -174,38 +193,50 @@ struct render_case {
   const char* name;
   int32_t kind;
   bool fields;
+  int size;     // index into kSizes
+  bool all;     // all workers, or one
+  int letters;  // the title's letters when it runs
 };
 
-const render_case kCases[] = {
-    {"disk, fields off", kTargetDisk, false},
-    {"disk, fields on", kTargetDisk, true},
-    {"window, fields off", kTargetWindow, false},
-    {"window, fields on", kTargetWindow, true},
-};
+std::vector<render_case> cases() {
+  std::vector<render_case> out;
+  for (int size = 0; size < 2; ++size)
+    for (bool all : {false, true})
+      for (int32_t kind : {kTargetDisk, kTargetWindow})
+        for (bool fields : {false, true})
+          out.push_back({kind == kTargetDisk ? (fields ? "disk, fields on" : "disk, fields off")
+                                             : (fields ? "window, fields on" : "window, fields off"),
+                         kind, fields, size, all, 66});
+  return out;
+}
+const std::vector<render_case> kCases = cases();
+// The sweep: 720 x 486 to disk, fields off, all workers, the title grown.
+constexpr int kSweepLetters[3] = {66, 264, 990};
 
-std::string out_dir(const program& p, int index) { return p.dir + "/case" + std::to_string(index); }
+std::string out_dir(const program& p, const std::string& name) { return p.dir + "/" + name; }
 
-void configure(const program& p, int index) {
-  const render_case& c = kCases[index];
+void configure(const render_case& c, const std::string& dir) {
+  const frame_size& z = kSizes[c.size];
   target_state& tg = patchbay.target;
   tg.kind = c.kind;
   tg.field_rendering = c.fields ? 255 : 0;
   tg.matte_file = tg.make_reel = tg.full_size = 0;
   tg.feedback = 0;
   tg.window_script[0] = 0;
-  tg.window_width = kWidth;
-  tg.window_height = kHeight;
+  tg.window_width = z.width;
+  tg.window_height = z.height;
   render_editor_value& d = tg.disk;
-  std::snprintf(d.directory, sizeof d.directory, "%s", out_dir(p, index).c_str());
+  std::snprintf(d.directory, sizeof d.directory, "%s", dir.c_str());
   std::snprintf(d.pattern, sizeof d.pattern, "%s", "test.%0.3d.rgb");
   d.format_index = tg.format_index = 0;
   d.same_as_input = 0;
-  d.width = kWidth;
-  d.height = kHeight;
+  d.width = z.width;
+  d.height = z.height;
   d.start_number = 1;
   patchbay.time.start = 0;
   patchbay.time.end = kFrames - 1;
   patchbay.time.step = 1;
+  set_work_pool_workers(c.all ? 0 : 1);
 }
 
 // One whole render; its wall seconds, or -1 when it did not render every frame.
@@ -218,8 +249,9 @@ double render_once() {
   return frames_done == kFrames && last_label == "Done" ? seconds : -1;
 }
 
-// Pixels of the first frame file that are not black.
-long lit_pixels(const std::string& path) {
+// Pixels of the first frame file that are not black, or -1 when it is not
+// of the size asked for.
+long lit_pixels(const std::string& path, const frame_size& z) {
   ImageObject* image = readAlienImage(path.c_str(), 0, nullptr, 1, nullptr);
   if (!image) return -1;
   ImageBounds b = {};
@@ -231,27 +263,28 @@ long lit_pixels(const std::string& path) {
     for (int x = 0; x < b.width; ++x)
       if (row[4 * x + 1] || row[4 * x + 2] || row[4 * x + 3]) ++lit;
   }
-  const bool right_size = b.width == kWidth && b.height == kHeight;
+  const bool right_size = b.width == z.width && b.height == z.height;
   destroyImageObject(image);
   return right_size ? lit : -1;
 }
 
 // The first render of a case, untimed: it must finish every frame and, to
 // disk, leave one file a frame with the title in it.
-std::string check_first_render(const program& p, int index) {
+std::string check_first_render(const render_case& c, const std::string& dir) {
   if (render_once() < 0)
     return "the render stopped after " + std::to_string(frames_done) + " frames (" + last_label + ")";
-  if (kCases[index].kind != kTargetDisk) return {};
+  if (c.kind != kTargetDisk) return {};
   int files = 0;
-  for (const fs::directory_entry& e : fs::directory_iterator(out_dir(p, index))) {
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
     const std::string n = e.path().filename().string();
     if (n.rfind("test.", 0) == 0 && n.size() > 4 && n.compare(n.size() - 4, 4, ".rgb") == 0) ++files;
   }
   if (files != kFrames) return "the render wrote " + std::to_string(files) + " files";
-  const long lit = lit_pixels(out_dir(p, index) + "/test.001.rgb");
-  std::fprintf(stderr, "render_bench: %s: %d files, %ld of %d pixels of the first frame lit\n", kCases[index].name,
-               files, lit, kWidth * kHeight);
-  if (lit < kWidth * kHeight / 100) return "the first frame is nearly black";
+  const frame_size& z = kSizes[c.size];
+  const long lit = lit_pixels(dir + "/test.001.rgb", z);
+  std::fprintf(stderr, "render_bench: %s at %d x %d: %d files, %ld of %d pixels of the first frame lit\n", c.name,
+               z.width, z.height, files, lit, z.width * z.height);
+  if (lit < z.width * z.height / 200) return "the first frame is nearly black";
   return {};
 }
 
@@ -260,26 +293,17 @@ struct result {
   double seconds = 0;
   int frames = 0;
   render_stage_times times = {};
+  double fps() const { return made ? frames / seconds : 0; }
 };
-result results[4];
+std::vector<result> results(kCases.size());
+result sweep_results[3];
+double cairo_fps[2] = {0, 0}, ffmpeg_fps[2] = {0, 0};
+std::string ffmpeg_problem;
 
 double share(double stage, double total) { return total > 0 ? 100 * stage / total : 0; }
 
-void BM_Render(benchmark::State& state) {
-  const int index = static_cast<int>(state.range(0));
-  program* p = started();
-  if (!p) {
-    state.SkipWithError("the program could not be started with the title");
-    return;
-  }
-  fs::create_directories(out_dir(*p, index));
-  configure(*p, index);
-  const std::string problem = check_first_render(*p, index);
-  if (!problem.empty()) {
-    state.SkipWithError(problem.c_str());
-    return;
-  }
-  result& r = results[index];
+// Timed renders of the configured case into r.
+bool time_renders(benchmark::State& state, result& r) {
   r = {};
   for (auto _ : state) {
     set_render_stage_times(&r.times);
@@ -287,48 +311,351 @@ void BM_Render(benchmark::State& state) {
     set_render_stage_times(nullptr);
     if (seconds < 0) {
       state.SkipWithError("a timed render stopped early");
-      return;
+      return false;
     }
     state.SetIterationTime(seconds);
     r.seconds += seconds;
     r.frames += kFrames;
   }
   r.made = r.seconds > 0;
-  const double fps = r.made ? r.frames / r.seconds : 0;
   const render_stage_times& s = r.times;
-  state.counters["fps"] = fps;
-  state.counters["x_real_time"] = fps / kRealTimeFps;
+  state.counters["fps"] = r.fps();
+  state.counters["x_real_time"] = r.fps() / kRealTimeFps;
   state.counters["blur%"] = share(s.blur, r.seconds);
   state.counters["scanline%"] = share(s.shadows_and_scanline - s.blur, r.seconds);
   state.counters["preproc%"] = share(s.preprocessing, r.seconds);
   state.counters["writing%"] = share(s.writing, r.seconds);
-  state.counters["finishing%"] = share(s.finishing, r.seconds);
-  state.SetLabel(kCases[index].name);
+  return true;
+}
+
+void BM_Render(benchmark::State& state) {
+  const int index = static_cast<int>(state.range(0));
+  const render_case& c = kCases[static_cast<size_t>(index)];
+  program* p = started();
+  if (!p) {
+    state.SkipWithError("the program could not be started with the title");
+    return;
+  }
+  const std::string dir = out_dir(*p, "case" + std::to_string(index));
+  fs::create_directories(dir);
+  configure(c, dir);
+  const std::string problem = check_first_render(c, dir);
+  if (!problem.empty()) {
+    state.SkipWithError(problem.c_str());
+    return;
+  }
+  time_renders(state, results[static_cast<size_t>(index)]);
+  set_work_pool_workers(0);
+  state.SetLabel(std::string(c.name) + (c.all ? ", all workers" : ", one worker"));
 }
 
 BENCHMARK(BM_Render)
-    ->DenseRange(0, 3)
+    ->DenseRange(0, static_cast<int>(kCases.size()) - 1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(2);
+
+// ---- anchors ----
+
+// Every letter of the title with its world transform, and the camera's view
+// rectangle, read once from the started program.
+struct drawn_letter {
+  character c;
+  matrix w;
+};
+std::vector<drawn_letter> title_letters(titler* t) {
+  std::vector<drawn_letter> out;
+  each_letter(t, [&](letter* l) {
+    drawn_letter d = {};
+    if (!letter_get_character(l, &d.c) || !d.c.ops) return;
+    send_message(&l->base.header, kMsgGetWorldTransform, nullptr, d.w);
+    out.push_back(d);
+  });
+  return out;
+}
+
+void view_rectangle(camera* cam, float rect[4]) {
+  vector p{};
+  send_message(&cam->base.header, kMsgGetPosition, nullptr, &p);
+  float window[6] = {};
+  send_message(&cam->base.header, kMsgCameraGetWindow, nullptr, window);
+  rect[0] = p.x - window[kWindowWidth] / 2;
+  rect[1] = p.y - window[kWindowHeight] / 2;
+  rect[2] = p.x + window[kWindowWidth] / 2;
+  rect[3] = p.y + window[kWindowHeight] / 2;
+}
+
+// A cone filter of radius r over an 8-bit mask, rows then columns.
+void blur_mask(uint8_t* a, int width, int height, int stride, int r) {
+  std::vector<int> w(static_cast<size_t>(r) + 1);
+  int total = 0;
+  for (int t = 0; t <= r; ++t) total += (w[t] = r + 1 - t) * (t ? 2 : 1);
+  std::vector<uint8_t> line(static_cast<size_t>(std::max(width, height)));
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = a + static_cast<size_t>(y) * stride;
+    std::memcpy(line.data(), row, static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+      int sum = 0;
+      for (int t = -r; t <= r; ++t) sum += line[std::clamp(x + t, 0, width - 1)] * w[std::abs(t)];
+      row[x] = static_cast<uint8_t>(sum / total);
+    }
+  }
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) line[y] = a[static_cast<size_t>(y) * stride + x];
+    for (int y = 0; y < height; ++y) {
+      int sum = 0;
+      for (int t = -r; t <= r; ++t) sum += line[std::clamp(y + t, 0, height - 1)] * w[std::abs(t)];
+      a[static_cast<size_t>(y) * stride + x] = static_cast<uint8_t>(sum / total);
+    }
+  }
+}
+
+void BM_Cairo(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  program* p = started();
+  if (!p) {
+    state.SkipWithError("the program could not be started with the title");
+    return;
+  }
+  const frame_size& z = kSizes[size];
+  const std::vector<drawn_letter> letters = title_letters(p->t);
+  float view[4];
+  view_rectangle(p->t->edit_camera, view);
+  const double sx = z.width / (view[2] - view[0]), sy = z.height / (view[3] - view[1]);
+  cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, z.width, z.height);
+  cairo_surface_t* shadow = cairo_image_surface_create(CAIRO_FORMAT_A8, z.width, z.height);
+  cairo_t* cr = cairo_create(frame);
+  cairo_t* sc = cairo_create(shadow);
+  auto path = [&](cairo_t* to, const drawn_letter& d, double dx, double dy) {
+    auto device = [&](const font_point& q, double* x, double* y) {
+      *x = (d.w[0] * q.x + d.w[4] * q.y + d.w[12] + dx - view[0]) * sx;
+      *y = z.height - (d.w[1] * q.x + d.w[5] * q.y + d.w[13] + dy - view[1]) * sy;
+    };
+    testing_fixtures::cairo_character_path(to, d.c, device);
+  };
+  const double band = 2 * 3.0 * sx;  // an outward band of 3 drawn as a stroke of 6
+  const int radius = kSoftShadowSize;
+  for (cairo_t* c : {cr, sc}) {
+    cairo_set_fill_rule(c, CAIRO_FILL_RULE_WINDING);
+    cairo_set_line_join(c, CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_width(c, band);
+  }
+  int frames = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int f = 0; f < kFrames; ++f) {
+      cairo_set_operator(sc, CAIRO_OPERATOR_CLEAR);
+      cairo_paint(sc);
+      cairo_set_operator(sc, CAIRO_OPERATOR_OVER);
+      for (const drawn_letter& d : letters) path(sc, d, 5, -5);
+      cairo_fill_preserve(sc);
+      cairo_stroke(sc);
+      cairo_surface_flush(shadow);
+      blur_mask(cairo_image_surface_get_data(shadow), z.width, z.height, cairo_image_surface_get_stride(shadow),
+                radius);
+      cairo_surface_mark_dirty(shadow);
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_paint(cr);
+      cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+      cairo_mask_surface(cr, shadow, 0, 0);
+      for (const drawn_letter& d : letters) path(cr, d, 0, 0);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_stroke_preserve(cr);
+      cairo_set_source_rgb(cr, 1, 0.85, 0.2);
+      cairo_fill(cr);
+      cairo_surface_flush(frame);
+      benchmark::DoNotOptimize(cairo_image_surface_get_data(frame));
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(s);
+    seconds += s;
+    frames += kFrames;
+  }
+  cairo_fps[size] = seconds > 0 ? frames / seconds : 0;
+  state.counters["fps"] = cairo_fps[size];
+  cairo_destroy(sc);
+  cairo_destroy(cr);
+  cairo_surface_destroy(shadow);
+  cairo_surface_destroy(frame);
+}
+
+BENCHMARK(BM_Cairo)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ffmpeg as a child with an argument vector; its exit status, -1 when it
+// could not be started.
+int run_child(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_Ffmpeg(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  program* p = started();
+  if (!p) {
+    state.SkipWithError("the program could not be started with the title");
+    return;
+  }
+  const frame_size& z = kSizes[size];
+  const std::string font = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+  if (!fs::exists(font)) {
+    ffmpeg_problem = "the font " + font + " is not installed (fonts-urw-base35)";
+    state.SkipWithError(ffmpeg_problem.c_str());
+    return;
+  }
+  const std::string text = p->dir + "/title.txt";
+  if (std::FILE* f = std::fopen(text.c_str(), "w")) {
+    for (const char* line : bench_fixtures::kTitleLines) std::fprintf(f, "%s\n", line);
+    std::fclose(f);
+  }
+  // The same letters in pixels: 48 points in the camera's units at this size.
+  float view[4];
+  view_rectangle(p->t->edit_camera, view);
+  const double scale = z.width / (view[2] - view[0]);
+  const int points = static_cast<int>(48 * scale + 0.5), border = std::max(1, static_cast<int>(3 * scale + 0.5));
+  const int offset = std::max(1, static_cast<int>(5 * scale + 0.5));
+  const std::string common = "fontfile=" + font + ":textfile=" + text + ":fontsize=" + std::to_string(points) +
+                             ":line_spacing=" + std::to_string(points) + ":borderw=" + std::to_string(border);
+  const std::string where = ":x=" + std::to_string(z.width / 12) + ":y=" + std::to_string(z.height / 5);
+  const std::string where_shadow = ":x=" + std::to_string(z.width / 12 + offset) +
+                                   ":y=" + std::to_string(z.height / 5 + offset);
+  const std::string source = "color=c=black:s=" + std::to_string(z.width) + "x" + std::to_string(z.height) +
+                             ":r=30:d=10";
+  const std::string graph = source + ",format=rgba[bg];" + source + ",format=rgba,colorchannelmixer=aa=0," +
+                            "drawtext=" + common + ":fontcolor=0x1a1a1a:bordercolor=0x1a1a1a" + where_shadow +
+                            ",gblur=sigma=" + std::to_string(kSoftShadowSize / 2.0) + "[shadow];" +
+                            "[bg][shadow]overlay,drawtext=" + common +
+                            ":fontcolor=0xffd933:bordercolor=white" + where + "[out]";
+  const std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
+                                         "-threads", "1", "-filter_threads", "1", "-filter_complex_threads", "1",
+                                         "-filter_complex", graph, "-map", "[out]", "-frames:v", "300",
+                                         "-f", "null", "-"};
+  int frames = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int status = run_child(args);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (status != 0) {
+      ffmpeg_problem = "ffmpeg could not run the drawtext graph (status " + std::to_string(status) + ")";
+      state.SkipWithError(ffmpeg_problem.c_str());
+      return;
+    }
+    state.SetIterationTime(s);
+    seconds += s;
+    frames += 300;
+  }
+  ffmpeg_fps[size] = seconds > 0 ? frames / seconds : 0;
+  state.counters["fps"] = ffmpeg_fps[size];
+}
+
+BENCHMARK(BM_Ffmpeg)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- the letter-count sweep ----
+
+// Lines of the title's 22 letters, typed at 12 points under it until the
+// title has `letters` letters.
+bool grow_title(titler* t, int letters) {
+  int have = 0;
+  each_letter(t, [&](letter*) { ++have; });
+  float points = 12;
+  setValueWidgetValue(t->point_size_value, &points);
+  titler_set_point_size(t);
+  for (int line = 0; have < letters; ++line) {
+    type_key(t, 13);
+    for (const char* c = bench_fixtures::kTitleLines[line % 3]; *c && have < letters; ++c, ++have)
+      type_key(t, static_cast<uint8_t>(*c));
+  }
+  int now = 0;
+  each_letter(t, [&](letter*) { ++now; });
+  return now == letters;
+}
+
+void BM_Sweep(benchmark::State& state) {
+  const int index = static_cast<int>(state.range(0));
+  program* p = started();
+  if (!p) {
+    state.SkipWithError("the program could not be started with the title");
+    return;
+  }
+  const int letters = kSweepLetters[index];
+  if (!grow_title(p->t, letters)) {
+    state.SkipWithError("the title could not be grown");
+    return;
+  }
+  render_case c = {"sweep", kTargetDisk, false, 0, true, letters};
+  const std::string dir = out_dir(*p, "sweep" + std::to_string(index));
+  fs::create_directories(dir);
+  configure(c, dir);
+  const std::string problem = check_first_render(c, dir);
+  if (!problem.empty()) {
+    state.SkipWithError(problem.c_str());
+    return;
+  }
+  time_renders(state, sweep_results[index]);
+  state.counters["letters"] = letters;
+}
+
+BENCHMARK(BM_Sweep)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void print_summary() {
-  std::printf("\n%d frames of the 66-letter title at %d x %d, soft shadow %d, bevelled\n", kFrames, kWidth, kHeight,
-              kSoftShadowSize);
-  std::printf("%-20s %8s %8s  %6s %6s %6s %6s %6s %6s %6s %6s\n", "run", "fps", "fps/30", "driver", "warp", "preproc",
-              "scan", "blur", "finish", "write", "other");
-  for (int i = 0; i < 4; ++i) {
+  std::printf("\n%d frames of the 66-letter title, soft shadow %d, bevelled; real time is %.0f frames a second;"
+              " %d workers when all\n",
+              kFrames, kSoftShadowSize, kRealTimeFps, work_pool_workers());
+  std::printf("%-11s %-8s %-19s %8s %8s  %6s %6s %6s %6s %6s %6s %6s %6s\n", "size", "workers", "run", "fps",
+              "fps/30", "driver", "warp", "preproc", "scan", "blur", "finish", "write", "other");
+  for (size_t i = 0; i < kCases.size(); ++i) {
     const result& r = results[i];
+    const render_case& c = kCases[i];
     if (!r.made) continue;
     const render_stage_times& s = r.times;
-    const double fps = r.frames / r.seconds;
     const double other = r.seconds - (s.driver + s.warp + s.preprocessing + s.shadows_and_scanline + s.finishing +
                                       s.writing);
-    std::printf("%-20s %8.2f %8.3f  %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%%\n", kCases[i].name,
-                fps, fps / kRealTimeFps, share(s.driver, r.seconds), share(s.warp, r.seconds),
-                share(s.preprocessing, r.seconds), share(s.shadows_and_scanline - s.blur, r.seconds),
-                share(s.blur, r.seconds), share(s.finishing, r.seconds), share(s.writing, r.seconds),
-                share(other, r.seconds));
+    char size[32];
+    std::snprintf(size, sizeof size, "%dx%d", kSizes[c.size].width, kSizes[c.size].height);
+    std::printf("%-11s %-8s %-19s %8.2f %8.3f  %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%%\n",
+                size, c.all ? "all" : "one", c.name, r.fps(), r.fps() / kRealTimeFps, share(s.driver, r.seconds),
+                share(s.warp, r.seconds), share(s.preprocessing, r.seconds),
+                share(s.shadows_and_scanline - s.blur, r.seconds), share(s.blur, r.seconds),
+                share(s.finishing, r.seconds), share(s.writing, r.seconds), share(other, r.seconds));
+  }
+  std::printf("\nanchors (one thread), frames a second, and ours (disk, fields off) / anchor as fps ratios\n");
+  for (int size = 0; size < 2; ++size) {
+    double one = 0, all = 0;
+    for (size_t i = 0; i < kCases.size(); ++i)
+      if (kCases[i].size == size && kCases[i].kind == kTargetDisk && !kCases[i].fields)
+        (kCases[i].all ? all : one) = results[i].fps();
+    std::printf("%dx%d: Cairo %.2f fps, ffmpeg drawtext %.2f fps; ours one worker %.2f (%.3f of Cairo, %.3f of "
+                "ffmpeg), all workers %.2f (%.3f of Cairo, %.3f of ffmpeg)\n",
+                kSizes[size].width, kSizes[size].height, cairo_fps[size], ffmpeg_fps[size], one,
+                cairo_fps[size] > 0 ? one / cairo_fps[size] : 0, ffmpeg_fps[size] > 0 ? one / ffmpeg_fps[size] : 0,
+                all, cairo_fps[size] > 0 ? all / cairo_fps[size] : 0,
+                ffmpeg_fps[size] > 0 ? all / ffmpeg_fps[size] : 0);
+  }
+  if (!ffmpeg_problem.empty()) std::printf("ffmpeg: %s\n", ffmpeg_problem.c_str());
+  std::printf("\nletter-count sweep (720x486, disk, fields off, all workers; added lines at 12 points)\n");
+  const result& base = sweep_results[0];
+  for (int i = 0; i < 3; ++i) {
+    const result& r = sweep_results[i];
+    if (!r.made) continue;
+    const double ms = 1000.0 / r.fps();
+    std::printf("%5d letters: %8.2f fps, %8.2f ms a frame, %.3f ms a letter", kSweepLetters[i], r.fps(), ms,
+                ms / kSweepLetters[i]);
+    if (i > 0 && base.made)
+      std::printf(", %.3f ms for each added letter", (ms - 1000.0 / base.fps()) / (kSweepLetters[i] - 66));
+    std::printf("\n");
   }
 }
 

@@ -601,3 +601,61 @@ TEST_F(TitleFiles, MissingFontsAndImagesAreSaidOnceAndStandIn) {
 
 }  // namespace
 }  // namespace render_program
+
+namespace render_program {
+namespace {
+
+// What the question lists: only programs this program would start. The
+// program's own saved title (its target record carries the retired video
+// framer's default script name) asks nothing, nor does another framer
+// script; a window target's script is asked.
+TEST_F(TitleFiles, TheProgramsQuestionNamesOnlyProgramsThatWouldRun) {
+  set_text_mode(true);
+  widget_services kept = current_widget_services();
+  widget_services w = kept;
+  w.ask_yes_no = asked::answer;
+  install_widget_services(w);
+  struct row {
+    const char* name;
+    const char* window_script;
+    const char* video_framer_script;
+    const char* asked;  // null: no question
+  } rows[] = {
+      {"plain", "", "vlan_control_script", nullptr},
+      {"framer", "", "/bin/framer_of_old", nullptr},
+      {"window", "/bin/window_control", "vlan_control_script", "/bin/window_control"},
+  };
+  const render_setup before = patchbay;
+  surface_color plain = rendering::get_background_state()->color;
+  plain.mode = kSurfaceConstant;
+  init_image_state(&plain.image_source);
+  rendering::set_background_surface(&plain);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::snprintf(patchbay.target.window_script, sizeof patchbay.target.window_script, "%s", r.window_script);
+    std::snprintf(patchbay.target.video_framer_script, sizeof patchbay.target.video_framer_script, "%s",
+                  r.video_framer_script);
+    patchbay.target.disk.control_script[0] = 0;
+    save(r.name);
+    titler_clear(the_titler);
+    asked::questions.clear();
+    asked::programs = 0;
+    testing::internal::CaptureStderr();
+    title_files::titler_load_dbase(the_titler, (dir_ + "/" + r.name).c_str());
+    testing::internal::GetCapturedStderr();
+    std::size_t about_programs = 0;
+    for (const std::string& q : asked::questions) {
+      if (q.find("names programs") == std::string::npos) continue;
+      ++about_programs;
+      if (r.asked) EXPECT_NE(q.find(r.asked), std::string::npos) << q;
+      EXPECT_EQ(q.find("vlan_control_script"), std::string::npos) << q;
+      EXPECT_EQ(q.find("framer_of_old"), std::string::npos) << q;
+    }
+    EXPECT_EQ(about_programs, r.asked ? 1u : 0u);
+  }
+  patchbay.target = before.target;
+  install_widget_services(kept);
+}
+
+}  // namespace
+}  // namespace render_program

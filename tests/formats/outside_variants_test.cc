@@ -106,6 +106,8 @@ TEST(OutsideVariants, EachDecodesAsTheToolThatWroteItReadsIt) {
        false, 0},
       {"separate.tif", {C, "-p", "separate", "@rgba-tif", "@out"}, Reference::kMagick, true, 0},
       {"separate-lzw.tif", {C, "-p", "separate", "-c", "lzw", "@rgb-tif", "@out"}, Reference::kLibtiff, false, 0},
+      // BigTIFF: the probe does not know it, the suffix brings it to the reader.
+      {"bigtiff.tif", {C, "-8", "-c", "zip", "@rgba-tif", "@out"}, Reference::kMagick, true, 0},
       // TIFF from ImageMagick.
       {"deep.tif", {M, "@in", "-depth", "16", "@out"}, Reference::kMagick, true, 0},
       {"deep-zip.tif", {M, "@opaque", "-depth", "16", "-compress", "Zip", "@out"}, Reference::kMagick, false, 0},
@@ -113,6 +115,9 @@ TEST(OutsideVariants, EachDecodesAsTheToolThatWroteItReadsIt) {
       {"cmyk.tif", {M, "@opaque", "-colorspace", "CMYK", "@out"}, Reference::kMagick, false, 1},
       {"grey.tif", {M, "@opaque", "-colorspace", "Gray", "-compress", "LZW", "@out"}, Reference::kMagick, false, 0},
       {"grey-alpha.tif", {M, "@in", "-colorspace", "Gray", "@out"}, Reference::kMagick, true, 0},
+      // ImageMagick takes 16-bit grey to 8 bits rounding down; libtiff rounds.
+      {"grey-alpha-deep.tif", {M, "@in", "-colorspace", "Gray", "-depth", "16", "@out"}, Reference::kMagick, true, 1},
+      {"deep-separate.tif", {M, "@in", "-depth", "16", "-interlace", "Plane", "@out"}, Reference::kMagick, true, 0},
       {"bilevel-g4.tif", {M, "@opaque", "-monochrome", "-compress", "Group4", "@out"}, Reference::kMagick, false, 0},
       {"float.tif", {M, "@in", "-define", "quantum:format=floating-point", "-depth", "32", "@out"},
        Reference::kMagick, true, 1},

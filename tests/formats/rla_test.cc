@@ -218,6 +218,60 @@ TEST(RlaFiles, ProbeAndHostileFiles) {
   destroyImageObject(image);
 }
 
+// Lines of other layouts: as many records as the header counts, samples of
+// 10 and 16 bits coded most significant bytes first, auxiliary channels
+// skipped, no matte read as opaque.
+TEST(RlaFiles, RecordsFollowTheHeadersCountsAndBits) {
+  ScratchDir dir;
+  std::string path = dir / "layout.rla";
+  const int16_t w2[4] = {0, 1, 0, 0};
+  // A literal record of the bytes given.
+  auto literal = [](std::vector<uint8_t> bytes) {
+    std::vector<uint8_t> r = {0, uint8_t(bytes.size() + 1), uint8_t(-int(bytes.size()))};
+    r.insert(r.end(), bytes.begin(), bytes.end());
+    return r;
+  };
+  auto cat = [](std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  struct Case {
+    const char* name;
+    int colour, matte, aux, type, bits, matte_type, matte_bits;
+    std::vector<uint8_t> line;
+    std::vector<uint8_t> rgba;  // the two pixels
+  };
+  const Case cases[] = {
+      {"RGB without a matte", 3, 0, 0, 0, 8, 0, 8, cat({literal({1, 2}), literal({3, 4}), literal({5, 6})}),
+       {1, 3, 5, 255, 2, 4, 6, 255}},
+      // 10 bits: 1023 is 255, 512 is 128; high bytes of the line, then low bytes.
+      {"10-bit words", 3, 1, 0, 1, 10, 1, 10,
+       cat({literal({3, 2, 0xff, 0}), literal({0, 0, 0, 0}), literal({0, 3, 0, 0xff}), literal({3, 3, 0xff, 0xff})}),
+       {255, 0, 0, 255, 128, 0, 255, 255}},
+      {"16-bit words", 3, 1, 0, 1, 16, 1, 16,
+       cat({literal({0xff, 0x80, 0xff, 0x00}), literal({0, 0, 0, 0}), literal({0, 0, 0, 0}), literal({0x12, 0, 0, 0})}),
+       {255, 0, 0, 0x12, 128, 0, 0, 0}},
+      {"grey and an auxiliary channel", 1, 1, 1, 0, 8, 0, 8, cat({literal({9, 8}), literal({7, 6}), literal({99, 99})}),
+       {9, 9, 9, 7, 8, 8, 8, 6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto b = File(w2, w2, c.colour, c.matte, "rgb", {c.line});
+    putBig16(&b[18], c.type);
+    putBig16(&b[24], c.aux);
+    putBig16(&b[658], c.bits);
+    putBig16(&b[660], c.matte_type);
+    putBig16(&b[662], c.matte_bits);
+    testtools::WriteBytes(path, b);
+    ImageObject* image = nullptr;
+    EXPECT_EQ(StderrOf([&] { image = readRLBImage(path.c_str(), 1); }), "");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(testimages::PictureOf(image).rgba, c.rgba);
+    destroyImageObject(image);
+  }
+}
+
 TEST(RlaFiles, ProbeValueReaders) {
   ScratchDir dir;
   std::string path = dir / "values";

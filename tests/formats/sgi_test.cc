@@ -266,6 +266,7 @@ TEST(SgiFiles, HostileFilesFailWithMessages) {
          uint32_t start = uint32_t(b[512] << 24 | b[513] << 16 | b[514] << 8 | b[515]);
          b[start] = 0x7f;  // a repeat of 127 overruns a 40-pixel row
        }), "ERROR: Unable to read row 0"},
+      {"dithered pixels", with([](auto& b) { b[107] = 1; }), "colour map kind 1 (only 0, normal pixels, is read)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

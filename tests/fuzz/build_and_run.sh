@@ -66,12 +66,12 @@ make_seeds() {
   printf '\x02 "one" "two' > "$s/softimage_prototype/ascii"
   command -v convert >/dev/null || return 0
   local g="$s/gradient.png"
-  convert -size 7x5 gradient:red-blue "$g" 2>/dev/null || return 0
+  convert -size 7x5 gradient:red-blue -depth 8 "$g" 2>/dev/null || return 0
   convert "$g" -alpha on "$s/sgi/rgba.sgi" 2>/dev/null || true
   convert "$g" -colorspace gray "$s/sgi/grey.sgi" 2>/dev/null || true
   convert "$g" -compress RLE "$s/sgi/rle.sgi" 2>/dev/null || true
   convert "$g" -depth 16 "$s/sgi/deep.sgi" 2>/dev/null || true
-  convert "$g" -compress none "$s/tiff/rgb.tif" 2>/dev/null || true
+  convert "$g" -type TrueColor -compress none "$s/tiff/rgb.tif" 2>/dev/null || true
   convert "$g" -compress none -colorspace gray "$s/tiff/grey.tif" 2>/dev/null || true
   convert "$g" -compress none -monochrome "$s/tiff/bilevel.tif" 2>/dev/null || true
   convert "$g" -monochrome -compress Group4 "$s/tiff/g4.tif" 2>/dev/null || true

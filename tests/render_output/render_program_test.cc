@@ -14,7 +14,12 @@
 #include <fstream>
 #include <regex>
 
+#include "core/work_pool.h"
 #include "keyframer/keyframer.h"
+#include "letters/letter.h"
+#include "render_output/render_preproc.h"
+#include "scene/scanline_internal.h"
+#include "text/text_attribute.h"
 #include "image/disk_machine.h"
 #include "titler/editor/assign.h"
 #include "render_output/render_program_fixture.h"
@@ -150,6 +155,82 @@ TEST_F(RenderProgram, FieldsMatteFeedbackAndReel) {
   }
   EXPECT_EQ(chunks, 3);
   VFclose(reel);
+}
+
+// Turns soft shadows on for every letter of the title, and back as they were.
+struct soft_shadows {
+  std::vector<std::pair<text_attribute*, int16_t>> kept;
+  explicit soft_shadows(titler* t) {
+    for (object* o = t->letter_set ? t->letter_set->live : nullptr; o; o = o->next) {
+      text_attribute* a = nullptr;
+      letter_get_surface_attribute(reinterpret_cast<letter*>(o), &a);
+      if (!a) continue;
+      kept.emplace_back(a, a->surface.dropshadow.soft_shadow_on);
+      a->surface.dropshadow.soft_shadow_on = 255;
+    }
+    const float intensity = 1;
+    titler_set_soft_shadow(3, &intensity);
+  }
+  ~soft_shadows() {
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) it->first->surface.dropshadow.soft_shadow_on = it->second;
+  }
+};
+
+// The same files, byte for byte, whatever the number of workers: the demo to
+// each format with fields, feedback and soft shadows, and the fields, matte,
+// feedback and reel run against its goldens.
+TEST_F(RenderProgram, OneFourAndSixteenWorkersWriteTheSameFiles) {
+  const int end = keyframing::anim_get_end_time();
+  ASSERT_GT(end, 0);
+  std::vector<std::string> first;  // the one worker's files, in order
+  for (int workers : {1, 4, 16}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    set_work_pool_workers(workers);
+    ASSERT_EQ(work_pool_workers(), workers);
+    std::vector<std::string> made;
+    {
+      soft_shadows on(the_titler);
+      ASSERT_FALSE(on.kept.empty());
+      for (const disk_format& f : {kSgi, kTarga, kTiff}) {
+        const std::string out = out_ + "/" + std::to_string(workers) + "_" + std::to_string(f.index);
+        ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+        range(0, end, end);
+        disk_target(f, kWidth, kHeight, out);
+        patchbay.target.field_rendering = 255;
+        patchbay.target.feedback = 0.5f;
+        render_stage_times times = {};
+        set_render_stage_times(&times);
+        const long banded = render_frames_in_bands();
+        render();
+        if (workers > 1) EXPECT_GT(render_frames_in_bands(), banded) << "no frame was shared out";
+        set_render_stage_times(nullptr);
+        EXPECT_EQ(last_label(), "Done");
+        EXPECT_GT(times.blur, 0) << "no soft shadow was blurred";
+        const std::vector<std::string> files = files_in(out);
+        EXPECT_EQ(files.size(), 2u);
+        for (const std::string& file : files) made.push_back(file + ": " + slurp(out + "/" + file));
+      }
+    }
+    if (first.empty())
+      first = made;
+    else
+      EXPECT_TRUE(made == first) << "the files differ from one worker's";
+
+    const std::string reel = out_ + "/reel" + std::to_string(workers);
+    ASSERT_EQ(mkdir(reel.c_str(), 0755), 0);
+    range(0, 4, 2);
+    disk_target(kSgi, kWidth, kHeight, reel);
+    patchbay.target.field_rendering = 255;
+    patchbay.target.matte_file = 255;
+    patchbay.target.feedback = 0.5f;
+    patchbay.target.make_reel = 255;
+    patchbay.target.full_size = 255;
+    std::snprintf(patchbay.target.reel_name, sizeof patchbay.target.reel_name, "%s", "test.reel");
+    render();
+    EXPECT_EQ(last_label(), "Done");
+    expect_goldens(reel, "fields_matte_feedback_reel");
+  }
+  set_work_pool_workers(0);
 }
 
 TEST_F(RenderProgram, AFrameRenderedAloneEqualsItsFrameInTheSequenceAndRunsRepeat) {

@@ -616,10 +616,10 @@ TEST_F(SoftShadowTest, FramesRepeatAndTheBitmapPath) {
   const picture source = noise_picture(24, 16, 61);
   int count = 0;
   r_object* objects = r_get_object_bag(&count);
-  // The scene depends on the jitter: without a restart a second render differs.
-  reset_kwprand();
+  // The scene depends on the jitter, which each line seeds afresh: a second
+  // render repeats the first without any restart.
   const picture once = render_run(objects, 2, source, 3, 1);
-  ASSERT_NE(render_run(objects, 2, source, 3, 1), once);
+  ASSERT_EQ(render_run(objects, 2, source, 3, 1), once);
   for (int blend = 0; blend <= 1; ++blend) {
     const picture frame = render(source, 3, blend);
     EXPECT_EQ(render(source, 3, blend), frame) << blend;
@@ -638,12 +638,12 @@ TEST_F(SoftShadowTest, FramesRepeatAndTheBitmapPath) {
   std::vector<unsigned char> plain(24 * 16 * 4, 0), again(plain.size(), 0), blurred(plain.size(), 0);
   build_small();
   do_render_bitmap(&e, 24, 16, plain.data(), 0);
-  {  // the mapped bag drawn again without a restart differs
+  {  // the mapped bag drawn again straight away is the same (each line seeds its jitter)
     std::vector<unsigned char> unrestarted(plain.size(), 0);
     ImageBounds b = {0, 24, 0, 16};
     objects = r_get_object_bag(&count);
     render_triangle_bag_buffer(objects, count, unrestarted.data(), &b, 3, 0);
-    ASSERT_NE(unrestarted, plain);
+    ASSERT_EQ(unrestarted, plain);
   }
   build_small();
   do_render_bitmap(&e, 24, 16, again.data(), 0);

@@ -4,6 +4,8 @@
 // manager and video-framer panel by calls.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include <cstring>
 #include <string>
 
@@ -167,6 +169,31 @@ TEST_F(TargetDialog, ThePanelManagerShowsOnePanelAndTheFramerPanelByCalls) {
   EXPECT_FALSE(among_kids(framer));
   add_panel(framer);
   EXPECT_TRUE(among_kids(framer));
+}
+
+// As built: only the shown kind's panel is among the manager's kids (a
+// hidden one there too drew over it and took its clicks), and the manager
+// lies below the rows, so the kind buttons, the reel row and the feedback
+// row are drawn whole rather than under it.
+TEST_F(TargetDialog, AsBuiltOnlyTheShownPanelIsLiveAndTheRowsLieAboveThePanels) {
+  demon* manager = t.panel_manager;
+  int live = 0;
+  for (demon* k = manager->first_kid; k; k = k->next_sibling) {
+    ++live;
+    EXPECT_EQ(k, panel_manager_current(manager));
+  }
+  EXPECT_LE(live, 1);
+  const int top = manager->box[1] + manager->box[3];
+  for (demon* row : std::initializer_list<demon*>{t.window_button, t.disk_button, t.recorder_button, t.reel_name_field,
+                                                  t.full_size_toggle,
+                                                  t.feedback_slider, t.field_toggle}) {
+    ASSERT_NE(row, nullptr);
+    EXPECT_GE(row->box[1], top) << "a row inside the panels' area";
+  }
+  for (demon* panel : std::initializer_list<demon*>{t.window_panel, t.disk_editor, t.recorder_panel}) {
+    ASSERT_NE(panel, nullptr);
+    EXPECT_LE(panel->box[1] + panel->box[3], top);
+  }
 }
 
 }  // namespace

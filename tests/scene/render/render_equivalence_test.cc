@@ -4,6 +4,8 @@
 // as the checksums taken from the plain per-fragment renderer.
 #include <gtest/gtest.h>
 
+#include "core/work_pool.h"
+
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -130,8 +132,6 @@ struct render_case {
 // Renders the case's bag (built afresh) into a patterned background.
 std::vector<unsigned char> render_case_bag(const render_case& c) {
   r_destroy_object_bag();
-  // Supersampling draws jitter sets from a sequence that is never reseeded.
-  reset_kwprand();
   std::mt19937 rng(c.seed);
   for (int i = 0; i < c.style.objects; i++) random_object(rng, c.style);
   frame f(kWidth, kHeight, {0.1, 0.2, 0.3}, 200);
@@ -149,31 +149,34 @@ const bag_style kCrowded{true, false, true, false, 40};
 const bag_style kVertexAlpha{false, false, false, false, 12, true};
 const bag_style kVertexAlphaMixed{true, false, true, false, 20, true};
 
-// Checksums from the plain renderer (one fragment per pixel per surface).
+// Checksums from the plain renderer (one fragment per pixel per surface); a
+// supersampled pixel's jitter comes from its line's seed.
 const render_case kCases[] = {
     {1, kFlat, 3, 1, 0x14119519a0c3a6bfull},
     {2, kFlat, 3, 0, 0xf9c9124f6d9261e5ull},
     {3, kFlatTransparent, 3, 1, 0x5cc565a4f7a859b9ull},
     {4, kFlatTransparent, 3, 0, 0x38b973b814254150ull},
     {5, kMixed, 3, 1, 0xb60763248c9c9c5full},
-    {6, kMixed, 2, 1, 0x9de125f519076b84ull},
-    {7, kMixed, 1, 0, 0xf31feaacc60427b8ull},
-    {8, kCrowded, 3, 1, 0x8b04822027c2df66ull},
-    {9, kCrowded, 3, 0, 0x5a0241b01f131743ull},
+    {6, kMixed, 2, 1, 0x3c719f1404dd51a8ull},
+    {7, kMixed, 1, 0, 0xdf04e7a8a47be2e7ull},
+    {8, kCrowded, 3, 1, 0x67de8191dbcf8ea9ull},
+    {9, kCrowded, 3, 0, 0x170601b4dc6a747bull},
     {10, kFlat, 3, 1, 0xc45e11833d164967ull},
     {11, kFlatTransparent, 3, 1, 0x69947764985362b0ull},
-    {12, kCrowded, 3, 1, 0xecb99d6f158579c4ull},
+    {12, kCrowded, 3, 1, 0x6135eb5b55deb508ull},
     {13, kVertexAlpha, 3, 0, 0x4d5af71c82d476fcull},
     {14, kVertexAlpha, 3, 1, 0xf96449d907e33066ull},
     {15, kVertexAlpha, 2, 0, 0x5baec8f25ae2e783ull},
-    {16, kVertexAlphaMixed, 3, 0, 0xadd46a3ad39768a7ull},
-    {17, kVertexAlphaMixed, 3, 1, 0x8f43c6f2bb28ca1eull},
+    {16, kVertexAlphaMixed, 3, 0, 0xd7a82a779fd4806dull},
+    {17, kVertexAlphaMixed, 3, 1, 0x79b88d59f622b327ull},
 };
 
 class RenderEquivalence : public RenderTest {
  protected:
   void TearDown() override {
     set_render_fast_paths(true);
+    set_work_pool_workers(0);
+    set_render_band_lines(0);
     RenderTest::TearDown();
   }
 };
@@ -195,6 +198,33 @@ TEST_F(RenderEquivalence, FastPathsChangeNoChannelOfRandomBags) {
                              << " byte " << first % 4;
     EXPECT_EQ(checksum(plain), c.expected) << "seed " << c.seed;
     EXPECT_EQ(checksum(fast), c.expected) << "seed " << c.seed;
+  }
+}
+
+}  // namespace
+}  // namespace orvane::render_test
+
+namespace orvane::render_test {
+namespace {
+
+// Bands of lines on 1, 4 and 16 workers give the same bytes, fast paths on
+// and off; the cases include supersampled pixels and field passes.
+TEST_F(RenderEquivalence, AnyNumberOfWorkersGivesTheSameBytes) {
+  for (bool fast : {true, false}) {
+    set_render_fast_paths(fast);
+    for (const render_case& c : kCases) {
+      set_work_pool_workers(1);
+      std::vector<unsigned char> one = render_case_bag(c);
+      for (int workers : {4, 16})
+        for (int lines : {1, 3, 0}) {
+          set_work_pool_workers(workers);
+          set_render_band_lines(lines);
+          EXPECT_TRUE(render_case_bag(c) == one) << "seed " << c.seed << ", " << workers
+                                                 << " workers, bands of " << lines
+                                                 << " lines, fast paths " << fast;
+        }
+      set_render_band_lines(0);
+    }
   }
 }
 

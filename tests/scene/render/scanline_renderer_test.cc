@@ -5,6 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "core/work_pool.h"
+
 #include <cmath>
 #include <limits>
 #include <random>
@@ -354,6 +358,8 @@ int lines_seen = 0;
 int escape_after_line_10() { return ++lines_seen > 10; }
 
 TEST_F(Renderer, EscapeStopsAfterTheLineItAnswers) {
+  // One worker: lines are written as they are made, the test after each.
+  set_work_pool_workers(1);
   flat_object(covering(), {1, 1, 1});
   frame f(3, 20, {0, 0, 0}, 0);
   lines_seen = 0;
@@ -367,6 +373,40 @@ TEST_F(Renderer, EscapeStopsAfterTheLineItAnswers) {
   EXIT = 1;
   EXPECT_EQ(g.render(), kRenderStopped);
   EXPECT_EQ(g.red(1, 0), 0);
+  EXIT = 0;
+  set_work_pool_workers(0);
+}
+
+int escape_calls = 0;
+std::thread::id render_caller;
+int escape_on_second_call() {
+  EXPECT_EQ(std::this_thread::get_id(), render_caller) << "the test runs on the caller";
+  return ++escape_calls >= 2;
+}
+
+// Many workers: the test runs on the calling thread between bands; once it
+// answers, no further band starts, nothing is written, and no worker is left
+// running when the render returns.
+TEST_F(Renderer, EscapeWithManyWorkersStopsWithinTheFrameAndLeavesNoWorkerRunning) {
+  set_work_pool_workers(16);
+  set_render_band_lines(1);
+  flat_object(covering(1000), {1, 1, 1});
+  frame f(3, 400, {0, 0, 0}, 0);
+  escape_calls = 0;
+  render_caller = std::this_thread::get_id();
+  set_render_escape_function(escape_on_second_call);
+  EXPECT_EQ(f.render(), kRenderStopped);
+  EXPECT_EQ(escape_calls, 2);
+  EXPECT_EQ(work_pool_busy(), 0);
+  int written = 0;
+  for (int y = 0; y < 400; y++) written += f.red(1, y) != 0;
+  EXPECT_EQ(written, 0);
+  // Without the test the same pool renders every line.
+  set_render_escape_function(nullptr);
+  EXPECT_EQ(f.render(), kRenderDone);
+  for (int y = 0; y < 400; y++) EXPECT_EQ(f.red(1, y), 255) << y;
+  set_render_band_lines(0);
+  set_work_pool_workers(0);
 }
 
 // Two objects covering the frame, depths crossing just left of x = 4.5, off
