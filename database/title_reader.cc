@@ -65,6 +65,13 @@ void say(const std::string& text) {
   message(text.c_str());
   gl_resume_wait_cursor();
 }
+// A refused load is said on standard error too: a run without a screen has
+// nobody to read the dialog.
+void refuse(const std::string& text, bool waiting = true) {
+  std::fprintf(stderr, "%s%s", text.c_str(), !text.empty() && text.back() == '\n' ? "" : "\n");
+  if (waiting) say(text);
+  else message(text.c_str());
+}
 int ask(const std::string& question) {
   gl_suspend_wait_cursor();
   const int r = ask_yes_no(question.c_str());
@@ -797,13 +804,13 @@ void titler_set_all_agents(titler* t) {
 int titler_load_dbase(titler* t, const char* name) {
   if (!t || !name) return 0;
   if (!t->keyboard_mode) {
-    message("Must be in TEXT mode to load");
+    refuse("Must be in TEXT mode to load", false);
     return 0;
   }
   const std::string path = std::string(name) + ".tle";
   std::vector<uint8_t> data;
   if (!read_whole(path, &data)) {
-    message(("Could not open " + path + "\n").c_str());
+    refuse("Could not open " + path + "\n", false);
     return 0;
   }
   object* shown = static_cast<object*>(inform(("Loading " + path).c_str(), 1, 500, 500));
@@ -813,13 +820,13 @@ int titler_load_dbase(titler* t, const char* name) {
   bool loaded = false;
   switch (read_title_file(data, &title, &why)) {
     case read_result::empty:
-      say("Empty titler file " + path + ". ");
+      refuse("Empty titler file " + path + ". ");
       break;
     case read_result::unknown:
-      say("Incorrect database file " + path + ". ");
+      refuse("Incorrect database file " + path + ". ");
       break;
     case read_result::damaged:
-      say("Damaged title file " + path + ": the " + why + " section is not whole; nothing was loaded.");
+      refuse("Damaged title file " + path + ": the " + why + " section is not whole; nothing was loaded.");
       break;
     case read_result::ok: {
       confirm_scripts(title);
@@ -848,6 +855,7 @@ int titler_load_dbase(titler* t, const char* name) {
   gl_wait_cursor_off();
   if (shown) send_message(shown, 1);
   titler_garbage_collect_images(t);
+  collect_external_characters(t);
   redraw(t);
   return loaded ? 1 : 0;
 }
@@ -879,6 +887,10 @@ int titler_load_clear_dbase(titler* t) {
   kf::set_warp_keyframe_list(nullptr);
   kf::set_warp_mesh_on(0);
   init_warp_mesh_state(kf::keyframer_get_warp_mesh_state());
+  // What the title before used and nothing uses now goes: images, attributes
+  // and external characters.
+  titler_garbage_collect_images(t);
+  collect_external_characters(t);
   gl_wait_cursor_off();
   redraw(t);
   return 1;

@@ -217,6 +217,12 @@ int ct_open_data(std::FILE* f, const char* path, CT_Header* h) {
     std::fprintf(stderr, "Unable to read valid CT header in '%s'.\n", path);
     return 0;
   }
+  // Without a separation the file holds no pixel of the frame: nothing of it
+  // is made up.
+  if (maskCount(h->mask) == 0) {
+    std::fprintf(stderr, "No separations in CT file '%s'.\n", path);
+    return 0;
+  }
   // Raw separations: the whole frame must be in the file.
   const long here = std::ftell(f), size = fileSize(f);
   const uint64_t line = uint64_t(maskCount(h->mask)) * uint64_t(h->pixels) + (h->pixels & 1 ? 4 : 0);
@@ -228,6 +234,7 @@ int ct_open_data(std::FILE* f, const char* path, CT_Header* h) {
 }
 
 int ct_read_rows(std::FILE* f, const char* path, const CT_Header& h, RowSink& sink) {
+  if (maskCount(h.mask) == 0) return 0;  // no line of it is in the file
   const int w = h.pixels;
   std::vector<uint8_t> planes(size_t(w) * 4);
   for (int i = 0; i < h.lines; ++i) {
@@ -379,11 +386,10 @@ ImageObject* readRawCMYK(const char* path, const ImageBounds* reference, int cya
   const int present[4] = {int16_t(cyan) != 0, int16_t(magenta) != 0, int16_t(yellow) != 0, int16_t(black) != 0};
   const int planes = present[0] + present[1] + present[2] + present[3];
   // Known before any row is made: a file too short for the frame. Without
-  // planes nothing in the file backs it, so only a frame within the allowance.
+  // planes nothing in the file backs any of it.
   const long size = fileSize(f.get());
   const uint64_t pixels = uint64_t(width) * uint64_t(height), needed = pixels * uint64_t(planes);
-  if (!frameSideFits(width) || !frameSideFits(height) || size < 0 || uint64_t(size) < needed ||
-      !frameBacked(pixels, planes ? needed : UINT64_MAX, uint64_t(size))) {
+  if (!frameSideFits(width) || !frameSideFits(height) || size < 0 || uint64_t(size) < needed || planes == 0) {
     std::fprintf(stderr, "Error reading pixel data in '%s'.\n", path);
     return nullptr;
   }

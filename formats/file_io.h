@@ -1,10 +1,13 @@
 #pragma once
 // Small helpers the binary format modules share: an owning stdio handle,
 // big-endian field readers and writers that remember a failure, and the test
-// that a header's frame is one the file can back.
+// that a header's frame side is one at all (the test that the file can back
+// the frame, frameBacked, is the image library's).
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+
+#include "image/bounds.h"
 
 namespace orvane {
 
@@ -75,14 +78,5 @@ struct BigReader {
 
 // Image bounds are signed 16-bit: a side outside 1..32767 is never a frame.
 inline bool frameSideFits(long long side) { return side >= 1 && side <= 32767; }
-
-// Frames up to this many pixels (16 MiB of RGBA, the size below which a stored
-// image stays in memory) are believed whatever the file size; past it a
-// header's frame must be one the file could hold at the format's best packing,
-// so that a small file cannot make a reader expand gigabytes.
-inline constexpr uint64_t kFramePixelAllowance = 4u << 20;
-inline bool frameBacked(uint64_t pixels, uint64_t bytes_needed, uint64_t file_bytes) {
-  return pixels <= kFramePixelAllowance || bytes_needed <= file_bytes;
-}
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "formats/reel.h"
+#include "image/bounds.h"
 #include "image/byte_order.h"
 
 namespace orvane {
@@ -188,7 +189,13 @@ VFstream* VFopen(const char* path, const char* mode) {
   const long size = file_size(f);
   const auto count = static_cast<int32_t>(h[2]), width = static_cast<int32_t>(h[3]), height = static_cast<int32_t>(h[4]);
   if (count < 1 || width < 4 || height < 4 || width > 32767 || height > 32767 || width % 4 || height % 4 ||
-      size < 0 || static_cast<long long>(count) * 4 > size - kHeaderBytes) {
+      size < 0 || static_cast<long long>(count) * 4 > size - kHeaderBytes ||
+      !frameBacked(uint64_t(width) * uint64_t(height),
+                   uint64_t(kHeaderBytes) + 4 * uint64_t(count) + kChunkHead + 4 +
+                       6 * (uint64_t(width / 4) * uint64_t(height / 4)),
+                   uint64_t(size))) {
+    // A frame codes to at least six bytes a cell: one the file cannot hold
+    // even once is never in it.
     std::fprintf(stderr, "VFopen:  Unable to read header in \"%s\"\n", path);
     std::fclose(f);
     return nullptr;

@@ -14,6 +14,7 @@ constexpr mesher_pool_caps default_caps{500, 50, 60, 100};
 mesher_pool_caps caps = default_caps;
 bool exhausted = false;
 int64_t heap_blocks_made = 0;
+int64_t refusals = 0;
 
 template <class T>
 struct pool {
@@ -55,6 +56,7 @@ struct pool {
   T* refuse() {
     if (!exhausted) std::fprintf(stderr, "ERROR: mesher %s pool exhausted; character cut short\n", name);
     exhausted = true;
+    ++refusals;
     return nullptr;
   }
 
@@ -76,6 +78,8 @@ pool<bsp_node>& nodes = *new pool<bsp_node>("node", node_block_records);
 }  // namespace
 
 void set_mesher_pool_caps(const mesher_pool_caps* c) { caps = c ? *c : default_caps; }
+mesher_pool_caps get_mesher_pool_caps() { return caps; }
+int64_t mesher_refusal_count() { return refusals; }
 bool mesher_pools_exhausted() { return exhausted; }
 
 bag_poly* new_bag_poly() {

@@ -80,6 +80,7 @@ struct mesher_pool_caps {
 };
 // Tests lower the caps to reach them quickly; null restores the defaults.
 void set_mesher_pool_caps(const mesher_pool_caps* caps);
+mesher_pool_caps get_mesher_pool_caps();
 
 // Null once a pool is at its cap or the heap refuses a block; the first
 // refusal of a character prints an "ERROR: " line and raises
@@ -89,6 +90,8 @@ bag_vertex* new_bag_vertex();
 bag_face* new_bag_face();
 bsp_node* new_bsp_node(bag_vertex* edge);
 bool mesher_pools_exhausted();
+// Records refused so far, all pools, the whole run.
+int64_t mesher_refusal_count();
 
 bag_face* copy_bag_face(const bag_face* face);
 void delete_face(bag_face* face);

@@ -1,9 +1,13 @@
 #include "geometry/repair.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,6 +33,7 @@ struct intersect_node {
   int kind;
   intersect_node* prev;
   intersect_node* next;
+  int index;  // in the pool
 };
 
 // Nodes live in blocks of 100 and are only freed all at once.
@@ -42,6 +47,7 @@ struct node_pool {
     if (used == int(blocks.size()) * node_block) blocks.emplace_back(new intersect_node[node_block]());
     intersect_node* n = at(used++);
     *n = intersect_node{};
+    n->index = used - 1;
     return n;
   }
   void clear() {
@@ -483,7 +489,7 @@ bool loop_runs(const character* c, std::vector<loop_run>& runs) {
 
 point2 vertex_at(const character* c, int i) { return {c->vertices[i].x, c->vertices[i].y}; }
 
-bool character_self_intersects(const character* c, const std::vector<loop_run>& runs) {
+bool character_self_intersects_all_pairs(const character* c, const std::vector<loop_run>& runs) {
   for (size_t l = 0; l < runs.size(); ++l) {
     int start = runs[l].start, n = runs[l].count;
     if (n == 2) return true;
@@ -502,6 +508,107 @@ bool character_self_intersects(const character* c, const std::vector<loop_run>& 
           if (edges_intersect(a0, a1, vertex_at(c, s2 + k), vertex_at(c, s2 + (k + 1) % n2))) return true;
       }
     }
+  }
+  return false;
+}
+
+// The same answer through a grid of cells about one edge box wide: only
+// edges whose boxes share a cell are compared, each pair once, in the cell
+// where their cell ranges first meet (the all-pairs test also starts with
+// the boxes). Edges whose box would cover too many cells, or is not finite,
+// are compared with every edge. A pair qualifies as in the all-pairs test:
+// any two edges of different loops, two edges of one loop when they are not
+// neighbours and the loop has more than three.
+bool character_self_intersects(const character* c, const std::vector<loop_run>& runs) {
+  struct edge_box {
+    point2 a0, a1;
+    float x0, y0, x1, y1;
+    int loop, index, count;
+    int cx0, cy0, cx1, cy1;
+  };
+  std::vector<edge_box> edges;
+  double extent_sum = 0;
+  for (size_t l = 0; l < runs.size(); ++l) {
+    int start = runs[l].start, n = runs[l].count;
+    if (n == 2) return true;
+    for (int j = 0; j + 2 < n; ++j)
+      if (same(vertex_at(c, start + j + 2), vertex_at(c, start + j + 1))) return true;
+    for (int j = 0; j < n; ++j) {
+      edge_box e{};
+      e.a0 = vertex_at(c, start + j), e.a1 = vertex_at(c, start + (j + 1) % n);
+      e.x0 = std::min(e.a0.x, e.a1.x), e.x1 = std::max(e.a0.x, e.a1.x);
+      e.y0 = std::min(e.a0.y, e.a1.y), e.y1 = std::max(e.a0.y, e.a1.y);
+      e.loop = int(l), e.index = j, e.count = n;
+      const double extent = std::max(double(e.x1) - e.x0, double(e.y1) - e.y0);
+      if (std::isfinite(extent)) extent_sum += extent;
+      edges.push_back(e);
+    }
+  }
+  auto qualifies = [](const edge_box& a, const edge_box& b) {
+    if (a.loop != b.loop) return true;
+    if (a.count <= 3) return false;
+    int d = std::abs(a.index - b.index);
+    return d != 1 && d != a.count - 1 && d != 0;
+  };
+  auto test = [&](const edge_box& a, const edge_box& b) {
+    return qualifies(a, b) && edges_intersect(a.a0, a.a1, b.a0, b.a1);
+  };
+  double cell = extent_sum / double(edges.size());
+  if (edges.size() < 64 || !(cell > 0) || !std::isfinite(cell)) {
+    for (size_t i = 0; i < edges.size(); ++i)
+      for (size_t j = i + 1; j < edges.size(); ++j)
+        if (test(edges[i], edges[j])) return true;
+    return false;
+  }
+  double ox = 0, oy = 0;
+  bool any = false;
+  for (const edge_box& e : edges)
+    if (std::isfinite(e.x0) && std::isfinite(e.y0)) {
+      if (!any || e.x0 < ox) ox = e.x0;
+      if (!any || e.y0 < oy) oy = e.y0;
+      any = true;
+    }
+  constexpr int64_t most_cells = 64;
+  std::vector<size_t> everywhere;
+  struct member {
+    int cx, cy;
+    size_t edge;
+  };
+  std::vector<member> members;
+  for (size_t i = 0; i < edges.size(); ++i) {
+    edge_box& e = edges[i];
+    const double fx0 = (e.x0 - ox) / cell, fx1 = (e.x1 - ox) / cell;
+    const double fy0 = (e.y0 - oy) / cell, fy1 = (e.y1 - oy) / cell;
+    if (!(fx0 >= 0 && fy0 >= 0 && fx1 < 1e9 && fy1 < 1e9)) {
+      everywhere.push_back(i);
+      continue;
+    }
+    e.cx0 = int(fx0), e.cx1 = int(fx1), e.cy0 = int(fy0), e.cy1 = int(fy1);
+    if (int64_t(e.cx1 - e.cx0 + 1) * int64_t(e.cy1 - e.cy0 + 1) > most_cells) {
+      everywhere.push_back(i);
+      continue;
+    }
+    for (int y = e.cy0; y <= e.cy1; ++y)
+      for (int x = e.cx0; x <= e.cx1; ++x) members.push_back({x, y, i});
+  }
+  for (size_t i : everywhere)
+    for (size_t j = 0; j < edges.size(); ++j)
+      if (j != i && test(edges[i], edges[j])) return true;
+  std::sort(members.begin(), members.end(), [](const member& a, const member& b) {
+    return a.cy != b.cy ? a.cy < b.cy : a.cx != b.cx ? a.cx < b.cx : a.edge < b.edge;
+  });
+  for (size_t s = 0; s < members.size();) {
+    size_t e = s;
+    while (e < members.size() && members[e].cx == members[s].cx && members[e].cy == members[s].cy) ++e;
+    for (size_t i = s; i < e; ++i)
+      for (size_t j = i + 1; j < e; ++j) {
+        const edge_box& a = edges[members[i].edge];
+        const edge_box& b = edges[members[j].edge];
+        // Once only: in the first cell both cover.
+        if (std::max(a.cx0, b.cx0) != members[s].cx || std::max(a.cy0, b.cy0) != members[s].cy) continue;
+        if (test(a, b)) return true;
+      }
+    s = e;
   }
   return false;
 }
@@ -527,26 +634,9 @@ void build_intersect_rings(const character* c, const std::vector<loop_run>& runs
 // could not be kept anyway.
 constexpr int node_limit = repair_vertex_cap;
 
-// False when the rings grew past node_limit (nothing is then usable).
-bool find_intersections() {
-  for (int i = 0; i < pool.count(); ++i) {
-    if (pool.count() > node_limit) return false;
-    for (int j = i + 1; j < pool.count(); ++j) resolve_coincident_edges(pool.at(i), pool.at(j));
-  }
-  for (int i = 0; i < pool.count(); ++i) {
-    for (int j = i + 1; j < pool.count(); ++j) {
-      intersect_node* q = pool.at(i);
-      intersect_node* r = pool.at(j);
-      if (q->kind != coincident_node && r->kind != coincident_node && q->prev->kind != coincident_node &&
-          r->prev->kind != coincident_node && r->x == q->x && r->y == q->y)
-        separate_vertices(q, r);
-    }
-  }
-  for (int i = 0; i < pool.count(); ++i) {
-    if (pool.count() > node_limit) return false;
-    for (int j = i + 1; j < pool.count() && pool.count() <= node_limit; ++j)
-      resolve_crossing_edges(pool.at(i), pool.at(j));
-  }
+// After the crossings: marks spread along the rings, and rings no inside
+// mark reaches are outside.
+bool mark_after_crossings() {
   if (pool.count() > node_limit) return false;
   for (int i = 0; i < pool.count(); ++i) {
     intersect_node* s = pool.at(i);
@@ -579,6 +669,30 @@ bool find_intersections() {
   return true;
 }
 
+
+// False when the rings grew past node_limit (nothing is then usable).
+bool find_intersections_all_pairs() {
+  for (int i = 0; i < pool.count(); ++i) {
+    if (pool.count() > node_limit) return false;
+    for (int j = i + 1; j < pool.count(); ++j) resolve_coincident_edges(pool.at(i), pool.at(j));
+  }
+  for (int i = 0; i < pool.count(); ++i) {
+    for (int j = i + 1; j < pool.count(); ++j) {
+      intersect_node* q = pool.at(i);
+      intersect_node* r = pool.at(j);
+      if (q->kind != coincident_node && r->kind != coincident_node && q->prev->kind != coincident_node &&
+          r->prev->kind != coincident_node && r->x == q->x && r->y == q->y)
+        separate_vertices(q, r);
+    }
+  }
+  for (int i = 0; i < pool.count(); ++i) {
+    if (pool.count() > node_limit) return false;
+    for (int j = i + 1; j < pool.count() && pool.count() <= node_limit; ++j)
+      resolve_crossing_edges(pool.at(i), pool.at(j));
+  }
+  return mark_after_crossings();
+}
+
 // Walks a ring from n; false when it does not close within `limit` steps.
 bool ring_measure(intersect_node* n, int limit, float& area) {
   float least_y = n->y;
@@ -606,7 +720,27 @@ void mark_ring(intersect_node* n, int mark) {
   } while (w != n);
 }
 
-int split_pinched_loops() {
+// Each pair of loops a pinch split: the larger outside, the other inside.
+int measure_pinched_pairs(const std::vector<std::pair<intersect_node*, intersect_node*>>& pairs, int total) {
+  for (const auto& [l1, l2] : pairs) {
+    float area1, area2;
+    if (!ring_measure(l1, total, area1) || !ring_measure(l2, total, area2)) {
+      std::fputs("fix font error [bogus loop]\n", stderr);
+      return 1;
+    }
+    if (std::abs(area1) > std::abs(area2)) {
+      mark_ring(l1, outside_edge);
+      mark_ring(l2, inside_edge);
+    } else {
+      mark_ring(l1, inside_edge);
+      mark_ring(l2, outside_edge);
+    }
+  }
+  return 0;
+}
+
+
+int split_pinched_loops_all_pairs() {
   std::vector<std::pair<intersect_node*, intersect_node*>> pairs;
   int total = pool.count();
   for (int i = 0; i < total; ++i) {
@@ -658,24 +792,10 @@ int split_pinched_loops() {
       std::swap(p->prev, q->prev);
     }
   }
-  for (auto& [l1, l2] : pairs) {
-    float area1, area2;
-    if (!ring_measure(l1, total, area1) || !ring_measure(l2, total, area2)) {
-      std::fputs("fix font error [bogus loop]\n", stderr);
-      return 1;
-    }
-    if (std::abs(area1) > std::abs(area2)) {
-      mark_ring(l1, outside_edge);
-      mark_ring(l2, inside_edge);
-    } else {
-      mark_ring(l1, inside_edge);
-      mark_ring(l2, outside_edge);
-    }
-  }
-  return 0;
+  return measure_pinched_pairs(pairs, total);
 }
 
-void separate_outside_vertices() {
+void separate_outside_vertices_all_pairs() {
   for (int i = 0; i < pool.count(); ++i) {
     intersect_node* p = pool.at(i);
     if (p->mark != outside_edge) continue;
@@ -684,6 +804,441 @@ void separate_outside_vertices() {
       if (q->mark == outside_edge && same(pos(p), pos(q))) separate_vertices(p, q);
     }
   }
+}
+
+// ---- the passes without every pair ----
+//
+// The passes above visit pairs (i, j), i < j, in order, and a pair does
+// something only when its edge boxes overlap (the edge passes) or its nodes
+// stand at one position (the others). The forms below visit, in the same
+// order, only such pairs: the edge passes through a grid of edge boxes kept
+// up to date after every pair that changed the rings, the others through an
+// index of node positions. They give the same rings as the passes above.
+
+bool use_all_pairs = false;
+
+// Node positions as keys: -0 counts as 0; a position that is not a number
+// equals nothing.
+bool position_key(const intersect_node* n, uint64_t* key) {
+  if (std::isnan(n->x) || std::isnan(n->y)) return false;
+  float x = n->x == 0 ? 0.0f : n->x, y = n->y == 0 ? 0.0f : n->y;
+  uint32_t a, b;
+  std::memcpy(&a, &x, sizeof a);
+  std::memcpy(&b, &y, sizeof b);
+  *key = (uint64_t(a) << 32) | b;
+  return true;
+}
+
+class position_index {
+ public:
+  void build() {
+    at_.clear();
+    keys_.assign(size_t(pool.count()), 0);
+    placed_.assign(size_t(pool.count()), false);
+    for (int i = 0; i < pool.count(); ++i) place(i);
+  }
+  // After node i moved.
+  void update(int i) {
+    uint64_t key = 0;
+    bool now = position_key(pool.at(i), &key);
+    if (placed_[size_t(i)] && now && key == keys_[size_t(i)]) return;
+    if (placed_[size_t(i)]) {
+      std::vector<int>& list = at_[keys_[size_t(i)]];
+      list.erase(std::lower_bound(list.begin(), list.end(), i));
+      placed_[size_t(i)] = false;
+    }
+    place(i);
+  }
+  // The nodes at n's position, ascending; null when none can equal it.
+  const std::vector<int>* at(const intersect_node* n) const {
+    uint64_t key = 0;
+    if (!position_key(n, &key)) return nullptr;
+    auto it = at_.find(key);
+    return it == at_.end() ? nullptr : &it->second;
+  }
+  // The first node past `after` at n's position, or -1.
+  int next_after(const intersect_node* n, int after) const {
+    const std::vector<int>* list = at(n);
+    if (!list) return -1;
+    auto it = std::upper_bound(list->begin(), list->end(), after);
+    return it == list->end() ? -1 : *it;
+  }
+
+ private:
+  void place(int i) {
+    uint64_t key = 0;
+    if (!position_key(pool.at(i), &key)) return;
+    std::vector<int>& list = at_[key];
+    list.insert(std::upper_bound(list.begin(), list.end(), i), i);
+    keys_[size_t(i)] = key;
+    placed_[size_t(i)] = true;
+  }
+  std::unordered_map<uint64_t, std::vector<int>> at_;
+  std::vector<uint64_t> keys_;
+  std::vector<bool> placed_;
+};
+
+// The boxes of the edges from each node to its next, by cells. Two boxes
+// that overlap as edge_boxes_overlap sees it share a cell; boxes that are not
+// finite or cover many cells are wide: compared with every edge.
+class edge_grid {
+ public:
+  void build() {
+    double sum = 0;
+    int finite = 0;
+    bool any = false;
+    for (int i = 0; i < pool.count(); ++i) {
+      float b[4];
+      if (!box_of(i, b)) continue;
+      sum += std::max(double(b[2]) - b[0], double(b[3]) - b[1]);
+      ++finite;
+      if (!any || b[0] < ox_) ox_ = b[0];
+      if (!any || b[1] < oy_) oy_ = b[1];
+      any = true;
+    }
+    cell_ = finite ? sum / finite : 1;
+    if (!(cell_ > 0) || !std::isfinite(cell_)) cell_ = 1;
+    cells_.clear();
+    wide_.clear();
+    slots_.clear();
+    listed_wide_.clear();
+    grow();
+  }
+  // Places the nodes added since and re-places node i when its box moved to
+  // other cells; true when anything was placed anew.
+  bool refresh(int i) {
+    if (size_t(i) >= slots_.size()) return grow();
+    slot now = slot_of(i);
+    const slot old = slots_[size_t(i)];
+    if (now == old) return false;
+    slots_[size_t(i)] = now;
+    // Cells keep the nodes that left them; the queries read a cell's nodes
+    // through their slots.
+    place(i, old);
+    return true;
+  }
+  bool grow() {
+    bool grew = false;
+    while (slots_.size() < size_t(pool.count())) {
+      int i = int(slots_.size());
+      slots_.push_back(slot_of(i));
+      listed_wide_.push_back(false);
+      place(i, slot{});
+      grew = true;
+    }
+    return grew;
+  }
+  bool wide(int i) const { return slots_[size_t(i)].wide; }
+  // Most pairs of edges share a cell: the grid would only add work.
+  bool dense() const {
+    double shared = 0;
+    for (const auto& [key, list] : cells_) shared += double(list.size()) * double(list.size());
+    const double n = double(slots_.size());
+    shared += 2 * double(wide_.size()) * n;
+    return shared > 0.25 * n * n;
+  }
+  struct cells {
+    int64_t cx0, cy0, cx1, cy1;
+  };
+  cells cells_of(int i) const {
+    const slot& s = slots_[size_t(i)];
+    return {s.cx0, s.cy0, s.cx1, s.cy1};
+  }
+  // Node i (not wide) lies in the cells.
+  bool within(int i, const cells& c) const {
+    const slot& s = slots_[size_t(i)];
+    return !s.wide && s.cx0 >= c.cx0 && s.cx1 <= c.cx1 && s.cy0 >= c.cy0 && s.cy1 <= c.cy1;
+  }
+  // Node x is wide or shares one of the cells.
+  bool meets(int x, const cells& c) const {
+    const slot& s = slots_[size_t(x)];
+    return s.wide || !(s.cx1 < c.cx0 || s.cx0 > c.cx1 || s.cy1 < c.cy0 || s.cy0 > c.cy1);
+  }
+  // The nodes past `after` that are wide or share one of the cells,
+  // ascending.
+  void candidates(const cells& c, int after, std::vector<int>& out) const {
+    out.clear();
+    for (int j : wide_)
+      if (j > after && slots_[size_t(j)].wide) out.push_back(j);
+    for (int64_t y = c.cy0; y <= c.cy1; ++y)
+      for (int64_t x = c.cx0; x <= c.cx1; ++x) {
+        auto it = cells_.find(cell_key(x, y));
+        if (it == cells_.end()) continue;
+        for (int j : it->second)
+          if (j > after && holds(slots_[size_t(j)], x, y)) out.push_back(j);
+      }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
+ private:
+  struct slot {
+    bool wide = false;
+    int64_t cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
+    bool operator==(const slot&) const = default;
+  };
+  static bool box_of(int i, float b[4]) {
+    const intersect_node* n = pool.at(i);
+    if (!n->next) return false;
+    b[0] = std::min(n->x, n->next->x), b[2] = std::max(n->x, n->next->x);
+    b[1] = std::min(n->y, n->next->y), b[3] = std::max(n->y, n->next->y);
+    return std::isfinite(b[0]) && std::isfinite(b[1]) && std::isfinite(b[2]) && std::isfinite(b[3]) &&
+           !std::isnan(n->x) && !std::isnan(n->y) && !std::isnan(n->next->x) && !std::isnan(n->next->y);
+  }
+  static uint64_t cell_key(int64_t x, int64_t y) { return (uint64_t(uint32_t(int32_t(y))) << 32) | uint32_t(int32_t(x)); }
+  slot slot_of(int i) const {
+    slot s;
+    float b[4];
+    // A node without a next has no edge: edge_boxes_overlap would read it,
+    // so it is compared with everything, as before.
+    if (!box_of(i, b)) {
+      s.wide = true;
+      return s;
+    }
+    const double x0 = std::floor((double(b[0]) - ox_) / cell_), x1 = std::floor((double(b[2]) - ox_) / cell_);
+    const double y0 = std::floor((double(b[1]) - oy_) / cell_), y1 = std::floor((double(b[3]) - oy_) / cell_);
+    if (!(std::abs(x0) < 1e9 && std::abs(x1) < 1e9 && std::abs(y0) < 1e9 && std::abs(y1) < 1e9) ||
+        (x1 - x0 + 1) * (y1 - y0 + 1) > 64) {
+      s.wide = true;
+      return s;
+    }
+    s.cx0 = int64_t(x0), s.cx1 = int64_t(x1), s.cy0 = int64_t(y0), s.cy1 = int64_t(y1);
+    return s;
+  }
+  static bool holds(const slot& s, int64_t x, int64_t y) {
+    return !s.wide && x >= s.cx0 && x <= s.cx1 && y >= s.cy0 && y <= s.cy1;
+  }
+  // Lists node i in the cells of its slot that `before` did not hold.
+  void place(int i, const slot& before) {
+    const slot& s = slots_[size_t(i)];
+    if (s.wide) {
+      // Listed once; the list is read through the slots' flags.
+      if (!listed_wide_[size_t(i)]) wide_.push_back(i), listed_wide_[size_t(i)] = true;
+      return;
+    }
+    for (int64_t y = s.cy0; y <= s.cy1; ++y)
+      for (int64_t x = s.cx0; x <= s.cx1; ++x)
+        if (!holds(before, x, y)) cells_[cell_key(x, y)].push_back(i);
+  }
+  double cell_ = 1, ox_ = 0, oy_ = 0;
+  std::unordered_map<uint64_t, std::vector<int>> cells_;
+  std::vector<int> wide_;
+  std::vector<bool> listed_wide_;
+  std::vector<slot> slots_;
+};
+
+edge_grid& grid = *new edge_grid;
+position_index& positions = *new position_index;
+
+// Runs one pair of an edge pass and brings the grid up to date: a pair moves
+// or relinks only its nodes and their neighbours, and adds nodes. `placed`
+// gets the nodes placed anew (added, or moved to other cells).
+template <typename Pair>
+void run_pair(int i, int j, Pair pair, std::vector<int>& placed) {
+  placed.clear();
+  intersect_node* a = pool.at(i);
+  intersect_node* b = pool.at(j);
+  intersect_node* near[6] = {a->prev, a, a->next, b->prev, b, b->next};
+  struct seen {
+    float x, y;
+    const intersect_node* next;
+  } was[6];
+  for (int k = 0; k < 6; ++k)
+    if (near[k]) was[k] = {near[k]->x, near[k]->y, near[k]->next};
+  const int before = pool.count();
+  pair(a, b);
+  // Most pairs change nothing: the grid is looked at only when one did.
+  bool changed = pool.count() != before;
+  for (int k = 0; k < 6 && !changed; ++k)
+    if (near[k]) {
+      const intersect_node* n = near[k];
+      changed = !(n->x == was[k].x && n->y == was[k].y && n->next == was[k].next);
+    }
+  if (!changed) return;
+  for (intersect_node* n : near)
+    if (n && n->index < before && grid.refresh(n->index)) placed.push_back(n->index);
+  for (int k = before; k < pool.count(); ++k) {
+    grid.refresh(k);
+    placed.push_back(k);
+    intersect_node* n = pool.at(k);
+    if (n->prev && n->prev->index < before && grid.refresh(n->prev->index)) placed.push_back(n->prev->index);
+  }
+}
+
+// One edge pass: for every i, the pairs (i, j) whose boxes may overlap, in
+// ascending j. A pair whose boxes do not overlap does nothing, so the list
+// may hold more than those: after a pair changed the rings, the nodes placed
+// anew that now share a cell with i's first cells join it, and only when i's
+// own box left those cells is the list asked again. False when the rings grew
+// past node_limit (checked where the pass above checks it).
+template <typename Pair>
+bool edge_pass(Pair pair, bool limit_each_pair) {
+  grid.build();
+  if (grid.dense()) {
+    // Every pair, exactly as the pass above.
+    for (int i = 0; i < pool.count(); ++i) {
+      if (pool.count() > node_limit) return false;
+      for (int j = i + 1; j < pool.count() && (!limit_each_pair || pool.count() <= node_limit); ++j)
+        pair(pool.at(i), pool.at(j));
+    }
+    return true;
+  }
+  std::vector<int> near, placed;
+  for (int i = 0; i < pool.count(); ++i) {
+    if (pool.count() > node_limit) return false;
+    int j = i;  // the last pair visited
+    bool ask = true;
+    edge_grid::cells asked{};
+    size_t k = 0;
+    bool every = false;
+    for (;;) {
+      if (limit_each_pair && pool.count() > node_limit) break;
+      // A wide edge meets every edge: the pairs in order, as before.
+      if (every || grid.wide(i)) {
+        if (++j >= pool.count()) break;
+      } else {
+        if (ask) {
+          asked = grid.cells_of(i);
+          grid.candidates(asked, j, near);
+          k = 0;
+          ask = false;
+          // Where most edges meet this one, every pair in order is cheaper.
+          if (near.size() * 2 > size_t(pool.count() - j)) every = true;
+        }
+        if (k >= near.size()) break;
+        j = near[k++];
+      }
+      run_pair(i, j, pair, placed);
+      if (every || placed.empty() || grid.wide(i)) continue;
+      if (!grid.within(i, asked)) {
+        ask = true;
+        continue;
+      }
+      for (int x : placed) {
+        if (x <= j || !grid.meets(x, asked)) continue;
+        auto at = std::lower_bound(near.begin() + std::ptrdiff_t(k), near.end(), x);
+        if (at == near.end() || *at != x) near.insert(at, x);
+      }
+    }
+  }
+  return true;
+}
+
+// A pass that separates nodes standing at one position: for every i, the
+// nodes past i at its position, asked again after it moved.
+template <typename Wanted>
+void separate_pass(Wanted wanted) {
+  positions.build();
+  for (int i = 0; i < pool.count(); ++i) {
+    intersect_node* q = pool.at(i);
+    if (!wanted(q, nullptr)) continue;
+    int j = i;
+    for (;;) {
+      j = positions.next_after(q, j);
+      if (j < 0) break;
+      intersect_node* r = pool.at(j);
+      if (!wanted(q, r)) continue;
+      separate_vertices(q, r);
+      positions.update(i);
+      positions.update(j);
+    }
+  }
+}
+
+bool find_intersections() {
+  if (use_all_pairs) return find_intersections_all_pairs();
+  if (!edge_pass([](intersect_node* a, intersect_node* b) { resolve_coincident_edges(a, b); }, false)) return false;
+  separate_pass([](const intersect_node* q, const intersect_node* r) {
+    if (!r) return true;
+    return q->kind != coincident_node && r->kind != coincident_node && q->prev->kind != coincident_node &&
+           r->prev->kind != coincident_node;
+  });
+  if (!edge_pass([](intersect_node* a, intersect_node* b) { resolve_crossing_edges(a, b); }, true)) return false;
+  return mark_after_crossings();
+}
+
+bool rings_linked_both_ways() {
+  for (int i = 0; i < pool.count(); ++i) {
+    const intersect_node* n = pool.at(i);
+    if ((n->next && n->next->prev != n) || (n->prev && n->prev->next != n)) return false;
+  }
+  return true;
+}
+
+int split_pinched_loops() {
+  // The search for a node whose next stands at a position goes through that
+  // position's nodes' prevs, which needs rings linked both ways.
+  if (use_all_pairs || !rings_linked_both_ways()) return split_pinched_loops_all_pairs();
+  std::vector<std::pair<intersect_node*, intersect_node*>> pairs;
+  int total = pool.count();
+  positions.build();  // nothing moves here
+  std::vector<int> prevs;
+  for (int i = 0; i < total; ++i) {
+    intersect_node* p = pool.at(i);
+    if (p->mark != outside_edge) continue;
+    if (p->next && p->next->mark == inside_edge && p->next->kind != intersection_node) {
+      if (const std::vector<int>* list = positions.at(p->next))
+        for (int j : *list) {
+          intersect_node* q = pool.at(j);
+          if (q->prev != p && q->mark == outside_edge && q->kind != intersection_node && q->prev &&
+              same(pos(q), pos(p->next))) {
+            pairs.emplace_back(q->prev, p);
+            intersect_node* pn = p->next;
+            intersect_node* qp = q->prev;
+            pn->prev = qp;
+            qp->next = pn;
+            p->next = q;
+            q->prev = p;
+            break;
+          }
+        }
+    }
+    if (p->prev && p->prev->mark == inside_edge && p->kind != intersection_node) {
+      prevs.clear();
+      if (const std::vector<int>* list = positions.at(p))
+        for (int w : *list)
+          if (pool.at(w)->prev) prevs.push_back(pool.at(w)->prev->index);
+      std::sort(prevs.begin(), prevs.end());
+      prevs.erase(std::unique(prevs.begin(), prevs.end()), prevs.end());
+      for (int j : prevs) {
+        intersect_node* q = pool.at(j);
+        if (q->next && q->next != p && q->mark == outside_edge && q->next->kind != intersection_node &&
+            same(pos(q->next), pos(p))) {
+          pairs.emplace_back(p->prev, q);
+          intersect_node* pp = p->prev;
+          intersect_node* qn = q->next;
+          pp->next = qn;
+          qn->prev = pp;
+          p->prev = q;
+          q->next = p;
+          break;
+        }
+      }
+    }
+  }
+  for (int i = 0; i < total; ++i) {
+    intersect_node* p = pool.at(i);
+    if (p->kind != intersection_node) continue;
+    const std::vector<int>* list = positions.at(p);
+    if (!list) continue;
+    for (auto it = std::upper_bound(list->begin(), list->end(), i); it != list->end(); ++it) {
+      intersect_node* q = pool.at(*it);
+      if (q->kind != intersection_node || !same(pos(p), pos(q))) continue;
+      if (p->mark == inside_edge) pairs.emplace_back(q->prev, p->prev);
+      if (p->mark == outside_edge) pairs.emplace_back(p->prev, q->prev);
+      p->prev->next = q;
+      q->prev->next = p;
+      std::swap(p->prev, q->prev);
+    }
+  }
+  return measure_pinched_pairs(pairs, total);
+}
+
+void separate_outside_vertices() {
+  if (use_all_pairs) return separate_outside_vertices_all_pairs();
+  separate_pass([](const intersect_node* p, const intersect_node* q) {
+    return q ? q->mark == outside_edge : p->mark == outside_edge;
+  });
 }
 
 void rebuild_character_loops(character* c) {
@@ -762,6 +1317,14 @@ int self_intersect_character(character* c, int fix) {
   pool.clear();
   if (fix) c->self_intersecting = 1;
   return 1;
+}
+
+void set_repair_all_pairs(bool on) { use_all_pairs = on; }
+
+bool outline_self_intersects(const character* c, bool all_pairs) {
+  std::vector<loop_run> runs;
+  if (!c || !c->vertices || !c->loops || !loop_runs(c, runs)) return false;
+  return all_pairs ? character_self_intersects_all_pairs(c, runs) : character_self_intersects(c, runs);
 }
 
 void self_intersect_font(qel_font* font, int fix) {

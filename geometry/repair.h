@@ -15,6 +15,16 @@ constexpr int repair_vertex_cap = 32767;
 int self_intersect_character(character* c, int fix);
 void self_intersect_font(qel_font* font, int fix);
 
+// Whether the outline has loops that cross, touch, overlap or repeat a
+// vertex: the test that decides whether a repair runs. all_pairs compares
+// every pair of edges, the plain reference for tests and the benchmark.
+bool outline_self_intersects(const character* c, bool all_pairs = false);
+
+// On: the repair's passes compare every pair of nodes, the plain reference
+// (same rings) for tests and the benchmark; off (the start): only the pairs
+// a grid of edge boxes and an index of node positions bring together.
+void set_repair_all_pairs(bool on);
+
 // Diagnostics (no caller in the program).
 void print_intersect_nodes();
 void print_duplicated_nodes();

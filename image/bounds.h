@@ -23,4 +23,14 @@ inline ImageBounds lineSpan(int width) {
   return ImageBounds{0, static_cast<int16_t>(width), 0, 1};
 }
 
+// Frames up to this many pixels (16 MiB of RGBA, the size below which a stored
+// image stays in memory) are believed whatever the file size; past it a
+// header's frame must be one the file could hold at the format's best packing,
+// so that a small file cannot make a reader expand gigabytes. Every reader of
+// image files, the native one included, asks this one test.
+inline constexpr uint64_t kFramePixelAllowance = uint64_t{4} << 20;
+inline bool frameBacked(uint64_t pixels, uint64_t bytes_needed, uint64_t file_bytes) {
+  return pixels <= kFramePixelAllowance || bytes_needed <= file_bytes;
+}
+
 }  // namespace orvane

@@ -4,7 +4,9 @@
 // the cache file | machine slots | constructors | native file read/write.
 #include "image/disk_machine.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -107,6 +109,20 @@ std::string defaultTempDir() {
   return env && *env ? env : "/tmp";
 }
 
+// The program's private temporary directory, <ORVANE_TEMP_DIR>/orvane-<uid>,
+// where the clear database lives too.
+std::string programTempPath() { return defaultTempDir() + "/orvane-" + std::to_string(geteuid()); }
+
+// That directory, made when missing: ours, mode 0700, writable by nobody
+// else; the base itself when it cannot be had.
+std::string programTempDir() {
+  const std::string dir = programTempPath();
+  struct stat st;
+  const bool usable = (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) && lstat(dir.c_str(), &st) == 0 &&
+                      S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return usable ? dir : defaultTempDir();
+}
+
 std::string lastComponent(const char* path) {
   const char* slash = std::strrchr(path, '/');
   return slash ? slash + 1 : path;
@@ -124,10 +140,75 @@ bool isCacheName(const std::string& name) {
   return true;
 }
 
+// Cache directories are named "orvane-cache.<pid>.XXXXXX" after the process
+// that made them, so that those of a process that is gone can be found; a
+// "kept" file in one holds a frame that a failed conversion left there.
+constexpr char kCacheDirPrefix[] = "orvane-cache.";
+constexpr char kKeptMark[] = "kept";
+
+// The owner's pid of a cache directory's name, or 0 when it is none.
+long cacheDirOwner(const char* name) {
+  const size_t prefix = sizeof kCacheDirPrefix - 1;
+  if (std::strncmp(name, kCacheDirPrefix, prefix) != 0) return 0;
+  char* end = nullptr;
+  errno = 0;
+  const long pid = std::strtol(name + prefix, &end, 10);
+  if (errno || end == name + prefix || *end != '.' || std::strlen(end + 1) != 6 || pid < 1) return 0;
+  return pid;
+}
+
+// Removes the cache files of a cache directory and then the directory, unless
+// a frame is kept in it.
+void removeCacheDir(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return;
+  if (fileExists(path + "/" + kKeptMark)) return;
+  if (DIR* dir = opendir(path.c_str())) {
+    while (const dirent* e = readdir(dir))
+      if (isCacheName(e->d_name)) unlink((path + "/" + e->d_name).c_str());
+    closedir(dir);
+  }
+  rmdir(path.c_str());
+}
+
+// The cache directories under base of processes that are gone (killed before
+// they could clean up), or with every_own also this process's own.
+void removeCacheDirs(const std::string& base, bool every_own) {
+  DIR* dir = opendir(base.c_str());
+  if (!dir) return;
+  std::vector<std::string> gone;
+  while (const dirent* e = readdir(dir)) {
+    const long pid = cacheDirOwner(e->d_name);
+    if (!pid) continue;
+    const bool own = pid == long(getpid());
+    if (own ? every_own : kill(pid_t(pid), 0) != 0 && errno == ESRCH) gone.push_back(base + "/" + e->d_name);
+  }
+  closedir(dir);
+  for (const std::string& path : gone) removeCacheDir(path);
+}
+
+// The bases this process made cache directories under; at exit the caches of
+// images still alive go with the process.
+std::vector<std::string>& cacheBases() {
+  static auto* bases = new std::vector<std::string>;
+  return *bases;
+}
+
+void noteCacheBase(const std::string& base) {
+  std::vector<std::string>& bases = cacheBases();
+  if (std::find(bases.begin(), bases.end(), base) != bases.end()) return;
+  if (bases.empty()) std::atexit([] {
+      for (const std::string& b : cacheBases()) removeCacheDirs(b, true);
+    });
+  bases.push_back(base);
+  removeCacheDirs(base, false);
+}
+
 // The machine's own cache directory, made on first use.
 bool ensurePrivateDir(DiskMachineData* d) {
   if (d->private_dir[0]) return true;
-  std::string tmpl = std::string(d->temp_dir) + "/orvane-cache.XXXXXX";
+  noteCacheBase(d->temp_dir);
+  std::string tmpl = std::string(d->temp_dir) + "/" + kCacheDirPrefix + std::to_string(getpid()) + ".XXXXXX";
   if (tmpl.size() >= sizeof d->private_dir) return false;
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back(0);
@@ -467,6 +548,8 @@ int diskFlush(Machine* machine) {
         std::fprintf(stderr, "ERROR: Conversion of disk buffer failed in machine_disk:Flush\n");
         std::fprintf(stderr, "ERROR: The unconverted frame is kept in '%s'\n", d->cache_path);
         d->cache_kept = true;
+        const int mark = open((std::string(d->private_dir) + "/" + kKeptMark).c_str(), O_WRONLY | O_CREAT, 0600);
+        if (mark >= 0) close(mark);
         return 0;
       }
       removeOwnCache(d);
@@ -790,6 +873,11 @@ ImageObject* CreateDiskImageObject(const char* path, const ImageBounds* bounds,
   return image;
 }
 
+void removeDeadImageCaches() {
+  const std::string dir = programTempPath();
+  if (isDirectory(dir)) noteCacheBase(dir);
+}
+
 ImageObject* createStoredImageObject(const char* name, const ImageBounds* bounds) {
   if (!bounds) return nullptr;
   ImageObject* image = CreateImageObject(name, bounds);
@@ -804,7 +892,7 @@ ImageObject* createStoredImageObject(const char* name, const ImageBounds* bounds
     std::string path = std::string(image->name) + "_temp_disk_buffer";
     frame_interval one{0, 1};
     machine = Create_DiskMACHINE(path.c_str(), &one, kImageTypeNative, "", nullptr, nullptr,
-                                 defaultTempDir().c_str(), 1, 1, 1);
+                                 programTempDir().c_str(), 1, 1, 1);
     if (!machine) {
       destroyChannelObject(channel);
       destroyImageObject(image);

@@ -16,9 +16,10 @@
 // File names: literal text, "%%" and at most one integer conversion
 // (%d, %i, %u, optionally with a zero flag, a width and a precision, such
 // as "%04d" or "%0.3d"); anything else is refused.
-// Cache files live in a private directory (mode 0700) made under the cache
-// directory, are created exclusively with mode 0600, and only those the
-// machine made are removed.
+// Cache files live in a private directory (mode 0700, named after the
+// process) made under the cache directory, are created exclusively with mode
+// 0600, and only those the machine made are removed; at exit, and when a later
+// process finds the owner gone, the directory goes unless it keeps a frame.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -83,8 +84,14 @@ Machine* Create_DiskMACHINE(const char* path, const frame_interval* interval, in
                             const char* temp_dir, uint8_t flag, uint8_t temporary,
                             uint8_t line_cache);
 
+// The cache directories that processes now gone left in the program's private
+// temporary directory are removed (the program's start calls it; the caches a
+// process makes itself go at its exit).
+void removeDeadImageCaches();
+
 // An image with one RGBA channel, in memory, or backed by a temporary cache
-// file when over 16 MiB. Bounds must be given.
+// file when over 16 MiB, in a cache directory of the process under the
+// program's private temporary directory. Bounds must be given.
 ImageObject* createStoredImageObject(const char* name, const ImageBounds* bounds);
 // A native image file read into a new image (line by line on demand when
 // over 16 MiB), or null; also null when lines could not be read.

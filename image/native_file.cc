@@ -114,16 +114,12 @@ int32_t subtypeForStored(int32_t subtype, int32_t depth) {
 bool acceptedWord(int32_t v) { return v >= 0 && v <= 2; }
 
 // A channel is held as one frame in memory, so its size must be one the file
-// can back. The codec packs at best 64 samples of a plane into two bytes
-// (32:1); lines never written read as zeros, hence the allowance for a small
-// file. Past both, the header is not believed.
-constexpr long long kChannelFrameAllowance = 64LL << 20;
-constexpr long long kBestCodingRatio = 32;
-
+// can back: the codec packs at best 64 samples of a plane into a two-byte run.
+// Lines never written read as zeros, which the shared allowance covers.
 bool channelFitsFile(const ImageBounds& bounds, int32_t depth, long file_size) {
-  long long frame = static_cast<long long>(bounds.width) * bounds.height * depth;
-  long long backed = file_size > 0 ? kBestCodingRatio * file_size : 0;
-  return frame <= (backed > kChannelFrameAllowance ? backed : kChannelFrameAllowance);
+  const uint64_t width = uint64_t(bounds.width), height = uint64_t(bounds.height);
+  const uint64_t needed = height * uint64_t(depth > 0 ? depth : 1) * 2 * ((width + 63) / 64);
+  return frameBacked(width * height, needed, file_size > 0 ? uint64_t(file_size) : 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/callback.h"
+#include "core/demon_draw.h"
 #include "core/demon_names.h"
 #include "core/event_loop.h"
 #include "core/generic_demon.h"
@@ -68,6 +69,29 @@ void show_mode_panel(demon* next) {
   set_demon(next, p.panel, 3, 4 * p.row + 3);
   send_message(next, 49, p.panel, nullptr);
   draw(next);
+}
+
+// The time slider's face with a mark at each master keyframe's cell, so the
+// time line shows where its keys are; the face is drawn again whenever the
+// indicator moves, and the marks with it.
+int draw_time_slider_face(display_object* o) {
+  draw_bn(o);
+  auto* s = static_cast<slider*>(o);
+  const float value = s->value;
+  const int32_t indicator = s->indicator;
+  gl_set_draw_value(127);
+  for (const master_keyframe* k = anim().first; k; k = k->next) {
+    s->value = s->minimum + time_slider_value(k->cell) * (s->maximum - s->minimum);
+    val_to_ind(s);
+    // Inside the face's bevel, also for the first and the last cell.
+    const int x = std::clamp(s->indicator - 1, s->box[0] + 3, s->box[0] + s->box[2] - 6);
+    const int16_t mark[4] = {static_cast<int16_t>(x), static_cast<int16_t>(s->box[1] + 3), 3,
+                             static_cast<int16_t>(std::max(2, s->box[3] / 3))};
+    gl_fill_box_curr(mark);
+  }
+  s->value = value;
+  s->indicator = indicator;
+  return 0;
 }
 
 // The widgets record for the time line and go-to-time.
@@ -252,7 +276,10 @@ demon* add_keyframer(demon* parent, int x, int y, int width, int height, camera*
   if (p.slider_window) {
     place_widget(p.slider_window, g, 3, 2 * r + 3);
     p.time_slider = static_cast<slider*>(addSlider(p.slider_window, 0, 0, w, r, 0, 0, 1, 0.5f, nullptr, nullptr));
-    if (p.time_slider) add_callback_entry(&p.time_slider->list, p.time_slider, time_field_changed, p.time_slider);
+    if (p.time_slider) {
+      add_callback_entry(&p.time_slider->list, p.time_slider, time_field_changed, p.time_slider);
+      p.time_slider->draw = draw_time_slider_face;
+    }
     p.slider_window->procedures[kGenBoxIn] = cell_slider_boxin;
     p.slider_window->procedures[kGenB1Down] = cell_slider_b1_dn;
     p.slider_window->procedures[kGenB1Up] = cell_slider_b1_up;
@@ -359,10 +386,26 @@ void restore_warp_mesh_agents() {
     add_mesh_bezier_agents(group, keyframer_get_warp_mesh_state());
 }
 
+namespace {
+// Where the camera stood when ROLL or CRAWL was chosen from KEYFRAME. A roll
+// or crawl moves the camera along its path; the next mode's path starts
+// from here again, not from where the last one left it.
+vector still_position = {};
+bool still_kept = false;
+
+void return_to_still_position() {
+  camera* c = state().cam;
+  if (c && still_kept) send_message(&c->base.header, kMsgSetPosition, nullptr, &still_position);
+}
+
+}  // namespace
+
 void select_keyframe_mode() {
   keyframer_panel& p = panel();
   if (!p.keyframe_panel) return;
   resume_warp_mesh();
+  if (state().mode != kModeKeyframe) return_to_still_position();
+  still_kept = false;
   state().mode = kModeKeyframe;
   show_mode_panel(p.keyframe_panel);
   if (toggleswitch* path = p.motion_path_switch) {
@@ -386,6 +429,14 @@ void select_keyframe_mode() {
 namespace {
 void select_moving_mode(keyframer_mode mode, demon* mode_panel) {
   if (!panel().keyframe_panel) return;
+  if (camera* c = state().cam) {
+    if (state().mode == kModeKeyframe) {
+      send_message(&c->base.header, kMsgGetPosition, nullptr, &still_position);
+      still_kept = true;
+    } else {
+      return_to_still_position();
+    }
+  }
   state().mode = mode;
   show_mode_panel(mode_panel);
   // The switch keeps showing the operator's choice for the return to
@@ -397,6 +448,12 @@ void select_moving_mode(keyframer_mode mode, demon* mode_panel) {
   push_motion_control_menu();
   suspend_warp_mesh();
   push_keyframe_edit_menu();
+  // The view shows the current cell on the chosen path (or the title where
+  // it stood, while the path has no duration).
+  edit_time_demon* duration = mode == kModeRoll ? panel().roll_duration : panel().crawl_duration;
+  const bool has_path = duration && time_of(duration) > 0 && blocks() && blocks()->live;
+  play_roll_crawl(255, anim().current_cell);
+  if (!has_path) draw_agent_group();
 }
 }  // namespace
 

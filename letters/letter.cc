@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "geometry/kept_mesh.h"
 #include "letters/display.h"
 #include "letters/font_object.h"
 #include "letters/services.h"
@@ -258,6 +259,7 @@ int letter_destroy(object* self, void*, void*, void*) {
   free_size_dependent(l);
   free_character_arrays(&l->adapted_character);
   free_character_arrays(&l->warped_character);
+  forget_kept_meshes(l);
   return delete_object(self);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/flatten.h"
+#include "geometry/kept_mesh.h"
 #include "geometry/mesher.h"
 #include "image/image.h"
 #include "letters/font_object.h"
@@ -266,12 +267,12 @@ extent band_box(const letter* l, const character& c) {
   return box;
 }
 
-void add_band(letter* l, const prepared& p, const matrix m, const float* colours, const float* normals,
+void add_band(letter* l, const prepared& p, int slot, const matrix m, const float* colours, const float* normals,
               int precedence) {
   const character& c = p.outline_geometry;
-  accumulate_clipped_outline_triangle_mesh(c.vertices, c.vertex_count, c.loops, c.loop_length, l->outline_points,
-                                           colours, normals, m, &p.clip, p.attribute->surface.outline.thickness,
-                                           precedence, block_up(p));
+  kept_clipped_outline_triangle_mesh(l, slot, c.vertices, c.vertex_count, c.loops, c.loop_length, l->outline_points,
+                                     colours, normals, m, &p.clip, p.attribute->surface.outline.thickness, precedence,
+                                     block_up(p));
 }
 
 bool placeholder(letter* l, letter_bitmap* bitmap, attribute_function marker) {
@@ -314,7 +315,7 @@ void do_letter_render(letter* l, void*, camera* cam) {
     if (fill.color.mode == kSurfaceImage) add_alpha(lay, fill.key_alpha, fill.transparency, letter_alpha);
     if (r_object* o = open_object(precedence, lay)) {
       const character& face = p.warp ? l->adapted_character : p.geometry;
-      if (face.triangles) accumulate_clipped_triangle_mesh(face.triangles, p.world, &p.clip);
+      if (face.triangles) kept_clipped_triangle_mesh(l, kept_fill_face, face.triangles, p.world, &p.clip);
       const int wipe = fill.color.map_extent == kMapWipeLetters;
       if (fill.color.mode == kSurfaceGradient)
         r_letter_interpolate_colors(r_get_curr_object(), fill.color.corners, local, clip6, l->fill_uv_rect, p.inverse,
@@ -340,7 +341,7 @@ void do_letter_render(letter* l, void*, camera* cam) {
   if (out.color.mode == kSurfaceImage) add_alpha(lay, out.key_alpha, out.transparency, letter_alpha);
   if (open_object(precedence, lay)) {
     const float* colours = out.color.mode == kSurfaceGradient ? l->outline_colors : nullptr;
-    add_band(l, p, p.world, colours, static_cast<const float*>(l->display_buffers[2]), precedence);
+    add_band(l, p, kept_band, p.world, colours, static_cast<const float*>(l->display_buffers[2]), precedence);
     if (out.color.mode == kSurfaceGradient || out.color.mode == kSurfaceImage) {
       const extent box = band_box(l, band);
       const int wipe = out.color.map_extent == kMapWipeLetters;
@@ -378,9 +379,9 @@ void shadow_matrix(letter* l, const prepared& p, matrix m) {
 // The shadow's face and band under m; the box of the geometry last used.
 extent shadow_mesh(letter* l, const prepared& p, const matrix m, int precedence) {
   const character& face = p.warp ? l->adapted_character : p.geometry;
-  if (face.triangles) accumulate_clipped_triangle_mesh(face.triangles, m, &p.clip);
+  if (face.triangles) kept_clipped_triangle_mesh(l, kept_shadow_face, face.triangles, m, &p.clip);
   const bool outline_on = p.attribute->surface.outline.color.mode != kSurfaceOff;
-  if (outline_on) add_band(l, p, m, nullptr, nullptr, precedence);
+  if (outline_on) add_band(l, p, kept_shadow_band, m, nullptr, nullptr, precedence);
   const character& last = p.warp ? (outline_on ? l->warped_character : l->adapted_character) : p.geometry;
   extent box = empty_growth_box();
   for (int i = 0; i < last.vertex_count; ++i) grow_box(&box, last.vertices[i].x, last.vertices[i].y);
@@ -491,7 +492,7 @@ void letter_style_keyframe_render(letter* l, void*, camera* cam) {
     add_style_part(lay, p, kPartFill, s.fill.color, s.fill.key_alpha, s.fill.transparency, false, false);
     if (open_object(precedence, lay)) {
       const character& face = p.warp ? l->adapted_character : p.geometry;
-      if (face.triangles) accumulate_clipped_triangle_mesh(face.triangles, p.world, &p.clip);
+      if (face.triangles) kept_clipped_triangle_mesh(l, kept_fill_face, face.triangles, p.world, &p.clip);
       r_letter_assign_object_coords(r_get_curr_object(), &l->base.bounds.min_x, clip6, l->fill_uv_rect, p.inverse, 0,
                                     lay.warp, cam);
       r_close_object(r_get_curr_object());
@@ -506,7 +507,7 @@ void letter_style_keyframe_render(letter* l, void*, camera* cam) {
   add_xyz(lay, precedence);
   add_style_part(lay, p, kPartOutline, out.color, out.key_alpha, out.transparency, out.bevel != 0, false);
   if (open_object(precedence, lay)) {
-    add_band(l, p, p.world, nullptr, static_cast<const float*>(l->display_buffers[2]), precedence);
+    add_band(l, p, kept_band, p.world, nullptr, static_cast<const float*>(l->display_buffers[2]), precedence);
     const extent box = band_box(l, band);
     r_letter_assign_object_coords(r_get_curr_object(), &box.min_x, clip6, l->outline_uv_rect, p.inverse, 0,
                                   lay.warp, cam);

@@ -92,6 +92,7 @@ void install_render_pipeline() {
   s.public_configure_renderer = public_configure_renderer;
   s.render_preproc_reveal = render_preproc_reveal;
   s.create_image_tool = rendering::create_image_tool;
+  s.player_source = rendering::player_source;
   install_titler_render_services(s);
 
   render_services r = {};

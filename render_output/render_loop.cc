@@ -1,9 +1,12 @@
 #include "render_output/render_loop.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +127,10 @@ int channel_kind(ImageObject* image) {
 
 int16_t s16(int v) { return static_cast<int16_t>(v); }
 
+// The cells of a range count past what an int holds: 0 to 2147483647 is
+// 2147483648 of them.
+int64_t cell_count(int first, int last) { return last < first ? 0 : int64_t(last) - first + 1; }
+
 // One render's working objects and flags.
 struct render_run {
   render_setup* setup = nullptr;
@@ -190,6 +197,8 @@ void window_closed(void* argument) {
   r->window_gone = true;
 }
 
+int64_t frame_count(const render_run& r) { return cell_count(r.first, r.last); }
+
 // The frame's size for each kind of target; false when no render can be made.
 bool output_size(render_run& r, int* width, int* height) {
   target_state& tg = r.setup->target;
@@ -201,7 +210,12 @@ bool output_size(render_run& r, int* width, int* height) {
       return true;
     }
     case kTargetDisk: {
-      if (!checkRenderOverwrite(&tg.disk, r.last - r.first + 1)) return false;
+      // Files are numbered from the start number; the last must still be a number.
+      if (int64_t(tg.disk.start_number) + frame_count(r) - 1 > INT32_MAX) {
+        show("The file numbers of this render would pass 2147483647.");
+        return false;
+      }
+      if (!checkRenderOverwrite(&tg.disk, frame_count(r))) return false;
       if (tg.disk.same_as_input) {
         ImageBounds b{};
         getImageBounds(r.background, &b);
@@ -340,7 +354,15 @@ void open_reel(render_run& r) {
     show("Cannot make a reel of an output this small.");
     return;
   }
-  VFstream* stream = VFnewstream(r.last - r.first + 1, w, h);
+  // Chunk offsets are 32-bit: every frame the reel could hold must lie within them.
+  const int64_t frames = frame_count(r);
+  const int64_t smallest_chunk = 18 + 4 + 6 * int64_t(w / 4) * (h / 4);
+  if (frames < 1) return;
+  if (28 + frames * (4 + smallest_chunk) > int64_t(UINT32_MAX)) {
+    show("Cannot make a reel of so many frames.");
+    return;
+  }
+  VFstream* stream = VFnewstream(int(frames), w, h);
   if (!stream) return;
   stream->compression = 0;
   stream->frames_per_second = 30;
@@ -489,7 +511,7 @@ void finish_frame(render_run& r, int frame) {
   }
   if (r.setup->target.kind == kTargetWindow && r.setup->target.window_script[0]) run_window_script(r, frame);
   char text[64];
-  std::snprintf(text, sizeof text, "recording %d of %d\n", frame + 1, r.last + 1);
+  std::snprintf(text, sizeof text, "recording %lld of %lld\n", frame + 1LL, r.last + 1LL);
   set_time_label(r, text);
 }
 
@@ -701,12 +723,14 @@ void start_render(render_setup* setup) {
     int ok = 1;
     {
       stage_timer timer(&render_stage_times::writing);
-      if (r.matte) ok = r.matte->methods->SetTime(r.matte, frame + r.offset - r.first);
-      if (ok) ok = r.output->methods->SetTime(r.output, frame + r.offset - r.first);
+      // Within an int: the disk target refused ranges whose numbers pass it.
+      const int file_number = int(int64_t(frame) + r.offset - r.first);
+      if (r.matte) ok = r.matte->methods->SetTime(r.matte, file_number);
+      if (ok) ok = r.output->methods->SetTime(r.output, file_number);
     }
     if (!ok) note_write_error(r, frame - 1);
     char text[64];
-    std::snprintf(text, sizeof text, "rendering %d of %d\n", frame + 1, r.last + 1);
+    std::snprintf(text, sizeof text, "rendering %lld of %lld\n", frame + 1LL, r.last + 1LL);
     set_time_label(r, text);
     bool finished = true;
     for (int f = r.fields ? 1 : 0; f >= 0; --f) {
@@ -732,26 +756,77 @@ void start_render(render_setup* setup) {
   current_run = nullptr;
 }
 
-int checkRenderOverwrite(const render_editor_value* disk, int count) {
+namespace {
+
+// The entries of a directory, "." and ".." left out.
+std::vector<std::string> directory_names(const char* path) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(path)) {
+    while (const dirent* e = readdir(dir))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+// The numbers from first (count of them) whose files are in the directory,
+// in order. Past the directory's size it is cheaper to read each entry's
+// runs of digits as the number the pattern may have made it from.
+std::vector<int64_t> numbers_in_use(const render_editor_value* disk, int64_t count) {
+  std::vector<int64_t> found;
+  const int64_t first = disk->start_number, end = first + count;
+  const std::vector<std::string> names = directory_names(disk->directory);
+  std::string error;
+  if (count <= int64_t(names.size()) || std::strchr(disk->pattern, '/')) {
+    for (int64_t n = first; n < end && n <= INT32_MAX; ++n) {
+      const std::string path = std::string(disk->directory) + "/" + expand_pattern(disk->pattern, int(n), &error);
+      if (access(path.c_str(), F_OK) == 0) found.push_back(n);
+    }
+    return found;
+  }
+  for (const std::string& name : names) {
+    for (size_t i = 0; i < name.size();) {
+      if (!std::isdigit(static_cast<unsigned char>(name[i]))) {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < name.size() && std::isdigit(static_cast<unsigned char>(name[j]))) ++j;
+      if (j - i <= 10) {
+        int64_t v = std::stoll(name.substr(i, j - i));
+        if (i > 0 && name[i - 1] == '-') v = -v;
+        if (v >= first && v < end && v >= INT32_MIN && v <= INT32_MAX &&
+            expand_pattern(disk->pattern, int(v), &error) == name)
+          found.push_back(v);
+      }
+      i = j;
+    }
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+}  // namespace
+
+int checkRenderOverwrite(const render_editor_value* disk, int64_t count) {
   if (!disk) return 0;
   if (!writable_directory(disk->directory)) {
     show("The target directory for this render is not writeable.\nPlease choose a new directory using the\n"
          "render setup panel.");
     return 0;
   }
+  std::string error;
+  if (count > 0 && expand_pattern(disk->pattern, disk->start_number, &error).empty()) {
+    char text[400];
+    std::snprintf(text, sizeof text, "The file name pattern '%.200s' cannot be used: %.150s", disk->pattern,
+                  error.c_str());
+    show(text);
+    return 0;
+  }
   bool asked_locked = false, asked_exists = false;
-  for (int n = disk->start_number; n < disk->start_number + count; ++n) {
-    std::string error;
-    const std::string name = expand_pattern(disk->pattern, n, &error);
-    if (name.empty()) {
-      char text[400];
-      std::snprintf(text, sizeof text, "The file name pattern '%.200s' cannot be used: %.150s", disk->pattern,
-                    error.c_str());
-      show(text);
-      return 0;
-    }
-    const std::string path = std::string(disk->directory) + "/" + name;
-    if (access(path.c_str(), F_OK) != 0) continue;
+  for (const int64_t n : numbers_in_use(disk, count)) {
+    const std::string path = std::string(disk->directory) + "/" + expand_pattern(disk->pattern, int(n), &error);
     if (access(path.c_str(), W_OK) != 0) {
       if (asked_locked) continue;
       asked_locked = true;
@@ -916,6 +991,21 @@ void log_render_error(const char* format, ...) {
   if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
   std::fprintf(log, "%s %s orvane[%d]: %s", date, host, static_cast<int>(getpid()), text);
   std::fclose(log);
+}
+
+std::string player_source() {
+  const target_state& tg = patchbay.target;
+  struct stat st {};
+  auto exists = [&](const std::string& path) { return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode); };
+  if (tg.reel_name[0]) {
+    const std::string reel = std::string(tg.disk.directory) + "/" + tg.reel_name;
+    if (exists(reel)) return reel;
+  }
+  std::string error;
+  const std::string name = tg.disk.pattern[0] ? expand_pattern(tg.disk.pattern, tg.disk.start_number, &error) : "";
+  if (!name.empty() && exists(std::string(tg.disk.directory) + "/" + name))
+    return std::string(tg.disk.directory) + "/" + name;
+  return {};
 }
 
 }  // namespace orvane::rendering

@@ -5,6 +5,7 @@
 // keeps control until the range is done or Escape is pressed.
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 
 namespace orvane {
 struct ImageObject;
@@ -20,8 +21,9 @@ struct render_editor_value;
 inline constexpr const char* kRenderErrorLog = "ORVANE_ERROR_LOG";
 
 void start_render(render_setup* setup);
-// 1 go on, 0 do not render.
-int checkRenderOverwrite(const render_editor_value* disk, int count);
+// 1 go on, 0 do not render; count is the number of frames, from the start
+// number on.
+int checkRenderOverwrite(const render_editor_value* disk, int64_t count);
 void post_multiply_image(ImageObject* feedback, ImageObject* output, ImageObject* feedback_background,
                          ImageObject* background, float amount, int matte);
 void copy_matte(ImageObject* source, ImageObject* matte);
@@ -66,5 +68,8 @@ render_stage_times* current_render_stage_times();
 // Called after each finished frame with its number (tests queue Escape from
 // it); null removes it.
 void set_render_frame_hook(void (*hook)(int frame));
+
+// What the movie player plays (see titler_render_services::player_source).
+std::string player_source();
 
 }  // namespace orvane::rendering

@@ -755,6 +755,12 @@ inline long last_line(const r_triangle* tri) {
   return static_cast<long>(std::floor(b > c ? b : c)) + 1;
 }
 
+// Whether every corner of the triangle lies in the line.
+inline bool within_line(const r_triangle* tri, int line) {
+  float b = tri->corners[1].vertex[1], c = tri->corners[2].vertex[1];
+  return (b > c ? b : c) < static_cast<float>(line + 1);
+}
+
 // last_line(tri) >= line, without the floor.
 inline bool reaches_line(const r_triangle* tri, int line) {
   float b = tri->corners[1].vertex[1], c = tri->corners[2].vertex[1];
@@ -814,8 +820,14 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
     int shift = (line & 1) ? 0 : 1;
     r_state_set_field_mask(own ? (plan.field_mask >> shift) & 1 : 0);
     set_fragment_line(line);
-    for (r_triangle* tri = plan.buckets[line]; tri; tri = tri->link)
-      if (own || reaches_line(tri, y0)) create_span(tri);
+    // A triangle within one line that the field pass switches off gives
+    // nothing to any line: it is not stepped at all.
+    const bool line_off = own && ((plan.field_mask >> shift) & 1) == 0;
+    for (r_triangle* tri = plan.buckets[line]; tri; tri = tri->link) {
+      if (!own && !reaches_line(tri, y0)) continue;
+      if (line_off && within_line(tri, line)) continue;
+      create_span(tri);
+    }
     plan_fragment_line(frame.varied_depth_spans == 0);
     renderspans(line);
     if (render_out_of_memory()) {

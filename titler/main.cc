@@ -5,7 +5,8 @@
 //
 // Exit status: 0 when the program ended (closed, asked to end by SIGTERM or
 // SIGINT, or a headless run whose input ran out), 1 when it could not start
-// or could not write ORVANE_SNAPSHOT, 2 for an unknown option.
+// or could not write ORVANE_SNAPSHOT, 2 for an unknown option, 3 when a
+// headless run's command-line title was refused.
 //
 // Headless (ORVANE_DISPLAY=headless or no display), the run ends when its
 // input is closed; ORVANE_SNAPSHOT then names a PNG that receives the
@@ -38,6 +39,9 @@
 #include "widgets/api/widget_api.h"
 
 namespace {
+
+// Headless, the exit status of a run whose command-line title was refused.
+constexpr int kExitTitleRefused = 3;
 
 bool snapshot_written = false;
 
@@ -125,6 +129,8 @@ int main(int argc, char** argv, char** envp) {
   if (system_init(argc, argv, envp) == -1) return 1;
   if (const int status = init_application(app_argc, app_argv)) return status;
   run_event_loop(options);
+  // A script must tell a refused title from a good run.
+  if (gfx::headless() && start_up_title_refused()) return kExitTitleRefused;
   const char* snapshot = std::getenv("ORVANE_SNAPSHOT");
   if (gfx::input_closed() && snapshot && *snapshot && !snapshot_written) return 1;
   return 0;

@@ -1,12 +1,15 @@
-// The mesher over every glyph of a built font at a render tolerance t and at
-// t / 4 (about twice the vertices): face mesh, plain band and bevelled band,
-// beside Clipper offsetting the same loops by the same distance. Compare
-// Mesher_* with ClipperOffset at one tolerance for the ratio, and each stage
-// at the two tolerances for its growth per doubling of the vertices.
+// The mesher over every glyph of a built font at a render tolerance t, at
+// t / 4 (about twice the vertices) and at t / 16 (about four times): face
+// mesh, plain band and bevelled band, beside Clipper offsetting the same
+// loops by the same distance. Compare Mesher_* with ClipperOffset at one
+// tolerance for the ratio; the summary at the end prints each stage's growth
+// per doubling of the vertices between the tolerances.
 #include <benchmark/benchmark.h>
 #include <polyclipping/clipper.hpp>
 
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,9 +34,10 @@ struct prepared {
   long vertices = 0;
 };
 
-// Tolerance index 0: t = 1 font unit; 1: t / 4.
+// Tolerance index 0: t = 1 font unit; 1: t / 4; 2: t / 16.
+constexpr float kTolerances[3] = {1.0f, 0.25f, 0.0625f};
 prepared& glyphs(int which) {
-  static prepared sets[2];
+  static prepared sets[3];
   prepared& p = sets[which];
   if (p.font) return p;
   std::string path = std::string(ORVANE_BENCH_FONT_DIR) + "/NimbusRoman-Regular";
@@ -42,7 +46,7 @@ prepared& glyphs(int which) {
     std::fprintf(stderr, "mesher_bench: built font %s.kfnt not found\n", path.c_str());
     std::exit(1);
   }
-  float t = which == 0 ? 1.0f : 0.25f;
+  float t = kTolerances[which];
   for (int code = p.font->first_code; code <= p.font->last_code; ++code) {
     if (adapt_character(p.font, code, t) < 0) continue;
     character* c = &p.font->chars[code - p.font->first_code];
@@ -64,6 +68,26 @@ prepared& glyphs(int which) {
 
 const extent view{-2000, -2000, 0, 4000, 4000, 0};
 
+// Processor seconds per run of each stage at each tolerance, for the
+// summary's growth.
+enum stage { kFace, kBand, kBevel, kBevelWithoutBag, kStages };
+const char* const kStageNames[kStages] = {"face mesh", "plain band", "bevelled band", "bevelled band, no bag"};
+double stage_seconds[kStages][3];
+double cpu_now() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+struct stage_timer {
+  stage which;
+  int tolerance;
+  benchmark::State& state;
+  double start = cpu_now();
+  ~stage_timer() {
+    if (state.iterations() > 0) stage_seconds[which][tolerance] = (cpu_now() - start) / double(state.iterations());
+  }
+};
+
 void open_object() {
   r_object* o = r_open_object(1, 3, 2);
   r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
@@ -73,6 +97,7 @@ void open_object() {
 
 void BM_Mesher_Face(benchmark::State& state) {
   prepared& p = glyphs(int(state.range(0)));
+  stage_timer timer{kFace, int(state.range(0)), state};
   float m[16];
   lidentity_matrix(m);
   for (auto _ : state) {
@@ -103,12 +128,14 @@ void band_all(prepared& p, int bevel) {
 
 void BM_Mesher_Band(benchmark::State& state) {
   prepared& p = glyphs(int(state.range(0)));
+  stage_timer timer{kBand, int(state.range(0)), state};
   for (auto _ : state) band_all(p, 0);
   state.counters["vertices"] = double(p.vertices);
 }
 
 void BM_Mesher_Bevel(benchmark::State& state) {
   prepared& p = glyphs(int(state.range(0)));
+  stage_timer timer{kBevel, int(state.range(0)), state};
   for (auto _ : state) band_all(p, 255);
   state.counters["vertices"] = double(p.vertices);
 }
@@ -127,10 +154,10 @@ void BM_ClipperOffset(benchmark::State& state) {
   state.counters["vertices"] = double(p.vertices);
 }
 
-BENCHMARK(BM_Mesher_Face)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Mesher_Band)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Mesher_Bevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClipperOffset)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesher_Face)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesher_Band)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesher_Bevel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipperOffset)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -162,6 +189,7 @@ void BM_Mesher_FaceWithoutBag(benchmark::State& state) {
 // a big letter's own triangles cost it more than linearly.
 void BM_Mesher_BevelWithoutBag(benchmark::State& state) {
   prepared& p = glyphs(int(state.range(0)));
+  stage_timer timer{kBevelWithoutBag, int(state.range(0)), state};
   float m[16];
   orvane::lidentity_matrix(m);
   orvane::set_bevelling(255);
@@ -174,7 +202,25 @@ void BM_Mesher_BevelWithoutBag(benchmark::State& state) {
   orvane::set_bevelling(0);
   state.counters["vertices"] = double(p.vertices);
 }
-BENCHMARK(BM_Mesher_FaceWithoutBag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Mesher_BandWithoutBag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Mesher_BevelWithoutBag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesher_FaceWithoutBag)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesher_BandWithoutBag)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesher_BevelWithoutBag)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nmesher growth per doubling of the vertices (processor time)\n");
+  for (int k = 0; k < kStages; ++k) {
+    for (int t = 1; t < 3; ++t) {
+      const double a = stage_seconds[k][t - 1], b = stage_seconds[k][t];
+      if (!(a > 0) || !(b > 0)) continue;
+      const double va = double(glyphs(t - 1).vertices), vb = double(glyphs(t).vertices);
+      std::printf("  %-22s t/%-2d -> t/%-2d: %8.0f -> %8.0f vertices, %.4f -> %.4f s, growth %.2f (n^%.2f)\n",
+                  kStageNames[k], int(1 / kTolerances[t - 1]), int(1 / kTolerances[t]), va, vb, a, b,
+                  std::pow(b / a, 1 / std::log2(vb / va)), std::log(b / a) / std::log(vb / va));
+    }
+  }
+  return 0;
+}

@@ -9,7 +9,10 @@
 //   stroking the letters' outlines (the shadow blurred by a plain cone
 //   filter of the same radius), and ffmpeg's drawtext filter (borderw
 //   outline, the shadow blurred with gblur, 300 frames to the null muxer);
-// - a letter-count sweep (66, 264 and 990 letters) for the cost per letter.
+// - a letter-count sweep (66, 264 and 990 letters) for the cost per letter;
+// - at 720 x 486 to disk on one worker, fields off and on, the letters'
+//   meshes made again in every pass (as before they were kept) against kept
+//   meshes (what every other run uses).
 // Prints each run's frames a second, its ratio to real time (30 frames a
 // second), each stage's share of the render's wall time, and ours / anchor.
 #include <benchmark/benchmark.h>
@@ -37,6 +40,7 @@
 #include "core/work_pool.h"
 #include "scene/camera.h"
 #include "formats/dispatch.h"
+#include "geometry/kept_mesh.h"
 #include "image/image.h"
 #include "keyframer/panel.h"
 #include "letters/font_object.h"
@@ -355,6 +359,36 @@ BENCHMARK(BM_Render)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
+// Kept meshes against meshes made again: case 0 and 1 of the table (720 x
+// 486, disk, one worker, fields off and on).
+result kept_results[2][2];  // fields, kept
+
+void BM_KeptMeshes(benchmark::State& state) {
+  const int fields = static_cast<int>(state.range(0)), kept = static_cast<int>(state.range(1));
+  const render_case& c = kCases[static_cast<size_t>(fields)];
+  program* p = started();
+  if (!p) {
+    state.SkipWithError("the program could not be started with the title");
+    return;
+  }
+  const std::string dir = out_dir(*p, "kept" + std::to_string(fields) + std::to_string(kept));
+  fs::create_directories(dir);
+  configure(c, dir);
+  set_kept_meshes_on(kept != 0);
+  const std::string problem = check_first_render(c, dir);
+  if (problem.empty()) time_renders(state, kept_results[fields][kept]);
+  else state.SkipWithError(problem.c_str());
+  set_kept_meshes_on(true);
+  set_work_pool_workers(0);
+  state.SetLabel(std::string(c.name) + (kept ? ", kept meshes" : ", meshes made again"));
+}
+
+BENCHMARK(BM_KeptMeshes)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
 // ---- anchors ----
 
 // Every letter of the title with its world transform, and the camera's view
@@ -645,6 +679,18 @@ void print_summary() {
                 ffmpeg_fps[size] > 0 ? all / ffmpeg_fps[size] : 0);
   }
   if (!ffmpeg_problem.empty()) std::printf("ffmpeg: %s\n", ffmpeg_problem.c_str());
+  std::printf("\nletters' meshes (720x486, disk, one worker): frames a second made again, kept, kept / made again\n");
+  for (int f = 0; f < 2; ++f) {
+    const result& again = kept_results[f][0];
+    const result& kept = kept_results[f][1];
+    if (!again.made || !kept.made) continue;
+    std::printf("fields %-4s made again %6.2f fps (preproc %4.1f%%), kept %6.2f fps (preproc %4.1f%%), ratio %.2f\n",
+                f ? "on" : "off", again.fps(), share(again.times.preprocessing, again.seconds), kept.fps(),
+                share(kept.times.preprocessing, kept.seconds), kept.fps() / again.fps());
+  }
+  const kept_mesh_stats k = get_kept_mesh_stats();
+  std::printf("kept meshes at the end: %d, %.1f MB; %lld hits, %lld misses in the whole run\n", k.entries,
+              k.bytes / 1048576.0, static_cast<long long>(k.hits), static_cast<long long>(k.misses));
   std::printf("\nletter-count sweep (720x486, disk, fields off, all workers; added lines at 12 points)\n");
   const result& base = sweep_results[0];
   for (int i = 0; i < 3; ++i) {

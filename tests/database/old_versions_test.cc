@@ -17,9 +17,25 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANE_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_LEAK_CHECKS 1
+#endif
+#endif
+#ifndef ORVANE_LEAK_CHECKS
+#define ORVANE_LEAK_CHECKS 0
+#endif
+#if ORVANE_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "database/title_file.h"
 #include "database/title_parse.h"
 #include "support/outside_run.h"
+#include "titler/editor/external_input.h"
+#include "titler/editor/title_commands.h"
 #include "titler/editor/titler.h"
 #include "titler/editor/titler_services.h"
 #include "titler/playback_check.h"
@@ -742,6 +758,44 @@ TEST_F(OldTitleLoad, OldLightColoursLandInTheirLights) {
       EXPECT_FLOAT_EQ(the_lights.current.colour[i][j], static_cast<float>(kLight[i][j])) << "light " << i;
     }
   for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(the_lights.current.ambient[j], static_cast<float>(kLight[4][j]));
+}
+
+// Start-up's own allocations are not the load's: they are made while leak
+// detection is off.
+class LoadCycles : public OldTitleLoad {
+ protected:
+  void SetUp() override {
+#if ORVANE_LEAK_CHECKS
+    struct off {
+      off() { __lsan_disable(); }
+      ~off() { __lsan_enable(); }
+    } during_start_up;
+#endif
+    OldTitleLoad::SetUp();
+    setQuibBatchOverwriteMode();  // "clear" is answered yes
+  }
+};
+
+// Every version's title loaded, cleared and loaded again, ten times in one
+// process: every attribute can still be deleted, and nothing is left that
+// nothing reaches (external characters included).
+TEST_F(LoadCycles, LoadingAndClearingEveryVersionTenTimesLeaksNothing) {
+#if !ORVANE_LEAK_CHECKS
+  GTEST_SKIP() << "built without LeakSanitizer";
+#else
+  for (const char* name : {"title-1.0", "title-1.02", "title-1.3", "title-1.5", "title-2.0.1", "title-2.3"}) {
+    for (int i = 0; i < 10; ++i) {
+      std::string said;
+      ASSERT_EQ(load(name, &said), 1) << name << ": " << said;
+      testing::internal::CaptureStderr();
+      titler_clear(the_titler);
+      said += testing::internal::GetCapturedStderr();
+      EXPECT_EQ(said.find("cannot delete"), std::string::npos) << name << " " << i << ": " << said;
+    }
+  }
+  EXPECT_TRUE(external_characters.records.empty());
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ namespace {
 
 TEST(FuzzReproducers, EachIsReadOrRefusedCleanly) {
   const std::filesystem::path root = std::filesystem::path(ORVANE_SOURCE_DIR) / "tests/fuzz/reproducers";
-  const std::pair<const char*, const char*> entries[] = {{"tiff", ".tif"}, {"targa", ".tga"}, {"rla", ".rla"}, {"sgi", ".sgi"}};
+  const std::pair<const char*, const char*> entries[] = {
+      {"tiff", ".tif"},   {"targa", ".tga"},     {"rla", ".rla"}, {"sgi", ".sgi"},   {"ct2t", ".ct"},
+      {"tessik", ".image"}, {"alias", ".alias"}, {"softimage", ".pic"}, {"vfr", ".vfrfoo"}, {"native_file", ".im2"}};
   int files = 0;
   for (auto [entry, suffix] : entries) {
     if (!std::filesystem::is_directory(root / entry)) continue;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "geometry/flatten.h"
+#include "geometry/kept_mesh.h"
 #include "geometry/mesher.h"
 #include "geometry/repair.h"
 #include "geometry_test_util.h"
@@ -539,6 +540,112 @@ TEST(Warp, AffineWarpMapsFaceAndBandAndBendStaysInside) {
       }
   }
   set_font_warp_function(nullptr);
+}
+
+// What the kept meshes add again is what the mesh itself adds, vertex float
+// for vertex float and corner for corner, with the tolerance it leaves; a
+// mesh cut short by an escape or a pool cap is not kept, and a render object
+// of another layout or a lower cap finds nothing kept.
+int escape_answer_now = 0;
+int escape_now() { return escape_answer_now; }
+
+TEST(KeptMeshes, AddAgainExactlyWhatTheMeshAdds) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
+  character* c = glyph("NimbusRoman-Regular", "/g");
+  ASSERT_NE(c, nullptr);
+  const band_input in = band_of(*c, -stem / 3);
+  placement at;
+  at.angle = 0.3, at.scale = 0.21, at.dx = 40, at.dy = 30;
+  float m[16];
+  at.matrix(m);
+  const extent view{0, 0, 0, 300, 300, 0};
+  const int owner = 0;
+  struct made {
+    std::vector<float> floats;
+    std::vector<int32_t> corners;
+    float tolerance;
+    bool operator==(const made&) const = default;
+  };
+  // One object: the face, then the band, each from its own first vertex.
+  auto mesh = [&](bool kept, r_object* (*open)()) {
+    mesher_tolerance = 5e-6f;
+    r_object* o = open();
+    if (kept) {
+      kept_clipped_triangle_mesh(&owner, kept_fill_face, c->triangles, m, &view);
+      kept_clipped_outline_triangle_mesh(&owner, kept_band, in.vertices.data(), int(in.vertices.size()),
+                                         in.loops.data(), int(in.loops.size()), in.offsets.data(),
+                                         in.colours.data(), in.normals.data(), m, &view, -stem / 3, 7, nullptr);
+    } else {
+      accumulate_clipped_triangle_mesh(c->triangles, m, &view);
+      accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
+                                               int(in.loops.size()), in.offsets.data(), in.colours.data(),
+                                               in.normals.data(), m, &view, -stem / 3, 7, nullptr);
+    }
+    o = r_get_curr_object();
+    made out;
+    out.floats.assign(o->vertices, o->vertices + size_t(o->vertex_count) * size_t(o->floats_per_vertex));
+    for (int t = 0; t < o->triangle_count; ++t)
+      for (const r_corner& k : o->triangles[t].corners) out.corners.push_back(k.offset);
+    out.tolerance = mesher_tolerance;
+    r_destroy_object_bag();
+    return out;
+  };
+  auto shaded = [] { return open_shaded_object(); };
+  auto flat = [] { return open_flat_object(); };
+  forget_all_kept_meshes();
+  set_bevelling(255);
+  const made plain = mesh(false, shaded);
+  ASSERT_GT(plain.corners.size(), 300u);
+  const kept_mesh_stats start = get_kept_mesh_stats();
+  EXPECT_TRUE(mesh(true, shaded) == plain);
+  EXPECT_EQ(get_kept_mesh_stats().misses, start.misses + 2);
+  EXPECT_TRUE(mesh(true, shaded) == plain);
+  EXPECT_EQ(get_kept_mesh_stats().hits, start.hits + 2);
+  EXPECT_EQ(get_kept_mesh_stats().entries, 2);
+
+  // Another layout of the object: nothing kept fits it.
+  const made flat_plain = mesh(false, flat);
+  const kept_mesh_stats before_flat = get_kept_mesh_stats();
+  EXPECT_TRUE(mesh(true, flat) == flat_plain);
+  EXPECT_EQ(get_kept_mesh_stats().hits, before_flat.hits);
+
+  // An escape at the first poll cuts the band short: kept, it would be
+  // added whole later.
+  forget_all_kept_meshes();
+  escape_answer_now = 1;
+  set_mesher_escape_function(escape_now);
+  const made stopped = mesh(true, shaded);
+  escape_answer_now = 0;
+  EXPECT_LT(stopped.corners.size(), plain.corners.size());
+  EXPECT_EQ(get_kept_mesh_stats().entries, 1) << "only the face";
+  EXPECT_TRUE(mesh(true, shaded) == plain);
+  set_mesher_escape_function(nullptr);
+
+  // A cap the band runs into (the pools' blocks are kept for the run, so a
+  // cap at what they hold now): the cut mesh is not kept, and what was kept
+  // under the old caps does not serve the new ones.
+  const mesher_pool_state pools = get_mesher_pool_state();
+  const mesher_pool_caps low{pools.blocks_allocated[0], pools.blocks_allocated[1], pools.blocks_allocated[2],
+                             pools.blocks_allocated[3]};
+  set_mesher_pool_caps(&low);
+  forget_all_kept_meshes();
+  EXPECT_TRUE(mesh(true, shaded) == plain) << "the caps leave room";
+  const mesher_pool_caps lower{1, 1, 1, 1};
+  set_mesher_pool_caps(&lower);
+  testing::internal::CaptureStderr();
+  const int64_t refused = mesher_refusal_count();
+  const made capped_plain = mesh(false, shaded);
+  const int entries = get_kept_mesh_stats().entries;
+  const made capped = mesh(true, shaded);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(capped == capped_plain);
+  if (mesher_refusal_count() > refused) {
+    EXPECT_EQ(get_kept_mesh_stats().entries, entries);
+  }
+  set_mesher_pool_caps(nullptr);
+  EXPECT_TRUE(mesh(true, shaded) == plain);
+  set_bevelling(0);
+  forget_all_kept_meshes();
 }
 
 }  // namespace

@@ -228,6 +228,153 @@ TEST(Repair, AWeaveOfEdgesCrossingEachOtherIsGivenUpNotGrownWithoutEnd) {
   expect_well_formed(r.c);
 }
 
+// The grid's answer to "does it need repair" is the all-pairs answer, on
+// outlines small enough to be compared pair by pair and large enough for the
+// grid: fine circles, one nearly touching or touching another, a circle
+// crossing itself once, zigzags, long edges beside short ones, and random
+// tangles (most cross), each also scaled onto a coarse integer grid where
+// vertices repeat and edges touch.
+TEST(Repair, TheGridFindsWhatEveryPairFinds) {
+  auto circle = [](float cx, float cy, float r, int n, float twist = 0) {
+    loop l;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * M_PI * k / n + (k == n / 2 ? twist : 0);
+      l.push_back({cx + r * float(std::cos(a)), cy + r * float(std::sin(a))});
+    }
+    return l;
+  };
+  std::vector<std::vector<loop>> cases = {
+      {circle(0, 0, 100, 400)},
+      {circle(0, 0, 100, 400), circle(201, 0, 100, 400)},
+      {circle(0, 0, 100, 400), circle(200, 0, 100, 400)},
+      {circle(0, 0, 100, 400), circle(0, 0, 50, 300)},
+      {circle(0, 0, 100, 401, 3.1f)},
+      {circle(0, 0, 100, 300), {{-500, -500}, {500, -500}, {500, 0.0f}, {-500, 0.0f}}},
+  };
+  loop zigzag;
+  for (int i = 0; i < 200; ++i) zigzag.push_back({float(i), float(i % 2) * 30});
+  zigzag.push_back({200, -10});
+  zigzag.push_back({0, -10});
+  cases.push_back({zigzag});
+  loop crossed_zigzag = zigzag;
+  crossed_zigzag.back() = {150, 40};
+  cases.push_back({crossed_zigzag});
+  std::mt19937 rng(99);
+  for (int s = 0; s < 60; ++s) {
+    std::vector<loop> loops(1 + rng() % 3);
+    for (loop& l : loops) {
+      const int n = 20 + int(rng() % 120);
+      for (int k = 0; k < n; ++k) l.push_back({float(rng() % 1000), float(rng() % 1000)});
+    }
+    cases.push_back(loops);
+  }
+  // Random stars: radii at rising angles make simple loops, irregular enough
+  // that edges come close; some have a second star inside or beside them.
+  for (int s = 0; s < 40; ++s) {
+    auto star = [&](float cx, float cy, float r) {
+      loop l;
+      const int n = 40 + int(rng() % 200);
+      for (int k = 0; k < n; ++k) {
+        const double a = 2 * M_PI * k / n;
+        const float radius = r * (0.3f + float(rng() % 1000) / 1430.0f);
+        l.push_back({cx + radius * float(std::cos(a)), cy + radius * float(std::sin(a))});
+      }
+      return l;
+    };
+    std::vector<loop> loops = {star(0, 0, 500)};
+    if (s % 3 == 1) loops.push_back(star(0, 0, 100));
+    if (s % 3 == 2) loops.push_back(star(float(900 + s * 5), 0, 500));
+    cases.push_back(loops);
+  }
+  const size_t shaped = cases.size();
+  for (size_t k = 0; k < shaped; ++k) {
+    std::vector<loop> coarse = cases[k];
+    for (loop& l : coarse)
+      for (auto& [x, y] : l) x = std::round(x / 7), y = std::round(y / 7);
+    cases.push_back(coarse);
+  }
+  int crossing = 0, sound = 0;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(k);
+    character c = make_loop_character(cases[k]);
+    const bool all_pairs = outline_self_intersects(&c, true);
+    EXPECT_EQ(outline_self_intersects(&c), all_pairs);
+    crossing += all_pairs;
+    sound += !all_pairs;
+    free_character_arrays(&c);
+  }
+  // Both answers occur.
+  EXPECT_GT(crossing, 10);
+  EXPECT_GT(sound, 10);
+}
+
+// The repair through the grid and the position index gives the rings the
+// comparison of every pair gives, message for message: random tangles on
+// coarse and fine grids (crossings, shared and overlapping edges, vertices
+// at one position, pinches), weaves of long crossing edges, and
+// tangles far apart that the grid keeps in different cells.
+TEST(Repair, TheGridRepairsAsEveryPairRepairs) {
+  std::vector<std::vector<loop>> cases;
+  std::mt19937 rng(4321);
+  for (int s = 0; s < 120; ++s) {
+    const int grid = s % 4 == 0 ? 6 : s % 4 == 1 ? 12 : s % 4 == 2 ? 40 : 1000;
+    const int most = s % 5 == 0 ? 18 : 9;
+    std::vector<loop> loops(1 + rng() % 4);
+    float shift = 0;
+    for (loop& l : loops) {
+      const int n = 3 + int(rng() % most);
+      if (s % 7 == 0) shift += float(grid) * 3;
+      for (int k = 0; k < n; ++k) l.push_back({shift + float(rng() % grid), float(rng() % grid)});
+    }
+    cases.push_back(loops);
+  }
+  for (int n : {8, 20}) {
+    loop weave;
+    for (int i = 0; i < n; ++i) {
+      weave.push_back({0, float(i * 10)});
+      weave.push_back({float(n * 10), float(i * 10 + 5)});
+    }
+    for (int i = 0; i < n; ++i) {
+      weave.push_back({float(n * 10 - i * 10 - 3), float(n * 10)});
+      weave.push_back({float(n * 10 - i * 10 - 8), -5});
+    }
+    cases.push_back({weave});
+  }
+  struct outcome {
+    int result;
+    int16_t flag;
+    std::string errors;
+    std::vector<int16_t> loops;
+    std::vector<float> xy;
+    bool operator==(const outcome&) const = default;
+  };
+  auto repair = [](const std::vector<loop>& loops, bool all_pairs) {
+    set_repair_all_pairs(all_pairs);
+    character c = make_loop_character(loops);
+    outcome o;
+    CaptureStderr();
+    o.result = self_intersect_character(&c, 1);
+    o.errors = GetCapturedStderr();
+    o.flag = c.self_intersecting;
+    o.loops = loop_array(c);
+    for (int k = 0; k < c.vertex_count; ++k) o.xy.push_back(c.vertices[k].x), o.xy.push_back(c.vertices[k].y);
+    free_character_arrays(&c);
+    set_repair_all_pairs(false);
+    return o;
+  };
+  int repaired_count = 0, rebuilt = 0;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(k);
+    const outcome every = repair(cases[k], true);
+    const outcome grid = repair(cases[k], false);
+    EXPECT_TRUE(grid == every) << every.errors << " / " << grid.errors;
+    repaired_count += every.result;
+    rebuilt += every.result && every.errors.empty();
+  }
+  EXPECT_GT(repaired_count, 100);
+  EXPECT_GT(rebuilt, 50);
+}
+
 TEST(Repair, FontPassRepairsEveryCharacter) {
   character chars[2] = {make_loop_character({square_a, {{5, 5}, {15, 5}, {15, 15}, {5, 15}}}),
                         make_loop_character({square_a})};

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <cstring>
@@ -70,9 +73,9 @@ class DiskMachineTest : public ::testing::Test {
       if (e.is_regular_file()) ++n;
     return n;
   }
-  int CacheDirs() const {
+  int CacheDirs(const std::string& under = "") const {
     int n = 0;
-    for (auto& e : fs::directory_iterator(cache_dir_))
+    for (auto& e : fs::directory_iterator(under.empty() ? cache_dir_ : under))
       if (e.is_directory()) ++n;
     return n;
   }
@@ -361,17 +364,72 @@ TEST_F(DiskMachineTest, StoredImagesOverSixteenMegabytesUseAPrivateCache) {
   EXPECT_EQ(d->format, 1);
   Paint(big, 9);
   EXPECT_TRUE(Painted(big, 9));
-  // The cache: one file, 0600, in a directory of our own, 0700.
-  ASSERT_EQ(CacheDirs(), 1);
+  // The cache: one file, 0600, in a directory of our own, 0700, inside the
+  // program's private temporary directory.
+  const std::string program_dir = cache_dir_ + "/orvane-" + std::to_string(geteuid());
+  ASSERT_EQ(CacheDirs(program_dir), 1);
   ASSERT_EQ(CacheFiles(), 1);
+  EXPECT_EQ(std::string(d->private_dir).rfind(program_dir + "/orvane-cache." + std::to_string(getpid()) + ".", 0),
+            0u);
   struct stat st;
+  ASSERT_EQ(stat(program_dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(stat(d->private_dir, &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(stat(d->cache_path, &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   destroyImageObject(big);
   EXPECT_EQ(CacheFiles(), 0);
-  EXPECT_EQ(CacheDirs(), 0);
+  EXPECT_EQ(CacheDirs(program_dir), 0);
+}
+
+// A process killed while it held large images leaves its caches; the next
+// process to make one removes those whose owner is gone, and only those.
+TEST_F(DiskMachineTest, CachesOfAKilledProcessGoAtTheNextStart) {
+  const std::string program_dir = cache_dir_ + "/orvane-" + std::to_string(geteuid());
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("ORVANE_TEMP_DIR", cache_dir_.c_str(), 1);
+    ImageBounds over{0, 2048, 0, 2049};
+    ImageObject* big = createStoredImageObject("big", &over);
+    Paint(big, 5);
+    const char byte = big ? 1 : 0;
+    (void)!write(ready[1], &byte, 1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(byte, 1);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(CacheDirs(program_dir), 1);
+  ASSERT_EQ(CacheFiles(), 1);
+  // A frame kept by a failed conversion stays, and so do live processes' caches.
+  const std::string kept = program_dir + "/orvane-cache." + std::to_string(child) + ".kept00";
+  const std::string live = program_dir + "/orvane-cache." + std::to_string(getppid()) + ".live00";
+  for (const std::string& d : {kept, live}) {
+    ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+    std::ofstream(d + "/brel12.im2") << "frame";
+  }
+  std::ofstream(kept + "/kept") << "";
+
+  setenv("ORVANE_TEMP_DIR", cache_dir_.c_str(), 1);
+  ImageBounds over{0, 2048, 0, 2049};
+  ImageObject* big = createStoredImageObject("big", &over);
+  unsetenv("ORVANE_TEMP_DIR");
+  ASSERT_NE(big, nullptr);
+  Paint(big, 9);
+  EXPECT_EQ(CacheDirs(program_dir), 3);  // ours, the kept and the live one
+  EXPECT_TRUE(fs::exists(kept + "/brel12.im2"));
+  EXPECT_TRUE(fs::exists(live + "/brel12.im2"));
+  destroyImageObject(big);
+  EXPECT_EQ(CacheDirs(program_dir), 2);
 }
 
 TEST_F(DiskMachineTest, NativeReadAndWriteReportRealFailures) {

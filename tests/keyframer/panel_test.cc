@@ -1,13 +1,17 @@
 // The keyframer panel in the started titler: the key time dialog driven by
 // queued input, the time display switch, the mode buttons and the warp, the
 // keyframe edit window, and preview playback on a simulated clock.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 #include "core/smpte.h"
+#include "core/window_demon.h"
+#include "platform/screen/screen.h"
 #include "keyframer/driver.h"
 #include "keyframer/go_to_time.h"
 #include "keyframer/keyframe_ops.h"
@@ -379,6 +383,100 @@ TEST_F(Panel, RollsPlayTheirDurationLoopFromZeroAndPlaceByClampedCell) {
 }  // namespace
 
 namespace {
+
+// A roll moves the camera along its path; CRAWL chosen afterwards runs its
+// path from where the title stood, not from where the roll left the camera.
+TEST_F(Panel, ACrawlAfterARollRunsFromWhereTheTitleStood) {
+  camera* c = state().cam;
+  ASSERT_NE(c, nullptr);
+  vector still = {}, at = {};
+  send_message(&c->base.header, kMsgGetPosition, nullptr, &still);
+  set_roll(60);
+  ASSERT_EQ(state().mode, kModeRoll);
+  ASSERT_EQ(play_roll_crawl(255, 60), 1);
+  send_message(&c->base.header, kMsgGetPosition, nullptr, &at);
+  ASSERT_NE(at.y, still.y) << "the roll moved the camera";
+
+  keyframer_set_roll_crawl(0, 1, 1, 0, 1, 1, 1, 1, 0, 60);
+  ASSERT_EQ(state().mode, kModeCrawl);
+  for (int cell : {0, 30, 60}) {
+    SCOPED_TRACE(cell);
+    ASSERT_EQ(play_roll_crawl(255, cell), 1);
+    send_message(&c->base.header, kMsgGetPosition, nullptr, &at);
+    EXPECT_FLOAT_EQ(at.y, still.y);
+    EXPECT_FLOAT_EQ(at.z, still.z);
+  }
+  // Half way the crawl passes the camera's place: the title is in view.
+  ASSERT_EQ(play_roll_crawl(255, 30), 1);
+  send_message(&c->base.header, kMsgGetPosition, nullptr, &at);
+  vector start = {}, end = {};
+  compute_roll_crawl_path(&start, &end);
+  EXPECT_NEAR(at.x, (start.x + end.x) / 2, 1e-3);
+
+  select_keyframe_mode();
+  send_message(&c->base.header, kMsgGetPosition, nullptr, &at);
+  EXPECT_FLOAT_EQ(at.x, still.x);
+  EXPECT_FLOAT_EQ(at.y, still.y);
+}
+
+// ---- the time line's key marks ----
+
+// Columns of the time slider whose pixels changed between two screens.
+std::vector<int> changed_columns(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                                 const int16_t box[4]) {
+  std::vector<int> columns;
+  const int w = ::screen::width();
+  for (int x = box[0]; x < box[0] + box[2]; ++x)
+    for (int y = box[1]; y < box[1] + box[3]; ++y) {
+      const std::size_t at = (static_cast<std::size_t>(y) * w + x) * 4;
+      if (std::memcmp(&a[at], &b[at], 4) != 0) {
+        columns.push_back(x - box[0]);
+        break;
+      }
+    }
+  return columns;
+}
+
+std::vector<std::uint8_t> composed() {
+  ::screen::compose(false);
+  const std::uint8_t* p = ::screen::pixels();
+  return std::vector<std::uint8_t>(p, p + static_cast<std::size_t>(::screen::width()) * ::screen::height() * 4);
+}
+
+TEST_F(Panel, TheTimeLineMarksEveryMasterKeyframe) {
+  slider* s = panel().time_slider;
+  ASSERT_NE(s, nullptr);
+  const std::vector<std::uint8_t> empty = composed();
+  // Keys at cells 0, 20 and 60, set as the keyframe edit window's "set" sets
+  // them; the time ends on the last one.
+  for (int cell : {0, 20, 60}) {
+    show_key_time_kept(cell);
+    keyframer_set_keyframe();
+  }
+  const std::vector<int> columns = changed_columns(empty, composed(), s->box);
+  const int w = s->box[2];
+  auto near = [](const std::vector<int>& in, int at) {
+    return std::any_of(in.begin(), in.end(), [&](int c) { return std::abs(c - at) <= 8; });
+  };
+  EXPECT_TRUE(near(columns, 0)) << "no mark at cell 0";
+  EXPECT_TRUE(near(columns, w / 3)) << "no mark at cell 20";
+  EXPECT_TRUE(near(columns, w - 1)) << "no mark at cell 60";
+  for (int c : columns)
+    EXPECT_TRUE(std::abs(c) <= 8 || std::abs(c - w / 3) <= 8 || std::abs(c - w / 2) <= 8 || std::abs(c - (w - 1)) <= 8)
+        << "a change at column " << c << " of " << w << " where no key is";
+
+  // The key at cell 20 deleted takes its mark with it; the others stay.
+  const std::vector<std::uint8_t> three = composed();
+  master_keyframe* twenty = anim().first ? anim().first->next : nullptr;
+  ASSERT_NE(twenty, nullptr);
+  ASSERT_EQ(twenty->cell, 20);
+  delete_master_keyframe(twenty);
+  keyframer_update_key_label();
+  ASSERT_EQ(anim().count, 2);
+  const std::vector<int> gone = changed_columns(three, composed(), s->box);
+  EXPECT_TRUE(near(gone, w / 3)) << "the mark of cell 20 stays";
+  for (int c : gone) EXPECT_LE(std::abs(c - w / 3), 8) << "a change at column " << c << " of " << w;
+}
 
 // ---- screens ----
 // Goldens are remade by

@@ -276,9 +276,12 @@ TEST_F(RenderProgram, EscapeAfterAFrameAbortsWithTheFramesSoFar) {
     gfx::qdevice(gfx::ESCKEY);
     gfx::inject_key(gfx::ESCKEY, true);  // a release would read as a second Escape
   });
+  set_work_pool_workers(16);
   render();
   EXPECT_EQ(last_label(), "Aborted");
   EXPECT_EQ(files_in(out_), (std::vector<std::string>{"test.001.rgb", "test.002.rgb", "test.003.rgb"}));
+  EXPECT_EQ(work_pool_busy(), 0) << "a worker still runs after the render ended";
+  set_work_pool_workers(0);
 }
 
 TEST_F(RenderProgram, AFrameThatCannotBeWrittenIsLoggedAndReportedAtTheEnd) {

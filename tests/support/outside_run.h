@@ -58,9 +58,10 @@ inline int run(const std::vector<std::string>& args) {
 }
 
 // Runs the program with these settings in place of the test's own values of
-// the same names, in the folder cwd when one is given; the exit status, or -1.
+// the same names, in the folder cwd when one is given, its standard error
+// into the file err when one is given; the exit status, or -1.
 inline int run_with(const std::vector<std::string>& words, const std::vector<std::string>& settings,
-                    const char* cwd = nullptr) {
+                    const char* cwd = nullptr, const char* err = nullptr) {
   std::vector<char*> argv;
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
@@ -78,6 +79,7 @@ inline int run_with(const std::vector<std::string>& words, const std::vector<std
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (cwd) posix_spawn_file_actions_addchdir_np(&fa, cwd);
+  if (err) posix_spawn_file_actions_addopen(&fa, 2, err, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   const int started = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);

@@ -143,7 +143,9 @@ TEST_F(LayoutTest, CollectionKeepsEveryImageInUseAndDropsUnusedAttributes) {
   bool still = false;
   for (object* o = t().attribute_set->live; o; o = o->next) still |= o == &unused->header;
   EXPECT_FALSE(still);
-  EXPECT_GE(current->header.refs, 3) << "two letters and the current attribute";
+  // Used by two letters and as the current attribute, it keeps only its set's
+  // reference, so that deleting it later succeeds.
+  EXPECT_EQ(current->header.refs, 1);
 }
 
 TEST_F(LayoutTest, TheStandInsKeepEveryImage) {

@@ -55,7 +55,10 @@ TEST(Player, RunsThePlayerByItsPathAndWaitsForIt) {
   setQuibBatchMode();
   ::testing::internal::CaptureStderr();
   launch_player(nullptr);
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Could not find or execute " + player), std::string::npos);
+  // No player beside the test program and none in the home: said plainly.
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("No movie player found: " + bundled_player_path() +
+                                                          " is missing and so is " + player + "."),
+            std::string::npos);
 
   {
     std::ofstream script(player);

@@ -302,6 +302,33 @@ TEST_F(GeometryExport, ReopeningKeepsTheFormatAndItsOptions) {
   EXPECT_TRUE(window_open());
 }
 
+// What a browser field shows.
+std::string field_text(demon* field) {
+  char text[1100] = "";
+  send_message(field, 9, nullptr, text);
+  return text;
+}
+
+TEST_F(GeometryExport, AnotherOpeningStartsOnAnEmptyNameInTheSameFolder) {
+  type("ab");
+  fake_script("convert_to_ascii", "cat > /dev/null; : > \"$1.ascii\"");
+  directory_demon_record* r = directory_demon_of(export_browser);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->file_field, nullptr);
+  export_as(kAscii, dir, "title1");
+  EXPECT_TRUE(fs::exists(dir / "title1.ascii"));
+  EXPECT_FALSE(window_open()) << "the export closes its window";
+
+  // A name typed now is the whole name, not one appended to "title1".
+  send_message(window, 46, inq_demon_god());
+  EXPECT_STREQ(r->file_name, "");
+  EXPECT_EQ(field_text(r->file_field), "");
+  EXPECT_STREQ(r->directory, dir.c_str()) << "the folder is kept";
+  export_as(kAscii, dir, "title2");
+  EXPECT_TRUE(fs::exists(dir / "title2.ascii"));
+  EXPECT_FALSE(fs::exists(dir / "title1title2.ascii"));
+}
+
 TEST(ExportSuffix, OnlyTheLastComponentLosesItsSuffix) {
   const struct {
     const char* in;

@@ -434,11 +434,13 @@ void titler_garbage_collect_images(titler* t) {
   src.paste_buffer_letters(&pasted);
   for (letter* l : pasted) count_use(l ? l->base.attributes : nullptr);
   count_use(t->current_attribute);
-  for (text_attribute* a : attributes)
-    if (a->header.refs == 0) {
-      a->header.refs = 1;
-      send_message(&a->header, 1);
-    }
+  // The counts only tell the unused apart: every attribute left goes back to
+  // the one reference its set holds, so that deleting it later succeeds.
+  for (text_attribute* a : attributes) {
+    const bool unused = a->header.refs == 0;
+    a->header.refs = 1;
+    if (unused) send_message(&a->header, 1);
+  }
 
   for (ImageObject* i : images) {
     std::printf("deleting image %s\n", src.image_name(i));

@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/demon_names.h"
 #include "core/event_loop.h"
 #include "core/gl.h"
+#include "core/smpte.h"
 #include "core/window_demon.h"
 #include "titler/editor/debug_aids.h"
 #include "titler/editor/external_input.h"
@@ -208,19 +211,52 @@ std::string player_path() {
   return dir + "/bin/player";
 }
 
-void launch_player(void*) {
-  const std::string path = player_path();
-  if (path.empty()) return;
+std::string bundled_player_path() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string dir(self, static_cast<std::size_t>(n));
+  const std::size_t slash = dir.rfind('/');
+  if (slash == std::string::npos) return {};
+  return dir.substr(0, slash) + "/orvane_player";
+}
+
+namespace {
+
+bool executable_file(const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) {
-    const std::string text = "Could not find or execute " + path;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+void launch_player(void*) {
+  const std::string bundled = bundled_player_path(), home = player_path();
+  std::vector<std::string> args;
+  const std::string source = player_source();
+  if (executable_file(bundled)) {
+    if (source.empty()) {
+      message("Nothing to play: make a reel or render to disk first.");
+      return;
+    }
+    const int rate = static_cast<int>(get_smpte_frame_rate() + 0.5);
+    args = {bundled, "-rate", std::to_string(rate < 1 ? 30 : rate), source};
+  } else if (executable_file(home)) {
+    args = {home};
+    if (!source.empty()) args.push_back(source);
+  } else {
+    std::string text = "No movie player found: " + (bundled.empty() ? std::string("orvane_player") : bundled) +
+                       " is missing";
+    text += home.empty() ? std::string(" and ORVANE_HOME is not set.") : " and so is " + home + ".";
     message(text.c_str());
     return;
   }
-  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
-    const std::string text = "Could not find or execute " + path;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    const std::string text = "Could not find or execute " + args[0];
     message(text.c_str());
     return;
   }

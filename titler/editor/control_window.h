@@ -18,8 +18,12 @@ void titler_exit();
 int titler_version_keystroke(object* window, void* sender, void* record, void* extra = nullptr);
 // The program's version, as the version keystroke and --version show it.
 inline constexpr const char* kTitlerVersion = "2.5";
-// The "player" button; the argument is ignored.
+// The "player" button; the argument is ignored. Runs orvane_player from the
+// program's own folder on what player_source() names at the time line's
+// rate, else the player under ORVANE_HOME; says so when there is neither.
 void launch_player(void* ignored);
+// orvane_player in the running program's folder ("" when unknown).
+std::string bundled_player_path();
 // "%s/bin/player" under the home directory, without a trailing '/' of it;
 // empty when ORVANE_HOME is not set.
 std::string player_path();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "core/demon.h"
 #include "core/gl.h"
@@ -23,6 +24,7 @@
 #include "text/text_attribute.h"
 #include "text/text_block.h"
 #include "titler/editor/assign.h"
+#include "titler/editor/copy_paste.h"
 #include "titler/editor/edit_draw.h"
 #include "titler/editor/edit_mouse.h"
 #include "titler/editor/keystrokes.h"
@@ -73,6 +75,22 @@ int font_index_of(const char* name) {
 }
 
 character* new_record() { return static_cast<character*>(std::calloc(1, sizeof(character))); }
+
+void free_records(const std::vector<character*>& records) {
+  for (character* c : records) {
+    free_character_arrays(c);
+    std::free(c);
+  }
+}
+
+// The records go with the table at exit (this is made after the table, so it
+// goes first).
+struct records_freed_at_exit {
+  ~records_freed_at_exit() {
+    free_records(external_characters.records);
+    external_characters.records.clear();
+  }
+} records_at_exit;
 
 void append_entry(int32_t id, int32_t font_index, character* record) {
   external_characters.child_ids.push_back(id);
@@ -525,12 +543,35 @@ const external_input_state& external_input_status() { return S; }
 
 void external_input_forget() {
   terminate_external_char_input();
-  for (character* c : external_characters.records) {
-    free_character_arrays(c);
-    std::free(c);
-  }
+  free_records(external_characters.records);
   external_fonts.clear();
   external_characters = {};
+}
+
+void collect_external_characters(titler* t) {
+  std::vector<const character*> used;
+  each_letter(t, [&](letter* l) {
+    if (l->external_character) used.push_back(l->external_character);
+  });
+  std::vector<letter*> pasted;
+  paste_buffer_letters(&pasted);
+  for (const letter* l : pasted)
+    if (l && l->external_character) used.push_back(l->external_character);
+  std::sort(used.begin(), used.end());
+  external_character_table kept;
+  std::vector<character*> unused;
+  for (size_t i = 0; i < external_characters.records.size(); ++i) {
+    character* c = external_characters.records[i];
+    if (!std::binary_search(used.begin(), used.end(), c)) {
+      unused.push_back(c);
+      continue;
+    }
+    kept.child_ids.push_back(external_characters.child_ids[i]);
+    kept.font_indices.push_back(external_characters.font_indices[i]);
+    kept.records.push_back(c);
+  }
+  free_records(unused);
+  external_characters = std::move(kept);
 }
 
 }  // namespace orvane

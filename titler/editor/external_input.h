@@ -13,8 +13,9 @@
 //  4. terminate_external_char_input() at exit kills and reaps the child and
 //     removes both files and the directory.
 //
-// The delivered outlines live in a program-wide table that only grows;
-// letters point at its records, and the title file keeps it in a section.
+// The delivered outlines live in a program-wide table; letters point at its
+// records, and the title file keeps it in a section. Loading and clearing a
+// title collect the records no letter uses any more.
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +38,7 @@ extern std::vector<std::string> external_fonts;
 struct external_character_table {
   std::vector<int32_t> child_ids;
   std::vector<int32_t> font_indices;
-  std::vector<character*> records;  // allocated zeroed here, never freed
+  std::vector<character*> records;  // allocated zeroed here; freed when unused, and at exit
 };
 extern external_character_table external_characters;
 
@@ -61,6 +62,9 @@ int titler_save_external_character_data(titler* t, std::FILE* file);
 // 0 on success, -1 when the section is refused (nothing in memory changes
 // then); see the letter rule in the source.
 int titler_load_external_character_data(titler* t, std::FILE* file);
+// Frees the records that no letter of the title and none in the paste buffer
+// points at, with their entries.
+void collect_external_characters(titler* t);
 
 iris_window_demon* create_fg_dialog(void* ignored, int x, int y, void* user_data);
 

@@ -176,6 +176,9 @@ demon* create_export_dialog(titler* t) {
 }
 
 int export_menu_pop(object* window, void* parent, void* event, void*) {
+  // Each opening starts on an empty name in the kept folder: a name typed
+  // over the last export's would be appended to it.
+  if (export_browser) set_directory_demon(export_browser, nullptr, "", nullptr);
   popup_iris_window(window, parent, event);
   // A button already on ignores this: the options stay as they were.
   if (current_export_format && current_export_format->button) send_message(current_export_format->button, 71);

@@ -13,6 +13,7 @@
 #include "core/gl.h"
 #include "core/ic.h"
 #include "database/output_resolution.h"
+#include "image/disk_machine.h"
 #include "letters/font_object.h"
 #include "letters/letter.h"
 #include "letters/services.h"
@@ -59,7 +60,10 @@ void select_marker(void* t) { titler_select_marker(static_cast<titler*>(t)); }
 void select_baseline(void* t) { titler_select_baseline(static_cast<titler*>(t)); }
 void select_margin(void* t) { titler_select_margin(static_cast<titler*>(t)); }
 void set_resolution(void* t) { titler_set_resolution(static_cast<titler*>(t)); }
-void input_tle(void* t) { titler_input_tle(static_cast<titler*>(t)); }
+
+bool start_up_refused = false;
+
+void input_tle(void* t) { start_up_refused = titler_input_tle(static_cast<titler*>(t)) != 1; }
 
 void add_callback_ic(ic** list, callback_function fn, titler* t) {
   callback* cb = create_callback(nullptr, fn, t);
@@ -265,6 +269,7 @@ int init_application(int argc, char** argv) {
   const application_options args = parse_application_arguments(argc, argv);
   Debug_level = args.debug_level;
   start_up_file.clear();
+  start_up_refused = false;
 
   install_output_resolution();
   // Letters and their blocks draw with the margin and light tools from the
@@ -357,6 +362,7 @@ int init_application(int argc, char** argv) {
     gl_set_valuator(b[0] + b[2] / 2, b[1] + b[3] / 2);
   }
   if (titler_save_clear_dbase(t) < 0) return 1;
+  removeDeadImageCaches();
   the_titler = t;
   return 0;
 }
@@ -604,5 +610,7 @@ int titler_input_tle(titler* t) {
 }
 
 const std::string& start_up_title_file() { return start_up_file; }
+
+bool start_up_title_refused() { return start_up_refused; }
 
 }  // namespace orvane

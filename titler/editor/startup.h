@@ -83,5 +83,7 @@ void reinit_titler_fonts(titler* t);
 int titler_input_tle(titler* t);
 // The title file named at start-up (empty: none).
 const std::string& start_up_title_file();
+// Whether the title file named at start-up was refused when it was loaded.
+bool start_up_title_refused();
 
 }  // namespace orvane

@@ -158,6 +158,7 @@ demon* empty_image_tool(int x, int y, int width, int height, const char* bar_tex
 }
 void background_time_only(int cell, int rendering) { titler_update_background_image_time(cell, rendering); }
 void no_reveal(double) {}
+std::string no_player_source() { return {}; }
 int keep_record_time() { return 1; }
 int delete_allowed(int, int) { return 1; }
 void nothing_but(int, int) {}
@@ -177,7 +178,7 @@ constexpr titler_file_services kFileStandIns = {no_title_files, no_title_files, 
 constexpr titler_render_services kRenderStandIns = {
     no_renderer, nothing,     no_snapshot,             keep_soft_shadow, answer_0,         nothing_at, output_size,
     answer_1,    standin_background, state_image, keep_background_surface, keep_bg_channel, empty_image_tool,
-    background_time_only, nothing, no_reveal};
+    background_time_only, nothing, no_reveal, no_player_source};
 
 titler_keyframer_services& keyframer() {
   static titler_keyframer_services s = kKeyframerStandIns;
@@ -275,6 +276,7 @@ titler_render_services install_titler_render_services(const titler_render_servic
   take(render().set_image_time, s.set_image_time, kRenderStandIns.set_image_time);
   take(render().public_configure_renderer, s.public_configure_renderer, kRenderStandIns.public_configure_renderer);
   take(render().render_preproc_reveal, s.render_preproc_reveal, kRenderStandIns.render_preproc_reveal);
+  take(render().player_source, s.player_source, kRenderStandIns.player_source);
   return previous;
 }
 
@@ -328,6 +330,7 @@ int render_patchbay_use_input_res() { return render().render_patchbay_use_input_
 void set_image_time(int cell, int rendering) { render().set_image_time(cell, rendering); }
 void public_configure_renderer() { render().public_configure_renderer(); }
 void render_preproc_reveal(double fraction) { render().render_preproc_reveal(fraction); }
+std::string player_source() { return render().player_source(); }
 background_state* get_background_state() { return render().get_background_state(); }
 ImageObject* get_background_image() { return render().get_background_image(); }
 void set_background_surface(const surface_color* colour) { render().set_background_surface(colour); }

@@ -6,6 +6,8 @@
 // written). Null slots keep the stand-ins. The output resolution is real and
 // lives in database/output_resolution.h; the keyframer calls letters already
 // make (current time, previewing) stay in letters/services.h.
+#include <string>
+
 #include "core/object.h"
 #include "text/surface.h"
 
@@ -145,6 +147,10 @@ struct titler_render_services {
   // Stand-ins: nothing.
   void (*public_configure_renderer)();
   void (*render_preproc_reveal)(double fraction);
+  // What the movie player is to play: the target's preview reel when it
+  // exists, else the first file of the disk target's numbered set when that
+  // exists; "" when neither does. Stand-in: "".
+  std::string (*player_source)();
 };
 
 // Position, focal length, window, type and the four matrices: what the
@@ -212,5 +218,6 @@ demon* create_image_tool(int x, int y, int width, int height, const char* bar_te
 void set_image_time(int cell, int rendering);
 void public_configure_renderer();
 void render_preproc_reveal(double fraction);
+std::string player_source();
 
 }  // namespace orvane

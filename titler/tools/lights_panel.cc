@@ -96,7 +96,7 @@ void each_key_cell(F f) {
 demon* create_lights_menu(titler* t) {
   panel() = {};
   lights_panel* p = &panel();
-  iris_window_demon* w = create_dialog_window(inq_demon_god(), sz(500, 400), sz(580, 500), sz(280, 240),
+  iris_window_demon* w = create_dialog_window(inq_demon_god(), sz(500, 400), sz(580, 500), sz(300, 260),
                                               sz(294, 247), "Lights", 0, titler_put_lights, p,
                                               create_lights_menu_guts, p);
   if (!w) return nullptr;
@@ -305,7 +305,10 @@ Widget init_light_select_menu(demon* parent, int x, int y, int w) {
   }
   p.menu_ambient = widget_add_button(parent, x + w / 2, y, w / 4, h, "ambient", 1, 255, select_part, deselect_part,
                                      &s.ambient_selected, &s.ambient_selected);
-  p.menu_shadow = widget_add_button(parent, x + w / 2 + w / 4, y, w / 4 + 5, h, "shadow", 1, 255, select_part,
+  // Its few extra pixels stop at the window's edge.
+  const int shadow_x = x + w / 2 + w / 4;
+  const int shadow_w = parent ? std::min(w / 4 + 5, parent->box[2] - shadow_x) : w / 4 + 5;
+  p.menu_shadow = widget_add_button(parent, shadow_x, y, shadow_w, h, "shadow", 1, 255, select_part,
                                     deselect_part, &s.shadow_selected, &s.shadow_selected);
   for (int32_t& f : s.light_selected) f = 1;
   s.ambient_selected = s.shadow_selected = 1;

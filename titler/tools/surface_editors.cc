@@ -304,7 +304,8 @@ demon* make_editor(const editor_shape& shape, surface_editor_apply apply, titler
     place_widget(label, w, left, sz(45, 31));
   Widget pulldown_switch = nullptr;
   Widget menu =
-      addBevelledPullDown(w, 93, sz(45, 31), 166, row_height, "Each Letter", nullptr, &pulldown_switch, nullptr);
+      addBevelledPullDown(w, sz(93, 89), sz(45, 31), sz(166, 130), row_height, "Each Letter", nullptr, &pulldown_switch,
+                          nullptr);
   e->apply_mode.pulldown = pulldown_switch;
   ed_add_apply_mode_choices(menu, &e->apply_mode);
   e->key_alpha = row_toggle(w, left, sz(80, 58), row_width, "key alpha");

@@ -22,11 +22,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "formats/dispatch.h"
+#include "geometry/kept_mesh.h"
 #include "geometry/mesher.h"
 #include "image/disk_machine.h"
 #include "image/image.h"
@@ -38,6 +40,8 @@
 #include "scene/scanline_internal.h"
 #include "scene/scanline_renderer.h"
 #include "text/render_channels.h"
+#include "text/style_keyframe.h"
+#include "text/warp.h"
 
 extern char** environ;
 
@@ -328,6 +332,147 @@ TEST_F(FramesEndToEnd, BitmapPathAgreesWithTheLiveFrameUpToItsMapping) {
   EXPECT_LT(std::fabs(bx - lx), 1.5);
   EXPECT_LT(std::fabs(by - ly), 1.5);
   EXPECT_NEAR(bw, lw, 0.03 * lw);
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// The warp the geometry edits switch on: the toggle and a bend whose
+// amount a warp key would set.
+int warp_toggle = 0;
+float bend = 0;
+int warp_toggle_answer() { return warp_toggle; }
+void bending(float u, float, vector* p) { p->y += bend * std::sin(3.14159265f * u); }
+
+struct geometry_edit {
+  const char* name;
+  std::function<void(title&, camera*)> apply;
+  bool reuses;  // some letters' kept meshes serve the edited frame
+};
+
+void reassign(title& t) {
+  for (letter* l : t.letters) send_message(&l->base.header, kMsgSetAttributes, nullptr, t.attribute);
+}
+
+// Every edit between two renders gives the frame that meshing everything
+// again gives; frames that only move or recolour letters reuse what was kept.
+TEST_F(FramesEndToEnd, KeptLetterGeometryNeverOutlivesAnEdit) {
+  warp_keyframer_services w = {};
+  w.inq_warp_mesh_on = warp_toggle_answer;
+  const warp_keyframer_services saved_warp = install_warp_keyframer_services(w);
+  const int16_t saved_bevelling = get_bevelling();
+  const geometry_edit edits[] = {
+      {"retype a letter",
+       [](title& t, camera*) {
+         const surface look = t.look();
+         font* f = t.attribute->font;
+         t.destroy();
+         // The new letters take the freed letters' places in their set.
+         t = make_title(f, "Renderod", 120, {80, 200, 0}, look);
+       },
+       false},
+      {"change a letter's code", [](title& t, camera*) {
+         t.letters[3]->character_code = 'a';
+         reassign(t);
+       }, false},
+      {"change the font", [](title& t, camera*) {
+         t.attribute->font = built_font("NimbusRoman-Regular");
+         reassign(t);
+       }, false},
+      {"change the point size", [](title& t, camera*) {
+         t.attribute->point_size = 100;
+         reassign(t);
+       }, false},
+      {"thicken the band", [](title& t, camera*) { t.look().outline.thickness = -7; }, true},
+      {"bevel off in the style", [](title& t, camera*) { t.look().outline.bevel = 0; }, true},
+      {"quick bevelling", [](title&, camera*) { set_bevelling(0); }, true},
+      {"zoom: a finer tolerance", [](title&, camera* cam) {
+         cam->window[kWindowWidth] *= 0.8f;
+         cam->window[kWindowHeight] *= 0.8f;
+         set_camera_transforms(cam);
+       }, false},
+      {"warp on", [](title&, camera*) {
+         warp_toggle = 1;
+         bend = 12;
+         set_font_warp_function(bending);
+       }, false},
+      {"a warp key", [](title&, camera*) { bend = 30; }, false},
+      {"warp off again", [](title&, camera*) {
+         warp_toggle = 0;
+         set_font_warp_function(nullptr);
+       }, false},
+      {"move a letter", [](title& t, camera*) {
+         vector at = t.letters[0]->base.position;
+         at.x -= 9, at.y += 5;
+         send_message(&t.letters[0]->base.header, kMsgSetPosition, nullptr, &at);
+       }, true},
+      {"recolour the fill", [](title& t, camera*) { t.look().fill.color.constant[1] = 0.3f; }, true},
+      {"a style key with another band", [](title& t, camera*) {
+         style_keyframe* k = alloc_style_keyframe();
+         k->surface = t.look();
+         k->surface.outline.thickness = -2;
+         k->time = 0;
+         send_message(t.block_object(), kMsgBlockAddStyleKeyframe, nullptr, k);
+         int32_t sw = 1;
+         send_message(t.block_object(), kMsgBlockSetGlobalSurface, nullptr, &sw);
+       }, false},
+  };
+  title_.look().outline.bevel = 1;
+  set_bevelling(255);
+  // The edits add up: the warp key bends the warp switched on before it, and
+  // the style key, which the letters follow from then on, comes last.
+  for (const geometry_edit& e : edits) {
+    SCOPED_TRACE(e.name);
+    const frame_pixels before = render_frame();
+    const kept_mesh_stats warm = get_kept_mesh_stats();
+    EXPECT_TRUE(render_frame() == before) << "a frame from kept meshes differs";
+    const kept_mesh_stats again = get_kept_mesh_stats();
+    if (!warp_toggle) EXPECT_GT(again.hits, warm.hits);
+    e.apply(title_, cam_);
+    const frame_pixels edited = render_frame();
+    const kept_mesh_stats after = get_kept_mesh_stats();
+    EXPECT_FALSE(edited == before) << "the edit changed nothing on the frame";
+    if (e.reuses) EXPECT_GT(after.hits, again.hits);
+    set_kept_meshes_on(false);
+    const frame_pixels fresh = render_frame();
+    set_kept_meshes_on(true);
+    EXPECT_TRUE(edited == fresh) << "the frame after the edit is not the one meshed afresh";
+  }
+  set_font_warp_function(nullptr);
+  warp_toggle = 0;
+  set_bevelling(saved_bevelling);
+  install_warp_keyframer_services(saved_warp);
+}
+
+// Under a small limit the kept meshes stay within it and frames still agree;
+// destroying the letters frees what they kept.
+TEST_F(FramesEndToEnd, KeptLetterGeometryIsBoundedAndGoesWithItsLetters) {
+  title_.look().outline.bevel = 1;
+  const int16_t saved_bevelling = get_bevelling();
+  set_bevelling(255);
+  set_kept_meshes_on(false);
+  const frame_pixels fresh = render_frame();
+  set_kept_meshes_on(true);
+  render_frame();
+  const kept_mesh_stats full = get_kept_mesh_stats();
+  ASSERT_GT(full.entries, 0);
+  const int64_t limit = full.bytes / 3;
+  set_kept_mesh_limit(limit);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(render_frame() == fresh);
+    EXPECT_LE(get_kept_mesh_stats().bytes, limit);
+  }
+  EXPECT_GT(get_kept_mesh_stats().entries, 0);
+  set_kept_mesh_limit(0);
+  render_frame();
+  EXPECT_GT(get_kept_mesh_stats().entries, 0);
+  title_.destroy();
+  EXPECT_EQ(get_kept_mesh_stats().entries, 0);
+  EXPECT_EQ(get_kept_mesh_stats().bytes, 0);
+  set_bevelling(saved_bevelling);
 }
 
 }  // namespace

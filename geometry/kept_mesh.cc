@@ -1,0 +1,359 @@
+// Kept meshes: a key of every input a mesh reads, the render triangles the
+// mesh added, and the mesher state it left, per owner and slot.
+#include "geometry/kept_mesh.h"
+
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "scene/render_bag.h"
+
+namespace orvane {
+
+namespace {
+
+struct kept {
+  int slot = 0;
+  std::vector<uint32_t> key;
+  std::vector<float> floats;     // the vertices added, floats_per_vertex each
+  std::vector<int32_t> corners;  // three a triangle, float offsets from the first vertex added
+  int32_t vertex_count = 0;
+  float tolerance_after = 0;
+  int width_positive_after = 0;
+  uint64_t used = 0;
+  int64_t bytes() const {
+    return int64_t(sizeof(kept)) + int64_t(key.capacity() * sizeof(uint32_t)) +
+           int64_t(floats.capacity() * sizeof(float)) + int64_t(corners.capacity() * sizeof(int32_t));
+  }
+};
+
+struct store {
+  std::unordered_map<const void*, std::vector<std::unique_ptr<kept>>> owners;
+  int64_t bytes = 0;
+  int64_t limit = kept_mesh_default_limit;
+  uint64_t clock = 0;
+  int64_t hits = 0, misses = 0;
+  int entries = 0;
+  bool on = true;
+  std::vector<uint32_t> scratch;
+};
+
+store& the_store() {
+  static store& s = *new store;
+  return s;
+}
+
+// ---- the key ----
+
+struct key_writer {
+  std::vector<uint32_t>& out;
+  void word(uint32_t w) { out.push_back(w); }
+  void f(float v) {
+    uint32_t w;
+    std::memcpy(&w, &v, sizeof w);
+    out.push_back(w);
+  }
+  void d(double v) {
+    uint64_t w;
+    std::memcpy(&w, &v, sizeof w);
+    out.push_back(uint32_t(w)), out.push_back(uint32_t(w >> 32));
+  }
+  void pointer(const void* p) {
+    uint64_t w = uint64_t(reinterpret_cast<uintptr_t>(p));
+    out.push_back(uint32_t(w)), out.push_back(uint32_t(w >> 32));
+  }
+  void floats(const float* p, size_t n) {
+    size_t at = out.size();
+    out.resize(at + n);
+    std::memcpy(out.data() + at, p, n * sizeof(float));
+  }
+  void shorts(const int16_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) out.push_back(uint32_t(uint16_t(p[i])));
+  }
+};
+
+// What the fans write depends on the object's floats per vertex and on
+// which attribute functions sit where.
+void write_layout(key_writer& k, const r_object* o) {
+  k.word(uint32_t(o->floats_per_vertex));
+  k.word(uint32_t(o->attribute_count));
+  for (int i = 0; i < o->attribute_count; ++i) {
+    const r_attrib& a = o->attributes[i];
+    k.pointer(reinterpret_cast<const void*>(a.function));
+    k.word(uint32_t(a.per_vertex));
+    k.word(uint32_t(a.kind));
+  }
+}
+
+void write_state(key_writer& k) {
+  const mesher_pool_caps caps = get_mesher_pool_caps();
+  k.word(uint32_t(caps.poly_blocks)), k.word(uint32_t(caps.vertex_blocks));
+  k.word(uint32_t(caps.face_blocks)), k.word(uint32_t(caps.node_blocks));
+  k.f(mesher_tolerance);
+}
+
+void write_extent(key_writer& k, const extent* e) {
+  const float six[6] = {e->min_x, e->min_y, e->min_z, e->max_x, e->max_y, e->max_z};
+  k.floats(six, 6);
+}
+
+// ---- looking up and keeping ----
+
+kept* find(const void* owner, int slot, const std::vector<uint32_t>& key) {
+  store& s = the_store();
+  auto it = s.owners.find(owner);
+  if (it == s.owners.end()) return nullptr;
+  for (const std::unique_ptr<kept>& e : it->second)
+    if (e->slot == slot && e->key.size() == key.size() &&
+        std::memcmp(e->key.data(), key.data(), key.size() * sizeof(uint32_t)) == 0)
+      return e.get();
+  return nullptr;
+}
+
+void drop(std::vector<std::unique_ptr<kept>>& list, size_t i) {
+  store& s = the_store();
+  s.bytes -= list[i]->bytes();
+  --s.entries;
+  list.erase(list.begin() + std::ptrdiff_t(i));
+}
+
+void evict_oldest() {
+  store& s = the_store();
+  const void* owner = nullptr;
+  size_t index = 0;
+  uint64_t oldest = UINT64_MAX;
+  for (auto& [o, list] : s.owners)
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i]->used < oldest) oldest = list[i]->used, owner = o, index = i;
+  if (oldest == UINT64_MAX) return;
+  auto it = s.owners.find(owner);
+  drop(it->second, index);
+  if (it->second.empty()) s.owners.erase(it);
+}
+
+constexpr int per_slot = 2;
+
+void keep(const void* owner, std::unique_ptr<kept> e) {
+  store& s = the_store();
+  const int64_t size = e->bytes();
+  if (size > s.limit / 2) return;
+  std::vector<std::unique_ptr<kept>>& list = s.owners[owner];
+  int in_slot = 0;
+  size_t oldest = list.size();
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i]->slot == e->slot) {
+      ++in_slot;
+      if (oldest == list.size() || list[i]->used < list[oldest]->used) oldest = i;
+    }
+  if (in_slot >= per_slot) drop(list, oldest);
+  e->used = ++s.clock;
+  s.bytes += size;
+  ++s.entries;
+  list.push_back(std::move(e));
+  while (s.bytes > s.limit && s.entries > 0) evict_oldest();
+}
+
+// The escape test as installed, watched for a stop.
+mesher_escape_function watched_escape = nullptr;
+bool escape_seen = false;
+int watching_escape() {
+  const int answer = watched_escape ? watched_escape() : 0;
+  if (answer) escape_seen = true;
+  return answer;
+}
+
+// Runs mesh() and keeps what it added to the current object under key.
+template <typename Mesh>
+void mesh_and_keep(const void* owner, int slot, std::vector<uint32_t>& key, Mesh mesh) {
+  store& s = the_store();
+  ++s.misses;
+  r_object* o = r_get_curr_object();
+  const int32_t v0 = o->vertex_count, t0 = o->triangle_count;
+  const int64_t refusals = mesher_refusal_count();
+  watched_escape = get_mesher_escape_function();
+  escape_seen = false;
+  set_mesher_escape_function(watching_escape);
+  mesh();
+  set_mesher_escape_function(watched_escape);
+  o = r_get_curr_object();
+  if (escape_seen || mesher_refusal_count() != refusals || !o || o->vertex_count < v0 || o->triangle_count < t0)
+    return;
+  auto e = std::make_unique<kept>();
+  e->slot = slot;
+  const int32_t fpv = o->floats_per_vertex;
+  e->vertex_count = o->vertex_count - v0;
+  if (e->vertex_count > 0) {
+    if (!o->vertices) return;
+    const float* first = o->vertices + size_t(v0) * size_t(fpv);
+    e->floats.assign(first, first + size_t(e->vertex_count) * size_t(fpv));
+  }
+  const int32_t base = v0 * fpv, end = o->vertex_count * fpv;
+  e->corners.reserve(size_t(o->triangle_count - t0) * 3);
+  for (int32_t t = t0; t < o->triangle_count; ++t)
+    for (const r_corner& c : o->triangles[t].corners) {
+      // A corner shared with an earlier mesh could not be added again alone.
+      if (c.offset < base || c.offset >= end) return;
+      e->corners.push_back(c.offset - base);
+    }
+  e->tolerance_after = mesher_tolerance;
+  e->width_positive_after = outline_width_positive;
+  e->key.swap(key);
+  keep(owner, std::move(e));
+}
+
+void add_again(kept* e) {
+  store& s = the_store();
+  ++s.hits;
+  e->used = ++s.clock;
+  r_object* o = r_get_curr_object();
+  const size_t fpv = size_t(o->floats_per_vertex);
+  int base = -1;
+  bool complete = true;
+  for (int32_t i = 0; i < e->vertex_count; ++i) {
+    const int offset = r_create_vertex(o, nullptr);
+    if (offset < 0) {
+      complete = false;
+      break;
+    }
+    if (base < 0) base = offset;
+    std::memcpy(o->vertices + offset, e->floats.data() + size_t(i) * fpv, fpv * sizeof(float));
+  }
+  for (size_t t = 0; complete && t + 2 < e->corners.size(); t += 3)
+    if (!r_create_triangle(o, nullptr, nullptr, nullptr, base + e->corners[t], base + e->corners[t + 1],
+                           base + e->corners[t + 2]))
+      break;
+  mesher_tolerance = e->tolerance_after;
+  outline_width_positive = e->width_positive_after;
+  // The mesh ends by rewinding the pools; so does its replay.
+  reuse_geometry_data();
+}
+
+bool can_keep() {
+  const r_object* o = r_get_curr_object();
+  return the_store().on && o && o->floats_per_vertex >= 2 && !get_font_warp_function() &&
+         !mesher_pools_exhausted();
+}
+
+}  // namespace
+
+void kept_clipped_triangle_mesh(const void* owner, int slot, const character_triangles* triangles,
+                                const float* matrix, const extent* rect) {
+  if (!can_keep() || !triangles || !triangles->indices || !triangles->vertices || !matrix || !rect ||
+      triangles->triangle_count < 0) {
+    accumulate_clipped_triangle_mesh(triangles, matrix, rect);
+    return;
+  }
+  store& s = the_store();
+  std::vector<uint32_t>& key = s.scratch;
+  key.clear();
+  key_writer k{key};
+  k.word('F');
+  write_layout(k, r_get_curr_object());
+  write_state(k);
+  k.floats(matrix, 16);
+  write_extent(k, rect);
+  const size_t index_count = size_t(triangles->triangle_count) * 3;
+  k.word(uint32_t(triangles->triangle_count));
+  k.shorts(triangles->indices, index_count);
+  int used = 0;
+  for (size_t i = 0; i < index_count; ++i)
+    if (triangles->indices[i] >= used) used = triangles->indices[i] + 1;
+  for (int i = 0; i < used; ++i) k.f(triangles->vertices[i].x), k.f(triangles->vertices[i].y);
+  if (kept* e = find(owner, slot, key)) {
+    add_again(e);
+    return;
+  }
+  mesh_and_keep(owner, slot, key, [&] { accumulate_clipped_triangle_mesh(triangles, matrix, rect); });
+}
+
+void kept_clipped_outline_triangle_mesh(const void* owner, int slot, const vector* vertices, int vertex_count,
+                                        const int16_t* loops, int loop_length, const vector* offsets,
+                                        const float* colours, const float* normals, const float* transform,
+                                        const extent* rect, double width, double depth, const vector* up) {
+  auto plain = [&] {
+    accumulate_clipped_outline_triangle_mesh(vertices, vertex_count, loops, loop_length, offsets, colours, normals,
+                                             transform, rect, width, depth, up);
+  };
+  if (!can_keep() || !vertices || !loops || !offsets || !transform || !rect || loop_length <= 0) {
+    plain();
+    return;
+  }
+  // The vertices the loop list reaches; a list that overruns the arrays is
+  // refused by the mesh itself, with its message.
+  int64_t reached = 0;
+  for (int i = 0; i < loop_length && loops[i] != loops_done; ++i) {
+    if (loops[i] != loop_begin) continue;
+    if (i + 1 >= loop_length || loops[i + 1] < 0) {
+      plain();
+      return;
+    }
+    reached += loops[i + 1];
+    ++i;
+  }
+  if (reached > vertex_count) {
+    plain();
+    return;
+  }
+  store& s = the_store();
+  std::vector<uint32_t>& key = s.scratch;
+  key.clear();
+  key_writer k{key};
+  k.word('B');
+  write_layout(k, r_get_curr_object());
+  write_state(k);
+  k.word(uint32_t(get_bevelling()));
+  k.floats(transform, 16);
+  write_extent(k, rect);
+  k.d(width), k.d(depth);
+  const vector u = up ? *up : vector{0.0f, 1.0f, 0.0f};
+  k.f(u.x), k.f(u.y), k.f(u.z);
+  k.word(uint32_t(loop_length));
+  k.shorts(loops, size_t(loop_length));
+  const size_t n = size_t(reached);
+  k.floats(reinterpret_cast<const float*>(vertices), 3 * n);
+  k.floats(reinterpret_cast<const float*>(offsets), 6 * n);
+  k.word(colours ? 1 : 0);
+  if (colours) k.floats(colours, 12 * n);
+  k.word(normals ? 1 : 0);
+  if (normals) k.floats(normals, 12 * n);
+  if (kept* e = find(owner, slot, key)) {
+    add_again(e);
+    return;
+  }
+  mesh_and_keep(owner, slot, key, plain);
+}
+
+void forget_kept_meshes(const void* owner) {
+  store& s = the_store();
+  auto it = s.owners.find(owner);
+  if (it == s.owners.end()) return;
+  while (!it->second.empty()) drop(it->second, it->second.size() - 1);
+  s.owners.erase(it);
+}
+
+void forget_all_kept_meshes() {
+  store& s = the_store();
+  s.owners.clear();
+  s.bytes = 0;
+  s.entries = 0;
+}
+
+void set_kept_meshes_on(bool on) {
+  the_store().on = on;
+  if (!on) forget_all_kept_meshes();
+}
+bool kept_meshes_on() { return the_store().on; }
+
+void set_kept_mesh_limit(int64_t bytes) {
+  store& s = the_store();
+  s.limit = bytes > 0 ? bytes : kept_mesh_default_limit;
+  while (s.bytes > s.limit && s.entries > 0) evict_oldest();
+}
+
+kept_mesh_stats get_kept_mesh_stats() {
+  const store& s = the_store();
+  return {s.hits, s.misses, s.bytes, s.entries};
+}
+
+}  // namespace orvane

@@ -1,0 +1,61 @@
+#pragma once
+// Kept meshes: the render triangles that a face or band mesh added for one
+// owner (a letter) and one slot (which of its meshes), kept and added again
+// when a later call's inputs are the same bit for bit. The key holds every
+// input the mesh reads: the arrays by content, the matrix, rectangle, width,
+// depth and up vector, the bevelling switch, the mesher tolerance, the pool
+// caps and the render object's vertex layout. A kept result therefore never
+// goes stale whatever was edited; forgetting an owner only frees memory.
+// Nothing is kept while a font warp is installed (it reads the warp mesh)
+// or when an escape or a pool refusal cut the mesh short.
+//
+// Use:
+//   1. open the render object as for the plain mesh;
+//   2. call kept_clipped_triangle_mesh or kept_clipped_outline_triangle_mesh
+//      in place of accumulate_clipped_triangle_mesh or
+//      accumulate_clipped_outline_triangle_mesh;
+//   3. forget_kept_meshes(owner) when the owner goes.
+// All kept results together stay under the limit (least recently used go
+// first); each slot keeps its two latest inputs, so the two fields of a
+// frame both find theirs. Like the mesher's pools, the store is the render
+// thread's alone.
+#include <cstdint>
+
+#include "geometry/mesher.h"
+
+namespace orvane {
+
+enum kept_mesh_slot : int {
+  kept_fill_face = 0,
+  kept_band = 1,
+  kept_shadow_face = 2,
+  kept_shadow_band = 3,
+};
+
+void kept_clipped_triangle_mesh(const void* owner, int slot, const character_triangles* triangles,
+                                const float* matrix, const extent* rect);
+void kept_clipped_outline_triangle_mesh(const void* owner, int slot, const vector* vertices, int vertex_count,
+                                        const int16_t* loops, int loop_length, const vector* offsets,
+                                        const float* colours, const float* normals, const float* transform,
+                                        const extent* rect, double width, double depth, const vector* up);
+
+void forget_kept_meshes(const void* owner);
+void forget_all_kept_meshes();
+
+// Off: the calls mesh every time and keep nothing (what is kept is freed).
+void set_kept_meshes_on(bool on);
+bool kept_meshes_on();
+
+inline constexpr int64_t kept_mesh_default_limit = int64_t(64) << 20;
+// Bytes all kept results may hold; 0 or less restores the default.
+void set_kept_mesh_limit(int64_t bytes);
+
+struct kept_mesh_stats {
+  int64_t hits;
+  int64_t misses;
+  int64_t bytes;
+  int entries;
+};
+kept_mesh_stats get_kept_mesh_stats();
+
+}  // namespace orvane
