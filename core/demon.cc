@@ -555,6 +555,12 @@ int demon_loc_move(object* o, void*, void* argument, void*) {
       if (picked) {
         record->code = 43;
         result = send_message(picked, 43, d, record);
+        // The box-in alone leaves the new kid's own parts unpicked until
+        // the next move: the first press there would be lost.
+        if (d->kid_under_cursor == picked) {
+          record->code = 45;
+          result = send_message(picked, 45, d, record);
+        }
       } else {
         demon_cursor(d, position, 1);
       }

@@ -192,6 +192,9 @@ int main_event_loop() {
 }
 
 int dispatch_check_event(int kind) {
+  // A long operation that polls for Escape stops when the program is asked
+  // to end; the loop it returns to then ends it.
+  if (kind == 2 && gfx::termination_requested()) return 27;
   const int16_t play = get_play_on(), rec = get_record_on();
   set_play_on(0);
   set_record_on(0);

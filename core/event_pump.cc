@@ -7,8 +7,10 @@
 
 #include "core/event_loop.h"
 #include "core/gl.h"
+#include "core/key_codes.h"
 #include "core/playback.h"
 #include "platform/gfx/gfx.h"
+#include "platform/screen/keys.h"
 #include "platform/gfx/termination.h"
 
 namespace orvane {
@@ -47,6 +49,10 @@ constexpr fixed_key kFixed[] = {{9, 9},   {51, 13},  {60, 13},  {82, 13},  {61, 
                                 {69, '5'}, {70, '6'}, {67, '7'}, {68, '8'}, {75, '9'}, {66, 46},
                                 {76, 45}, {167, 47}, {168, 42}, {169, 43}};
 
+constexpr fixed_key kScrollKeys[] = {{screen::kHomeDevice, kKeyHome},         {screen::kEndDevice, kKeyEnd},
+                                     {screen::kPageUpDevice, kKeyPageUp},     {screen::kPageDownDevice, kKeyPageDown},
+                                     {screen::kWheelUpDevice, kKeyWheelUp}, {screen::kWheelDownDevice, kKeyWheelDown}};
+
 struct modifier_key {
   int device;
   int press, release, bit;
@@ -73,11 +79,22 @@ bool key_event(int device, int value, int16_t* kind, int16_t* code) {
     return true;
   }
   if (device == 7) {
-    *kind = 2;
-    *code = 27;
+    // A release would count as a second Escape.
+    if (value) {
+      *kind = 2;
+      *code = 27;
+    }
     return true;
   }
   for (const auto& k : kFixed) {
+    if (k.device != device) continue;
+    if (value) {
+      *kind = 2;
+      *code = static_cast<int16_t>(k.code);
+    }
+    return true;
+  }
+  for (const auto& k : kScrollKeys) {
     if (k.device != device) continue;
     if (value) {
       *kind = 2;
@@ -296,7 +313,7 @@ int drain(bool escape, bool left) {
       case gfx::WINFREEZE: gl_win_freeze(value); break;
       case gfx::WINTHAW: gl_win_thaw(value); break;
       case gfx::ESCKEY:
-        if (escape) result = 1;
+        if (escape && value) result = 1;
         break;
       case gfx::LEFTMOUSE:
         if (left && value) result = 2;

@@ -10,6 +10,7 @@
 #include "core/gl.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/termination.h"
+#include "platform/screen/keys.h"
 
 namespace orvane {
 
@@ -91,6 +92,9 @@ void gl_input_init() {
   gfx::noise(gfx::TIMER1, 30);
   static const gfx::Device last[] = {4, 546, 542, 535, 73, 74, 80, 81, 539, 540, 534};
   for (gfx::Device d : last) gfx::qdevice(d);
+  static const gfx::Device scroll[] = {screen::kHomeDevice,   screen::kEndDevice,     screen::kPageUpDevice,
+                                       screen::kPageDownDevice, screen::kWheelUpDevice, screen::kWheelDownDevice};
+  for (gfx::Device d : scroll) gfx::qdevice(d);
 }
 
 void restart_event_timer() {

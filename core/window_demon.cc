@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/gl.h"
+#include "core/key_codes.h"
 #include "core/plane_geometry.h"
 
 namespace orvane {
@@ -229,7 +230,10 @@ int iris_demon_keystroke(object* o, void* sender, void* record, void* extra) {
   iris_window_demon* d = as_window(o);
   if (!d || !(d->flags & kFlagInputEnabled)) return 0;
   if (method m = d->procedures[kGenKeystroke]) return m(o, sender, record, extra);
-  if (d->keyboard_client) return send_message(d->keyboard_client, 48, nullptr, record);
+  // The wheel scrolls what lies under the pointer, not the keyboard's field.
+  const event* e = static_cast<const event*>(record);
+  if (d->keyboard_client && !(e && is_scroll_key(e->keystroke)))
+    return send_message(d->keyboard_client, 48, nullptr, record);
   return demon_generic(o, sender, record, extra);
 }
 

@@ -15,6 +15,7 @@
 #include "core/generic_demon.h"
 #include "core/gl.h"
 #include "core/ic.h"
+#include "core/key_codes.h"
 #include "core/smpte.h"
 #include "core/window_demon.h"
 #include "keyframer/go_to_time.h"
@@ -282,6 +283,7 @@ demon* add_keyframer(demon* parent, int x, int y, int width, int height, camera*
     p.slider_window->procedures[kGenBoxIn] = cell_slider_boxin;
     p.slider_window->procedures[kGenB1Down] = cell_slider_b1_dn;
     p.slider_window->procedures[kGenB1Up] = cell_slider_b1_up;
+    p.slider_window->procedures[kGenKeystroke] = cell_slider_keystroke;
   }
   p.preview = button(g, 3, r + 3, w / 4, r, "preview", 0, 0, preview);
   addLabelWidget(g, "Playback:", 3 + w / 4, r + 3, w / 4, r, 0, 0, 0, 0, nullptr);
@@ -648,6 +650,14 @@ int cell_slider_b1_dn(object* window, void* sender, void* record, void* extra) {
   push_event_filter(static_cast<demon*>(window), 7);
   static_cast<generic_demon*>(window)->procedures[kGenLocMove] = cell_slider_locmove;
   return 0;
+}
+
+// The wheel over the time line steps the current cell as "<" and ">" do.
+int cell_slider_keystroke(object* window, void* sender, void* record, void* extra) {
+  const auto* e = static_cast<const event*>(record);
+  if (e && e->keystroke == kKeyWheelUp) return keyframer_step_forward(), 0;
+  if (e && e->keystroke == kKeyWheelDown) return keyframer_step_back(), 0;
+  return demon_generic(window, sender, record, extra);
 }
 
 int cell_slider_b1_up(object* window, void* sender, void* record, void* extra) {

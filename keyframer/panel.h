@@ -125,6 +125,7 @@ int cell_slider_boxin(object* window, void* sender, void* record, void* extra = 
 int cell_slider_locmove(object* window, void* sender, void* record, void* extra = nullptr);
 int cell_slider_b1_dn(object* window, void* sender, void* record, void* extra = nullptr);
 int cell_slider_b1_up(object* window, void* sender, void* record, void* extra = nullptr);
+int cell_slider_keystroke(object* window, void* sender, void* record, void* extra = nullptr);
 int curr_keyframe_slider_b1_dn(object* window, void* sender, void* record, void* extra = nullptr);
 int curr_keyframe_slider_b1_up(object* window, void* sender, void* record, void* extra = nullptr);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include "platform/screen/keys.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_internal.h"
 
@@ -80,9 +81,15 @@ int device_for_key(SDL_Keycode k) {
     case SDLK_KP_MULTIPLY: return 168;
     case SDLK_KP_PLUS: return 169;
     case SDLK_KP_ENTER: return 82;
+    case SDLK_HOME: return kHomeDevice;
+    case SDLK_PAGEUP: return kPageUpDevice;
+    case SDLK_END: return kEndDevice;
+    case SDLK_PAGEDOWN: return kPageDownDevice;
     default: return 0;
   }
 }
+
+bool is_modifier(int dev) { return dev == 3 || dev == 4 || dev == 5 || dev == 6 || dev == 143 || dev == 144 || dev == 145; }
 
 // SDL reports positions in the logical size with y downwards.
 void to_screen(int x, int y, int* sx, int* sy) {
@@ -107,10 +114,25 @@ void handle(const SDL_Event& e) {
       break;
     }
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      if (e.key.repeat) break;
-      if (int dev = device_for_key(e.key.keysym.sym)) key(dev, e.type == SDL_KEYDOWN);
+    case SDL_KEYUP: {
+      const int dev = device_for_key(e.key.keysym.sym);
+      if (!dev) break;
+      // A held key repeats as further presses, as the workstation's
+      // keyboard gave them; Shift, Ctrl, Alt and Caps Lock do not.
+      if (e.key.repeat && (e.type != SDL_KEYDOWN || is_modifier(dev))) break;
+      key(dev, e.type == SDL_KEYDOWN);
       break;
+    }
+    case SDL_MOUSEWHEEL: {
+      int steps = e.wheel.y;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+      const int dev = steps > 0 ? kWheelUpDevice : kWheelDownDevice;
+      for (int i = 0; i < std::min(std::abs(steps), 10); ++i) {
+        key(dev, true);
+        key(dev, false);
+      }
+      break;
+    }
     case SDL_QUIT:
       close_display();
       break;

@@ -3,6 +3,11 @@
 
 namespace screen {
 
+// Keys past the workstation's keyboard table, and the wheel's steps (a
+// press and a release each).
+constexpr int kHomeDevice = 162, kPageUpDevice = 163, kEndDevice = 164, kPageDownDevice = 165;
+constexpr int kWheelUpDevice = 170, kWheelDownDevice = 171;
+
 // The device number of the key that types `c` without Shift (letters in
 // lower case, digits, punctuation, space, tab, return), or 0.
 int key_device_for_char(char c);

@@ -117,7 +117,9 @@ TEST_F(DemonTest, PointerMovesGiveBoxInBoxOutAndMoveToTheRightKids) {
   const std::vector<step> script = {
       {50, 50, {{a, 43}, {a, 45}}},
       {60, 60, {{a, 45}}},
-      {250, 50, {{a, 44}, {b, 43}}},
+      // Straight from one kid into another: the new kid hears the move too,
+      // so its own kids are picked before the first press.
+      {250, 50, {{a, 44}, {b, 43}, {b, 45}}},
       {260, 50, {{b, 45}}},
       {600, 600, {{b, 44}}},
       {601, 600, {}},

@@ -2,6 +2,9 @@
 
 #include "demon_test_support.h"
 
+#include "core/key_codes.h"
+#include "platform/screen/keys.h"
+
 namespace demontest {
 namespace {
 
@@ -57,9 +60,10 @@ TEST_F(EventPumpTest, KeysGiveTheirTableCodes) {
   }
 }
 
-TEST_F(EventPumpTest, EscapeGivesTwoEventsAndModifiersTrackTheirBits) {
+TEST_F(EventPumpTest, EscapeCountsOnItsPressOnlyAndModifiersTrackTheirBits) {
   EXPECT_EQ(key(7, 1).code, 27);
-  EXPECT_EQ(key(7, 0).code, 27);
+  const got release = key(7, 0);
+  EXPECT_EQ(release.kind, 0) << "an Escape release counted as a second Escape";
   EXPECT_EQ(key(6, 1).code, 1008);
   EXPECT_EQ(key(5, 1).code, 1010);
   EXPECT_EQ(key(5, 0).code, 1011);
@@ -191,9 +195,15 @@ TEST_F(EventPumpTest, RefreshChecksAnswerTheLastEscapeOrPress) {
   gfx::qenter(7, 1);
   gfx::qenter(103, 1);
   EXPECT_EQ(gl_refresh_escape_left_mouse_check(), 2);
+  gfx::qenter(7, 1);
   gfx::qenter(103, 1);
-  gfx::qenter(7, 0);
+  gfx::qenter(7, 0);  // the release of the Escape before the press
+  EXPECT_EQ(gl_refresh_escape_left_mouse_check(), 2);
+  gfx::qenter(103, 1);
+  gfx::qenter(7, 1);
   EXPECT_EQ(gl_refresh_escape_left_mouse_check(), 1);
+  gfx::qenter(7, 0);
+  EXPECT_EQ(gl_refresh_escape_check(), 0);
   gfx::qenter(103, 0);
   EXPECT_EQ(gl_refresh_escape_left_mouse_check(), 0);
   gfx::qenter(7, 1);
@@ -201,6 +211,23 @@ TEST_F(EventPumpTest, RefreshChecksAnswerTheLastEscapeOrPress) {
   EXPECT_EQ(gfx::qtest(), 0);
   gfx::qenter(7, 1);
   EXPECT_EQ(gl_refresh_escape_check(), 1);
+}
+
+// Home, End, Page Up, Page Down and the wheel's steps give their codes on
+// the press only; the queue takes them from the start.
+TEST_F(EventPumpTest, ScrollKeysAndWheelStepsGiveTheirCodesOnPress) {
+  const struct {
+    int device, code;
+  } rows[] = {{screen::kHomeDevice, kKeyHome},         {screen::kEndDevice, kKeyEnd},
+              {screen::kPageUpDevice, kKeyPageUp},     {screen::kPageDownDevice, kKeyPageDown},
+              {screen::kWheelUpDevice, kKeyWheelUp}, {screen::kWheelDownDevice, kKeyWheelDown}};
+  for (const auto& r : rows) {
+    EXPECT_TRUE(gfx::isqueued(r.device)) << r.device;
+    const got press = key(r.device, 1);
+    EXPECT_EQ(press.kind, 2) << r.device;
+    EXPECT_EQ(press.code, r.code) << r.device;
+    EXPECT_EQ(key(r.device, 0).kind, 0) << r.device;
+  }
 }
 
 TEST_F(EventPumpTest, WindowQuitClosesTheWindow) {

@@ -20,6 +20,7 @@
 #include "keyframer/warp_keys.h"
 #include "scene/camera.h"
 #include "titler/editor/keystrokes.h"
+#include "titler/editor/sketch_mode.h"
 #include "titler/playback_check.h"
 #include "titler/startup_fixture.h"
 #include "widgets/widget_test_support.h"
@@ -91,6 +92,42 @@ class Panel : public testing::Test {
 
 // ---- the key time dialog ----
 
+// A press and release delivered to the key time dialog's button.
+std::function<void()> press_button(const char* label) {
+  return [label] {
+    auto* w = static_cast<demon*>(get_named_object("Change time object"));
+    ASSERT_NE(w, nullptr);
+    for (demon* k = w->first_kid; k; k = k->next_sibling) {
+      if (k->cls != Toggleswitch_Class || std::strcmp(static_cast<toggleswitch*>(k)->label, label)) continue;
+      for (int code : {38, 37}) {
+        event e = {};
+        e.code = code;
+        e.x = static_cast<int16_t>(k->box[0] + k->box[2] / 2);
+        e.y = static_cast<int16_t>(k->box[1] + k->box[3] / 2);
+        gl_set_valuator(e.x, e.y);
+        send_message(k, code, nullptr, &e);
+      }
+      return;
+    }
+    ADD_FAILURE() << "no button " << label;
+  };
+}
+
+// A double click in the key time field, then digits typed into it.
+void type_in_key_time_field(const char* digits) {
+  auto* w = static_cast<demon*>(get_named_object("Change time object"));
+  ASSERT_NE(w, nullptr);
+  auto* f = static_cast<demon*>(w->user_data);
+  holdFocusStringWidget(f);
+  send_message(f, 56, nullptr, nullptr);
+  for (const char* c = digits; *c; ++c) {
+    event e = {};
+    e.code = 48;
+    e.keystroke = *c;
+    send_message(f, 48, nullptr, &e);
+  }
+}
+
 TEST_F(Panel, TheKeyTimeDialogTakesTypedDigitsOnYesAndKeepsTheCellOnNo) {
   struct dialog_case {
     const char* name;
@@ -98,40 +135,8 @@ TEST_F(Panel, TheKeyTimeDialogTakesTypedDigitsOnYesAndKeepsTheCellOnNo) {
     std::vector<std::function<void()>> steps;
     int result, cell;
   };
-  // A press and release delivered to the dialog's button.
-  auto press = [](const char* label) -> std::function<void()> {
-    return [label] {
-      auto* w = static_cast<demon*>(get_named_object("Change time object"));
-      ASSERT_NE(w, nullptr);
-      for (demon* k = w->first_kid; k; k = k->next_sibling) {
-        if (k->cls != Toggleswitch_Class || std::strcmp(static_cast<toggleswitch*>(k)->label, label)) continue;
-        for (int code : {38, 37}) {
-          event e = {};
-          e.code = code;
-          e.x = static_cast<int16_t>(k->box[0] + k->box[2] / 2);
-          e.y = static_cast<int16_t>(k->box[1] + k->box[3] / 2);
-          gl_set_valuator(e.x, e.y);
-          send_message(k, code, nullptr, &e);
-        }
-        return;
-      }
-      ADD_FAILURE() << "no button " << label;
-    };
-  };
-  // A double click in the field, then digits typed into it.
-  auto type_in_field = [](const char* digits) {
-    auto* w = static_cast<demon*>(get_named_object("Change time object"));
-    ASSERT_NE(w, nullptr);
-    auto* f = static_cast<demon*>(w->user_data);
-    holdFocusStringWidget(f);
-    send_message(f, 56, nullptr, nullptr);
-    for (const char* c = digits; *c; ++c) {
-      event e = {};
-      e.code = 48;
-      e.keystroke = *c;
-      send_message(f, 48, nullptr, &e);
-    }
-  };
+  auto press = press_button;
+  auto type_in_field = type_in_key_time_field;
   const dialog_case cases[] = {
       {"yes takes typed digits", 0, {[&] { type_in_field("25"); }, press("Y")}, 1, 25},
       {"no keeps the cell", 7, {[&] { type_in_field("25"); }, press("N")}, 2, 7},
@@ -147,6 +152,40 @@ TEST_F(Panel, TheKeyTimeDialogTakesTypedDigitsOnYesAndKeepsTheCellOnNo) {
     EXPECT_EQ(cell, c.cell);
     script::stop();
   }
+}
+
+// At 25 and at 24 cells a second a time typed in timecode (1, 0, 0 shift
+// in from the right: 00:00:01:00) lands at that cell, and neither the dialog's field nor any other time field made or
+// drawn puts the program's rate back to 30.
+TEST_F(Panel, TheKeyTimeDialogKeepsTheProgramsTimecodeRate) {
+  for (int rate : {25, 24}) {
+    SCOPED_TRACE(rate);
+    set_smpte_frame_rate(rate);
+    update_all_titler_value_demons();
+    show_times_as_timecode();
+    int cell = 0;
+    script::start({[] { type_in_key_time_field("100"); }, press_button("Y")});
+    EXPECT_EQ(create_keytime_dialog(inq_demon_god(), 400, 400, "Time?", &cell), 1);
+    script::stop();
+    EXPECT_EQ(cell, rate) << "00:00:01:00 landed elsewhere";
+    EXPECT_EQ(get_smpte_frame_rate(), rate);
+    // Every time field of the program (the panel's, the Time and Target
+    // dialogs', the image tool's) draws, and a new one is made.
+    for (set* sets = Edit_Time_Demon_Class->sets; sets; sets = sets->next_set)
+      for (object* o = get_first_object(sets); o; o = get_next_object(sets)) {
+        event draw = {};
+        draw.code = 19;
+        send_message(o, 19, nullptr, &draw);
+      }
+    edit_time_demon* fresh = create_edit_time_demon(nullptr, 0, 1000, 0, "", 0, 0, 100, 20, 0, 1);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->frame_rate, rate);
+    send_message(fresh, 1);
+    EXPECT_EQ(get_smpte_frame_rate(), rate);
+  }
+  set_smpte_frame_rate(30);
+  update_all_titler_value_demons();
+  show_times_as_cells();
 }
 
 TEST_F(Panel, TheKeyTimeDialogStaysOnScreenAndPopsOnlyWhatItPushed) {

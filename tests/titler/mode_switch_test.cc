@@ -363,6 +363,32 @@ TEST_F(MovesMode, AltHeldInMovesModeSendsEveryKeyToTheEditAreaAndReachesTheAgent
   EXPECT_EQ(agent_of(typed)->rotate_mode, 0);
 }
 
+// Alt pressed where another window's dialog holds the input and released
+// over the edit area: the release pops nothing it did not push.
+TEST_F(MovesMode, AnAltReleaseTakesOutOnlyTheFilterItsPressPushed) {
+  to_moves();
+  auto alt = [this](int key) {
+    event e = {};
+    e.code = 48;
+    e.keystroke = static_cast<int16_t>(key);
+    send_message(ed(), 48, nullptr, &e);
+  };
+  demon* dialog = create_demon(nullptr, 10, 10, nullptr);
+  event_filter* outer = push_event_filter(dialog, 7);
+  alt(1001);
+  EXPECT_EQ(top_filter(), outer) << "the release popped the dialog's filter";
+  alt(1000);
+  ASSERT_NE(top_filter(), outer);
+  EXPECT_EQ(top_filter()->d, ed());
+  // A release takes out what the press pushed; the next has nothing left.
+  alt(1003);
+  EXPECT_EQ(top_filter(), outer);
+  alt(1001);
+  EXPECT_EQ(top_filter(), outer);
+  remove_event_filter(outer);
+  send_message(dialog, 1);
+}
+
 TEST_F(MovesMode, AnAltKeyChangedOutsideTheWindowReachesTheAgentsAtTheNextBoxIn) {
   to_moves();
   event in = {};

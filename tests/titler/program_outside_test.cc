@@ -1,6 +1,7 @@
 // The orvane program under a virtual X server: its SDL window, grabbed from
 // the X root with ImageMagick, equals the screen the program wrote after
-// playing the demo.
+// playing the demo; SIGTERM ends it without a question; and xdotool's
+// moves, clicks, held keys and wheel steps land as a hand's would.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,11 +11,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/golden_files.h"
 #include "support/outside_run.h"
 
 namespace {
@@ -106,6 +111,215 @@ TEST(ProgramOutside, SigtermEndsTheWindowedProgramWithoutAQuestion) {
   program.pid = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   std::filesystem::remove_all(dir);
+}
+
+// ---- live input: a hand's moves, clicks, held keys and the wheel ----
+
+class LiveInput : public testing::Test {
+ protected:
+  std::string xdotool = outside::find_program("xdotool"), import = outside::find_program("import");
+  std::string dir, shot;
+  outside::x_server server;
+  outside::child program;
+
+  void SetUp() override {
+    ASSERT_FALSE(import.empty() || xdotool.empty()) << "needs ImageMagick and xdotool";
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    char name[] = "/tmp/orvane-live-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    shot = dir + "/played.png";
+  }
+  void TearDown() override {
+    if (!HasFailure()) std::filesystem::remove_all(dir);
+  }
+  std::vector<std::string> settings(const std::string& snapshot, bool window) const {
+    // Without icons, as the goldens were made; SDL's D-Bus connection is
+    // never freed, so the leak check stays with the headless runs.
+    std::vector<std::string> s = {"ORVANE_FONT_DIR=" ORVANE_TEST_FONT_DIR, "ORVANE_DEFAULT_FONT=NimbusRoman-Regular",
+                                  "ORVANE_TEMP_DIR=" + dir, "ORVANE_SNAPSHOT=" + snapshot,
+                                  "SDL_RENDER_DRIVER=software", "ICON_DIR=" + dir + "/no-icons"};
+    if (window) {
+      s.push_back("ORVANE_DISPLAY=window");
+      s.push_back("DISPLAY=" + server.display);
+      s.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1");
+    } else {
+      s.push_back("ORVANE_DISPLAY=headless");
+      s.push_back("ORVANE_IDLE_TIMEOUT_MS=300");
+    }
+    return s;
+  }
+  // The program with a window, after it played the events (their last
+  // screen written), ready for live input.
+  void start_live(const std::string& events) {
+    const std::string file = dir + "/live.play";
+    golden::spit(file, events);
+    std::vector<std::string> env = settings(shot, true);
+    for (const std::string& e : env) setenv(e.substr(0, e.find('=')).c_str(), e.substr(e.find('=') + 1).c_str(), 1);
+    program.pid = outside::spawn({ORVANE_BIN_DIR "/orvane", "-p", file}, nullptr);
+    ASSERT_GT(program.pid, 0);
+    struct stat st;
+    for (int waited = 0; waited < 120000 && stat(shot.c_str(), &st) != 0; waited += 100)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(stat(shot.c_str(), &st), 0) << "the events did not play";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  // The screen the events give, played headless.
+  std::string played(const std::string& events) {
+    const std::string file = dir + "/reference.play", out = dir + "/reference.png";
+    golden::spit(file, events);
+    EXPECT_EQ(outside::run_with({ORVANE_BIN_DIR "/orvane", "-p", file}, settings(out, false)), 0);
+    return out;
+  }
+  // Screen y runs up, X's down.
+  static std::string x_y(int y) { return std::to_string(1023 - y); }
+  void xdo(const std::vector<std::string>& args, int settle_ms = 250) {
+    std::vector<std::string> full = {xdotool};
+    full.insert(full.end(), args.begin(), args.end());
+    ASSERT_EQ(outside::run(full), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
+  }
+  // One move straight onto the point from wherever the pointer is, and a
+  // click there.
+  void move_and_click(int x, int y) {
+    xdo({"mousemove", std::to_string(x), x_y(y)});
+    xdo({"click", "1"}, 400);
+  }
+  // The pixels where the X screen differs from the PNG from the row given
+  // down (X's rows), grabbed until they are few or the tries run out. Up to
+  // a few dozen a pointer move are the program's drawn cursor marks, left
+  // where the pointer passed: a lost click changes far more.
+  std::size_t pixels_differing_from(const std::string& png, std::size_t allowed, int first_row = 0) {
+    int w1 = 0, h1 = 0;
+    std::vector<std::uint8_t> want;
+    if (!outside::read_rgb(png, &w1, &h1, &want)) return SIZE_MAX;
+    const std::string grab = dir + "/grab.png";
+    std::size_t differ = SIZE_MAX;
+    for (int attempt = 0; attempt < 25 && differ > allowed; ++attempt) {
+      if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      int w2 = 0, h2 = 0;
+      std::vector<std::uint8_t> got;
+      if (outside::run({import, "-display", server.display, "-window", "root", grab}) != 0) continue;
+      if (!outside::read_rgb(grab, &w2, &h2, &got) || w1 != w2 || h1 != h2) continue;
+      const std::size_t skip = static_cast<std::size_t>(first_row) * static_cast<std::size_t>(w1) * 3;
+      differ = skip >= want.size() ? 0
+                                   : pixels_differing({want.begin() + static_cast<std::ptrdiff_t>(skip), want.end()},
+                                                      {got.begin() + static_cast<std::ptrdiff_t>(skip), got.end()});
+    }
+    return differ;
+  }
+  static std::size_t pixels_differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size()) return SIZE_MAX;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 2 < a.size(); i += 3) n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+    return n;
+  }
+  static constexpr std::size_t kCursorMarks = 40;  // a pointer move's
+};
+
+// The demo's events up to its n-th stage marker.
+std::string demo_until_stage(int n) {
+  std::ifstream in(ORVANE_SOURCE_DIR "/titler/demo/demo.play");
+  std::string line, out;
+  int seen = 0;
+  while (std::getline(in, line)) {
+    if (line.find("## stage ") != std::string::npos && ++seen == n) break;
+    out += line + "\n";
+  }
+  return out;
+}
+
+// The old way round a lost press, in played events: a move beside the
+// point first, then onto it, then the click.
+std::string careful_click(int x, int y) {
+  const std::string at = " " + std::to_string(x) + " " + std::to_string(y);
+  return "266 " + std::to_string(x + 1) + " " + std::to_string(y) + " 0\n266" + at + " 0\n103" + at + " 1\n103" +
+         at + " 0\n";
+}
+
+std::string key_presses(int device, int times, int x, int y) {
+  std::string out;
+  const std::string at = " " + std::to_string(x) + " " + std::to_string(y);
+  for (int i = 0; i < times; ++i) out += std::to_string(device) + at + " 1\n" + std::to_string(device) + at + " 0\n";
+  return out;
+}
+
+// The TEXT panel's "select block" switch and "Point Size:" field, each
+// reached by one move from elsewhere, take the first press; Backspace held
+// down deletes the field's text and what was typed after it. The screen is
+// the one of the same clicks played the old careful way, with twenty single
+// Backspaces.
+TEST_F(LiveInput, OneMoveLandsOnTheTextPanelAndHeldBackspaceRepeats) {
+  const std::string title = demo_until_stage(1);
+  const std::string reference =
+      played(title + "266 700 210 0\n" + careful_click(329, 250) + careful_click(175, 160) +
+             key_presses(39, 3, 175, 160) + key_presses(61, 20, 175, 160) + key_presses(38, 1, 175, 160) +
+             key_presses(46, 1, 175, 160) + key_presses(51, 1, 175, 160));
+  start_live(title);
+  xdo({"mousemove", "700", x_y(210)});
+  move_and_click(329, 250);  // select block on
+  move_and_click(175, 160);  // Point Size:
+  xdo({"type", "--delay", "80", "999"});
+  xdo({"keydown", "BackSpace"}, 3000);
+  xdo({"keyup", "BackSpace"});
+  xdo({"type", "--delay", "80", "80"});
+  xdo({"key", "Return"}, 600);
+  // The window under the pointer has the focus, and a played run leaves it
+  // on the edit window: the title bars (above row 460) are not compared.
+  EXPECT_LE(pixels_differing_from(reference, 4 * kCursorMarks, 460), 4 * kCursorMarks);
+}
+
+// A file browser row, the browser's Y, the MOVES switch, a pull-down row
+// (the time display's "cells", reached by one move from the pressed
+// switch) and the Keyframe Edit window's part switches, each by one move:
+// the screen is the one of the same clicks played the old careful way.
+TEST_F(LiveInput, OneMoveLandsOnBrowserRowsPullDownRowsAndKeyframeEditButtons) {
+  const struct {
+    int x, y;
+  } clicks[] = {{151, 192} /* load font */, {140, 165} /* C059-BdIta */, {329, 313} /* Y */,
+                {251, 421} /* MOVES */},
+    edits[] = {{326, 215} /* keyframe edit */, {156, 517} /* Camera */, {156, 481} /* Motion */,
+               {156, 411} /* Lights */};
+  std::string careful = "266 700 225 0\n";
+  for (const auto& c : clicks) careful += careful_click(c.x, c.y);
+  careful += "266 215 61 0\n266 214 61 0\n103 214 61 1\n266 195 16 0\n266 194 16 0\n103 194 16 0\n";
+  for (const auto& c : edits) careful += careful_click(c.x, c.y);
+  const std::string reference = played(careful + "266 700 225 0\n");
+  start_live("266 700 225 0\n");
+  for (const auto& c : clicks) move_and_click(c.x, c.y);
+  xdo({"mousemove", "214", x_y(61)});
+  xdo({"mousedown", "1"}, 400);
+  xdo({"mousemove", "194", x_y(16)});
+  xdo({"mouseup", "1"}, 400);  // cells
+  for (const auto& c : edits) move_and_click(c.x, c.y);
+  xdo({"mousemove", "700", x_y(225)}, 600);
+  const std::size_t moves = std::size(clicks) + std::size(edits) + 3;
+  EXPECT_LE(pixels_differing_from(reference, moves * kCursorMarks), moves * kCursorMarks);
+}
+
+// The wheel over the font browser's list scrolls it as many rows as the
+// same wheel steps played give, and the list did move.
+TEST_F(LiveInput, TheWheelScrollsAFileList) {
+  const std::string open = "266 700 225 0\n266 152 192 0\n266 151 192 0\n103 151 192 1\n103 151 192 0\n"
+                           "266 140 165 0\n";
+  std::string wheel;
+  for (int i = 0; i < 2; ++i) wheel += "171 140 165 1\n171 140 165 0\n";
+  wheel += "266 700 225 0\n";
+  const std::string still = played(open + "266 700 225 0\n");
+  const std::string still_copy = dir + "/still.png";
+  std::filesystem::copy_file(still, still_copy, std::filesystem::copy_options::overwrite_existing);
+  const std::string scrolled = played(open + wheel);
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> a, b;
+  ASSERT_TRUE(outside::read_rgb(still_copy, &w, &h, &a) && outside::read_rgb(scrolled, &w, &h, &b));
+  EXPECT_GT(pixels_differing(a, b), 40 * kCursorMarks) << "two wheel steps did not scroll the list";
+  start_live("266 700 225 0\n");
+  move_and_click(151, 192);  // load font
+  xdo({"mousemove", "140", x_y(165)});
+  xdo({"click", "5"}, 200);
+  xdo({"click", "5"}, 600);
+  xdo({"mousemove", "700", x_y(225)}, 600);
+  EXPECT_LE(pixels_differing_from(scrolled, 4 * kCursorMarks), 4 * kCursorMarks);
 }
 
 }  // namespace

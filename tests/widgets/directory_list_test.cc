@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/key_codes.h"
 #include "widget_test_support.h"
 #include "widgets/tools/render_output_services.h"
 #include "widgets/tools/tools.h"
@@ -133,6 +134,32 @@ TEST_F(Lists, JogButtonsPageAndTheBarEndsShowTheEnds) {
   demon* top = l->rows->first_kid;
   while (top->next_sibling) top = top->next_sibling;
   EXPECT_STREQ(static_cast<text_demon*>(top)->text, "a");
+}
+
+// The wheel steps three rows, Page Up and Page Down a page, Home and End go
+// to the ends; the bar's interval follows, and so does what a later drag
+// of the bar starts from.
+TEST_F(Lists, TheWheelAndThePageKeysScrollAndTheBarFollows) {
+  list_demon* l = shown_list(3);
+  place_widget(l, window, 100, 100);
+  for (const char* n : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}) add(l, n);
+  const struct {
+    int key, first;
+  } steps[] = {{kKeyWheelDown, 3}, {kKeyWheelDown, 6}, {kKeyWheelDown, 7}, {kKeyWheelUp, 4},
+               {kKeyPageUp, 1},    {kKeyPageUp, 0},    {kKeyEnd, 7},       {kKeyPageDown, 7},
+               {kKeyHome, 0},      {kKeyPageDown, 3},  {'x', 3}};
+  for (const auto& s : steps) {
+    event e = record(48);
+    e.keystroke = static_cast<int16_t>(s.key);
+    send_message(l, 48, nullptr, &e);
+    EXPECT_EQ(l->first, s.first) << "key " << s.key;
+    EXPECT_FLOAT_EQ(l->scrollbar->interval[1], static_cast<float>(-l->first)) << "key " << s.key;
+    EXPECT_FLOAT_EQ(l->scrollbar->interval[0], static_cast<float>(-(l->first + 2))) << "key " << s.key;
+  }
+  // The bar, read back, names the same first row.
+  gl_set_valuator(0, 0);
+  send_message(l, 74, l->scrollbar, l->scrollbar->interval);
+  EXPECT_EQ(l->first, 3);
 }
 
 int picks = 0;

@@ -358,6 +358,21 @@ void titler_undo_drag_history(titler* t) {
 
 // ---- Alt in moves mode ----
 
+namespace {
+
+// The filters the Alt presses pushed, newest last: a release takes out only
+// one of these, never a dialog's filter (Alt pressed elsewhere and released
+// here).
+std::vector<event_filter*> alt_filters;
+
+bool in_filter_stack(const event_filter* f) {
+  for (const event_filter* e = static_cast<const event_filter*>(inq_demon_god()->user_data); e; e = e->next)
+    if (e == f) return true;
+  return false;
+}
+
+}  // namespace
+
 int titler_pushpin_keystroke(object* o, void* sender, void* record, void* extra) {
   auto* ed = static_cast<demon*>(o);
   auto* e = static_cast<event*>(record);
@@ -368,8 +383,19 @@ int titler_pushpin_keystroke(object* o, void* sender, void* record, void* extra)
   m.code = 48;
   m.propagate = 255;
   send_message(ed->first_kid, 48, ed, &m);
-  if (key == 1000 || key == 1002) push_event_filter(ed, 2);
-  else pop_event_filter();
+  if (key == 1000 || key == 1002) {
+    if (event_filter* f = push_event_filter(ed, 2)) alt_filters.push_back(f);
+    return 0;
+  }
+  while (!alt_filters.empty()) {
+    event_filter* f = alt_filters.back();
+    alt_filters.pop_back();
+    // A dialog may have cleared the stack since.
+    if (in_filter_stack(f) && f->d == ed && f->kinds == 2) {
+      remove_event_filter(f);
+      break;
+    }
+  }
   return 0;
 }
 

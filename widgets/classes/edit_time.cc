@@ -460,7 +460,6 @@ edit_time_demon* create_edit_time_demon(ic* value_list, int minimum, int maximum
   if (!Edit_Time_Demon_Set)
     Edit_Time_Demon_Set = create_set(sizeof(edit_time_demon), 5, 5, Edit_Time_Demon_Class);
   load_led_font();
-  set_smpte_frame_rate(30);
   auto* f = reinterpret_cast<edit_time_demon*>(create_edit_value_demon(
       Edit_Time_Demon_Set, value_list, timecode ? edit_time_format_smpte : edit_time_format_cells,
       timecode ? edit_time_parse_smpte : edit_time_parse_cells, minimum, maximum, value, label, kLedFont,
@@ -471,7 +470,9 @@ edit_time_demon* create_edit_time_demon(ic* value_list, int minimum, int maximum
   f->label_width = s16(extent[0] + 8);
   f->field_index = f->digit_position = -1;
   f->timecode = s16(timecode);
-  f->frame_rate = 30;
+  // The program's rate (30 unless the video setup changed it): a field of
+  // its own rate would set the program's back when it draws.
+  f->frame_rate = static_cast<int32_t>(get_smpte_frame_rate());
   f->first_companion = f->second_companion = nullptr;
   return f;
 }

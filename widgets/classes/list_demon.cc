@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "core/key_codes.h"
 #include "core/plane_geometry.h"
 #include "widgets/classes/widgets.h"
 
@@ -178,6 +179,35 @@ int ld_down_scroll(object* o, void*, void* argument, void*) {
 
 bool pointer_on(const demon* button, const int16_t* at) { return button && in_box(button->box, at); }
 
+constexpr int kWheelRows = 3;
+
+// The wheel, Page Up and Page Down, Home and End scroll the names; the bar
+// follows. Other keys go on to the row under the pointer.
+int ld_keystroke(object* o, void* sender, void* argument, void* extra) {
+  list_demon* l = as_list(o);
+  const event* record = rec(argument);
+  if (!l || !record || !is_scroll_key(record->keystroke)) return demon_generic(o, sender, argument, extra);
+  if (!widget_input_on(l)) return 0;
+  const int last_first = std::max(l->name_count - l->row_count, 0);
+  int fresh = l->first;
+  switch (record->keystroke) {
+    case kKeyWheelUp: fresh -= kWheelRows; break;
+    case kKeyWheelDown: fresh += kWheelRows; break;
+    case kKeyPageUp: fresh -= l->row_count; break;
+    case kKeyPageDown: fresh += l->row_count; break;
+    case kKeyHome: fresh = 0; break;
+    case kKeyEnd: fresh = last_first; break;
+    default: break;
+  }
+  fresh = std::clamp(fresh, 0, last_first);
+  if (fresh == l->first) return 0;
+  scroll_to(l, fresh);
+  // The bar's interval is the page's rows counted down from 0 at the top.
+  if (l->name_count > l->row_count)
+    set_bar(l, nullptr, static_cast<float>(-(fresh + l->row_count - 1)), static_cast<float>(-fresh), 8);
+  return 0;
+}
+
 int ld_scrollbar(object* o, void*, void* argument, void*) {
   list_demon* l = as_list(o);
   if (!widget_input_on(l)) return 0;
@@ -303,6 +333,7 @@ object_class* create_list_demon_class() {
   cls->slots[37] = cls->slots[39] = ld_b1_up;
   cls->slots[38] = cls->slots[56] = ld_b1_down;
   cls->slots[40] = ld_b2_down;
+  cls->slots[48] = ld_keystroke;
   cls->slots[71] = ld_add_name;
   cls->slots[72] = ld_up_scroll;
   cls->slots[73] = ld_down_scroll;
