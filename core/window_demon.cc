@@ -46,18 +46,41 @@ iris_window_demon* build(set* s, int x, int y, int width, int height, const char
 
 void open_now(iris_window_demon* d) { d->window = gl_win_open(title_or_null(d), d, nullptr); }
 
+// A window demon hidden under a parent holds the parent's window until it
+// is shown: only a window entry that names the demon is its own.
+bool owns_window(const iris_window_demon* d) { return d->window >= 0 && gl_get_wid_demon(d->window) == d; }
+
+// A window opened under the pointer takes it, as a move onto it would: what
+// lay there is left (a switch pressed to open it keeps no hilite while its
+// release goes to the window), and the next move reaches the window's kids.
+void take_pointer(iris_window_demon* d, demon* parent) {
+  int16_t x = 0, y = 0;
+  gl_get_valuator(&x, &y);
+  const int16_t at[2] = {x, y};
+  demon* k = parent->kid_under_cursor;
+  if (!k || k == d || !in_box(d->box, at)) return;
+  event out{};
+  out.code = 44;
+  out.x = x;
+  out.y = y;
+  send_message(k, 44, parent, &out);
+  parent->kid_under_cursor = d;
+}
+
 int popup(iris_window_demon* d, demon* parent, bool draw) {
   if (d->popped) {
     gl_win_pop(d->window);
     return 0;
   }
   if (!parent) parent = inq_demon_god();
-  // A demon made open keeps its window: popping only brings it into the tree.
-  if (d->window < 0) open_now(d);
+  // A demon made open keeps its window: popping only brings it into the
+  // tree. One that holds a parent's window opens its own.
+  if (!owns_window(d)) open_now(d);
   demon_gl_window_assign(d->first_kid);
   delete_pop_demon(d);
   add_demon(d, parent);
   d->popped = 255;
+  take_pointer(d, parent);
   if (!draw) return 0;
   event e{};
   e.code = 19;
@@ -134,7 +157,8 @@ int pushdown_iris_window(object* o, void*, void*, void*) {
   out.code = 44;
   out.propagate = 255;
   send_message(d, 44, d, &out);
-  if (d->window >= 0) {
+  // Never the parent's window it was hidden under.
+  if (owns_window(d)) {
     gl_set_wid_demon(d->window, nullptr);
     gl_win_close(d->window);
   }
@@ -157,8 +181,9 @@ int iris_demon_destroy(object* o, void*, void* record, void*) {
     send_message(cb, 19);
     send_message(cb, 1);
   }
+  const bool own = owns_window(d);
   demon_destroy(d, nullptr, record);
-  if (d->window >= 0) gl_win_close(d->window);
+  if (own) gl_win_close(d->window);
   // Give the memory back once nothing refers to it: no window entry (a
   // refused close keeps the window and its owner) and no other holder.
   if (gl_window_demon_destroyed(d) && d->refs <= 1) {

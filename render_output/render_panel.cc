@@ -210,7 +210,7 @@ void public_configure_renderer() {
 
 demon* create_time_dialog(demon*, int x, int y, time_state* state) {
   if (!state) return nullptr;
-  return create_dialog_window(inq_demon_god(), x, y, gl_small_screen() ? 350 : 400, 180, "Time", 0,
+  return create_dialog_window(inq_demon_god(), x, y, gl_small_screen() ? 350 : 400, 180, "Time", 1,
                               time_dialog_answer, state, build_time_dialog, state);
 }
 

@@ -420,7 +420,7 @@ demon* create_target_dialog(demon*, int x, int y, target_state* target) {
   def_target_xsize = gl_small_screen() ? 640 : 720;
   def_target_ysize = 486;
   default_render_editor_value(&target->disk);
-  iris_window_demon* dialog = create_dialog_window(inq_demon_god(), x, y, 460, 460, "Target", 0,
+  iris_window_demon* dialog = create_dialog_window(inq_demon_god(), x, y, 460, 460, "Target", 1,
                                                    target_dialog_answer, target, build_target_dialog, target);
   target->kind = kTargetDisk;
   init_target_state(target);

@@ -435,8 +435,11 @@ void pointer_moved(int x, int y) {
     }
     return;
   }
+  const int was = s.focus;
   update_focus();
-  if (s.focus || s.drag == drag_kind::program) emit({event_kind::pointer, s.focus, 0, 0, x, y});
+  // The move that leaves every window (onto a title bar or the desktop) is
+  // reported too: the program learns that the pointer left what it was on.
+  if (s.focus || was || s.drag == drag_kind::program) emit({event_kind::pointer, s.focus, 0, 0, x, y});
 }
 
 void button(int device, bool down) {

@@ -214,6 +214,7 @@ TEST_F(RenderPanel, NoRestoresTheStoredRangeAndLeavesAutoOff) {
   EXPECT_EQ(s.auto_toggle->state, 0) << "an edited Start turns auto off";
   EXPECT_EQ(s.start, 4.0f) << "nothing stored before Y";
   answer("N");
+  EXPECT_EQ(time_dialog()->popped, 0) << "N closes the dialog";
   EXPECT_EQ(frames_in(s.start_field), 4);
   EXPECT_EQ(frames_in(s.end_field), 40);
   EXPECT_EQ(frames_in(s.step_field), 1);
@@ -223,10 +224,12 @@ TEST_F(RenderPanel, NoRestoresTheStoredRangeAndLeavesAutoOff) {
   // Y stores the fields and refreshes the disk range; the range no longer
   // follows the animation.
   int end = 20, step = 2;
+  press(patchbay.time_switch);
   send_message(s.start_field, 8, nullptr, &typed);
   send_message(s.end_field, 8, nullptr, &end);
   send_message(s.step_field, 8, nullptr, &step);
   answer("Y");
+  EXPECT_EQ(time_dialog()->popped, 0) << "Y closes the dialog";
   EXPECT_EQ(s.start, 12.0f);
   EXPECT_EQ(s.end, 20.0f);
   EXPECT_EQ(s.step, 2);

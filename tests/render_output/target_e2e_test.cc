@@ -121,15 +121,11 @@ class TargetE2E : public RenderProgram {
     e_.move(x + 3, y, note);
     e_.click(x, y, note);
   }
-  // A click at the field's visible right end (the cursor after the text;
-  // the dialog reaches past the control window's edge), its text
-  // backspaced away, the new text typed and Enter. Two moves: the first
-  // enters the dialog's nested panels, the second reaches the field.
+  // A click at the field's right end (the cursor after the text), its text
+  // backspaced away, the new text typed and Enter.
   void type(demon* field, const std::string& text) {
     ASSERT_NE(field, nullptr) << text;
-    auto* window = static_cast<demon*>(get_named_object("control window"));
-    ASSERT_NE(window, nullptr);
-    const int x = std::min(field->box[0] + field->box[2], window->box[0] + window->box[2]) - 6;
+    const int x = field->box[0] + field->box[2] - 26;
     const int y = field->box[1] + field->box[3] / 2;
     e_.move(x - 3, y, text.c_str());
     e_.click(x, y);
@@ -154,7 +150,7 @@ class TargetE2E : public RenderProgram {
     pressButton(c);
   }
   // The dialog shown from the RENDER panel's "Target" label; an answer
-  // leaves it open.
+  // closes it.
   void open_target_dialog() {
     if (widget_visible(dialog_)) return;
     click(patchbay.target.label, "Target");
@@ -218,9 +214,9 @@ TEST_F(TargetE2E, EachDiskFormatChosenInTheDialogWritesTheFilesItsLabelNames) {
     if (r.fields != is_on(t.field_toggle)) click(t.field_toggle, "field rendering");
     if (r.matte != is_on(t.matte_toggle)) click(t.matte_toggle, "matte file");
     play();
-    // Y lies beyond the control window's right edge, where no click reaches.
-    pressButton(find_switch(dialog_->first_kid, "Y"));
-    EXPECT_TRUE(widget_visible(dialog_)) << "the dialog stays open for the next choice";
+    click(find_switch(dialog_->first_kid, "Y"), "Y");
+    play();
+    EXPECT_FALSE(widget_visible(dialog_)) << "Y closes the dialog";
     EXPECT_EQ(t.kind, kTargetDisk);
     EXPECT_EQ(t.field_rendering != 0, r.fields);
     EXPECT_EQ(t.matte_file != 0, r.matte);
@@ -304,8 +300,8 @@ TEST_F(TargetE2E, TheWindowTargetChosenInTheDialogRendersIntoTheRenderWindow) {
   ASSERT_EQ(panel_manager_current(t.panel_manager), t.window_panel);
   type(t.window_x_field, "160");
   type(t.window_y_field, "120");
+  click(find_switch(dialog_->first_kid, "Y"), "Y");
   play();
-  pressButton(find_switch(dialog_->first_kid, "Y"));
   EXPECT_EQ(t.kind, kTargetWindow);
   EXPECT_STREQ(label_value(t.label), "window");
   EXPECT_EQ(t.window_width, 160);
@@ -379,8 +375,8 @@ TEST_F(TargetE2E, TheRecorderTargetChosenInTheDialogStoresThreeFramesOnTheRecord
     type(t.host_field, "127.0.0.1");
     // The time field takes its digits from hours to frames: 00:00:00:10.
     type(t.recorder_offset_field, "00000010");
+    click(find_switch(dialog_->first_kid, "Y"), "Y");
     play();
-    pressButton(find_switch(dialog_->first_kid, "Y"));
     EXPECT_EQ(t.kind, kTargetRecorder);
     EXPECT_EQ(t.recorder_model, r.model);
     EXPECT_STREQ(t.host, "127.0.0.1");

@@ -24,6 +24,9 @@ struct dialog {
 };
 
 const dialog kDialogs[] = {
+    {"Time dialog window", nullptr},
+    {"Target dialog window", nullptr},
+    {"Background dialog window", nullptr},
     {"Lights dialog window", nullptr},
     {"export window", nullptr},
     {"grids window", nullptr},
@@ -82,6 +85,63 @@ TEST_P(DialogsFit, EveryDialogLiesWholeOnTheScreenWithItsControlsInside) {
     for (const std::string& c : cut) ADD_FAILURE() << "cut at the window's edge: " << c << " in " << describe(w);
     send_message(w, 47);
     EXPECT_EQ(w->popped, 0);
+  }
+}
+
+bool shown_in(const demon* parent, const demon* d) {
+  for (const demon* k = parent->first_kid; k; k = k->next_sibling)
+    if (k == d) return true;
+  return false;
+}
+
+// The dialog windows the control window's panels hide under it hold its
+// window until they are shown: shown, each has a window of its own, and
+// every way out (N, Escape, Return, y, the close box; Y where it hides)
+// takes that window away and leaves the control window, its window entry
+// and the event-filter stack as they were.
+TEST_P(DialogsFit, EveryDialogWindowOpensItsOwnWindowAndEveryWayOutLeavesNothing) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "no built fonts";
+  ASSERT_EQ(startup_test::start_titler(GetParam()), 0);
+  // Not in batch mode: batch runs open no windows.
+  auto* control = static_cast<demon*>(get_named_object("control window"));
+  ASSERT_NE(control, nullptr);
+  ASSERT_EQ(gl_get_wid_demon(control->window), control);
+  demon* god = inq_demon_god();
+  void* const filters = god->user_data;
+  enum way { yes_key, no_key, escape_key, return_key, close_box };
+  const struct {
+    const char* name;
+    bool yes_hides;
+  } windows[] = {{"Time dialog window", true}, {"Target dialog window", true}, {"Background dialog window", false},
+                 {"Lights dialog window", true}, {"Video Setup dialog window", true}};
+  for (const auto& d : windows) {
+    auto* w = static_cast<iris_window_demon*>(get_named_object(d.name));
+    ASSERT_NE(w, nullptr) << d.name;
+    for (way how : {yes_key, no_key, escape_key, return_key, close_box}) {
+      SCOPED_TRACE(std::string(d.name) + " way " + std::to_string(how));
+      send_message(w, 46, god);
+      ASSERT_NE(w->popped, 0);
+      ASSERT_GE(w->window, 0);
+      EXPECT_NE(w->window, control->window) << "drawn inside the control window";
+      EXPECT_EQ(gl_get_wid_demon(w->window), w);
+      EXPECT_TRUE(shown_in(god, w));
+      const int own = w->window;
+      event key{};
+      key.code = 48;
+      key.keystroke = how == yes_key ? 'y' : how == no_key ? 'n' : how == escape_key ? 27 : 13;
+      if (how == close_box)
+        gl_win_close(own);
+      else
+        send_message(w, 48, nullptr, &key);
+      const bool stays = (how == yes_key || how == return_key) && !d.yes_hides;
+      EXPECT_EQ(w->popped != 0, stays);
+      EXPECT_EQ(shown_in(god, w), stays);
+      if (stays) send_message(w, 47, god);
+      EXPECT_EQ(gl_get_wid_demon(own), nullptr) << "its window stays open";
+      EXPECT_EQ(gl_get_wid_demon(control->window), control) << "the control window lost its window";
+      EXPECT_NE(control->popped, 0);
+      EXPECT_EQ(god->user_data, filters) << "a filter stays on the stack";
+    }
   }
 }
 

@@ -158,16 +158,24 @@ TEST_F(LightsPanel, TypedDegreesBecomeRadiansAndReachTheLettersOnlyOnCheck) {
   EXPECT_FLOAT_EQ(the_lights.current.angle[3], kPi / 4);
   EXPECT_EQ(calls.letter_light_reads, 0);
 
+  // N publishes nothing and takes the window away; shown again, it holds
+  // the current lights, not what was typed.
   send_message(p().window, 71, nullptr, const_cast<char*>("N"));
   EXPECT_FLOAT_EQ(the_lights.current.angle[3], kPi / 4);
   EXPECT_EQ(calls.soft_shadow_calls, 0);
+  EXPECT_EQ(p().window->popped, 0) << "N closes the dialog";
+  pop();
+  EXPECT_FLOAT_EQ(the_lights.state.angle[3], kPi / 4);
 
+  holdFocusStringWidget(field);
+  edit_string_select_all(field);
+  for (int k : {int{'9'}, int{'0'}, 13}) key(field, k);
   send_message(p().window, 71, nullptr, const_cast<char*>("Y"));
   EXPECT_FLOAT_EQ(the_lights.current.angle[3], kPi / 2);
   EXPECT_EQ(calls.letter_light_reads, 1);
   EXPECT_EQ(calls.soft_shadow_calls, 1);
   EXPECT_EQ(calls.soft_shadow_size, 3);
-  EXPECT_EQ(p().window->popped, 255) << "the check button keeps the dialog up";
+  EXPECT_EQ(p().window->popped, 0) << "the check button closes the dialog";
 }
 
 TEST_F(LightsPanel, TheColourToolMovesBetweenChitsAndClosesWithTheWindow) {

@@ -97,7 +97,7 @@ demon* create_lights_menu(titler* t) {
   panel() = {};
   lights_panel* p = &panel();
   iris_window_demon* w = create_dialog_window(inq_demon_god(), sz(500, 400), sz(580, 500), sz(300, 260),
-                                              sz(294, 247), "Lights", 0, titler_put_lights, p,
+                                              sz(294, 247), "Lights", 1, titler_put_lights, p,
                                               create_lights_menu_guts, p);
   if (!w) return nullptr;
   p->window = w;
@@ -106,6 +106,8 @@ demon* create_lights_menu(titler* t) {
   w->procedures[kGenSet] = lights_menu_set;
   w->procedures[kGenPop] = lights_menu_pop;
   w->procedures[kGenDestroy] = lights_menu_push;
+  // Every way out closes the colour tool and drops the chosen light.
+  w->procedures[kGenPush] = lights_menu_push;
   the_lights.current.dialog = w;
   state_from_current();
   send_message(w, 8, nullptr, &state());

@@ -57,6 +57,8 @@ int ls_hilite(object* o, void*, void* argument, void*) {
   set_win_do(t);
   hilite_bn(t);
   draw_face(t);
+  // Drawn lit, it is lit: the box out that follows draws it plain again.
+  t->hilited = 255;
   return 0;
 }
 

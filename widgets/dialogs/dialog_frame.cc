@@ -8,6 +8,8 @@
 #include "core/demon_names.h"
 #include "core/event_loop.h"
 #include "core/generic_demon.h"
+#include "core/window_demon.h"
+#include "widgets/classes/widgets.h"
 #include "widgets/dialogs/dialogs.h"
 
 namespace orvane {
@@ -16,22 +18,62 @@ namespace {
 
 dialog_record* record_of(object* o) { return static_cast<dialog_record*>(static_cast<demon*>(o)->user_data); }
 
+// The done function first, while the fields are shown and take their
+// sets; then Y hides a window made to hide, and N and Q hide every dialog
+// window, so that each can be left without a change.
 int dialog_answer(object* o, void*, void* argument, void*) {
   dialog_record* r = record_of(o);
   if (!r) return 0;
+  const char* answer = static_cast<const char*>(argument);
+  const char c = answer ? answer[0] : 0;
+  const bool no = c == 'N' || c == 'Q';
   if (!r->is_window) pop_event_filter();
-  if (static_cast<int16_t>(r->hide_on_answer)) {
+  if (c == 'Y' && r->done)
+    r->done(255, r->done_argument);
+  else if (no && r->done)
+    r->done(0, r->done_argument);
+  if (static_cast<int16_t>(r->hide_on_answer) || (r->is_window && no)) {
     event e{};
     e.code = 47;
     send_message(r->window, 47, r->parent, &e);
   }
-  const char* answer = static_cast<const char*>(argument);
-  const char c = answer ? answer[0] : 0;
-  if (c == 'Y' && r->done)
-    r->done(255, r->done_argument);
-  else if ((c == 'N' || c == 'Q') && r->done)
-    r->done(0, r->done_argument);
   return 0;
+}
+
+bool kind_of(const demon* d, const object_class* cls) {
+  for (const object_class* c = d && cls ? d->cls : nullptr; c; c = c->superclass)
+    if (c == cls) return true;
+  return false;
+}
+
+// A string field takes the keys typed while the pointer is over it,
+// without holding the keyboard.
+bool string_field_under_pointer(demon* d) {
+  for (; d; d = d->kid_under_cursor)
+    if (kind_of(d, String_Demon_Class)) return true;
+  return false;
+}
+
+// Keys that no field of a dialog window takes: Return and y answer yes,
+// Escape and n answer no.
+int dialog_window_keystroke(object* o, void* sender, void* argument, void* extra) {
+  auto* w = static_cast<iris_window_demon*>(o);
+  const auto* e = static_cast<const event*>(argument);
+  if (w->keyboard_client) return send_message(w->keyboard_client, 48, nullptr, argument);
+  if (string_field_under_pointer(w->kid_under_cursor)) return demon_generic(o, sender, argument, extra);
+  const int key = e ? e->keystroke : 0;
+  static char yes[] = "Y", no[] = "N";
+  if (key == 13 || key == 'y' || key == 'Y') return dialog_answer(o, nullptr, yes, nullptr);
+  if (key == 27 || key == 'n' || key == 'N') return dialog_answer(o, nullptr, no, nullptr);
+  return demon_generic(o, sender, argument, extra);
+}
+
+// The window manager's close box answers no; a hidden window is only
+// pushed again, as the destroy of every pushed window demon does.
+int dialog_window_closed(object* o, void* sender, void* argument, void* extra) {
+  static char quit[] = "Q";
+  if (static_cast<demon*>(o)->popped) return dialog_answer(o, nullptr, quit, nullptr);
+  return pushdown_iris_window(o, sender, argument, extra);
 }
 
 int frame_box_in(object* o, void*, void* argument, void*) {
@@ -91,7 +133,9 @@ iris_window_demon* create_dialog_window(demon* parent, int x, int y, int width, 
   w->erase = erase_demon_fill_color;
   auto* r = static_cast<dialog_record*>(std::calloc(1, sizeof(dialog_record)));
   *r = {w, 1, parent, static_cast<int16_t>(hide_on_answer), done, done_argument, {}};
-  finish(w, r, width, height, title, false, build, build_argument);
+  w->procedures[kGenKeystroke] = dialog_window_keystroke;
+  w->procedures[kGenDestroy] = dialog_window_closed;
+  finish(w, r, width, height, title, true, build, build_argument);
   return w;
 }
 
