@@ -533,6 +533,94 @@ void put_bucket(int column, const coverage_entry* e, span* s) {
   put_new_fragment(column, e, s, pending);
 }
 
+namespace {
+
+// What fill_buckets' columns share along one span's run.
+struct fill_run {
+  span* s;
+  r_object* object;
+  const span_attribute* depth;
+  bool constant_depth;
+  bool solid_line;
+  bool solid_capable;
+  float z;
+  double line_y;
+};
+
+// One column of a run, in full; false when memory ran out.
+inline bool fill_column(const fill_run& run, int c) {
+  span* const s = run.s;
+  r_object* const object = run.object;
+  const float z = run.z;
+  fragment** const pendings = px_state.pending;
+  fragment** const lists = px_state.line_lists;
+  solid_column* const solid = px_state.solid;
+  fragment* pending = pendings[c];
+  if (pending && pending->owner == s) {
+    pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
+    pending->count++;
+    return true;
+  }
+  if (run.solid_line) {
+    if (solid[c].owner && !before_solid(c, z, object)) return true;
+    if (run.solid_capable) {
+      // The pending fragment goes into the list (or nowhere, when the new
+      // solid one hides it); the new one becomes the column's solid
+      // fragment unless it would be a buddy of a node.
+      if (pending) {
+        pendings[c] = nullptr;
+        // (A hidden one is simply left out: the line's fragments are
+        // given back together.)
+        if (!key_after(pending->z, pending->object, z, object))
+          lists[c] = insert_fragment(pending, lists[c]);
+        pending = nullptr;
+      }
+      bool buddy = false;
+      for (fragment* g = lists[c]; g && !buddy; g = g->next)
+        buddy = g->object == object && g->z == z;
+      if (!buddy) {
+        solid[c] = {s, object, z};
+        return true;
+      }
+    }
+  }
+  px_state.created++;
+  R_State[R_X] = c + 0.5;
+  pendings[c] = nullptr;
+  if (pending) lists[c] = insert_fragment(pending, lists[c]);
+  fragment* f = alloc_fragment();
+  if (!f) {
+    note_render_out_of_memory();
+    return false;
+  }
+  f->mask[0] = f->mask[1] = 0xffffffffu;
+  f->area = 1;
+  f->cx = f->cy = 0;
+  f->flags = kFragmentAreaValid | kFragmentTableCentroid |
+             (run.constant_depth ? kFragmentFlatDepth : uint16_t{0});
+  f->r = f->g = f->b = 0;
+  f->tr = f->tg = f->tb = 0;
+  f->owner = s;
+  f->object = object;
+  R_State[R_X] = c + 0.5;
+  if (run.constant_depth) {
+    R_State[R_Z] = R_State[R_ZMAX] = R_State[R_ZMIN] = run.depth->c;
+  } else {
+    double y = R_State[R_Y];
+    R_State[R_Y] = run.line_y;
+    eval_Z_attribute(s);
+    R_State[R_Y] = y;
+  }
+  f->z = static_cast<float>(R_State[R_Z]);
+  f->zmax = static_cast<float>(R_State[R_ZMAX]);
+  f->zmin = static_cast<float>(R_State[R_ZMIN]);
+  f->count = 1;
+  pendings[c] = f;
+  return true;
+}
+
+}  // namespace
+
 // put_bucket with the full-coverage entry over a run of columns, with what
 // does not change along the run taken out of the loop.
 void fill_buckets(span* s) {
@@ -542,79 +630,41 @@ void fill_buckets(span* s) {
   if (last >= px_state.width) last = px_state.width - 1;
   if (first > last || line_field_mask() == 0) return;
   touch_columns(first, last);
-  r_object* object = s->object;
-  const span_attribute* depth = &s->records[0];
-  const bool constant_depth = depth->function == const_Z;
-  const double line_y = px_state.line + 0.5;
-  const bool solid_line = px_state.solid_line;
-  const bool solid_capable = solid_line && solid_shading(s);
-  const float z = flat_depth(s);
-  // The column tables stay where they are for the whole line.
-  fragment** const pendings = px_state.pending;
-  fragment** const lists = px_state.line_lists;
+  fill_run run;
+  run.s = s;
+  run.object = s->object;
+  run.depth = &s->records[0];
+  run.constant_depth = run.depth->function == const_Z;
+  run.line_y = px_state.line + 0.5;
+  run.solid_line = px_state.solid_line;
+  run.solid_capable = run.solid_line && solid_shading(s);
+  run.z = flat_depth(s);
+  if (!run.solid_capable) {
+    for (int c = first; c <= last; c++)
+      if (!fill_column(run, c)) return;
+    return;
+  }
+  // A solid interior: most columns hold no fragment, and there the span
+  // only has to be nearer than the column's solid one to take its place.
+  fragment* const* const pendings = px_state.pending;
+  fragment* const* const lists = px_state.line_lists;
   solid_column* const solid = px_state.solid;
+  const r_object* const object = run.object;
+  const float z = run.z;
   for (int c = first; c <= last; c++) {
-    fragment* pending = pendings[c];
-    if (pending && pending->owner == s) {
-      pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
-      pending->count++;
+    if (pendings[c] || lists[c]) {
+      if (!fill_column(run, c)) return;
       continue;
     }
-    if (solid_line) {
-      if (solid[c].owner && !before_solid(c, z, object)) continue;
-      if (solid_capable) {
-        // The pending fragment goes into the list (or nowhere, when the new
-        // solid one hides it); the new one becomes the column's solid
-        // fragment unless it would be a buddy of a node.
-        if (pending) {
-          pendings[c] = nullptr;
-          // (A hidden one is simply left out: the line's fragments are
-          // given back together.)
-          if (!key_after(pending->z, pending->object, z, object))
-            lists[c] = insert_fragment(pending, lists[c]);
-          pending = nullptr;
-        }
-        bool buddy = false;
-        for (fragment* g = lists[c]; g && !buddy; g = g->next)
-          buddy = g->object == object && g->z == z;
-        if (!buddy) {
-          solid[c] = {s, object, z};
-          continue;
-        }
+    solid_column& column = solid[c];
+    if (column.owner) {
+      if (z < column.z || (z == column.z && object < column.object)) continue;  // hidden
+      if (z == column.z && object == column.object) {  // a buddy: made real
+        if (!fill_column(run, c)) return;
+        continue;
       }
     }
-    px_state.created++;
-    R_State[R_X] = c + 0.5;
-    pendings[c] = nullptr;
-    if (pending) lists[c] = insert_fragment(pending, lists[c]);
-    fragment* f = alloc_fragment();
-    if (!f) {
-      note_render_out_of_memory();
-      return;
-    }
-    f->mask[0] = f->mask[1] = 0xffffffffu;
-    f->area = 1;
-    f->cx = f->cy = 0;
-    f->flags = kFragmentAreaValid | kFragmentTableCentroid |
-               (constant_depth ? kFragmentFlatDepth : uint16_t{0});
-    f->r = f->g = f->b = 0;
-    f->tr = f->tg = f->tb = 0;
-    f->owner = s;
-    f->object = object;
-    R_State[R_X] = c + 0.5;
-    if (constant_depth) {
-      R_State[R_Z] = R_State[R_ZMAX] = R_State[R_ZMIN] = depth->c;
-    } else {
-      double y = R_State[R_Y];
-      R_State[R_Y] = line_y;
-      eval_Z_attribute(s);
-      R_State[R_Y] = y;
-    }
-    f->z = static_cast<float>(R_State[R_Z]);
-    f->zmax = static_cast<float>(R_State[R_ZMAX]);
-    f->zmin = static_cast<float>(R_State[R_ZMIN]);
-    f->count = 1;
-    pendings[c] = f;
+    column = {s, run.object, z};
   }
 }
 
@@ -1027,17 +1077,24 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
     fragment* pending = pendings[x];
     span* solid_span = solid ? solid[x].owner : nullptr;
     if (!pending && !lists[x]) {
-      if (solid_span) {
-        solid[x].owner = nullptr;
-        unsigned char* o = out + 4 * x;
-        if (solid_span == written) {
-          std::memcpy(o, &written_bytes, 4);
-        } else {
-          write_solid(solid_span, solid[x].z, o, composite);
-          written = solid_span;
-          std::memcpy(&written_bytes, o, 4);
-        }
+      if (!solid_span) continue;
+      solid[x].owner = nullptr;
+      unsigned char* o = out + 4 * x;
+      if (solid_span == written) {
+        std::memcpy(o, &written_bytes, 4);
+      } else {
+        write_solid(solid_span, solid[x].z, o, composite);
+        written = solid_span;
+        std::memcpy(&written_bytes, o, 4);
       }
+      // The rest of the span's solid run, as one fill.
+      int y = x + 1;
+      while (y <= last && solid[y].owner == solid_span && !pendings[y] && !lists[y]) {
+        solid[y].owner = nullptr;
+        std::memcpy(out + 4 * y, &written_bytes, 4);
+        y++;
+      }
+      x = y - 1;
       continue;
     }
     written = nullptr;  // shading below changes R_State
