@@ -169,6 +169,14 @@ const render_case kCases[] = {
     {15, kVertexAlpha, 2, 0, 0x5baec8f25ae2e783ull},
     {16, kVertexAlphaMixed, 3, 0, 0xd7a82a779fd4806dull},
     {17, kVertexAlphaMixed, 3, 1, 0x79b88d59f622b327ull},
+    // Field passes over every kind of bag: the lines a pass switches off
+    // only move the edges on, and must leave them where stepping would.
+    {18, kCrowded, 2, 1, 0x820d215fee8006a6ull},
+    {19, kCrowded, 1, 0, 0x5bd890c814d0edd7ull},
+    {20, kFlat, 1, 1, 0xa2ae72370f41e58aull},
+    {21, kFlatTransparent, 2, 0, 0xcd21026da567eb5cull},
+    {22, kVertexAlphaMixed, 1, 1, 0xd6f17df16adc17daull},
+    {23, kMixed, 2, 0, 0xf14dcaba1a52b006ull},
 };
 
 class RenderEquivalence : public RenderTest {
