@@ -105,7 +105,14 @@ edge* alloc_edge() {
     e = static_cast<edge*>(render_malloc(sizeof(edge)));
     if (!e) return nullptr;
   }
-  *e = edge{};
+  // Every field, one store each (a block clear is slow to start).
+  e->next = nullptr;
+  e->owner = nullptr;
+  e->end_x = e->end_y = 0;
+  e->dxdy = e->dydx = 0;
+  e->boundary_x = e->boundary_y = 0;
+  e->x = e->y = 0;
+  e->step = nullptr;
   return e;
 }
 
