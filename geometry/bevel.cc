@@ -220,26 +220,6 @@ ring_box box_of_ring(const bag_vertex* head) {
   return b;
 }
 
-int box_side(const cut_line& line, const ring_box& box) {
-  // The distance is affine: its extremes over the box are at corners. The
-  // float arithmetic of cut_line::side strays from the exact distance by a
-  // few units in the last place of the offsets from the line's start (and
-  // of the length); the margin covers that many times over. Not a number
-  // anywhere fails every comparison and leaves it to the points, and so
-  // does a line too short for those bounds.
-  if (!(line.length > 1e-18f)) return 0;
-  const double dx = line.dx, dy = line.dy;
-  const double ylo = double(box.y0) - line.y0, yhi = double(box.y1) - line.y0;
-  const double xlo = double(box.x0) - line.x0, xhi = double(box.x1) - line.x0;
-  const double most = dx * (dx >= 0 ? yhi : ylo) - dy * (dy >= 0 ? xlo : xhi);
-  const double least = dx * (dx >= 0 ? ylo : yhi) - dy * (dy >= 0 ? xhi : xlo);
-  const double reach = std::max(-ylo, yhi) + std::max(-xlo, xhi);
-  const double margin = (double(mesher_tolerance) + 1e-5 * reach) * double(line.length);
-  if (least > margin) return 1;
-  if (most < -margin) return -1;
-  return 0;
-}
-
 void split_piece_by_line(bag_face* piece, const bag_vertex* edge, bag_face** left, bag_face** right) {
   split_piece_by_line(piece, edge, cut_line(edge, edge->next), box_of_ring(piece->head), left, right);
 }
@@ -646,6 +626,8 @@ class extent_grid {
 };
 
 extent_grid& face_grid = *new extent_grid;
+std::vector<ring_box>& group_boxes = *new std::vector<ring_box>;
+std::vector<const bsp_node*>& group_starts = *new std::vector<const bsp_node*>;
 
 // The node below which the pieces' ways part: from the root, while their
 // common box lies wholly on one side of a node's line, each piece would go
@@ -710,7 +692,17 @@ void do_bevel(const float* normals, const float* colours, const float* rect, con
       // goes the same way whole: walk that part once for them all.
       int fate = 0;  // 1: every piece reaches a kept cell whole, -1: a cut one
       const bsp_node* start = common_bsp_start(root, face_pieces, &fate);
-      for (size_t k = 0; k < face_pieces.size(); ++k) {
+      const size_t n = face_pieces.size();
+      if (!fate && !bsp_reference_walk()) {
+        // Below the common start each piece still goes on whole with its
+        // neighbours for a while: walk those stretches once for the group.
+        group_boxes.resize(n);
+        for (size_t k = 0; k < n; ++k)
+          group_boxes[k] = boxes_in_step && piece_boxes.size() == n ? piece_boxes[k] : box_of_ring(face_pieces[k]->head);
+        group_starts.resize(n);
+        bsp_start_nodes(start, group_boxes.data(), n, group_starts.data());
+      }
+      for (size_t k = 0; k < n; ++k) {
         bag_face* p = face_pieces[k];
         if (fate && p->head) {
           if (fate > 0) visible_faces.push_back(p);
@@ -720,7 +712,7 @@ void do_bevel(const float* normals, const float* colours, const float* rect, con
         set_bsp_range(0, 1);
         piece_deleted = 0;
         size_t before = visible_faces.size();
-        cut_faces_bsp(p->head ? start : root);
+        cut_faces_bsp(!p->head ? root : bsp_reference_walk() ? start : group_starts[k]);
         if (!piece_deleted) {
           visible_faces.resize(before);
           visible_faces.push_back(p);

@@ -124,6 +124,7 @@ bsp_node* new_bsp_node(bag_vertex* edge) {
   if (!n) return nullptr;
   n->edge = edge;
   n->left = n->right = nullptr;
+  n->line_made = 0;
   return n;
 }
 

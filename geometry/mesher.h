@@ -62,6 +62,10 @@ struct bsp_node {
   bag_vertex* edge;  // first vertex of a two-vertex chain: the splitting line
   bsp_node* left;
   bsp_node* right;
+  // The line's start, direction and length once a walk has needed them
+  // (line_made): many pieces meet the same node.
+  mutable float line_x0, line_y0, line_dx, line_dy, line_length;
+  mutable int32_t line_made;
 };
 
 // ---- pools (mesh_pools.cc) -------------------------------------------------
@@ -241,6 +245,12 @@ bsp_node* bsp_edges();
 int fuchs_node();
 int subdiv_potential(const bag_vertex* edge);
 void cut_faces_bsp(const bsp_node* node);
+// On: cut_faces_bsp walks every node through the stack and the point tests,
+// as it did before it let a piece's box carry it down a chain; the same
+// pieces in the same order, slower (for the benchmark and the tests that
+// compare the two).
+void set_bsp_reference_walk(bool on);
+bool bsp_reference_walk();
 // Builds bsp_root from the edge list (insertion below the threshold).
 void build_edge_bsp();
 bsp_node* get_bsp_root();

@@ -491,6 +491,86 @@ edge* step_right_leftward(edge* e) {
   return e;
 }
 
+// ---- silent lines ----
+// A line that gives no coverage (switched off by the field pass, or stepped
+// only to bring a band's edges to its first line) needs only the edges'
+// state afterwards. The walkers' crossings of pixel boundaries are whole
+// steps of kFixedOne in x and dydx in y, so k of them are added at once: the
+// integer sums are those of the steps one by one. An edge that would have
+// ended on the line ends; the state it leaves behind is never read.
+
+namespace {
+
+edge* skip_edge_line(edge* e) {
+  while (e) {
+    const edge_walker w = e->step;
+    if (w == step_left_horizontal || w == step_right_horizontal) {
+      e = free_edge(e);
+      continue;
+    }
+    const fixed16 a = e->x;
+    e->y += kFixedOne;
+    if (w == step_left_rightward || w == step_right_rightward) {
+      e->x = a + e->dxdy;
+      if (col(a) != col(e->x)) {
+        if (a >= e->boundary_x) {
+          e->boundary_x += kFixedOne;
+          e->boundary_y += e->dydx;
+        }
+        const int64_t k = static_cast<int64_t>(col(e->x)) - col(e->boundary_x);
+        if (k > 0) {
+          e->boundary_x += k * kFixedOne;
+          e->boundary_y += k * e->dydx;
+        }
+        if (e->end_x < e->boundary_x) {
+          e = free_edge(e);
+          continue;
+        }
+      }
+    } else if (w == step_left_leftward || w == step_right_leftward) {
+      e->x = a + e->dxdy;
+      if (col(a) != col(e->x)) {
+        if (a < e->boundary_x) {
+          e->boundary_x -= kFixedOne;
+          e->boundary_y -= e->dydx;
+        }
+        const int64_t k = static_cast<int64_t>(col(e->boundary_x)) - 1 - col(e->x);
+        if (k > 0) {
+          e->boundary_x -= k * kFixedOne;
+          e->boundary_y -= k * e->dydx;
+        }
+        if (e->end_x >= e->boundary_x) {
+          e = free_edge(e);
+          continue;
+        }
+      }
+    }
+    if (e->end_y < e->y) {
+      e = free_edge(e);
+      continue;
+    }
+    return e;
+  }
+  return nullptr;
+}
+
+void skip_spans_line() {
+  span** link = &Span_List;
+  while (*link) {
+    span* s = *link;
+    edge* left = skip_edge_line(s->left);
+    edge* right = skip_edge_line(s->right);
+    s->left = left;
+    s->right = right;
+    if (left && right)
+      link = &s->next;
+    else
+      *link = free_span(s);
+  }
+}
+
+}  // namespace
+
 // ---- spans ----
 
 bool attribute_reads_no_position(attribute_function fn) {
@@ -804,6 +884,7 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
     return kRenderFailed;
   }
   set_solid_columns(true, plan.composite);
+  const bool fast_paths_on = render_fast_paths();
   int first = y0;
   for (int line = 0; line < y0; line++)
     if (plan.reach[line] >= y0) {
@@ -827,6 +908,22 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
       if (!own && !reaches_line(tri, y0)) continue;
       if (line_off && within_line(tri, line)) continue;
       create_span(tri);
+    }
+    // A line that gives no coverage only moves the edges on; it comes out
+    // as its background.
+    const bool silent = fast_paths_on && (!own || line_off);
+    if (silent) {
+      skip_spans_line();
+      if (render_out_of_memory()) {
+        std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n", line);
+        status = kRenderFailed;
+        break;
+      }
+      if (!own) continue;
+      // Nothing touched the line: no jitter is drawn on it.
+      resolve_scanline(line, out, sink.background(line), plan.width, plan.composite);
+      if (!sink.put(line, out, &status)) break;
+      continue;
     }
     plan_fragment_line(frame.varied_depth_spans == 0);
     renderspans(line);

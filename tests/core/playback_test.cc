@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/demon_names.h"
 #include "core/playback.h"
@@ -172,6 +174,46 @@ TEST_F(PlaybackTest, ReadingAppliesSideEffectsAndSkipsBadLines) {
   EXPECT_EQ(read_playback_event(&f, &d, &x, &y, &v), 0);
   EXPECT_EQ(f, nullptr);
   EXPECT_EQ(inq_locator_step(), 0);
+}
+
+// The stage call comes where a file cut before the stage line would end:
+// after every event before it and before the line's own event, which is
+// still played. A stage line that does not parse is a stage all the same.
+TEST_F(PlaybackTest, EachStageLineCallsBeforeItsEventWithItsNumber) {
+  struct seen {
+    int events = 0;
+    std::vector<std::array<int, 3>> calls;  // stage, events read before it, pointer x
+  } log;
+  set_playback_stage_call(
+      [](void* a, int stage) {
+        auto* l = static_cast<seen*>(a);
+        l->calls.push_back({stage, l->events, gl_input.cursor[0]});
+      },
+      &log);
+  FILE* f = play(
+      "266 1 1 0\t\t//MOUSE\t\t ## \n"
+      "266 2 2 0\t\t//MOUSE\t\t ## stage one\n"
+      "266 3 3 0\t\t//MOUSE\t\t ## staged\n"
+      "not an event ## stage two\n"
+      "266 4 4 0\t\t//MOUSE\t\t ## stage three\n");
+  ASSERT_NE(f, nullptr);
+  int d, x, y, v;
+  std::vector<int> xs;
+  testing::internal::CaptureStderr();
+  while (read_playback_event(&f, &d, &x, &y, &v)) {
+    xs.push_back(x);
+    ++log.events;
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(xs, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(log.calls, (std::vector<std::array<int, 3>>{{1, 1, 1}, {2, 3, 3}, {3, 3, 3}}));
+  // A new run counts from one again.
+  reset_playback_state();
+  f = play("266 5 5 0\t\t//MOUSE\t\t ## stage again\n");
+  ASSERT_NE(f, nullptr);
+  while (read_playback_event(&f, &d, &x, &y, &v)) ++log.events;
+  set_playback_stage_call(nullptr, nullptr);
+  EXPECT_EQ(log.calls.back(), (std::array<int, 3>{1, 4, 4}));
 }
 
 TEST_F(PlaybackTest, StepModeTakesOneEventPerSpaceEntry) {

@@ -18,14 +18,14 @@ using demo_stages::script;
 class ToolsProgram : public demo_stages::DemoTitleProgram {};
 
 TEST_F(ToolsProgram, EachToolStageGivesItsGoldenScreen) {
-  const std::vector<std::string> stages =
-      demo_stages::stages_in(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_tools.play");
+  const std::string path = ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_tools.play";
+  const std::vector<std::string> stages = demo_stages::stages_in(path);
   ASSERT_FALSE(stages.empty());
-  for (size_t i = 0; i < stages.size(); ++i) {
-    SCOPED_TRACE(i + 1);
-    stage(script{stages[i]}, "tools_stage_" + std::to_string(i + 1) + ".png", i + 1 == stages.size());
-  }
-  checks_dbase(script{stages.back()}, "tools_stage_" + std::to_string(stages.size()) + ".png");
+  std::vector<std::string> goldens;
+  for (size_t i = 0; i < stages.size(); ++i)
+    goldens.push_back("tools_stage_" + std::to_string(i + 1) + ".png");
+  this->stages(path, goldens);
+  checks_dbase(script{stages.back()}, goldens.back());
 }
 
 // A drag that holds the button at its end.
