@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,15 +38,21 @@ class Redraws : public testing::Test {
   std::vector<std::uint8_t> fresh;
   widget_services kept = {};
 
+  static inline std::optional<std::string> temp_setting;  // ORVANE_TEMP_DIR before the suite
   static void SetUpTestSuite() {
     char name[] = "/tmp/orvane-redraws-XXXXXX";
     temp = mkdtemp(name) ? name : "";
+    if (const char* before = std::getenv("ORVANE_TEMP_DIR")) temp_setting = before;
     setenv("ORVANE_TEMP_DIR", temp.c_str(), 1);
     title_files::install_title_files();
   }
   static void TearDownTestSuite() {
     std::error_code ignored;
     std::filesystem::remove_all(temp, ignored);
+    // Later suites start programs of their own.
+    if (temp_setting) setenv("ORVANE_TEMP_DIR", temp_setting->c_str(), 1);
+    else unsetenv("ORVANE_TEMP_DIR");
+    temp_setting.reset();
   }
   void SetUp() override {
     ASSERT_EQ(startup_test::start_titler(), 0);

@@ -74,8 +74,13 @@ class TitleFiles : public RenderProgram {
   static inline std::string temp, played;  // played: the demo as played, saved
   static inline int played_end = 0;
   static inline bool played_in_text_mode = false;
+  static inline std::string temp_setting;  // ORVANE_TEMP_DIR before the suite
+  static inline bool had_temp_setting = false;
   static void SetUpTestSuite() {
     if (temp.empty()) temp = temp_dir();
+    const char* before = std::getenv("ORVANE_TEMP_DIR");
+    had_temp_setting = before != nullptr;
+    temp_setting = before ? before : "";
     setenv("ORVANE_TEMP_DIR", temp.c_str(), 1);
     title_files::install_title_files();
     RenderProgram::SetUpTestSuite();
@@ -94,6 +99,9 @@ class TitleFiles : public RenderProgram {
     std::filesystem::remove_all(temp, ignored);
     temp.clear();
     played.clear();
+    // Later suites start programs of their own.
+    if (had_temp_setting) setenv("ORVANE_TEMP_DIR", temp_setting.c_str(), 1);
+    else unsetenv("ORVANE_TEMP_DIR");
   }
   void SetUp() override {
     ASSERT_FALSE(played.empty());
