@@ -3,8 +3,9 @@
 # UndefinedBehaviorSanitizer in build-asan/, and runs every test headless;
 # runs the fast test binaries once more, each whole in one process with its
 # cases shuffled (the seed is printed; ORVANE_TEST_SEED=<seed> repeats the
-# order); then builds the threaded render tests alone (the worker pool and the
-# scanline renderer's bands) with ThreadSanitizer in build-tsan/ and runs them.
+# order); then builds the threaded render tests alone (the worker pool, the
+# scanline renderer's bands and the mesher on the workers) with
+# ThreadSanitizer in build-tsan/ and runs them.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/setup-debian.sh
@@ -35,7 +36,8 @@ printf '%s\n' core_tests core_e2e_tests gfx_tests screen_tests fm_tests sgi_imag
   window_machine_tests scene_tests scene_render_tests scene_ui_tests scene_e2e_tests letters_tests text_tests \
   text_e2e_tests converters_tests | xargs -P "$jobs" -I{} bash -c 'shuffled {}'
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_TSAN=ON -DORVANE_BENCH=OFF
-cmake --build build-tsan -j "$jobs" --target core_tests scene_render_tests
+cmake --build build-tsan -j "$jobs" --target core_tests scene_render_tests mesher_threads_tests
 export TSAN_OPTIONS=halt_on_error=1:abort_on_error=1
 build-tsan/tests/core_tests --gtest_filter='*WorkPool*'
 build-tsan/tests/scene_render_tests
+build-tsan/tests/mesher_threads_tests
