@@ -204,7 +204,7 @@ TEST_F(RenderProgram, OneFourAndSixteenWorkersWriteTheSameFiles) {
         set_render_stage_times(&times);
         const long banded = render_frames_in_bands();
         render();
-        if (workers > 1) EXPECT_GT(render_frames_in_bands(), banded) << "no frame was shared out";
+        if (workers > 1) { EXPECT_GT(render_frames_in_bands(), banded) << "no frame was shared out"; }
         set_render_stage_times(nullptr);
         EXPECT_EQ(last_label(), "Done");
         EXPECT_GT(times.blur, 0) << "no soft shadow was blurred";
