@@ -29,6 +29,9 @@ int16_t cursor_drawn = 0;
 int cursor_last[2] = {0, 0};
 uint16_t cursor_saved[11 * 11];
 long line_number = 0;
+playback_stage_function stage_call = nullptr;
+void* stage_argument = nullptr;
+int stage_number = 0;
 
 std::string cut(std::string s) {
   if (s.size() > kTextLimit) s.resize(kTextLimit);
@@ -149,6 +152,13 @@ void reset_playback_state() {
   last_mouse[0] = last_mouse[1] = -1;
   cursor_drawn = 0;
   line_number = 0;
+  stage_number = 0;
+}
+
+void set_playback_stage_call(playback_stage_function function, void* argument) {
+  stage_call = function;
+  stage_argument = argument;
+  stage_number = 0;
 }
 
 FILE* open_record_file(const char* name) {
@@ -245,6 +255,7 @@ int read_playback_event(FILE** file, int* device, int* x, int* y, int* value) {
       cursor_drawn = 0;
       return 0;
     }
+    if (stage_call && line.find("## stage ") != std::string::npos) stage_call(stage_argument, ++stage_number);
     ++line_number;
     if (line.find_first_not_of(" \t\r\n") == std::string::npos) continue;
     if (parse_line(line, device, x, y, value, &comment)) break;

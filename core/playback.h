@@ -15,6 +15,12 @@ void record_event(FILE* file, int device, int x, int y, int value);
 // do not parse are reported with their number and skipped.
 int read_playback_event(FILE** file, int* device, int* x, int* y, int* value);
 void fake_cursor(int x, int y);
+// Called with 1, 2, ... as the player reaches each line whose text holds
+// "## stage ", before it is read on: the program stands there as it stands
+// when a run of the file cut before that line reaches the cut, so one run
+// can stand in for a run per stage. Null for none.
+typedef void (*playback_stage_function)(void* argument, int stage);
+void set_playback_stage_call(playback_stage_function function, void* argument);
 // Forget the recorder's and player's state (new run).
 void reset_playback_state();
 // Opens a record file for this user only (mode 0600); null on failure.

@@ -10,19 +10,21 @@
 
 namespace orvane {
 
-int cutter_precedes = 0;
-int16_t piece_deleted = 0;
+constinit thread_local int cutter_precedes = 0;
+constinit thread_local int16_t piece_deleted = 0;
 
 namespace {
 
-std::vector<bag_face*> bevel_faces;
-std::vector<bag_face*> visible_faces;
-std::vector<bag_face*> face_pieces;
+// The mesher's state is the calling thread's own: letters can be meshed on
+// several threads at once.
+thread_local std::vector<bag_face*> bevel_faces;
+thread_local std::vector<bag_face*> visible_faces;
+thread_local std::vector<bag_face*> face_pieces;
 // The boxes of face_pieces, entry for entry, while boxes_in_step: a piece
 // meets many cutters and keeps its box until it is split.
-std::vector<ring_box> piece_boxes;
-bool boxes_in_step = false;
-size_t visible_kept = 0;  // visible faces keep-marked so far
+thread_local std::vector<ring_box> piece_boxes;
+thread_local bool boxes_in_step = false;
+thread_local size_t visible_kept = 0;  // visible faces keep-marked so far
 
 void copy_data(bag_vertex* to, const bag_vertex* from) {
   to->x = from->x, to->y = from->y, to->z = from->z;
@@ -218,26 +220,6 @@ ring_box box_of_ring(const bag_vertex* head) {
     v = v->next;
   } while (v && v != head);
   return b;
-}
-
-int box_side(const cut_line& line, const ring_box& box) {
-  // The distance is affine: its extremes over the box are at corners. The
-  // float arithmetic of cut_line::side strays from the exact distance by a
-  // few units in the last place of the offsets from the line's start (and
-  // of the length); the margin covers that many times over. Not a number
-  // anywhere fails every comparison and leaves it to the points, and so
-  // does a line too short for those bounds.
-  if (!(line.length > 1e-18f)) return 0;
-  const double dx = line.dx, dy = line.dy;
-  const double ylo = double(box.y0) - line.y0, yhi = double(box.y1) - line.y0;
-  const double xlo = double(box.x0) - line.x0, xhi = double(box.x1) - line.x0;
-  const double most = dx * (dx >= 0 ? yhi : ylo) - dy * (dy >= 0 ? xlo : xhi);
-  const double least = dx * (dx >= 0 ? ylo : yhi) - dy * (dy >= 0 ? xhi : xlo);
-  const double reach = std::max(-ylo, yhi) + std::max(-xlo, xhi);
-  const double margin = (double(mesher_tolerance) + 1e-5 * reach) * double(line.length);
-  if (least > margin) return 1;
-  if (most < -margin) return -1;
-  return 0;
 }
 
 void split_piece_by_line(bag_face* piece, const bag_vertex* edge, bag_face** left, bag_face** right) {
@@ -456,7 +438,7 @@ struct cutter_edge {
   const bag_vertex* edge;
   cut_line line;
 };
-std::vector<cutter_edge> cutter_edges;
+thread_local std::vector<cutter_edge> cutter_edges;
 
 void take_cutter(const bag_face* cutter) {
   cutter_edges.clear();
@@ -516,8 +498,8 @@ void bevel_face_pieces(const bag_face* cutter) {
   }
   take_cutter(cutter);
   // What is left of the pieces replaces them.
-  static std::vector<bag_face*>& parts = *new std::vector<bag_face*>;
-  static std::vector<ring_box>& part_boxes = *new std::vector<ring_box>;
+  thread_local std::vector<bag_face*> parts;
+  thread_local std::vector<ring_box> part_boxes;
   parts.clear();
   part_boxes.clear();
   for (size_t i = 0; i < n && !mesher_pools_exhausted(); ++i)
@@ -645,7 +627,9 @@ class extent_grid {
   std::vector<size_t> start_, fill_, members_, everywhere_, seen_, found_;
 };
 
-extent_grid& face_grid = *new extent_grid;
+thread_local extent_grid face_grid;
+thread_local std::vector<ring_box> group_boxes;
+thread_local std::vector<const bsp_node*> group_starts;
 
 // The node below which the pieces' ways part: from the root, while their
 // common box lies wholly on one side of a node's line, each piece would go
@@ -710,7 +694,17 @@ void do_bevel(const float* normals, const float* colours, const float* rect, con
       // goes the same way whole: walk that part once for them all.
       int fate = 0;  // 1: every piece reaches a kept cell whole, -1: a cut one
       const bsp_node* start = common_bsp_start(root, face_pieces, &fate);
-      for (size_t k = 0; k < face_pieces.size(); ++k) {
+      const size_t n = face_pieces.size();
+      if (!fate && !bsp_reference_walk()) {
+        // Below the common start each piece still goes on whole with its
+        // neighbours for a while: walk those stretches once for the group.
+        group_boxes.resize(n);
+        for (size_t k = 0; k < n; ++k)
+          group_boxes[k] = boxes_in_step && piece_boxes.size() == n ? piece_boxes[k] : box_of_ring(face_pieces[k]->head);
+        group_starts.resize(n);
+        bsp_start_nodes(start, group_boxes.data(), n, group_starts.data());
+      }
+      for (size_t k = 0; k < n; ++k) {
         bag_face* p = face_pieces[k];
         if (fate && p->head) {
           if (fate > 0) visible_faces.push_back(p);
@@ -720,7 +714,7 @@ void do_bevel(const float* normals, const float* colours, const float* rect, con
         set_bsp_range(0, 1);
         piece_deleted = 0;
         size_t before = visible_faces.size();
-        cut_faces_bsp(p->head ? start : root);
+        cut_faces_bsp(!p->head ? root : bsp_reference_walk() ? start : group_starts[k]);
         if (!piece_deleted) {
           visible_faces.resize(before);
           visible_faces.push_back(p);

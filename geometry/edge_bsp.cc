@@ -2,6 +2,7 @@
 // edges, built by insertion or, for long lists, by a sampled splitter choice;
 // bevel face pieces are filtered down it. Builds and walks keep their own
 // stacks: a convex run of edges makes a chain as deep as the run.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -12,17 +13,19 @@ namespace orvane {
 
 namespace {
 
-std::vector<bag_vertex*> edge_list;
-std::vector<bag_vertex*> left_edges, right_edges;
-bsp_node* root = nullptr;
-int range_start = 0, range_end = 0;
-std::vector<bag_face*> pieces;
-std::vector<bag_face*> left_pieces, right_pieces;
-std::vector<ring_box> boxes, left_boxes, right_boxes;  // of the pieces beside them
+// The calling thread's own, as all the mesher's state.
+thread_local std::vector<bag_vertex*> edge_list;
+thread_local std::vector<bag_vertex*> left_edges, right_edges;
+thread_local bsp_node* root = nullptr;
+thread_local int range_start = 0, range_end = 0;
+thread_local std::vector<bag_face*> pieces;
+thread_local std::vector<bag_face*> left_pieces, right_pieces;
+thread_local std::vector<ring_box> boxes, left_boxes, right_boxes;  // of the pieces beside them
+thread_local bool reference_walk = false;
 
 // The 48-bit generator of drand48, kept here so the tree never depends on
 // anyone else's use of the C library's one.
-uint64_t rand_state = 0;
+thread_local uint64_t rand_state = 0;
 void seed_rand(uint32_t seed) { rand_state = (uint64_t(seed) << 16) | 0x330e; }
 double next_rand() {
   rand_state = (0x5deece66dULL * rand_state + 0xb) & ((uint64_t(1) << 48) - 1);
@@ -91,13 +94,15 @@ int subdiv_potential(const bag_vertex* edge) {
   float dx = c1->x - edge->x, dy = c1->y - edge->y;
   float length = float(std::sqrt(double(dx * dx + dy * dy)));
   int count = 0;
-  for (int i = range_start; i < range_end; ++i) {
-    const bag_vertex* e = edge_list[size_t(i)];
+  // Locals: the thread's own state is not read again each time round.
+  const float tolerance = mesher_tolerance;
+  bag_vertex* const* list = edge_list.data();
+  for (int i = range_start, end = range_end; i < end; ++i) {
+    const bag_vertex* e = list[i];
     if (e == edge) continue;
     float d0 = distance_to(e, edge, c1, length);
     float d1 = distance_to(e->next, edge, c1, length);
-    if ((d0 > mesher_tolerance && d1 < -mesher_tolerance) || (d0 < -mesher_tolerance && d1 > mesher_tolerance))
-      ++count;
+    if ((d0 > tolerance && d1 < -tolerance) || (d0 < -tolerance && d1 > tolerance)) ++count;
   }
   return count;
 }
@@ -222,6 +227,76 @@ void clear_bsp_edges() {
 }
 void set_bsp_range(int start, int end) { range_start = start, range_end = end; }
 void set_bsp_pieces(bag_face* const* p, int count) { pieces.assign(p, p + count); }
+void set_bsp_reference_walk(bool on) { reference_walk = on; }
+bool bsp_reference_walk() { return reference_walk; }
+
+namespace {
+
+// The node a piece of this box reaches whole from node: it stops at a line
+// its box cannot settle or before an empty side.
+const bsp_node* follow_box(const bsp_node* node, const ring_box& box, int* side) {
+  for (;;) {
+    *side = box_side(cut_line(node), box);
+    const bsp_node* child = *side > 0 ? node->left : *side < 0 ? node->right : nullptr;
+    if (!child) return node;
+    node = child;
+  }
+}
+
+}  // namespace
+
+void bsp_start_nodes(const bsp_node* node, const ring_box* boxes, size_t n, const bsp_node** starts) {
+  struct group {
+    const bsp_node* node;
+    size_t begin, end;
+  };
+  thread_local std::vector<size_t> order;
+  thread_local std::vector<size_t> sorted;
+  thread_local std::vector<group> stack;
+  thread_local std::vector<int8_t> sides;
+  order.resize(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  stack.assign(1, {node, 0, n});
+  while (!stack.empty()) {
+    const group g = stack.back();
+    stack.pop_back();
+    if (g.end - g.begin == 1) {
+      starts[order[g.begin]] = g.node;
+      continue;
+    }
+    ring_box all = boxes[order[g.begin]];
+    for (size_t k = g.begin + 1; k < g.end; ++k) {
+      const ring_box& b = boxes[order[k]];
+      all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
+      all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
+    }
+    int side;
+    const bsp_node* at = follow_box(g.node, all, &side);
+    if (side) {
+      for (size_t k = g.begin; k < g.end; ++k) starts[order[k]] = at;
+      continue;
+    }
+    // The line parts them: each piece whose own box settles it goes on with
+    // the others of its side; the rest start here.
+    sides.clear();
+    for (size_t k = g.begin; k < g.end; ++k) {
+      const int s = box_side(cut_line(at), boxes[order[k]]);
+      sides.push_back(int8_t(s > 0 && at->left ? 1 : s < 0 && at->right ? -1 : 0));
+    }
+    sorted.clear();
+    for (int want : {1, -1})
+      for (size_t k = g.begin; k < g.end; ++k)
+        if (sides[k - g.begin] == want) sorted.push_back(order[k]);
+    for (size_t k = g.begin; k < g.end; ++k)
+      if (!sides[k - g.begin]) starts[order[k]] = at;
+    size_t lefts = 0;
+    for (int8_t v : sides) lefts += v > 0;
+    const size_t rights = sorted.size() - lefts;
+    std::copy(sorted.begin(), sorted.end(), order.begin() + std::ptrdiff_t(g.begin));
+    if (lefts) stack.push_back({at->left, g.begin, g.begin + lefts});
+    if (rights) stack.push_back({at->right, g.begin + lefts, g.begin + lefts + rights});
+  }
+}
 
 void cut_faces_bsp(const bsp_node* node) {
   struct item {
@@ -229,7 +304,7 @@ void cut_faces_bsp(const bsp_node* node) {
     int start, end;
   };
   // Kept between calls: a character sends every piece down on its own.
-  static std::vector<item>& stack = *new std::vector<item>;
+  thread_local std::vector<item> stack;
   // The pieces handed in must stay whole: the caller emits one whole when
   // none of its fragments is cut away.
   if (boxes.size() < pieces.size()) boxes.resize(pieces.size());
@@ -245,7 +320,19 @@ void cut_faces_bsp(const bsp_node* node) {
     right_pieces.clear();
     left_boxes.clear();
     right_boxes.clear();
-    const cut_line line(it.node->edge, it.node->edge->next);
+    if (it.end - it.start == 1 && !reference_walk) {
+      // Down a chain the piece's box alone carries it whole from node to
+      // node, as the point tests would: no stack and no points until a
+      // line the box cannot settle or an empty side.
+      const ring_box& box = boxes[size_t(it.start)];
+      for (;;) {
+        const int s = box_side(cut_line(it.node), box);
+        const bsp_node* child = s > 0 ? it.node->left : s < 0 ? it.node->right : nullptr;
+        if (!child) break;
+        it.node = child;
+      }
+    }
+    const cut_line line = reference_walk ? cut_line(it.node->edge, it.node->edge->next) : cut_line(it.node);
     auto sort_piece = [&](int i, bag_face* l, bag_face* r) {
       const bool split = l && r;
       const ring_box& box = boxes[size_t(i)];

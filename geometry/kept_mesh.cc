@@ -155,8 +155,8 @@ void keep(const void* owner, std::unique_ptr<kept> e) {
 }
 
 // The escape test as installed, watched for a stop.
-mesher_escape_function watched_escape = nullptr;
-bool escape_seen = false;
+thread_local mesher_escape_function watched_escape = nullptr;
+thread_local bool escape_seen = false;
 int watching_escape() {
   const int answer = watched_escape ? watched_escape() : 0;
   if (answer) escape_seen = true;
@@ -235,6 +235,25 @@ bool can_keep() {
          !mesher_pools_exhausted();
 }
 
+// The key of a mesh of this kind (its layout and the mesher state first,
+// then what inputs() writes), and the kept mesh under it added again, or
+// mesh() run and kept.
+template <typename Inputs, typename Mesh>
+void keyed_mesh(const void* owner, int slot, char kind, Inputs inputs, Mesh mesh) {
+  std::vector<uint32_t>& key = the_store().scratch;
+  key.clear();
+  key_writer k{key};
+  k.word(uint32_t(kind));
+  write_layout(k, r_get_curr_object());
+  write_state(k);
+  inputs(k);
+  if (kept* e = find(owner, slot, key)) {
+    add_again(e);
+    return;
+  }
+  mesh_and_keep(owner, slot, key, mesh);
+}
+
 }  // namespace
 
 void kept_clipped_triangle_mesh(const void* owner, int slot, const character_triangles* triangles,
@@ -244,27 +263,19 @@ void kept_clipped_triangle_mesh(const void* owner, int slot, const character_tri
     accumulate_clipped_triangle_mesh(triangles, matrix, rect);
     return;
   }
-  store& s = the_store();
-  std::vector<uint32_t>& key = s.scratch;
-  key.clear();
-  key_writer k{key};
-  k.word('F');
-  write_layout(k, r_get_curr_object());
-  write_state(k);
-  k.floats(matrix, 16);
-  write_extent(k, rect);
-  const size_t index_count = size_t(triangles->triangle_count) * 3;
-  k.word(uint32_t(triangles->triangle_count));
-  k.shorts(triangles->indices, index_count);
-  int used = 0;
-  for (size_t i = 0; i < index_count; ++i)
-    if (triangles->indices[i] >= used) used = triangles->indices[i] + 1;
-  for (int i = 0; i < used; ++i) k.f(triangles->vertices[i].x), k.f(triangles->vertices[i].y);
-  if (kept* e = find(owner, slot, key)) {
-    add_again(e);
-    return;
-  }
-  mesh_and_keep(owner, slot, key, [&] { accumulate_clipped_triangle_mesh(triangles, matrix, rect); });
+  keyed_mesh(owner, slot, 'F',
+             [&](key_writer& k) {
+               k.floats(matrix, 16);
+               write_extent(k, rect);
+               const size_t index_count = size_t(triangles->triangle_count) * 3;
+               k.word(uint32_t(triangles->triangle_count));
+               k.shorts(triangles->indices, index_count);
+               int used = 0;
+               for (size_t i = 0; i < index_count; ++i)
+                 if (triangles->indices[i] >= used) used = triangles->indices[i] + 1;
+               for (int i = 0; i < used; ++i) k.f(triangles->vertices[i].x), k.f(triangles->vertices[i].y);
+             },
+             [&] { accumulate_clipped_triangle_mesh(triangles, matrix, rect); });
 }
 
 void kept_clipped_outline_triangle_mesh(const void* owner, int slot, const vector* vertices, int vertex_count,
@@ -295,33 +306,25 @@ void kept_clipped_outline_triangle_mesh(const void* owner, int slot, const vecto
     plain();
     return;
   }
-  store& s = the_store();
-  std::vector<uint32_t>& key = s.scratch;
-  key.clear();
-  key_writer k{key};
-  k.word('B');
-  write_layout(k, r_get_curr_object());
-  write_state(k);
-  k.word(uint32_t(get_bevelling()));
-  k.floats(transform, 16);
-  write_extent(k, rect);
-  k.d(width), k.d(depth);
-  const vector u = up ? *up : vector{0.0f, 1.0f, 0.0f};
-  k.f(u.x), k.f(u.y), k.f(u.z);
-  k.word(uint32_t(loop_length));
-  k.shorts(loops, size_t(loop_length));
-  const size_t n = size_t(reached);
-  k.floats(reinterpret_cast<const float*>(vertices), 3 * n);
-  k.floats(reinterpret_cast<const float*>(offsets), 6 * n);
-  k.word(colours ? 1 : 0);
-  if (colours) k.floats(colours, 12 * n);
-  k.word(normals ? 1 : 0);
-  if (normals) k.floats(normals, 12 * n);
-  if (kept* e = find(owner, slot, key)) {
-    add_again(e);
-    return;
-  }
-  mesh_and_keep(owner, slot, key, plain);
+  keyed_mesh(owner, slot, 'B',
+             [&](key_writer& k) {
+               k.word(uint32_t(get_bevelling()));
+               k.floats(transform, 16);
+               write_extent(k, rect);
+               k.d(width), k.d(depth);
+               const vector u = up ? *up : vector{0.0f, 1.0f, 0.0f};
+               k.f(u.x), k.f(u.y), k.f(u.z);
+               k.word(uint32_t(loop_length));
+               k.shorts(loops, size_t(loop_length));
+               const size_t n = size_t(reached);
+               k.floats(reinterpret_cast<const float*>(vertices), 3 * n);
+               k.floats(reinterpret_cast<const float*>(offsets), 6 * n);
+               k.word(colours ? 1 : 0);
+               if (colours) k.floats(colours, 12 * n);
+               k.word(normals ? 1 : 0);
+               if (normals) k.floats(normals, 12 * n);
+             },
+             plain);
 }
 
 void forget_kept_meshes(const void* owner) {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers the mesher's stages share.
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/mesher.h"
@@ -14,6 +15,16 @@ struct cut_line {
   cut_line(const bag_vertex* c0, const bag_vertex* c1)
       : x0(c0->x), y0(c0->y), dx(c1->x - c0->x), dy(c1->y - c0->y),
         length(float(std::sqrt(double(dx * dx + dy * dy)))) {}
+  // The node's line, made once and kept in the node: the same floats.
+  explicit cut_line(const bsp_node* node) {
+    if (!node->line_made) {
+      const cut_line made(node->edge, node->edge->next);
+      node->line_x0 = made.x0, node->line_y0 = made.y0, node->line_dx = made.dx, node->line_dy = made.dy;
+      node->line_length = made.length;
+      node->line_made = 1;
+    }
+    x0 = node->line_x0, y0 = node->line_y0, dx = node->line_dx, dy = node->line_dy, length = node->line_length;
+  }
   float distance(const bag_vertex* p) const { return (dx * (p->y - y0) - (p->x - x0) * dy) / length; }
   int side(const bag_vertex* p) const {
     float d = distance(p);
@@ -30,7 +41,33 @@ struct ring_box {
 ring_box box_of_ring(const bag_vertex* head);
 // 1 or -1 when every point of the box is strictly on that side for
 // cut_line::side, rounding included; 0 when only the points can tell.
-int box_side(const cut_line& line, const ring_box& box);
+// Inline: the walks and the cutting ask it for most of their time.
+inline int box_side(const cut_line& line, const ring_box& box) {
+  // The distance is affine: its extremes over the box are at corners. The
+  // float arithmetic of cut_line::side strays from the exact distance by a
+  // few units in the last place of the offsets from the line's start (and
+  // of the length); the margin covers that many times over. Not a number
+  // anywhere fails every comparison and leaves it to the points, and so
+  // does a line too short for those bounds.
+  if (!(line.length > 1e-18f)) return 0;
+  const double dx = line.dx, dy = line.dy;
+  const double ylo = double(box.y0) - line.y0, yhi = double(box.y1) - line.y0;
+  const double xlo = double(box.x0) - line.x0, xhi = double(box.x1) - line.x0;
+  const double most = dx * (dx >= 0 ? yhi : ylo) - dy * (dy >= 0 ? xlo : xhi);
+  const double least = dx * (dx >= 0 ? ylo : yhi) - dy * (dy >= 0 ? xhi : xlo);
+  const double reach = std::max(-ylo, yhi) + std::max(-xlo, xhi);
+  const double margin = (double(mesher_tolerance) + 1e-5 * reach) * double(line.length);
+  if (least > margin) return 1;
+  if (most < -margin) return -1;
+  return 0;
+}
+
+
+// Where each of n pieces, given by its box, leaves the path from node that
+// it would follow whole: pieces walk together while their common box lies
+// wholly on one side of a line. Walking a piece from its start gives what
+// walking it from node gives.
+void bsp_start_nodes(const bsp_node* node, const ring_box* boxes, size_t n, const bsp_node** starts);
 
 // Four vertices ringed counter-clockwise round the rectangle (xmin, ymin,
 // xmax, ymax), starting at (xmin, ymax): the inside lies left of every edge.

@@ -671,25 +671,37 @@ bool mark_after_crossings() {
 
 
 // False when the rings grew past node_limit (nothing is then usable).
-bool find_intersections_all_pairs() {
+// Every pair of nodes in order; false once the nodes pass their limit (and
+// with limit_each_pair, no pair runs past it).
+template <typename Pair>
+bool every_pair(Pair pair, bool limit_each_pair) {
   for (int i = 0; i < pool.count(); ++i) {
     if (pool.count() > node_limit) return false;
-    for (int j = i + 1; j < pool.count(); ++j) resolve_coincident_edges(pool.at(i), pool.at(j));
+    for (int j = i + 1; j < pool.count() && (!limit_each_pair || pool.count() <= node_limit); ++j)
+      pair(pool.at(i), pool.at(j));
   }
+  return true;
+}
+
+// Vertices the first separation pulls apart: none of them on a coincident
+// edge (r null: whether q could be one of them).
+bool separable_off_coincident(const intersect_node* q, const intersect_node* r) {
+  if (!r) return true;
+  return q->kind != coincident_node && r->kind != coincident_node && q->prev->kind != coincident_node &&
+         r->prev->kind != coincident_node;
+}
+
+bool find_intersections_all_pairs() {
+  if (!every_pair([](intersect_node* a, intersect_node* b) { resolve_coincident_edges(a, b); }, false))
+    return false;
   for (int i = 0; i < pool.count(); ++i) {
     for (int j = i + 1; j < pool.count(); ++j) {
       intersect_node* q = pool.at(i);
       intersect_node* r = pool.at(j);
-      if (q->kind != coincident_node && r->kind != coincident_node && q->prev->kind != coincident_node &&
-          r->prev->kind != coincident_node && r->x == q->x && r->y == q->y)
-        separate_vertices(q, r);
+      if (separable_off_coincident(q, r) && r->x == q->x && r->y == q->y) separate_vertices(q, r);
     }
   }
-  for (int i = 0; i < pool.count(); ++i) {
-    if (pool.count() > node_limit) return false;
-    for (int j = i + 1; j < pool.count() && pool.count() <= node_limit; ++j)
-      resolve_crossing_edges(pool.at(i), pool.at(j));
-  }
+  if (!every_pair([](intersect_node* a, intersect_node* b) { resolve_crossing_edges(a, b); }, true)) return false;
   return mark_after_crossings();
 }
 
@@ -740,57 +752,67 @@ int measure_pinched_pairs(const std::vector<std::pair<intersect_node*, intersect
 }
 
 
+using pinch_pairs = std::vector<std::pair<intersect_node*, intersect_node*>>;
+
+// p leaves the outside for an inside vertex where q, on the outside, stands:
+// p goes on to q and q's old predecessor to p's old successor, splitting off
+// a loop. False when q does not fit.
+bool splice_after(intersect_node* p, intersect_node* q, pinch_pairs& pairs) {
+  if (!(q->prev != p && q->mark == outside_edge && q->kind != intersection_node && q->prev &&
+        same(pos(q), pos(p->next))))
+    return false;
+  pairs.emplace_back(q->prev, p);
+  intersect_node* pn = p->next;
+  intersect_node* qp = q->prev;
+  pn->prev = qp;
+  qp->next = pn;
+  p->next = q;
+  q->prev = p;
+  return true;
+}
+
+// The same where p is entered from the inside and q's successor stands at p.
+bool splice_before(intersect_node* p, intersect_node* q, pinch_pairs& pairs) {
+  if (!(q->next && q->next != p && q->mark == outside_edge && q->next->kind != intersection_node &&
+        same(pos(q->next), pos(p))))
+    return false;
+  pairs.emplace_back(p->prev, q);
+  intersect_node* pp = p->prev;
+  intersect_node* qn = q->next;
+  pp->next = qn;
+  qn->prev = pp;
+  p->prev = q;
+  q->next = p;
+  return true;
+}
+
+// Two intersection nodes at one position trade predecessors.
+void swap_at_intersection(intersect_node* p, intersect_node* q, pinch_pairs& pairs) {
+  if (q->kind != intersection_node || !same(pos(p), pos(q))) return;
+  if (p->mark == inside_edge) pairs.emplace_back(q->prev, p->prev);
+  if (p->mark == outside_edge) pairs.emplace_back(p->prev, q->prev);
+  p->prev->next = q;
+  q->prev->next = p;
+  std::swap(p->prev, q->prev);
+}
+
 int split_pinched_loops_all_pairs() {
-  std::vector<std::pair<intersect_node*, intersect_node*>> pairs;
+  pinch_pairs pairs;
   int total = pool.count();
   for (int i = 0; i < total; ++i) {
     intersect_node* p = pool.at(i);
     if (p->mark != outside_edge) continue;
-    if (p->next && p->next->mark == inside_edge && p->next->kind != intersection_node) {
-      for (int j = 0; j < total; ++j) {
-        intersect_node* q = pool.at(j);
-        if (q->prev != p && q->mark == outside_edge && q->kind != intersection_node && q->prev &&
-            same(pos(q), pos(p->next))) {
-          pairs.emplace_back(q->prev, p);
-          intersect_node* pn = p->next;
-          intersect_node* qp = q->prev;
-          pn->prev = qp;
-          qp->next = pn;
-          p->next = q;
-          q->prev = p;
-          break;
-        }
-      }
-    }
-    if (p->prev && p->prev->mark == inside_edge && p->kind != intersection_node) {
-      for (int j = 0; j < total; ++j) {
-        intersect_node* q = pool.at(j);
-        if (q->next && q->next != p && q->mark == outside_edge && q->next->kind != intersection_node &&
-            same(pos(q->next), pos(p))) {
-          pairs.emplace_back(p->prev, q);
-          intersect_node* pp = p->prev;
-          intersect_node* qn = q->next;
-          pp->next = qn;
-          qn->prev = pp;
-          p->prev = q;
-          q->next = p;
-          break;
-        }
-      }
-    }
+    if (p->next && p->next->mark == inside_edge && p->next->kind != intersection_node)
+      for (int j = 0; j < total; ++j)
+        if (splice_after(p, pool.at(j), pairs)) break;
+    if (p->prev && p->prev->mark == inside_edge && p->kind != intersection_node)
+      for (int j = 0; j < total; ++j)
+        if (splice_before(p, pool.at(j), pairs)) break;
   }
   for (int i = 0; i < total; ++i) {
     intersect_node* p = pool.at(i);
     if (p->kind != intersection_node) continue;
-    for (int j = i + 1; j < total; ++j) {
-      intersect_node* q = pool.at(j);
-      if (q->kind != intersection_node || !same(pos(p), pos(q))) continue;
-      if (p->mark == inside_edge) pairs.emplace_back(q->prev, p->prev);
-      if (p->mark == outside_edge) pairs.emplace_back(p->prev, q->prev);
-      p->prev->next = q;
-      q->prev->next = p;
-      std::swap(p->prev, q->prev);
-    }
+    for (int j = i + 1; j < total; ++j) swap_at_intersection(p, pool.at(j), pairs);
   }
   return measure_pinched_pairs(pairs, total);
 }
@@ -1074,15 +1096,7 @@ void run_pair(int i, int j, Pair pair, std::vector<int>& placed) {
 template <typename Pair>
 bool edge_pass(Pair pair, bool limit_each_pair) {
   grid.build();
-  if (grid.dense()) {
-    // Every pair, exactly as the pass above.
-    for (int i = 0; i < pool.count(); ++i) {
-      if (pool.count() > node_limit) return false;
-      for (int j = i + 1; j < pool.count() && (!limit_each_pair || pool.count() <= node_limit); ++j)
-        pair(pool.at(i), pool.at(j));
-    }
-    return true;
-  }
+  if (grid.dense()) return every_pair(pair, limit_each_pair);
   std::vector<int> near, placed;
   for (int i = 0; i < pool.count(); ++i) {
     if (pool.count() > node_limit) return false;
@@ -1148,11 +1162,7 @@ void separate_pass(Wanted wanted) {
 bool find_intersections() {
   if (use_all_pairs) return find_intersections_all_pairs();
   if (!edge_pass([](intersect_node* a, intersect_node* b) { resolve_coincident_edges(a, b); }, false)) return false;
-  separate_pass([](const intersect_node* q, const intersect_node* r) {
-    if (!r) return true;
-    return q->kind != coincident_node && r->kind != coincident_node && q->prev->kind != coincident_node &&
-           r->prev->kind != coincident_node;
-  });
+  separate_pass(separable_off_coincident);
   if (!edge_pass([](intersect_node* a, intersect_node* b) { resolve_crossing_edges(a, b); }, true)) return false;
   return mark_after_crossings();
 }
@@ -1169,7 +1179,7 @@ int split_pinched_loops() {
   // The search for a node whose next stands at a position goes through that
   // position's nodes' prevs, which needs rings linked both ways.
   if (use_all_pairs || !rings_linked_both_ways()) return split_pinched_loops_all_pairs();
-  std::vector<std::pair<intersect_node*, intersect_node*>> pairs;
+  pinch_pairs pairs;
   int total = pool.count();
   positions.build();  // nothing moves here
   std::vector<int> prevs;
@@ -1178,20 +1188,8 @@ int split_pinched_loops() {
     if (p->mark != outside_edge) continue;
     if (p->next && p->next->mark == inside_edge && p->next->kind != intersection_node) {
       if (const std::vector<int>* list = positions.at(p->next))
-        for (int j : *list) {
-          intersect_node* q = pool.at(j);
-          if (q->prev != p && q->mark == outside_edge && q->kind != intersection_node && q->prev &&
-              same(pos(q), pos(p->next))) {
-            pairs.emplace_back(q->prev, p);
-            intersect_node* pn = p->next;
-            intersect_node* qp = q->prev;
-            pn->prev = qp;
-            qp->next = pn;
-            p->next = q;
-            q->prev = p;
-            break;
-          }
-        }
+        for (int j : *list)
+          if (splice_after(p, pool.at(j), pairs)) break;
     }
     if (p->prev && p->prev->mark == inside_edge && p->kind != intersection_node) {
       prevs.clear();
@@ -1200,20 +1198,8 @@ int split_pinched_loops() {
           if (pool.at(w)->prev) prevs.push_back(pool.at(w)->prev->index);
       std::sort(prevs.begin(), prevs.end());
       prevs.erase(std::unique(prevs.begin(), prevs.end()), prevs.end());
-      for (int j : prevs) {
-        intersect_node* q = pool.at(j);
-        if (q->next && q->next != p && q->mark == outside_edge && q->next->kind != intersection_node &&
-            same(pos(q->next), pos(p))) {
-          pairs.emplace_back(p->prev, q);
-          intersect_node* pp = p->prev;
-          intersect_node* qn = q->next;
-          pp->next = qn;
-          qn->prev = pp;
-          p->prev = q;
-          q->next = p;
-          break;
-        }
-      }
+      for (int j : prevs)
+        if (splice_before(p, pool.at(j), pairs)) break;
     }
   }
   for (int i = 0; i < total; ++i) {
@@ -1221,15 +1207,8 @@ int split_pinched_loops() {
     if (p->kind != intersection_node) continue;
     const std::vector<int>* list = positions.at(p);
     if (!list) continue;
-    for (auto it = std::upper_bound(list->begin(), list->end(), i); it != list->end(); ++it) {
-      intersect_node* q = pool.at(*it);
-      if (q->kind != intersection_node || !same(pos(p), pos(q))) continue;
-      if (p->mark == inside_edge) pairs.emplace_back(q->prev, p->prev);
-      if (p->mark == outside_edge) pairs.emplace_back(p->prev, q->prev);
-      p->prev->next = q;
-      q->prev->next = p;
-      std::swap(p->prev, q->prev);
-    }
+    for (auto it = std::upper_bound(list->begin(), list->end(), i); it != list->end(); ++it)
+      swap_at_intersection(p, pool.at(*it), pairs);
   }
   return measure_pinched_pairs(pairs, total);
 }

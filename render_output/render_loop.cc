@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <chrono>
@@ -12,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/demon.h"
@@ -145,6 +148,15 @@ struct render_run {
   ImageBounds bounds{};
   int offset = 0;
   ImageObject* output = nullptr;
+  // Disk frames written beside the render: the frames are drawn into
+  // `output` (in memory), and each finished one is copied into the disk
+  // image, whose flush then runs on a thread of its own while the next frame
+  // renders. Null when frames are written in the loop itself.
+  ImageObject* disk_output = nullptr;
+  std::future<int> write_job;  // the flush under way, for write_job_frame
+  int write_job_frame = 0;
+  int output_frame = 0;   // the frame `output` holds
+  int output_number = 0;  // and its file number
   ImageObject* matte = nullptr;
   ImageObject* field_temp = nullptr;
   ImageObject* feedback = nullptr;
@@ -255,6 +267,14 @@ void make_background_clone(render_run& r) {
   }
 }
 
+// Whether a disk target's frames can be written on a thread of their own:
+// formats whose writers keep no state between files, and frames small
+// enough to stay in memory (larger ones go through a line cache file).
+bool writes_beside_render(int type, const ImageBounds& bounds) {
+  const bool format = type == 2 || type == 3 || type == 6 || type == 11 || type == 14;
+  return format && uint64_t(bounds.width) * uint64_t(bounds.height) * 4 <= kDiskLineCacheBytes;
+}
+
 bool make_disk_outputs(render_run& r) {
   target_state& tg = r.setup->target;
   render_editor_value& d = tg.disk;
@@ -296,7 +316,53 @@ bool make_disk_outputs(render_run& r) {
     show(text);
     return false;
   }
+  if (writes_beside_render(type, r.bounds)) {
+    if (ImageObject* frame = createStoredImageObject("render output frame", &r.bounds)) {
+      r.disk_output = r.output;
+      r.output = frame;
+    }
+  }
   return true;
+}
+
+std::atomic<int> writes_in_flight{0};
+
+// Waits for the frame being written, if any, and notes its failure.
+void collect_write(render_run& r) {
+  if (!r.write_job.valid()) return;
+  if (r.write_job.get()) return;
+  note_write_error(r, r.write_job_frame);
+  // The frame that failed is not tried again with the next one.
+  if (ChannelObject* c = getImageChannel(r.disk_output, kSubtypeRGBA)) c->flags &= ~kChannelCacheDirty;
+}
+
+// Hands the frame in `output` to the writer, once it has been drawn into.
+void write_beside(render_run& r) {
+  if (!r.disk_output) return;
+  ChannelObject* c = getImageChannel(r.output, kSubtypeRGBA);
+  if (!c || !(c->flags & kChannelCacheDirty)) return;
+  collect_write(r);
+  ImageObject* disk = r.disk_output;
+  const bool ready = disk->methods->SetTime(disk, r.output_number) && copyImage(r.output, disk);
+  // The frame in memory is now the writer's: drawing the next one starts clean.
+  r.output->methods->Flush(r.output);
+  if (!ready) {
+    note_write_error(r, r.output_frame);
+    return;
+  }
+  r.write_job_frame = r.output_frame;
+  writes_in_flight.fetch_add(1);
+  try {
+    r.write_job = std::async(std::launch::async, [disk] {
+      const int ok = disk->methods->Flush(disk);
+      writes_in_flight.fetch_sub(1);
+      return ok;
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the frame is written here.
+    writes_in_flight.fetch_sub(1);
+    if (!disk->methods->Flush(disk)) note_write_error(r, r.output_frame);
+  }
 }
 
 bool make_output(render_run& r) {
@@ -544,11 +610,16 @@ void end_render(render_run& r) {
   text_block_compute_gradient_bounds(1);
   if (r.window) r.window->flags &= static_cast<uint16_t>(~kFlagNeverClose);
   release_working_images(r);
-  if (r.setup->target.kind != kTargetWindow || r.window) {
+  if (r.disk_output) {
+    stage_timer timer(&render_stage_times::writing);
+    write_beside(r);
+    collect_write(r);
+    if (r.matte && !r.matte->methods->Flush(r.matte)) note_write_error(r, r.output_frame);
+  } else if (r.setup->target.kind != kTargetWindow || r.window) {
     stage_timer timer(&render_stage_times::writing);
     int ok = r.output ? r.output->methods->Flush(r.output) : 1;
     if (ok && r.matte) ok = r.matte->methods->Flush(r.matte);
-    if (!ok) note_write_error(r, r.frame - 1);
+    if (!ok) note_write_error(r, r.output_frame);
   }
   if (r.write_error) {
     dialogs().close_inform(r.error_note);
@@ -574,6 +645,7 @@ void end_render(render_run& r) {
     send_message(w, 1);
   }
   destroy(r.output);
+  destroy(r.disk_output);
   destroy(r.matte);
   set_time_label(r, r.abort ? "Aborted" : "Done");
   destroy(r.clone);
@@ -603,6 +675,7 @@ render_dialogs install_render_dialogs(const render_dialogs& d) {
 }
 
 void set_render_frame_hook(void (*hook)(int frame)) { frame_hook = hook; }
+int render_writes_in_flight() { return writes_in_flight.load(); }
 void set_render_stage_times(render_stage_times* times) { stage_times = times; }
 render_stage_times* current_render_stage_times() { return stage_times; }
 
@@ -725,10 +798,14 @@ void start_render(render_setup* setup) {
       stage_timer timer(&render_stage_times::writing);
       // Within an int: the disk target refused ranges whose numbers pass it.
       const int file_number = int(int64_t(frame) + r.offset - r.first);
+      write_beside(r);
       if (r.matte) ok = r.matte->methods->SetTime(r.matte, file_number);
       if (ok) ok = r.output->methods->SetTime(r.output, file_number);
     }
-    if (!ok) note_write_error(r, frame - 1);
+    // Moving on writes the frame before, the one named when that fails.
+    if (!ok) note_write_error(r, frame == r.first ? frame : r.output_frame);
+    r.output_frame = frame;
+    r.output_number = int(int64_t(frame) + r.offset - r.first);
     char text[64];
     std::snprintf(text, sizeof text, "rendering %lld of %lld\n", frame + 1LL, r.last + 1LL);
     set_time_label(r, text);

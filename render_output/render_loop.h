@@ -68,6 +68,9 @@ render_stage_times* current_render_stage_times();
 // Called after each finished frame with its number (tests queue Escape from
 // it); null removes it.
 void set_render_frame_hook(void (*hook)(int frame));
+// Disk frames being written beside the render right now (0 once a render
+// has returned).
+int render_writes_in_flight();
 
 // What the movie player plays (see titler_render_services::player_source).
 std::string player_source();

@@ -35,12 +35,29 @@ struct solid_column {
   float z;
 };
 
+// A long interior of a solid span on a flat line, kept as one run (see
+// "solid runs" below).
+struct solid_run {
+  int first, last;
+  span* s;
+  const r_object* object;
+  float z;
+  uint32_t bytes;  // the pixel its columns come out as
+};
+constexpr int kSolidRunMin = 16;
+constexpr int kSolidRunsPerLine = 64;
+
 struct pixel_stage {
   fragment** line_lists = nullptr;  // BucketLine
   fragment** pending = nullptr;     // BucketAcc
   // Solid columns (see "solid columns" below): the span whose full, opaque
   // fragment stands in the column without being made, and its depth.
   solid_column* solid = nullptr;
+  // Solid runs of the line, in the order they were filled, and a bit per
+  // column for the columns worked one by one (which the runs pass over).
+  solid_run* runs = nullptr;
+  int run_count = 0;
+  uint64_t* worked = nullptr;
   bool solid_frame = false;  // the frame loop allows solid columns
   bool solid_line = false;   // ... and every span of this line is flat
   int width = 0;
@@ -80,6 +97,10 @@ constexpr std::array<uint16_t, 64> kKwpStart = {
 };
 constinit thread_local std::array<uint16_t, 64> kwp_table = kKwpStart;
 constinit thread_local unsigned kwp_position = 0;
+// The line whose seeding is still to be done: most lines draw no jitter, so
+// the table is made from the line only when the first draw asks for it.
+constinit thread_local int kwp_seed_line = 0;
+constinit thread_local bool kwp_seed_pending = false;
 
 inline int32_t line_field_mask() {
   int32_t mask;
@@ -98,9 +119,12 @@ inline bool any_transparency(const fragment* f) {
 void reset_kwprand() {
   kwp_table = kKwpStart;
   kwp_position = 0;
+  kwp_seed_pending = false;
 }
 
-void seed_kwprand(int line) {
+namespace {
+
+void seed_now(int line) {
   // A 32-bit mix of the line spread over the table; the position too.
   uint32_t h = static_cast<uint32_t>(line) * 0x9e3779b9u;
   for (size_t i = 0; i < kwp_table.size(); i++) {
@@ -113,7 +137,18 @@ void seed_kwprand(int line) {
   kwp_position = static_cast<unsigned>(line) & 63u;
 }
 
+}  // namespace
+
+void seed_kwprand(int line) {
+  kwp_seed_line = line;
+  kwp_seed_pending = true;
+}
+
 int kwprand(int n) {
+  if (kwp_seed_pending) {
+    kwp_seed_pending = false;
+    seed_now(kwp_seed_line);
+  }
   unsigned p = kwp_position;
   kwp_table[(p + 17) & 63] ^= kwp_table[p];
   kwp_position = (p + 1) & 63;
@@ -204,7 +239,11 @@ bool begin_fragment_lines(int width) {
       static_cast<fragment**>(render_calloc(static_cast<size_t>(width), sizeof(fragment*)));
   px_state.solid = static_cast<solid_column*>(
       render_calloc(static_cast<size_t>(width), sizeof(solid_column)));
-  if (!px_state.line_lists || !px_state.pending || !px_state.solid) {
+  px_state.runs = static_cast<solid_run*>(render_calloc(kSolidRunsPerLine, sizeof(solid_run)));
+  px_state.worked = static_cast<uint64_t*>(
+      render_calloc(static_cast<size_t>(width) / 64 + 1, sizeof(uint64_t)));
+  if (!px_state.line_lists || !px_state.pending || !px_state.solid || !px_state.runs ||
+      !px_state.worked) {
     end_fragment_lines();
     return false;
   }
@@ -221,9 +260,14 @@ void end_fragment_lines() {
   std::free(px_state.line_lists);
   std::free(px_state.pending);
   std::free(px_state.solid);
+  std::free(px_state.runs);
+  std::free(px_state.worked);
   px_state.line_lists = nullptr;
   px_state.pending = nullptr;
   px_state.solid = nullptr;
+  px_state.runs = nullptr;
+  px_state.worked = nullptr;
+  px_state.run_count = 0;
   px_state.solid_frame = false;
   px_state.solid_line = false;
   px_state.width = 0;
@@ -473,6 +517,61 @@ void plan_fragment_line(bool every_depth_constant) {
   px_state.solid_line = px_state.solid_frame && every_depth_constant;
 }
 
+// ---- solid runs ----
+//
+// On a flat line the long interior of a span with solid shading is kept as a
+// run instead of being entered column by column. A column that nothing else
+// reaches holds, as its solid column would, the nearest (depth, object) of
+// the runs over it. Any other column is worked one by one: the first time a
+// fragment, a shorter span or a run of the same object and depth reaches
+// it, the runs already over it are entered into it in the order they came,
+// which leaves it as working every run column by column would have.
+
+namespace {
+
+void apply_runs(int c);
+
+inline bool column_worked(int c) { return (px_state.worked[c >> 6] >> (c & 63)) & 1; }
+
+// Noted wherever a column gets a fragment or a solid column, so that a run
+// kept later passes over it.
+inline void mark_worked(int c) { px_state.worked[c >> 6] |= uint64_t{1} << (c & 63); }
+
+// Before anything is entered into column c: the runs over it, if it was not
+// worked yet.
+inline void reach_column(int c) {
+  if (!px_state.run_count) return;
+  uint64_t& word = px_state.worked[c >> 6];
+  const uint64_t bit = uint64_t{1} << (c & 63);
+  if (word & bit) return;
+  word |= bit;
+  apply_runs(c);
+}
+
+// Calls fn(a, b) for each stretch [a, b] of [first, last] of columns not
+// worked one by one.
+template <typename Fn>
+void for_each_run_stretch(int first, int last, Fn fn) {
+  int c = first;
+  while (c <= last) {
+    const int bit = c & 63, avail = 64 - bit;
+    // Bits for columns c, c + 1, ...; past the word they read as free.
+    const uint64_t w = px_state.worked[c >> 6] >> bit;
+    if (w & 1) {
+      int n = ~w ? __builtin_ctzll(~w) : 64;
+      c += n < avail ? n : avail;
+      continue;
+    }
+    int n = w ? __builtin_ctzll(w) : 64;
+    if (n > avail) n = avail;
+    const int end = c + n - 1 < last ? c + n - 1 : last;
+    fn(c, end);
+    c = end + 1;
+  }
+}
+
+}  // namespace
+
 namespace {
 
 // put_bucket's new fragment, out of line so that the frequent early returns
@@ -512,6 +611,7 @@ namespace {
   }
   f->count = 1;
   px_state.pending[column] = f;
+  mark_worked(column);
 }
 
 }  // namespace
@@ -527,11 +627,149 @@ void put_bucket(int column, const coverage_entry* e, span* s) {
     pending->count++;
     return;
   }
+  // (A column with a pending fragment is worked already.)
+  reach_column(column);
   if (px_state.solid_line && px_state.solid[column].owner &&
       !before_solid(column, flat_depth(s), s->object))
     return;
   put_new_fragment(column, e, s, pending);
 }
+
+namespace {
+
+// What fill_buckets' columns share along one span's run.
+struct fill_run {
+  span* s;
+  r_object* object;
+  const span_attribute* depth;
+  bool constant_depth;
+  bool solid_line;
+  bool solid_capable;
+  float z;
+  double line_y;
+};
+
+// One column of a run, in full; false when memory ran out.
+inline bool fill_column(const fill_run& run, int c) {
+  span* const s = run.s;
+  r_object* const object = run.object;
+  const float z = run.z;
+  fragment** const pendings = px_state.pending;
+  fragment** const lists = px_state.line_lists;
+  solid_column* const solid = px_state.solid;
+  fragment* pending = pendings[c];
+  if (pending && pending->owner == s) {
+    pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
+    pending->count++;
+    return true;
+  }
+  if (run.solid_line) {
+    if (solid[c].owner && !before_solid(c, z, object)) return true;
+    if (run.solid_capable) {
+      // The pending fragment goes into the list (or nowhere, when the new
+      // solid one hides it); the new one becomes the column's solid
+      // fragment unless it would be a buddy of a node.
+      if (pending) {
+        pendings[c] = nullptr;
+        // (A hidden one is simply left out: the line's fragments are
+        // given back together.)
+        if (!key_after(pending->z, pending->object, z, object))
+          lists[c] = insert_fragment(pending, lists[c]);
+        pending = nullptr;
+      }
+      bool buddy = false;
+      for (fragment* g = lists[c]; g && !buddy; g = g->next)
+        buddy = g->object == object && g->z == z;
+      if (!buddy) {
+        solid[c] = {s, object, z};
+        mark_worked(c);
+        return true;
+      }
+    }
+  }
+  px_state.created++;
+  R_State[R_X] = c + 0.5;
+  pendings[c] = nullptr;
+  if (pending) lists[c] = insert_fragment(pending, lists[c]);
+  fragment* f = alloc_fragment();
+  if (!f) {
+    note_render_out_of_memory();
+    return false;
+  }
+  f->mask[0] = f->mask[1] = 0xffffffffu;
+  f->area = 1;
+  f->cx = f->cy = 0;
+  f->flags = kFragmentAreaValid | kFragmentTableCentroid |
+             (run.constant_depth ? kFragmentFlatDepth : uint16_t{0});
+  f->r = f->g = f->b = 0;
+  f->tr = f->tg = f->tb = 0;
+  f->owner = s;
+  f->object = object;
+  R_State[R_X] = c + 0.5;
+  if (run.constant_depth) {
+    R_State[R_Z] = R_State[R_ZMAX] = R_State[R_ZMIN] = run.depth->c;
+  } else {
+    double y = R_State[R_Y];
+    R_State[R_Y] = run.line_y;
+    eval_Z_attribute(s);
+    R_State[R_Y] = y;
+  }
+  f->z = static_cast<float>(R_State[R_Z]);
+  f->zmax = static_cast<float>(R_State[R_ZMAX]);
+  f->zmin = static_cast<float>(R_State[R_ZMIN]);
+  f->count = 1;
+  pendings[c] = f;
+  mark_worked(c);
+  return true;
+}
+
+fill_run run_of(const solid_run& r) {
+  fill_run run;
+  run.s = r.s;
+  run.object = r.s->object;
+  run.depth = &r.s->records[0];
+  run.constant_depth = true;
+  run.line_y = px_state.line + 0.5;
+  run.solid_line = true;
+  run.solid_capable = true;
+  run.z = r.z;
+  return run;
+}
+
+void apply_runs(int c) {
+  for (int i = 0; i < px_state.run_count; i++) {
+    const solid_run& r = px_state.runs[i];
+    if (r.first <= c && c <= r.last && !fill_column(run_of(r), c)) return;
+  }
+}
+
+// A solid span's long interior: its columns worked one by one (and those a
+// run of the same object and depth shares, which become so) are entered
+// into, the rest is kept as a run.
+void keep_solid_run(const fill_run& run, int first, int last) {
+  for (int i = 0; i < px_state.run_count; i++) {
+    const solid_run& r = px_state.runs[i];
+    if (r.object != run.object || r.z != run.z) continue;
+    const int a = r.first > first ? r.first : first, b = r.last < last ? r.last : last;
+    for (int c = a; c <= b; c++) reach_column(c);
+  }
+  for (int c = first; c <= last; c++) {
+    if (!column_worked(c)) {
+      // Jump the stretch of columns not worked.
+      const uint64_t w = px_state.worked[c >> 6] >> (c & 63);
+      if (!w) {
+        c |= 63;
+        continue;
+      }
+      c += __builtin_ctzll(w) - 1;
+      continue;
+    }
+    if (!fill_column(run, c)) return;
+  }
+  px_state.runs[px_state.run_count++] = {first, last, run.s, run.object, run.z, 0};
+}
+
+}  // namespace
 
 // put_bucket with the full-coverage entry over a run of columns, with what
 // does not change along the run taken out of the loop.
@@ -542,79 +780,49 @@ void fill_buckets(span* s) {
   if (last >= px_state.width) last = px_state.width - 1;
   if (first > last || line_field_mask() == 0) return;
   touch_columns(first, last);
-  r_object* object = s->object;
-  const span_attribute* depth = &s->records[0];
-  const bool constant_depth = depth->function == const_Z;
-  const double line_y = px_state.line + 0.5;
-  const bool solid_line = px_state.solid_line;
-  const bool solid_capable = solid_line && solid_shading(s);
-  const float z = flat_depth(s);
-  // The column tables stay where they are for the whole line.
-  fragment** const pendings = px_state.pending;
-  fragment** const lists = px_state.line_lists;
+  fill_run run;
+  run.s = s;
+  run.object = s->object;
+  run.depth = &s->records[0];
+  run.constant_depth = run.depth->function == const_Z;
+  run.line_y = px_state.line + 0.5;
+  run.solid_line = px_state.solid_line;
+  run.solid_capable = run.solid_line && solid_shading(s);
+  run.z = flat_depth(s);
+  if (!run.solid_capable) {
+    for (int c = first; c <= last; c++) {
+      reach_column(c);
+      if (!fill_column(run, c)) return;
+    }
+    return;
+  }
+  if (last - first + 1 >= kSolidRunMin && px_state.run_count < kSolidRunsPerLine) {
+    keep_solid_run(run, first, last);
+    return;
+  }
+  // A solid interior: most columns hold no fragment, and there the span
+  // only has to be nearer than the column's solid one to take its place.
+  fragment* const* const pendings = px_state.pending;
+  fragment* const* const lists = px_state.line_lists;
   solid_column* const solid = px_state.solid;
+  const r_object* const object = run.object;
+  const float z = run.z;
   for (int c = first; c <= last; c++) {
-    fragment* pending = pendings[c];
-    if (pending && pending->owner == s) {
-      pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
-      pending->count++;
+    reach_column(c);
+    if (pendings[c] || lists[c]) {
+      if (!fill_column(run, c)) return;
       continue;
     }
-    if (solid_line) {
-      if (solid[c].owner && !before_solid(c, z, object)) continue;
-      if (solid_capable) {
-        // The pending fragment goes into the list (or nowhere, when the new
-        // solid one hides it); the new one becomes the column's solid
-        // fragment unless it would be a buddy of a node.
-        if (pending) {
-          pendings[c] = nullptr;
-          // (A hidden one is simply left out: the line's fragments are
-          // given back together.)
-          if (!key_after(pending->z, pending->object, z, object))
-            lists[c] = insert_fragment(pending, lists[c]);
-          pending = nullptr;
-        }
-        bool buddy = false;
-        for (fragment* g = lists[c]; g && !buddy; g = g->next)
-          buddy = g->object == object && g->z == z;
-        if (!buddy) {
-          solid[c] = {s, object, z};
-          continue;
-        }
+    solid_column& column = solid[c];
+    if (column.owner) {
+      if (z < column.z || (z == column.z && object < column.object)) continue;  // hidden
+      if (z == column.z && object == column.object) {  // a buddy: made real
+        if (!fill_column(run, c)) return;
+        continue;
       }
     }
-    px_state.created++;
-    R_State[R_X] = c + 0.5;
-    pendings[c] = nullptr;
-    if (pending) lists[c] = insert_fragment(pending, lists[c]);
-    fragment* f = alloc_fragment();
-    if (!f) {
-      note_render_out_of_memory();
-      return;
-    }
-    f->mask[0] = f->mask[1] = 0xffffffffu;
-    f->area = 1;
-    f->cx = f->cy = 0;
-    f->flags = kFragmentAreaValid | kFragmentTableCentroid |
-               (constant_depth ? kFragmentFlatDepth : uint16_t{0});
-    f->r = f->g = f->b = 0;
-    f->tr = f->tg = f->tb = 0;
-    f->owner = s;
-    f->object = object;
-    R_State[R_X] = c + 0.5;
-    if (constant_depth) {
-      R_State[R_Z] = R_State[R_ZMAX] = R_State[R_ZMIN] = depth->c;
-    } else {
-      double y = R_State[R_Y];
-      R_State[R_Y] = line_y;
-      eval_Z_attribute(s);
-      R_State[R_Y] = y;
-    }
-    f->z = static_cast<float>(R_State[R_Z]);
-    f->zmax = static_cast<float>(R_State[R_ZMAX]);
-    f->zmin = static_cast<float>(R_State[R_ZMIN]);
-    f->count = 1;
-    pendings[c] = f;
+    column = {s, run.object, z};
+    mark_worked(c);
   }
 }
 
@@ -1004,66 +1212,177 @@ void write_solid(span* s, float z, unsigned char* out, short composite) {
 
 }  // namespace
 
+namespace {
+
+// One column that holds fragments or a solid column, resolved into out.
+// `written` is the span whose solid bytes `written_bytes` hold, while
+// R_State is as writing them left it.
+[[gnu::always_inline]] inline void resolve_column(int x, unsigned char* out, short composite,
+                                                  span*& written, uint32_t& written_bytes) {
+  solid_column* const solid = px_state.solid;
+  fragment** const pendings = px_state.pending;
+  fragment** const lists = px_state.line_lists;
+  fragment* pending = pendings[x];
+  span* solid_span = solid ? solid[x].owner : nullptr;
+  if (!pending && !lists[x]) {
+    if (!solid_span) return;
+    solid[x].owner = nullptr;
+    unsigned char* o = out + 4 * x;
+    if (solid_span == written) {
+      std::memcpy(o, &written_bytes, 4);
+    } else {
+      write_solid(solid_span, solid[x].z, o, composite);
+      written = solid_span;
+      std::memcpy(&written_bytes, o, 4);
+    }
+    return;
+  }
+  written = nullptr;  // shading below changes R_State
+  px_state.px = x + 0.5;
+  R_State[R_X] = px_state.px;
+  R_State[R_Y] = px_state.py;
+  if (solid_span) make_solid_real(x);
+  pendings[x] = nullptr;
+  fragment* list = insert_fragment(pending, lists[x]);
+  px_state.complex = false;
+  if (px_state.ranges_changed) list = sort(list, composite);
+  fragment* a;
+  if (!px_state.complex) {
+    a = list;
+    precombinebuddies(a, composite);
+    for (fragment* n = a->next; n; n = n->next) {
+      if (fragment_area(a) > 0.999f && !transparent(a)) break;
+      precombinebuddies(n, composite);
+      combine(a, n);
+    }
+  } else {
+    a = supersample_pixel(list);
+  }
+  write_pixel(a, out + 4 * x, out + 4 * x, composite);
+  // The line's fragments are given back below; the column starts empty.
+  lists[x] = nullptr;
+}
+
+// The nearest run over column c, or null.
+const solid_run* nearest_run(int c) {
+  const solid_run* best = nullptr;
+  for (int i = 0; i < px_state.run_count; i++) {
+    const solid_run& r = px_state.runs[i];
+    if (r.first <= c && c <= r.last && (!best || key_after(best->z, best->object, r.z, r.object)))
+      best = &r;
+  }
+  return best;
+}
+
+// For the columns [lo, hi], none worked one by one: R_State as writing
+// their solid columns in order would have left it. True when any was.
+bool pass_run_columns(int lo, int hi) {
+  int p = -1;
+  for (int i = 0; i < px_state.run_count; i++) {
+    const solid_run& r = px_state.runs[i];
+    if (r.first <= hi && r.last >= lo) {
+      const int end = r.last < hi ? r.last : hi;
+      if (end > p) p = end;
+    }
+  }
+  if (p < 0) return false;
+  const solid_run* r = nearest_run(p);
+  std::memcpy(&R_State[R_RED], r->s->shade_memo_state, sizeof r->s->shade_memo_state);
+  return true;
+}
+
+// A line with solid runs: the columns worked one by one in order, then the
+// runs, back to front, over the columns they alone cover.
+void resolve_with_runs(unsigned char* out, int first, int last, short composite) {
+  solid_run* const runs = px_state.runs;
+  const int n = px_state.run_count;
+  {
+    double kept[8];
+    std::memcpy(kept, &R_State[R_RED], sizeof kept);
+    for (int i = 0; i < n; i++) {
+      unsigned char bytes[4] = {0, 0, 0, 0};
+      write_solid(runs[i].s, runs[i].z, bytes, composite);
+      std::memcpy(&runs[i].bytes, bytes, 4);
+    }
+    std::memcpy(&R_State[R_RED], kept, sizeof kept);
+  }
+  span* written = nullptr;
+  uint32_t written_bytes = 0;
+  int previous = first - 1;
+  for (int w = first >> 6; w <= last >> 6; w++) {
+    uint64_t bits = px_state.worked[w];
+    while (bits) {
+      const int x = w * 64 + __builtin_ctzll(bits);
+      bits &= bits - 1;
+      if (x < first) continue;
+      if (x > last) break;
+      if (x > previous + 1 && pass_run_columns(previous + 1, x - 1)) written = nullptr;
+      resolve_column(x, out, composite, written, written_bytes);
+      previous = x;
+    }
+  }
+  if (last > previous) pass_run_columns(previous + 1, last);
+  int order[kSolidRunsPerLine];
+  for (int i = 0; i < n; i++) {
+    int j = i;
+    while (j > 0 && key_after(runs[i].z, runs[i].object, runs[order[j - 1]].z, runs[order[j - 1]].object)) {
+      order[j] = order[j - 1];
+      j--;
+    }
+    order[j] = i;
+  }
+  for (int k = 0; k < n; k++) {
+    const solid_run& r = runs[order[k]];
+    const int a = r.first > first ? r.first : first, b = r.last < last ? r.last : last;
+    const uint32_t bytes = r.bytes;
+    const uint32_t four[4] = {bytes, bytes, bytes, bytes};
+    for_each_run_stretch(a, b, [&](int from, int to) {
+      int c = from;
+      for (; c + 3 <= to; c += 4) std::memcpy(out + 4 * c, four, sizeof four);
+      for (; c <= to; c++) std::memcpy(out + 4 * c, &bytes, 4);
+    });
+  }
+}
+
+}  // namespace
+
 void resolve_scanline(int line, unsigned char* out, const unsigned char* background, int width,
                       short composite) {
   px_state.composite = composite;
   px_state.py = line + 0.5;
-  if (background)
-    std::memmove(out, background, static_cast<size_t>(width) * 4);
-  else
+  if (!background)
     std::memset(out, 0, static_cast<size_t>(width) * 4);
+  else if (background != out)
+    std::memmove(out, background, static_cast<size_t>(width) * 4);
   if (width > px_state.width) width = px_state.width;
   // Locals, not px_state: the byte stores to out could alias the tables
   // and would make the compiler reload them every column.
   solid_column* const solid = px_state.solid;
   fragment** const pendings = px_state.pending;
   fragment** const lists = px_state.line_lists;
-  // Solid columns of one span come out alike: the last one's bytes are reused.
-  span* written = nullptr;
-  uint32_t written_bytes = 0;
   const int first = px_state.touched_first;
   const int last = px_state.touched_last < width ? px_state.touched_last : width - 1;
-  for (int x = first; x <= last; x++) {
-    fragment* pending = pendings[x];
-    span* solid_span = solid ? solid[x].owner : nullptr;
-    if (!pending && !lists[x]) {
-      if (solid_span) {
-        solid[x].owner = nullptr;
-        unsigned char* o = out + 4 * x;
-        if (solid_span == written) {
-          std::memcpy(o, &written_bytes, 4);
-        } else {
-          write_solid(solid_span, solid[x].z, o, composite);
-          written = solid_span;
-          std::memcpy(&written_bytes, o, 4);
+  if (px_state.run_count > 0) {
+    if (first <= last) resolve_with_runs(out, first, last, composite);
+  } else {
+    // Solid columns of one span come out alike: the last one's bytes are reused.
+    span* written = nullptr;
+    uint32_t written_bytes = 0;
+    for (int x = first; x <= last; x++) {
+      span* solid_span = solid ? solid[x].owner : nullptr;
+      if (solid_span && !pendings[x] && !lists[x] && solid_span == written) {
+        // The rest of the span's solid run, as one fill.
+        int y = x;
+        while (y <= last && solid[y].owner == solid_span && !pendings[y] && !lists[y]) {
+          solid[y].owner = nullptr;
+          std::memcpy(out + 4 * y, &written_bytes, 4);
+          y++;
         }
+        x = y - 1;
+        continue;
       }
-      continue;
+      resolve_column(x, out, composite, written, written_bytes);
     }
-    written = nullptr;  // shading below changes R_State
-    px_state.px = x + 0.5;
-    R_State[R_X] = px_state.px;
-    R_State[R_Y] = px_state.py;
-    if (solid_span) make_solid_real(x);
-    pendings[x] = nullptr;
-    fragment* list = insert_fragment(pending, lists[x]);
-    px_state.complex = false;
-    if (px_state.ranges_changed) list = sort(list, composite);
-    fragment* a;
-    if (!px_state.complex) {
-      a = list;
-      precombinebuddies(a, composite);
-      for (fragment* n = a->next; n; n = n->next) {
-        if (fragment_area(a) > 0.999f && !transparent(a)) break;
-        precombinebuddies(n, composite);
-        combine(a, n);
-      }
-    } else {
-      a = supersample_pixel(list);
-    }
-    write_pixel(a, out + 4 * x, out + 4 * x, composite);
-    // The line's fragments are given back below; the column starts empty.
-    lists[x] = nullptr;
   }
   // Where a walk over every column would have left it.
   if (width > 0) px_state.px = width - 0.5;
@@ -1073,6 +1392,10 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
     lists[x] = nullptr;
     if (solid) solid[x].owner = nullptr;
   }
+  if (px_state.worked && first <= px_state.touched_last)
+    std::memset(px_state.worked + (first >> 6), 0,
+                static_cast<size_t>((px_state.touched_last >> 6) - (first >> 6) + 1) * sizeof(uint64_t));
+  px_state.run_count = 0;
   if (px_state.created > 0) release_all_fragments();
   px_state.created = 0;
   px_state.ranges_changed = false;

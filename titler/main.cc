@@ -5,13 +5,16 @@
 //
 // Exit status: 0 when the program ended (closed, asked to end by SIGTERM or
 // SIGINT, or a headless run whose input ran out), 1 when it could not start
-// or could not write ORVANE_SNAPSHOT, 2 for an unknown option, 3 when a
-// headless run's command-line title was refused.
+// or could not write ORVANE_SNAPSHOT or a stage snapshot, 2 for an unknown
+// option, 3 when a headless run's command-line title was refused.
 //
 // Headless (ORVANE_DISPLAY=headless or no display), the run ends when its
 // input is closed; ORVANE_SNAPSHOT then names a PNG that receives the
 // composed screen. With a display ORVANE_SNAPSHOT receives the screen once
 // the played events have run out, and the windows stay up for live input.
+// ORVANE_STAGE_SNAPSHOTS names a stem: at each line of the played file whose
+// text holds "## stage " the screen a run cut before that line would end on
+// goes to <stem><n>.png (n from 1), and the run goes on.
 // Without ORVANE_TEMP_DIR the run makes a private folder for its working
 // files (mode 0700) and removes it at the end.
 #include <unistd.h>
@@ -24,6 +27,7 @@
 
 #include "core/event_loop.h"
 #include "core/gl.h"
+#include "core/playback.h"
 #include "core/system.h"
 #include "core/termination.h"
 #include "database/install_prefs.h"
@@ -51,6 +55,15 @@ void write_snapshot(void*) {
   if (!path || !*path || snapshot_written) return;
   snapshot_written = gfx::screen_snapshot(path) == 255;
   if (!snapshot_written) std::fprintf(stderr, "orvane: could not write %s\n", path);
+}
+
+bool stage_snapshot_failed = false;
+
+void write_stage_snapshot(void* stem, int stage) {
+  const std::string path = static_cast<const char*>(stem) + std::to_string(stage) + ".png";
+  if (gfx::screen_snapshot(path.c_str()) == 255) return;
+  std::fprintf(stderr, "orvane: could not write %s\n", path.c_str());
+  stage_snapshot_failed = true;
 }
 
 void input_closed() {
@@ -118,6 +131,8 @@ int main(int argc, char** argv, char** envp) {
   gfx::catch_termination_signals();
   set_termination_call(end_on_signal, nullptr);
   set_playback_end_call(write_snapshot, nullptr);
+  if (const char* stem = std::getenv("ORVANE_STAGE_SNAPSHOTS"); stem && *stem)
+    set_playback_stage_call(write_stage_snapshot, const_cast<char*>(stem));
   if (!make_own_temp_dir()) return 1;
 
   // The application's words stay in options for the whole run.
@@ -133,5 +148,6 @@ int main(int argc, char** argv, char** envp) {
   if (gfx::headless() && start_up_title_refused()) return kExitTitleRefused;
   const char* snapshot = std::getenv("ORVANE_SNAPSHOT");
   if (gfx::input_closed() && snapshot && *snapshot && !snapshot_written) return 1;
+  if (stage_snapshot_failed) return 1;
   return 0;
 }

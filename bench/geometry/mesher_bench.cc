@@ -3,7 +3,10 @@
 // mesh, plain band and bevelled band, beside Clipper offsetting the same
 // loops by the same distance. Compare Mesher_* with ClipperOffset at one
 // tolerance for the ratio; the summary at the end prints each stage's growth
-// per doubling of the vertices between the tolerances.
+// per doubling of the vertices between the tolerances. The bevel runs again
+// with the edge BSP walked through every node (the reference walk), after a
+// check that both give every character's triangles bit for bit; the
+// summary prints their ratio and the growth of the output itself.
 #include <benchmark/benchmark.h>
 #include <polyclipping/clipper.hpp>
 
@@ -18,7 +21,7 @@
 #include "geometry/mesher.h"
 #include "scene/attributes.h"
 #include "scene/render_bag.h"
-#include "tests/geometry/band_offsets.h"
+#include "tests/geometry/mesher_test_util.h"
 
 namespace {
 
@@ -70,8 +73,9 @@ const extent view{-2000, -2000, 0, 4000, 4000, 0};
 
 // Processor seconds per run of each stage at each tolerance, for the
 // summary's growth.
-enum stage { kFace, kBand, kBevel, kBevelWithoutBag, kStages };
-const char* const kStageNames[kStages] = {"face mesh", "plain band", "bevelled band", "bevelled band, no bag"};
+enum stage { kFace, kBand, kBevel, kBevelWithoutBag, kBevelReference, kStages };
+const char* const kStageNames[kStages] = {"face mesh", "plain band", "bevelled band", "bevelled band, no bag",
+                                          "reference walk, no bag"};
 double stage_seconds[kStages][3];
 double cpu_now() {
   timespec t{};
@@ -84,7 +88,7 @@ struct stage_timer {
   benchmark::State& state;
   double start = cpu_now();
   ~stage_timer() {
-    if (state.iterations() > 0) stage_seconds[which][tolerance] = (cpu_now() - start) / double(state.iterations());
+    if (which < kStages && state.iterations() > 0) stage_seconds[which][tolerance] = (cpu_now() - start) / double(state.iterations());
   }
 };
 
@@ -163,19 +167,6 @@ BENCHMARK(BM_ClipperOffset)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 namespace {
 // The mesher's own work: no render object is open, so the fans write nothing.
-void BM_Mesher_BandWithoutBag(benchmark::State& state) {
-  prepared& p = glyphs(int(state.range(0)));
-  float m[16];
-  orvane::lidentity_matrix(m);
-  orvane::set_bevelling(0);
-  orvane::r_destroy_object_bag();
-  for (auto _ : state)
-    for (const orvane::mesher_test::band_input& in : p.bands)
-      orvane::accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
-                                                       int(in.loops.size()), in.offsets.data(), nullptr, nullptr, m,
-                                                       &view, band_width, 0.0, nullptr);
-  state.counters["vertices"] = double(p.vertices);
-}
 void BM_Mesher_FaceWithoutBag(benchmark::State& state) {
   prepared& p = glyphs(int(state.range(0)));
   float m[16];
@@ -185,30 +176,70 @@ void BM_Mesher_FaceWithoutBag(benchmark::State& state) {
     for (orvane::character* c : p.chars) orvane::accumulate_clipped_triangle_mesh(c->triangles, m, &view);
   state.counters["vertices"] = double(p.vertices);
 }
-// The beveller without the bag: the bag grows its arrays in fixed steps, so
-// a big letter's own triangles cost it more than linearly.
-void BM_Mesher_BevelWithoutBag(benchmark::State& state) {
+// The band without the bag (the bag grows its arrays in fixed steps, so a
+// big letter's own triangles cost it more than linearly); a stage of kStages
+// is timed for no summary.
+void band_without_bag(benchmark::State& state, int bevel, stage which) {
   prepared& p = glyphs(int(state.range(0)));
-  stage_timer timer{kBevelWithoutBag, int(state.range(0)), state};
+  stage_timer timer{which, int(state.range(0)), state};
   float m[16];
   orvane::lidentity_matrix(m);
-  orvane::set_bevelling(255);
+  orvane::set_bevelling(bevel);
+  orvane::set_bsp_reference_walk(which == kBevelReference);
   orvane::r_destroy_object_bag();
   for (auto _ : state)
     for (const orvane::mesher_test::band_input& in : p.bands)
       orvane::accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
                                                        int(in.loops.size()), in.offsets.data(), nullptr, nullptr, m,
                                                        &view, band_width, 0.0, nullptr);
+  orvane::set_bsp_reference_walk(false);
   orvane::set_bevelling(0);
   state.counters["vertices"] = double(p.vertices);
 }
+void BM_Mesher_BandWithoutBag(benchmark::State& state) { band_without_bag(state, 0, kStages); }
+void BM_Mesher_BevelWithoutBag(benchmark::State& state) { band_without_bag(state, 255, kBevelWithoutBag); }
+// The beveller's walk before its shortcuts, beside it: the same pieces.
+void BM_Mesher_BevelReferenceWithoutBag(benchmark::State& state) { band_without_bag(state, 255, kBevelReference); }
 BENCHMARK(BM_Mesher_FaceWithoutBag)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mesher_BandWithoutBag)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mesher_BevelWithoutBag)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesher_BevelReferenceWithoutBag)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+namespace {
+// Before timing the two walks: every character's bevelled band, bit for bit,
+// at every tolerance.
+size_t bevel_triangles[3];
+bool walks_agree() {
+  float m[16];
+  orvane::lidentity_matrix(m);
+  bool same = true;
+  for (int t = 0; t < 3; ++t) {
+    prepared& p = glyphs(t);
+    int differ = 0;
+    size_t triangles = 0;
+    for (const orvane::mesher_test::band_input& in : p.bands) {
+      const auto reference = orvane::mesher_test::bevel_bits(in, m, view, band_width, true);
+      differ += !(orvane::mesher_test::bevel_bits(in, m, view, band_width, false) == reference);
+      triangles += reference.corners.size() / 3;
+    }
+    std::printf("t/%-2d: %zu characters, %zu triangles, %d differ from the reference walk\n", int(1 / kTolerances[t]),
+                p.bands.size(), triangles, differ);
+    bevel_triangles[t] = triangles;
+    same = same && differ == 0;
+  }
+  return same;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // --no_walk_check: straight to the timing (a run under a profiler).
+  const bool check = !(argc > 1 && std::string(argv[1]) == "--no_walk_check");
+  if (check && !walks_agree()) {
+    std::fprintf(stderr, "mesher_bench: the walks' triangles differ\n");
+    return 1;
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::printf("\nmesher growth per doubling of the vertices (processor time)\n");
@@ -221,6 +252,21 @@ int main(int argc, char** argv) {
                   kStageNames[k], int(1 / kTolerances[t - 1]), int(1 / kTolerances[t]), va, vb, a, b,
                   std::pow(b / a, 1 / std::log2(vb / va)), std::log(b / a) / std::log(vb / va));
     }
+  }
+  std::printf("\nbevel output per doubling of the vertices (the same for both walks: a bound on any walk)\n");
+  for (int t = 1; t < 3; ++t) {
+    const double va = double(glyphs(t - 1).vertices), vb = double(glyphs(t).vertices);
+    const double a = double(bevel_triangles[t - 1]), b = double(bevel_triangles[t]);
+    std::printf("  t/%-2d -> t/%-2d: %8.0f -> %8.0f triangles (n^%.2f)\n", int(1 / kTolerances[t - 1]),
+                int(1 / kTolerances[t]), a, b, std::log(b / a) / std::log(vb / va));
+  }
+  std::printf("\nbevel, reference walk / new (processor time, no bag)\n");
+  for (int t = 0; t < 3; ++t) {
+    const double ref = stage_seconds[kBevelReference][t], now = stage_seconds[kBevelWithoutBag][t];
+    if (ref > 0 && now > 0)
+      std::printf("  t/%-2d %8.0f vertices: %.4f s -> %.4f s, ratio %.2f; %.2f -> %.2f us a triangle\n",
+                  int(1 / kTolerances[t]), double(glyphs(t).vertices), ref, now, ref / now,
+                  1e6 * ref / double(bevel_triangles[t]), 1e6 * now / double(bevel_triangles[t]));
   }
   return 0;
 }

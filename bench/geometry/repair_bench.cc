@@ -90,14 +90,15 @@ void BM_RepairTest(benchmark::State& state) {
 
 double repair_times[4][2];  // size, all pairs?
 
-void BM_RepairCrossedRing(benchmark::State& state) {
-  const int z = int(state.range(0)), all_pairs = int(state.range(1));
-  const int n = kSizes[z];
-  set_repair_all_pairs(all_pairs != 0);
+// Repairs a fresh character from make() on each run and times the repair
+// alone; the mean seconds a run.
+template <typename Make>
+double time_repairs(benchmark::State& state, bool all_pairs, Make make) {
+  set_repair_all_pairs(all_pairs);
   double total = 0;
   int runs = 0;
   for (auto _ : state) {
-    character c = ring(n, 64, 40, true);
+    character c = make();
     const double t0 = cpu_now();
     benchmark::DoNotOptimize(self_intersect_character(&c, 1));
     const double t = cpu_now() - t0;
@@ -106,7 +107,13 @@ void BM_RepairCrossedRing(benchmark::State& state) {
     free_character_arrays(&c);
   }
   set_repair_all_pairs(false);
-  repair_times[z][all_pairs] = total / runs;
+  return total / runs;
+}
+
+void BM_RepairCrossedRing(benchmark::State& state) {
+  const int z = int(state.range(0)), all_pairs = int(state.range(1));
+  const int n = kSizes[z];
+  repair_times[z][all_pairs] = time_repairs(state, all_pairs != 0, [n] { return ring(n, 64, 40, true); });
   state.SetLabel(all_pairs ? "whole repair, one crossing, all pairs" : "whole repair, one crossing, grid");
 }
 
@@ -133,20 +140,7 @@ double weave_times[3][2];
 
 void BM_RepairWeave(benchmark::State& state) {
   const int z = int(state.range(0)), all_pairs = int(state.range(1));
-  set_repair_all_pairs(all_pairs != 0);
-  double total = 0;
-  int runs = 0;
-  for (auto _ : state) {
-    character c = weave(kWeaves[z]);
-    const double t0 = cpu_now();
-    benchmark::DoNotOptimize(self_intersect_character(&c, 1));
-    const double t = cpu_now() - t0;
-    state.SetIterationTime(t);
-    total += t, ++runs;
-    free_character_arrays(&c);
-  }
-  set_repair_all_pairs(false);
-  weave_times[z][all_pairs] = total / runs;
+  weave_times[z][all_pairs] = time_repairs(state, all_pairs != 0, [z] { return weave(kWeaves[z]); });
   state.SetLabel(all_pairs ? "weave, all pairs" : "weave, grid");
 }
 

@@ -34,6 +34,7 @@
 
 #include "bench/letters/bench_title.h"
 #include "tests/letters/cairo_outline.h"
+#include "tests/support/headless_program.h"
 #include "core/event.h"
 #include "core/object.h"
 #include "core/system.h"
@@ -136,26 +137,16 @@ program* started() {
   static bool tried = false;
   if (tried) return p.t ? &p : nullptr;
   tried = true;
-  setenv("ORVANE_DISPLAY", "headless", 1);
-  setenv("ORVANE_FONT_DIR", ORVANE_BENCH_FONT_DIR, 1);
-  setenv("ORVANE_DEFAULT_FONT", kFont, 1);
-  char name[] = "/tmp/orvane-render-bench-XXXXXX";
-  if (!mkdtemp(name)) return nullptr;
-  p.dir = temp_dir = name;
-  // The render's error log goes to the working directory.
-  if (chdir(name) != 0) return nullptr;
-  gfx::reset();
+  support::headless_start how;
+  how.font_dir = ORVANE_BENCH_FONT_DIR;
+  how.default_font = kFont;
   // Room for a render window of the larger size.
-  gfx::settings().screen_width = 2048;
-  gfx::settings().screen_height = 1280;
-  install_widget_library();
-  keyframing::install_keyframer();
-  install_render_pipeline();
-  if (system_init() == -1) return nullptr;
-  char* argv[] = {nullptr};
-  if (init_application(0, argv) != 0 || !the_titler) return nullptr;
-  installAlienImageFormats();
-  titler* t = the_titler;
+  how.screen_width = 2048;
+  how.screen_height = 1280;
+  how.folder_name = "orvane-render-bench";
+  titler* t = support::start_headless_program(how, &temp_dir);
+  p.dir = temp_dir;
+  if (!t) return nullptr;
 
   // The style as the surface editors hand it over, then a point size, which
   // makes the attribute new text takes from both.
@@ -332,23 +323,49 @@ bool time_renders(benchmark::State& state, result& r) {
   return true;
 }
 
-void BM_Render(benchmark::State& state) {
-  const int index = static_cast<int>(state.range(0));
-  const render_case& c = kCases[static_cast<size_t>(index)];
+// The started program, or null with the benchmark skipped.
+program* started_or_skip(benchmark::State& state) {
   program* p = started();
-  if (!p) {
-    state.SkipWithError("the program could not be started with the title");
-    return;
-  }
-  const std::string dir = out_dir(*p, "case" + std::to_string(index));
+  if (!p) state.SkipWithError("the program could not be started with the title");
+  return p;
+}
+
+// The case configured to render into its own directory of the program's,
+// and its first render checked; false with the benchmark skipped.
+bool prepare_case(benchmark::State& state, const render_case& c, const std::string& name) {
+  program* p = started_or_skip(state);
+  if (!p) return false;
+  const std::string dir = out_dir(*p, name);
   fs::create_directories(dir);
   configure(c, dir);
   const std::string problem = check_first_render(c, dir);
-  if (!problem.empty()) {
-    state.SkipWithError(problem.c_str());
-    return;
+  if (!problem.empty()) state.SkipWithError(problem.c_str());
+  return problem.empty();
+}
+
+// Times `run` (one iteration's work, `frames` frames; false stops with the
+// error it set) in every iteration; the frames a second, also as a counter.
+template <typename Run>
+double timed_fps(benchmark::State& state, int frames, Run run) {
+  int done = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!run()) return 0;
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(s);
+    seconds += s;
+    done += frames;
   }
-  time_renders(state, results[static_cast<size_t>(index)]);
+  const double fps = seconds > 0 ? done / seconds : 0;
+  state.counters["fps"] = fps;
+  return fps;
+}
+
+void BM_Render(benchmark::State& state) {
+  const int index = static_cast<int>(state.range(0));
+  const render_case& c = kCases[static_cast<size_t>(index)];
+  if (prepare_case(state, c, "case" + std::to_string(index))) time_renders(state, results[static_cast<size_t>(index)]);
   set_work_pool_workers(0);
   state.SetLabel(std::string(c.name) + (c.all ? ", all workers" : ", one worker"));
 }
@@ -366,18 +383,9 @@ result kept_results[2][2];  // fields, kept
 void BM_KeptMeshes(benchmark::State& state) {
   const int fields = static_cast<int>(state.range(0)), kept = static_cast<int>(state.range(1));
   const render_case& c = kCases[static_cast<size_t>(fields)];
-  program* p = started();
-  if (!p) {
-    state.SkipWithError("the program could not be started with the title");
-    return;
-  }
-  const std::string dir = out_dir(*p, "kept" + std::to_string(fields) + std::to_string(kept));
-  fs::create_directories(dir);
-  configure(c, dir);
   set_kept_meshes_on(kept != 0);
-  const std::string problem = check_first_render(c, dir);
-  if (problem.empty()) time_renders(state, kept_results[fields][kept]);
-  else state.SkipWithError(problem.c_str());
+  if (prepare_case(state, c, "kept" + std::to_string(fields) + std::to_string(kept)))
+    time_renders(state, kept_results[fields][kept]);
   set_kept_meshes_on(true);
   set_work_pool_workers(0);
   state.SetLabel(std::string(c.name) + (kept ? ", kept meshes" : ", meshes made again"));
@@ -446,11 +454,8 @@ void blur_mask(uint8_t* a, int width, int height, int stride, int r) {
 
 void BM_Cairo(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
-  program* p = started();
-  if (!p) {
-    state.SkipWithError("the program could not be started with the title");
-    return;
-  }
+  program* p = started_or_skip(state);
+  if (!p) return;
   const frame_size& z = kSizes[size];
   const std::vector<drawn_letter> letters = title_letters(p->t);
   float view[4];
@@ -474,10 +479,7 @@ void BM_Cairo(benchmark::State& state) {
     cairo_set_line_join(c, CAIRO_LINE_JOIN_MITER);
     cairo_set_line_width(c, band);
   }
-  int frames = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+  cairo_fps[size] = timed_fps(state, kFrames, [&] {
     for (int f = 0; f < kFrames; ++f) {
       cairo_set_operator(sc, CAIRO_OPERATOR_CLEAR);
       cairo_paint(sc);
@@ -501,13 +503,8 @@ void BM_Cairo(benchmark::State& state) {
       cairo_surface_flush(frame);
       benchmark::DoNotOptimize(cairo_image_surface_get_data(frame));
     }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(s);
-    seconds += s;
-    frames += kFrames;
-  }
-  cairo_fps[size] = seconds > 0 ? frames / seconds : 0;
-  state.counters["fps"] = cairo_fps[size];
+    return true;
+  });
   cairo_destroy(sc);
   cairo_destroy(cr);
   cairo_surface_destroy(shadow);
@@ -537,11 +534,8 @@ int run_child(const std::vector<std::string>& args) {
 
 void BM_Ffmpeg(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
-  program* p = started();
-  if (!p) {
-    state.SkipWithError("the program could not be started with the title");
-    return;
-  }
+  program* p = started_or_skip(state);
+  if (!p) return;
   const frame_size& z = kSizes[size];
   const std::string font = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
   if (!fs::exists(font)) {
@@ -576,23 +570,13 @@ void BM_Ffmpeg(benchmark::State& state) {
                                          "-threads", "1", "-filter_threads", "1", "-filter_complex_threads", "1",
                                          "-filter_complex", graph, "-map", "[out]", "-frames:v", "300",
                                          "-f", "null", "-"};
-  int frames = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+  ffmpeg_fps[size] = timed_fps(state, 300, [&] {
     const int status = run_child(args);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (status != 0) {
-      ffmpeg_problem = "ffmpeg could not run the drawtext graph (status " + std::to_string(status) + ")";
-      state.SkipWithError(ffmpeg_problem.c_str());
-      return;
-    }
-    state.SetIterationTime(s);
-    seconds += s;
-    frames += 300;
-  }
-  ffmpeg_fps[size] = seconds > 0 ? frames / seconds : 0;
-  state.counters["fps"] = ffmpeg_fps[size];
+    if (status == 0) return true;
+    ffmpeg_problem = "ffmpeg could not run the drawtext graph (status " + std::to_string(status) + ")";
+    state.SkipWithError(ffmpeg_problem.c_str());
+    return false;
+  });
 }
 
 BENCHMARK(BM_Ffmpeg)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -619,25 +603,15 @@ bool grow_title(titler* t, int letters) {
 
 void BM_Sweep(benchmark::State& state) {
   const int index = static_cast<int>(state.range(0));
-  program* p = started();
-  if (!p) {
-    state.SkipWithError("the program could not be started with the title");
-    return;
-  }
+  program* p = started_or_skip(state);
+  if (!p) return;
   const int letters = kSweepLetters[index];
   if (!grow_title(p->t, letters)) {
     state.SkipWithError("the title could not be grown");
     return;
   }
-  render_case c = {"sweep", kTargetDisk, false, 0, true, letters};
-  const std::string dir = out_dir(*p, "sweep" + std::to_string(index));
-  fs::create_directories(dir);
-  configure(c, dir);
-  const std::string problem = check_first_render(c, dir);
-  if (!problem.empty()) {
-    state.SkipWithError(problem.c_str());
-    return;
-  }
+  const render_case c = {"sweep", kTargetDisk, false, 0, true, letters};
+  if (!prepare_case(state, c, "sweep" + std::to_string(index))) return;
   time_renders(state, sweep_results[index]);
   state.counters["letters"] = letters;
 }
@@ -713,9 +687,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   orvane::print_summary();
-  if (!orvane::temp_dir.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(orvane::temp_dir, ignored);
-  }
+  orvane::support::remove_headless_folder(orvane::temp_dir);
   return 0;
 }

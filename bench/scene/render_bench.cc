@@ -2,15 +2,20 @@
 // strokes, over a few large overlapping panels) rendered into 720 x 486 by
 // the scanline renderer and, on the same triangles, by Cairo: once one fill
 // per triangle, once one fill per object (all of a letter's triangles in one
-// path, which spares Cairo the seams between them).
+// path, which spares Cairo the seams between them). The scanline renderer
+// runs on one worker and on all of them; every run is timed by the wall
+// clock, and the summary prints ours / Cairo for each part of the scene.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "core/work_pool.h"
 #include "scene/attributes.h"
 #include "scene/render_bag.h"
 #include "scene/scanline_renderer.h"
@@ -110,19 +115,33 @@ size_t triangle_count(const std::vector<object_geometry>& scene) {
   return n;
 }
 
+// Milliseconds a frame of each run, by scene part: ours on one worker and
+// on all, Cairo per triangle and per object.
+double ours_ms[3][2], cairo_ms[3][2];
+
+double ms_per_frame(const benchmark::State& state, std::chrono::steady_clock::duration d) {
+  return state.iterations() ? std::chrono::duration<double, std::milli>(d).count() / state.iterations() : 0;
+}
+
 void BM_ScanlineRenderer(benchmark::State& state) {
-  std::vector<object_geometry> scene = make_scene(static_cast<int>(state.range(0)));
+  const int part = static_cast<int>(state.range(0)), all = static_cast<int>(state.range(1));
+  set_work_pool_workers(all ? 0 : 1);
+  std::vector<object_geometry> scene = make_scene(part);
   fill_bag(scene);
   std::vector<unsigned char> background(kWidth * kHeight * 4, 30);
   std::vector<unsigned char> pixels(background.size());
   ImageBounds bounds{0, kWidth, 0, kHeight};
   int count = 0;
   r_object* objects = r_get_object_bag(&count);
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     std::memcpy(pixels.data(), background.data(), pixels.size());
     render_triangle_bag_buffer(objects, count, pixels.data(), &bounds, 3, 1);
     benchmark::DoNotOptimize(pixels.data());
   }
+  ours_ms[part][all] = ms_per_frame(state, std::chrono::steady_clock::now() - t0);
+  set_work_pool_workers(0);
+  state.SetLabel(all ? "all workers" : "one worker");
   state.counters["triangles"] = static_cast<double>(triangle_count(scene));
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -147,15 +166,18 @@ void cairo_frame(cairo_t* cr, const std::vector<object_geometry>& scene, bool pe
 }
 
 void BM_Cairo(benchmark::State& state, bool per_object) {
-  std::vector<object_geometry> scene = make_scene(static_cast<int>(state.range(0)));
+  const int part = static_cast<int>(state.range(0));
+  std::vector<object_geometry> scene = make_scene(part);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
   cairo_t* cr = cairo_create(surface);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     cairo_frame(cr, scene, per_object);
     benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
   }
+  cairo_ms[part][per_object ? 1 : 0] = ms_per_frame(state, std::chrono::steady_clock::now() - t0);
   state.counters["triangles"] = static_cast<double>(triangle_count(scene));
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -166,22 +188,44 @@ void BM_Cairo(benchmark::State& state, bool per_object) {
 void BM_CairoPerTriangle(benchmark::State& state) { BM_Cairo(state, false); }
 void BM_CairoPerObject(benchmark::State& state) { BM_Cairo(state, true); }
 
-// Argument: 0 the whole frame, 1 the letters alone, 2 the panels alone.
+// Argument: 0 the whole frame, 1 the letters alone, 2 the panels alone; for
+// ours then 0 one worker, 1 all.
 BENCHMARK(BM_ScanlineRenderer)
-    ->Arg(kWhole)
-    ->Arg(kLettersOnly)
-    ->Arg(kPanelsOnly)
+    ->ArgsProduct({{kWhole, kLettersOnly, kPanelsOnly}, {0, 1}})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoPerTriangle)
     ->Arg(kWhole)
     ->Arg(kLettersOnly)
     ->Arg(kPanelsOnly)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoPerObject)
     ->Arg(kWhole)
     ->Arg(kLettersOnly)
     ->Arg(kPanelsOnly)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+void print_summary() {
+  static const char* const kParts[3] = {"whole frame", "letters alone", "four panels"};
+  std::printf("\nms a frame (wall clock); ours / Cairo as time ratios (below 1: ours is faster)\n");
+  std::printf("%-14s %9s %9s %11s %11s  %14s %14s\n", "part", "ours one", "ours all", "Cairo tri", "Cairo obj",
+              "one / Cairo obj", "all / Cairo obj");
+  for (int part = 0; part < 3; part++) {
+    const double obj = cairo_ms[part][1];
+    std::printf("%-14s %9.2f %9.2f %11.2f %11.2f  %14.2f %14.2f\n", kParts[part], ours_ms[part][0], ours_ms[part][1],
+                cairo_ms[part][0], obj, obj > 0 ? ours_ms[part][0] / obj : 0, obj > 0 ? ours_ms[part][1] / obj : 0);
+  }
+}
 
 }  // namespace
 }  // namespace orvane
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  orvane::print_summary();
+  return 0;
+}

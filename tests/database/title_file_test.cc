@@ -62,21 +62,57 @@ int outside_codec(const std::vector<std::string>& args, std::string* printed) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void set_text_mode(bool on) {
+  if ((the_titler->keyboard_mode != 0) != on) toggle_keyboard_mode(the_titler);
+}
+
+// The demo is played once for the suite and saved; every case starts on a
+// fresh program with that file loaded, in the mode the demo ends in, so no
+// case sees what another left.
 class TitleFiles : public RenderProgram {
  protected:
-  static inline std::string temp;
+  static inline std::string temp, played;  // played: the demo as played, saved
+  static inline int played_end = 0;
+  static inline bool played_in_text_mode = false;
+  static inline std::string temp_setting;  // ORVANE_TEMP_DIR before the suite
+  static inline bool had_temp_setting = false;
+  static inline titler_file_services file_services_before{};
   static void SetUpTestSuite() {
     if (temp.empty()) temp = temp_dir();
+    const char* before = std::getenv("ORVANE_TEMP_DIR");
+    had_temp_setting = before != nullptr;
+    temp_setting = before ? before : "";
     setenv("ORVANE_TEMP_DIR", temp.c_str(), 1);
+    file_services_before = install_titler_file_services({});
+    install_titler_file_services(file_services_before);
     title_files::install_title_files();
     RenderProgram::SetUpTestSuite();
+    ASSERT_NE(the_titler, nullptr);
+    played_end = keyframing::anim_get_end_time();
+    played_in_text_mode = the_titler->keyboard_mode != 0;
+    // Saved as a case saves: in text mode.
+    set_text_mode(true);
+    setQuibBatchMode();
+    setQuibBatchOverwriteMode();
+    ASSERT_EQ(title_files::titler_save_dbase(the_titler, (temp + "/played").c_str()), 1);
+    played = temp + "/played.tle";
   }
   static void TearDownTestSuite() {
     std::error_code ignored;
     std::filesystem::remove_all(temp, ignored);
     temp.clear();
+    played.clear();
+    // Later suites start programs of their own, without a clear database
+    // unless they install the title files.
+    if (had_temp_setting) setenv("ORVANE_TEMP_DIR", temp_setting.c_str(), 1);
+    else unsetenv("ORVANE_TEMP_DIR");
+    install_titler_file_services(file_services_before);
   }
   void SetUp() override {
+    ASSERT_FALSE(played.empty());
+    ASSERT_EQ(startup_test::start_titler({}, {played}), 0);
+    ASSERT_EQ(titler_input_tle(the_titler), 1);
+    set_text_mode(played_in_text_mode);
     RenderProgram::SetUp();
     setQuibBatchMode();
     setQuibBatchOverwriteMode();  // questions answered yes
@@ -87,10 +123,6 @@ class TitleFiles : public RenderProgram {
     return path + ".tle";
   }
 };
-
-void set_text_mode(bool on) {
-  if ((the_titler->keyboard_mode != 0) != on) toggle_keyboard_mode(the_titler);
-}
 
 // Every section holds something of its own.
 void fill_every_section(titler* t) {
@@ -130,15 +162,29 @@ void fill_every_section(titler* t) {
   target.recorder_offset = 10;
 }
 
+// What the readers do not restore: the master keys' orientation and the
+// current one's index (the current key follows the current cell), the
+// camera's object record beyond its position, and the block agents' drag
+// anchors (set afresh by every drag).
+int same_title(const std::string& a, const std::string& b, std::string* printed) {
+  return outside_codec({kOutside + "tle_compare.py", a, b, "--allow", R"(timeline.*orientation)", "--allow",
+                        R"(^timeline\.animation\.current$)", "--allow", R"(^camera\.object\.(scale|forward|up|matrix))",
+                        "--allow", R"(^moves\.blocks\[\d+\]\.pivot\[[345]\])"},
+                       printed);
+}
+
 TEST_F(TitleFiles, SavedTitleReadsBackWholeThroughTheOutsideCodec) {
   titler* t = the_titler;
-  // The demo ends in moves mode; its block agents stay for the file.
+  std::string printed;
+  // The demo as played and as its file loads: one title (the block agents'
+  // positions wait for moves mode).
+  set_text_mode(false);
   set_text_mode(true);
+  EXPECT_EQ(same_title(played, save("loaded"), &printed), 0) << printed;
   fill_every_section(t);
   const std::string first = save("first"), again = save("again");
   // One title saved twice: the same bytes.
   EXPECT_TRUE(slurp(first) == slurp(again));
-  std::string printed;
   EXPECT_EQ(outside_codec({kOutside + "tle_format.py", first, "--strict"}, &printed), 0) << printed;
   EXPECT_EQ(printed.find("note"), std::string::npos) << printed;
   // The clear database start-up wrote.
@@ -154,17 +200,7 @@ TEST_F(TitleFiles, SavedTitleReadsBackWholeThroughTheOutsideCodec) {
   set_text_mode(false);
   set_text_mode(true);
   const std::string second = save("second");
-  // What the readers do not restore: the master keys' orientation and the
-  // current one's index (the current key follows the current cell), the
-  // camera's object record beyond its position, and the block agents' drag
-  // anchors (set afresh by every drag).
-  EXPECT_EQ(outside_codec({kOutside + "tle_compare.py", first, second, "--allow", R"(timeline.*orientation)",
-                           "--allow", R"(^timeline\.animation\.current$)",
-                           "--allow",
-                           R"(^camera\.object\.(scale|forward|up|matrix))", "--allow", R"(^moves\.blocks\[\d+\]\.pivot\[[345]\])"},
-                          &printed),
-            0)
-      << printed;
+  EXPECT_EQ(same_title(first, second, &printed), 0) << printed;
 }
 
 }  // namespace
@@ -175,18 +211,10 @@ namespace {
 
 constexpr int kWidth = 180, kHeight = 122;
 
+// The case starts on the fresh program given the file of the demo as played.
 TEST_F(TitleFiles, AFreshProgramGivenTheSavedDemoRendersItsGoldens) {
-  const int end = keyframing::anim_get_end_time();
+  const int end = played_end;
   ASSERT_GT(end, 0);
-  const std::string file = save("demo");
-  // A fresh program with the file on its command line.
-  gl_input = startup_test::pristine_input;
-  cursor_filter = null_filter;
-  *gl_inq_event() = event{};
-  ASSERT_EQ(startup_test::start_titler({}, {file}), 0);
-  ASSERT_EQ(titler_input_tle(the_titler), 1);
-  setQuibBatchMode();
-  setQuibBatchOverwriteMode();
   EXPECT_EQ(keyframing::anim_get_end_time(), end);
   // The goldens were made in moves mode, where the demo ends.
   set_text_mode(false);
@@ -206,7 +234,7 @@ TEST_F(TitleFiles, AFreshProgramGivenTheSavedDemoRendersItsGoldens) {
   render_into(out_ + "/loaded");
   set_text_mode(true);
   titler_clear(the_titler);
-  ASSERT_EQ(title_files::titler_load_dbase(the_titler, (dir_ + "/demo").c_str()), 1);
+  ASSERT_EQ(title_files::titler_load_dbase(the_titler, played.substr(0, played.size() - 4).c_str()), 1);
   set_text_mode(false);
   render_into(out_ + "/again");
 }
@@ -680,7 +708,9 @@ TEST_F(TitleFiles, TheProgramsQuestionNamesOnlyProgramsThatWouldRun) {
     for (const std::string& q : asked::questions) {
       if (q.find("names programs") == std::string::npos) continue;
       ++about_programs;
-      if (r.asked) EXPECT_NE(q.find(r.asked), std::string::npos) << q;
+      if (r.asked) {
+        EXPECT_NE(q.find(r.asked), std::string::npos) << q;
+      }
       EXPECT_EQ(q.find("vlan_control_script"), std::string::npos) << q;
       EXPECT_EQ(q.find("framer_of_old"), std::string::npos) << q;
     }

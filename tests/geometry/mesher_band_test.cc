@@ -549,6 +549,66 @@ TEST(Warp, AffineWarpMapsFaceAndBandAndBendStaysInside) {
 int escape_answer_now = 0;
 int escape_now() { return escape_answer_now; }
 
+// The edge BSP walk that lets boxes carry pieces down chains and groups
+// must leave the same pieces in the same order as the walk through every
+// node: every float and corner of the bevelled band, bit for bit. The demo
+// title's letters placed as a title places them, both band sides, and the
+// benchmark's characters in font units, at up to three tolerances (the
+// benchmark compares all its characters at its own three).
+TEST(BevelWalk, SameTrianglesAsTheWalkThroughEveryNode) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
+  const std::vector<const char*> demo = {"/O", "/r", "/v", "/a", "/n", "/e", "/T", "/i", "/t", "/l",
+                                         "/A", "/d", "/m", "/o", "/y", "/p", "/three", "/D"};
+  const std::vector<const char*> bench = {"/g", "/B", "/S", "/at", "/ampersand", "/Q", "/W", "/percent",
+                                          "/eight", "/M", "/s", "/zero"};
+  placement title;
+  title.angle = 0.3, title.scale = 0.21, title.dx = 40, title.dy = 30;
+  const placement font_units;
+  const extent title_view{0, 0, 0, 300, 300, 0};
+  const extent clipping_view{30, 25, 0, 120, 140, 0};  // cuts through the letters
+  const extent bench_view{-2000, -2000, 0, 4000, 4000, 0};
+  struct bevel_case {
+    const char* name;
+    const std::vector<const char*>* glyphs;
+    double width;
+    const placement* at;
+    const extent* view;
+    double finest;  // the many triangles of the wide bands stop sooner
+  };
+  const bevel_case cases[] = {
+      {"demo, band inside", &demo, -stem / 3, &title, &title_view, 0.125},
+      {"demo, band outside", &demo, stem / 3, &title, &title_view, 0.5},
+      {"demo, clipped", &demo, -stem / 3, &title, &clipping_view, 0.125},
+      {"bench", &bench, 30, &font_units, &bench_view, 0.5},
+  };
+  // A copy of the font of its own: flattening is only ever made finer, and
+  // the other tests' glyphs keep their tolerance.
+  static qel_font* const font =
+      load_vorn_font((std::string(ORVANE_TEST_FONT_DIR) + "/NimbusRoman-Regular").c_str(), nullptr);
+  ASSERT_NE(font, nullptr);
+  for (double tolerance : {2.0, 0.5, 0.125})
+    for (const bevel_case& k : cases) {
+      if (tolerance < k.finest) continue;
+      size_t triangles = 0;
+      for (const char* name : *k.glyphs) {
+        const int code = code_of(font, name);
+        ASSERT_GE(code, 0) << name;
+        ASSERT_GE(adapt_character(font, code, float(tolerance)), 0) << name;
+        const character* c = &font->chars[code - font->first_code];
+        const band_input in = band_of(*c, k.width);
+        float m[16];
+        k.at->matrix(m);
+        const mesh_bits reference = bevel_bits(in, m, *k.view, k.width, true);
+        const mesh_bits walked = bevel_bits(in, m, *k.view, k.width, false);
+        EXPECT_TRUE(walked == reference) << k.name << ", " << name << " at " << tolerance << ": "
+                                         << walked.corners.size() / 3 << " triangles against "
+                                         << reference.corners.size() / 3;
+        triangles += reference.corners.size() / 3;
+      }
+      EXPECT_GT(triangles, 100 * k.glyphs->size()) << k.name << " at " << tolerance;
+    }
+}
+
 TEST(KeptMeshes, AddAgainExactlyWhatTheMeshAdds) {
   if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
   character* c = glyph("NimbusRoman-Regular", "/g");

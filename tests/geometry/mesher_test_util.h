@@ -6,6 +6,8 @@
 #include <polyclipping/clipper.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,39 @@ inline r_object* open_flat_object(double r = 1, double g = 1, double b = 1) {
   r_object_set_attrib(o, null_attribute, nullptr, g, 0);
   r_object_set_attrib(o, null_attribute, nullptr, b, 0);
   return o;
+}
+
+// A bevelled band meshed into a shaded render object and read back bit for
+// bit (every vertex float as its bits, every triangle's corners), with the
+// edge BSP walked either way: the mesher tests and the geometry benchmark
+// compare the two.
+struct mesh_bits {
+  std::vector<uint32_t> floats;
+  std::vector<int32_t> corners;
+  bool operator==(const mesh_bits&) const = default;
+};
+
+inline mesh_bits bevel_bits(const band_input& in, const float* matrix, const extent& rect, double width,
+                            bool reference_walk) {
+  set_bevelling(255);
+  set_bsp_reference_walk(reference_walk);
+  r_object* o = open_shaded_object();
+  const vector up{0, 1, 0};
+  accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
+                                           int(in.loops.size()), in.offsets.data(), in.colours.data(),
+                                           in.normals.data(), matrix, &rect, width, 0.0, &up);
+  r_close_object(o);
+  o = r_get_curr_object();
+  mesh_bits out;
+  const size_t n = size_t(o->vertex_count) * size_t(o->floats_per_vertex);
+  out.floats.resize(n);
+  if (n) std::memcpy(out.floats.data(), o->vertices, n * sizeof(float));
+  for (int t = 0; t < o->triangle_count; ++t)
+    for (const r_corner& c : o->triangles[t].corners) out.corners.push_back(c.offset);
+  r_destroy_object_bag();
+  set_bsp_reference_walk(false);
+  set_bevelling(0);
+  return out;
 }
 
 struct corner {

@@ -1,8 +1,8 @@
 #pragma once
 // The real program, headless, run on the demo title (a fixture of its own,
-// so the demo may grow) and then a test's own events, in stages: each stage
-// plays the title and every event so far, and compares the last screen with
-// its golden in data/. Goldens are remade with ORVANE_UPDATE_GOLDENS=1.
+// so the demo may grow) and then a test's own events, in stages: the screen
+// where each stage line is reached (as a run cut there ends) is compared
+// with its golden in data/. Goldens are remade with ORVANE_UPDATE_GOLDENS=1.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -45,10 +45,11 @@ class DemoTitleProgram : public testing::Test {
     ASSERT_NE(mkdtemp(name), nullptr);
     dir = name;
   }
-  // The folder also holds the program's clear database.
+  // The folder also holds the program's clear database; a failure's shots
+  // and diffs stay.
   void TearDown() override {
     std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    if (!HasFailure()) std::filesystem::remove_all(dir, ignored);
   }
   // The goldens were made without icons: the ones beside the program stay
   // out of them.
@@ -57,21 +58,40 @@ class DemoTitleProgram : public testing::Test {
             "ORVANE_DEFAULT_FONT=NimbusRoman-Regular", "ORVANE_TEMP_DIR=" + dir, "ORVANE_SNAPSHOT=" + shot,
             "ICON_DIR=" + dir + "/no-icons"};
   }
-  // Plays the demo and then these events; compares the last screen with
-  // the golden of this name.
-  void stage(const script& s, const std::string& golden_name, bool replay) {
-    const std::string events = dir + "/events.play", shot = dir + "/shot.png", recorded = dir + "/recorded.play";
-    golden::spit(events, golden::slurp(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_title.play") + s.out);
-    ASSERT_EQ(outside::run_with({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, settings(shot)), 0);
+  // The shot against data/<golden_name>; a differing one keeps its diff.
+  void expect_golden(const std::string& shot, const std::string& golden_name) {
     const std::string golden = ORVANE_SOURCE_DIR "/tests/titler/data/" + golden_name;
     if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(golden, golden::slurp(shot));
     const bool same = !golden::slurp(shot).empty() && golden::slurp(shot) == golden::slurp(golden);
-    EXPECT_TRUE(same) << golden << " differs; see " << dir << "/diff.png";
-    if (!same) golden::compare_image(shot, golden, dir + "/diff.png");
+    const std::string diff = shot.substr(0, shot.size() - 4) + "_diff.png";
+    EXPECT_TRUE(same) << golden << " differs; see " << diff;
+    if (!same) golden::compare_image(shot, golden, diff);
+  }
+  // Plays the demo and then these events; compares the last screen with
+  // the golden of this name ("" for none) and the screen at the n-th stage
+  // line of the events with stage_goldens[n - 1].
+  void stage(const script& s, const std::string& golden_name, bool replay,
+             const std::vector<std::string>& stage_goldens = {}) {
+    const std::string events = dir + "/events.play", shot = dir + "/shot.png", recorded = dir + "/recorded.play";
+    golden::spit(events, golden::slurp(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_title.play") + s.out);
+    std::vector<std::string> env = settings(shot);
+    env.push_back("ORVANE_STAGE_SNAPSHOTS=" + dir + "/stage_");
+    ASSERT_EQ(outside::run_with({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, env), 0);
+    for (size_t n = 1; n <= stage_goldens.size(); ++n)
+      expect_golden(dir + "/stage_" + std::to_string(n) + ".png", stage_goldens[n - 1]);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/stage_" + std::to_string(stage_goldens.size() + 1) + ".png"))
+        << "more stages than goldens";
+    if (!golden_name.empty()) expect_golden(shot, golden_name);
     if (!replay) return;
     const std::string again = dir + "/replay.png";
     ASSERT_EQ(outside::run_with({ORVANE_BIN_DIR "/orvane", "-p", recorded}, settings(again)), 0);
     EXPECT_TRUE(golden::slurp(again) == golden::slurp(shot)) << "the recording played back to another screen";
+  }
+  // The demo and then the whole file in one run: the screen at each stage
+  // line of the file is compared with its golden, and the run's recording
+  // plays back to its last screen.
+  void stages(const std::string& path, const std::vector<std::string>& stage_goldens) {
+    stage(script{golden::slurp(path)}, "", true, stage_goldens);
   }
   // The same run in this process with the database checked after every
   // event; it must end on the golden of this name too.
@@ -86,25 +106,26 @@ class DemoTitleProgram : public testing::Test {
     if (!same) golden::compare_image(shot, golden, dir + "/diff.png");
   }
   // Each stage of the file, named by its marker's text, plays to
-  // data/<prefix><name>.png; the last one, named last, also replays its
-  // recording and runs in this process with the database checked. Answers
-  // the names in order.
+  // data/<prefix><name>.png; the one named last also runs in this process
+  // with the database checked. Answers the names in order.
   std::vector<std::string> named_stages(const std::string& path, const std::string& prefix, const std::string& last) {
     std::ifstream in(path);
-    script s;
-    std::vector<std::string> names;
+    script before_last;
+    std::vector<std::string> names, goldens;
+    bool found = false;
     std::string line;
     while (std::getline(in, line)) {
       const size_t at = line.find("## stage ");
       if (at != std::string::npos) {
-        const std::string name = line.substr(at + 9);
-        names.push_back(name);
-        SCOPED_TRACE(name);
-        stage(s, prefix + name + ".png", name == last);
-        if (name == last) checks_dbase(s, prefix + name + ".png");
+        names.push_back(line.substr(at + 9));
+        goldens.push_back(prefix + names.back() + ".png");
+        found = found || names.back() == last;
       }
-      s.out += line + "\n";
+      if (!found) before_last.out += line + "\n";
     }
+    stages(path, goldens);
+    EXPECT_TRUE(found) << "no stage " << last;
+    if (found) checks_dbase(before_last, prefix + last + ".png");
     return names;
   }
 };

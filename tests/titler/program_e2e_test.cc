@@ -2,10 +2,11 @@
 // demo title and restyles it through the TEXT panel, and the screen after it
 // is the golden one; a recording of that run plays back to the same screen
 // byte for byte. The demo's stages end at lines whose comment holds
-// "## stage ": the events before each such line make a run of their own with
-// a golden screen data/demo_stage_<n>.png (later goldens of the same title
-// join as further stages). Goldens are remade by
-// ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='Program*:Demo/*'.
+// "## stage ": the screen a run of the events before each such line ends on
+// is the golden data/demo_stage_<n>.png (later goldens of the same title
+// join as further stages); the one run of the demo writes them all as it
+// passes those lines. Goldens are remade by
+// ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='Program*'.
 // The same event files also play in-process, with the database check after
 // every event; the screen they end on is the program's golden one.
 #include <gtest/gtest.h>
@@ -54,26 +55,38 @@ class Program : public testing::Test {
   }
   void TearDown() override {
     if (!back.empty() && chdir(back.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << back;
-    // The folder also holds the program's clear database.
+    // The folder also holds the program's clear database; a failure's
+    // shots and diffs stay.
     std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    if (!HasFailure()) std::filesystem::remove_all(dir, ignored);
   }
   // Plays the events, compares the screen with the golden, and plays the
-  // recording of that run back to the same screen.
-  // The recording's replay is checked where asked: a stage's events are a
-  // prefix of the whole run's, whose recording is checked once.
-  void plays_to_golden(const std::string& events, const std::string& golden, bool replays = true) {
+  // recording of that run back to the same screen. With a stage stem, the
+  // screen at each stage line is compared with <stem><n>.png too (a golden
+  // of "" checks the last screen only against the replay).
+  void plays_to_golden(const std::string& events, const std::string& golden, const std::string& stage_stem = "") {
     const std::string shot = dir + "/demo.png", recorded = dir + "/recorded.play";
-    ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, settings(shot)), 0);
-    if (std::getenv("ORVANE_UPDATE_GOLDENS")) spit(golden, slurp(shot));
-    const bool same = !slurp(shot).empty() && slurp(shot) == slurp(golden);
-    EXPECT_TRUE(same) << golden << " differs; see " << dir << "/diff.png";
-    if (!same) compare_image(shot, golden, dir + "/diff.png");
-    if (!replays) return;
+    std::vector<std::string> env = settings(shot);
+    if (!stage_stem.empty()) env.push_back("ORVANE_STAGE_SNAPSHOTS=" + dir + "/stage_");
+    ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, env), 0);
+    if (!stage_stem.empty()) {
+      const size_t stages = demo_stages::stages_in(events).size();
+      for (size_t n = 1; n <= stages; ++n)
+        expect_golden(dir + "/stage_" + std::to_string(n) + ".png", stage_stem + std::to_string(n) + ".png");
+      EXPECT_FALSE(std::filesystem::exists(dir + "/stage_" + std::to_string(stages + 1) + ".png"));
+    }
+    if (!golden.empty()) expect_golden(shot, golden);
     const std::string replay = dir + "/replay.png";
     ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", recorded}, settings(replay)), 0);
     EXPECT_FALSE(slurp(replay).empty());
     EXPECT_TRUE(slurp(replay) == slurp(shot)) << "the recording of " << events << " played back to another screen";
+  }
+  void expect_golden(const std::string& shot, const std::string& golden) {
+    if (std::getenv("ORVANE_UPDATE_GOLDENS")) spit(golden, slurp(shot));
+    const bool same = !slurp(shot).empty() && slurp(shot) == slurp(golden);
+    const std::string diff = shot.substr(0, shot.size() - 4) + "_diff.png";
+    EXPECT_TRUE(same) << golden << " differs; see " << diff;
+    if (!same) compare_image(shot, golden, diff);
   }
   // The goldens were made without icons: the ones beside the program stay
   // out of them.
@@ -85,41 +98,20 @@ class Program : public testing::Test {
   // Each stage of an event file, up to a line whose comment holds
   // "## stage ", plays to the golden <stem><n>.png; answers the stages.
   int plays_stages(const std::string& events, const std::string& stem) {
-    const std::vector<std::string> stages = demo_stages::stages_in(events);
-    for (size_t i = 0; i < stages.size(); ++i) {
-      SCOPED_TRACE("stage " + std::to_string(i + 1));
-      spit(dir + "/stage.play", stages[i]);
-      plays_to_golden(dir + "/stage.play", stem + std::to_string(i + 1) + ".png", i + 1 == stages.size());
-    }
-    return static_cast<int>(stages.size());
+    plays_to_golden(events, "", stem);
+    return static_cast<int>(demo_stages::stages_in(events).size());
   }
 };
 
-TEST_F(Program, TheDemoGivesTheGoldenScreenAndItsRecordingPlaysBackToIt) {
-  plays_to_golden(ORVANE_SOURCE_DIR "/titler/demo/demo.play", ORVANE_SOURCE_DIR "/tests/titler/data/demo_screen.png");
-}
-
-// The demo's stages run as tests of their own, side by side: the later ones
-// replay most of the demo each.
+// One run of the demo gives every stage's screen on its way.
 constexpr int kDemoStages = 36;
 
-TEST_F(Program, TheDemoHasItsStages) {
-  EXPECT_EQ(demo_stages::stages_in(ORVANE_SOURCE_DIR "/titler/demo/demo.play").size(),
+TEST_F(Program, TheDemoGivesItsStagesAndTheGoldenScreenAndItsRecordingPlaysBackToIt) {
+  ASSERT_EQ(demo_stages::stages_in(ORVANE_SOURCE_DIR "/titler/demo/demo.play").size(),
             static_cast<size_t>(kDemoStages));
+  plays_to_golden(ORVANE_SOURCE_DIR "/titler/demo/demo.play", ORVANE_SOURCE_DIR "/tests/titler/data/demo_screen.png",
+                  ORVANE_SOURCE_DIR "/tests/titler/data/demo_stage_");
 }
-
-class DemoStage : public Program, public testing::WithParamInterface<int> {};
-
-TEST_P(DemoStage, GivesItsGoldenScreen) {
-  const std::vector<std::string> stages = demo_stages::stages_in(ORVANE_SOURCE_DIR "/titler/demo/demo.play");
-  const int n = GetParam();
-  ASSERT_LE(n, static_cast<int>(stages.size()));
-  spit(dir + "/stage.play", stages[n - 1]);
-  plays_to_golden(dir + "/stage.play",
-                  ORVANE_SOURCE_DIR "/tests/titler/data/demo_stage_" + std::to_string(n) + ".png", false);
-}
-
-INSTANTIATE_TEST_SUITE_P(Demo, DemoStage, testing::Range(1, kDemoStages + 1));
 
 // The demo up to its first stage (the title typed), then every control of
 // the TEXT panel.

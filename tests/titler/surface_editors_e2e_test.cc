@@ -17,14 +17,14 @@ using demo_stages::script;
 class SurfaceEditorsProgram : public demo_stages::DemoTitleProgram {};
 
 TEST_F(SurfaceEditorsProgram, EachEditorStageGivesItsGoldenScreen) {
-  const std::vector<std::string> stages =
-      demo_stages::stages_in(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_surfaces.play");
+  const std::string path = ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_surfaces.play";
+  const std::vector<std::string> stages = demo_stages::stages_in(path);
   ASSERT_FALSE(stages.empty());
-  for (size_t i = 0; i < stages.size(); ++i) {
-    SCOPED_TRACE(i + 1);
-    stage(script{stages[i]}, "surface_editors_stage_" + std::to_string(i + 1) + ".png", i + 1 == stages.size());
-  }
-  checks_dbase(script{stages.back()}, "surface_editors_stage_" + std::to_string(stages.size()) + ".png");
+  std::vector<std::string> goldens;
+  for (size_t i = 0; i < stages.size(); ++i)
+    goldens.push_back("surface_editors_stage_" + std::to_string(i + 1) + ".png");
+  this->stages(path, goldens);
+  checks_dbase(script{stages.back()}, goldens.back());
 }
 
 }  // namespace

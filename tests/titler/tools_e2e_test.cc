@@ -18,14 +18,14 @@ using demo_stages::script;
 class ToolsProgram : public demo_stages::DemoTitleProgram {};
 
 TEST_F(ToolsProgram, EachToolStageGivesItsGoldenScreen) {
-  const std::vector<std::string> stages =
-      demo_stages::stages_in(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_tools.play");
+  const std::string path = ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_tools.play";
+  const std::vector<std::string> stages = demo_stages::stages_in(path);
   ASSERT_FALSE(stages.empty());
-  for (size_t i = 0; i < stages.size(); ++i) {
-    SCOPED_TRACE(i + 1);
-    stage(script{stages[i]}, "tools_stage_" + std::to_string(i + 1) + ".png", i + 1 == stages.size());
-  }
-  checks_dbase(script{stages.back()}, "tools_stage_" + std::to_string(stages.size()) + ".png");
+  std::vector<std::string> goldens;
+  for (size_t i = 0; i < stages.size(); ++i)
+    goldens.push_back("tools_stage_" + std::to_string(i + 1) + ".png");
+  this->stages(path, goldens);
+  checks_dbase(script{stages.back()}, goldens.back());
 }
 
 // A drag that holds the button at its end.
@@ -55,12 +55,11 @@ TEST_F(ToolsProgram, ABlockDragWithTheGridOn) {
   click_moving_in(s, 95, 300);   // grid snap
   click_moving_in(s, 250, 300);  // grid draw
   s.move(1000, 300);
-  script mid = s;
-  drag_held(mid, 763, 434, 800, 434);
-  stage(mid, "tools_grid_block_mid.png", false);
   drag_held(s, 763, 434, 800, 434);
+  s.stage("mid-drag");
   s.line(103, 800, 434, 0);
-  stage(s, "tools_grid_block.png", true);
+  s.stage("dropped");
+  stage(s, "", true, {"tools_grid_block_mid.png", "tools_grid_block.png"});
 }
 
 }  // namespace

@@ -190,6 +190,7 @@ std::string usage_text() {
          "  ORVANE_EXTERNAL_INPUT  the external character input program\n"
          "  ORVANE_DISPLAY         headless for no window\n"
          "  ORVANE_SNAPSHOT        a PNG that receives the screen once the played events ran out\n"
+         "  ORVANE_STAGE_SNAPSHOTS a stem: the screen at each \"## stage \" line played, as <stem><n>.png\n"
          "  HOME                   preferences and the -d recording\n";
 }
 

@@ -168,6 +168,8 @@ void titler_load(titler* t) {
   const bool loaded = titler_load_dbase(t, path.c_str()) == 1;
   if (t->event_demon) t->event_demon->flags |= kFlagVisible;
   if (t->current_block != was) titler_update_block_attributes(t);
+  // The load's own redraws found the edit window hidden.
+  if (t->event_demon) send_message(t->event_demon, kMsgDraw);
   // A refused file names nothing on screen: the title is still the old one.
   if (loaded) show_title_name(t, "Title Name:", name.c_str());
 }
@@ -361,7 +363,11 @@ void titler_clear(titler* t) {
       if (agent* a = as_agent(k); a && a->type == 1) send_message(a, 1);
       k = next;
     }
-  t->insertion_point.x = titler_left_margin(t);
+  // The new block starts where a fresh start puts the first one, not on
+  // the line the cursor last stood on.
+  camera* kept_camera = t->saved_camera;
+  init_titler_geometric_state(t);
+  t->saved_camera = kept_camera;
   t->current_line = nullptr;
   for (text_line* l : live_objects<text_line>(t->line_set)) send_message(obj(l), 1);
   t->current_block = nullptr;

@@ -169,6 +169,14 @@ const render_case kCases[] = {
     {15, kVertexAlpha, 2, 0, 0x5baec8f25ae2e783ull},
     {16, kVertexAlphaMixed, 3, 0, 0xd7a82a779fd4806dull},
     {17, kVertexAlphaMixed, 3, 1, 0x79b88d59f622b327ull},
+    // Field passes over every kind of bag: the lines a pass switches off
+    // only move the edges on, and must leave them where stepping would.
+    {18, kCrowded, 2, 1, 0x820d215fee8006a6ull},
+    {19, kCrowded, 1, 0, 0x5bd890c814d0edd7ull},
+    {20, kFlat, 1, 1, 0xa2ae72370f41e58aull},
+    {21, kFlatTransparent, 2, 0, 0xcd21026da567eb5cull},
+    {22, kVertexAlphaMixed, 1, 1, 0xd6f17df16adc17daull},
+    {23, kMixed, 2, 0, 0xf14dcaba1a52b006ull},
 };
 
 class RenderEquivalence : public RenderTest {
@@ -226,6 +234,77 @@ TEST_F(RenderEquivalence, AnyNumberOfWorkersGivesTheSameBytes) {
       set_render_band_lines(0);
     }
   }
+}
+
+}  // namespace
+}  // namespace orvane::render_test
+
+namespace orvane::render_test {
+namespace {
+
+// Long solid interiors are kept as runs. Two large triangles of one object
+// at one depth, each with its own constant colour and alpha, overlap: where
+// they do, the first one's colour and the last one's alpha make the pixel,
+// as the plain renderer's buddies give it; a third object in front and one behind
+// cross both. Fast paths against plain, on one worker and in bands.
+TEST_F(RenderEquivalence, OverlappingRunsOfOneObjectResolveAsBuddies) {
+  struct layer {
+    double z;
+    float corners[2][3][2];  // two triangles
+    double colours[2][4];    // each one's red, green, blue, alpha
+  };
+  const layer layers[] = {
+      {1.5,
+       {{{2, 2}, {80, 5}, {40, 55}}, {{5, 50}, {78, 45}, {30, 3}}},
+       {{0.9, 0.3, 0.2, 1.0}, {0.2, 0.6, 0.9, 0.45}}},
+      {2.5,
+       {{{30, 0}, {50, 0}, {40, 56}}, {{0, 20}, {82, 28}, {0, 30}}},
+       {{0.1, 0.8, 0.4, 0.7}, {0.1, 0.8, 0.4, 0.7}}},
+      {0.5,
+       {{{0, 0}, {82, 0}, {82, 56}}, {{0, 0}, {82, 56}, {0, 56}}},
+       {{0.2, 0.2, 0.9, 1.0}, {0.2, 0.2, 0.9, 1.0}}},
+  };
+  auto render = [&](short composite, int field_mask) {
+    r_destroy_object_bag();
+    for (const layer& l : layers) {
+      r_object* o = r_open_object(1, 7, 6);
+      r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+      r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+      r_object_set_attrib(o, const_Z, nullptr, l.z, 0);
+      r_object_set_attrib(o, const_RGB, nullptr, 0, 1);
+      r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+      r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+      r_object_set_attrib(o, const_alpha, nullptr, 1, 1);
+      for (int t = 0; t < 2; t++) {
+        int v[3];
+        for (int k = 0; k < 3; k++) {
+          vector p = {l.corners[t][k][0], l.corners[t][k][1], 0};
+          v[k] = r_create_vertex(o, &p);
+          for (int c = 0; c < 4; c++) r_vertex_set_attrib(o, v[k], 2 + c, l.colours[t][c]);
+        }
+        r_create_triangle(o, nullptr, nullptr, nullptr, v[0], v[1], v[2]);
+      }
+      r_close_object(o);
+    }
+    frame f(kWidth, kHeight, {0.1, 0.2, 0.3}, 200);
+    EXPECT_EQ(f.render(field_mask, composite), kRenderDone);
+    r_destroy_object_bag();
+    return f.pixels;
+  };
+  for (short composite : {short{0}, short{1}})
+    for (int field_mask : {3, 2}) {
+      set_work_pool_workers(1);
+      set_render_fast_paths(false);
+      const std::vector<unsigned char> plain = render(composite, field_mask);
+      set_render_fast_paths(true);
+      EXPECT_TRUE(render(composite, field_mask) == plain)
+          << "composite " << composite << ", field mask " << field_mask;
+      set_work_pool_workers(4);
+      set_render_band_lines(3);
+      EXPECT_TRUE(render(composite, field_mask) == plain)
+          << "composite " << composite << ", field mask " << field_mask << ", in bands";
+      set_render_band_lines(0);
+    }
 }
 
 }  // namespace
