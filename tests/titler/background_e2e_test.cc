@@ -27,7 +27,7 @@ namespace {
 // dialog's mode toggles and its check button.
 constexpr int kButtonX = 358, kButtonY = 502;
 constexpr int kToggleX = 131;
-constexpr int kCheckX = 284, kCheckY = 177;
+constexpr int kCheckX = 236, kCheckY = 775;
 
 struct mode_row {
   const char* name;
@@ -81,8 +81,8 @@ TEST_P(BackgroundPlayback, EachModePaintsTheEditWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BackgroundPlayback,
-                         testing::Values(mode_row{"off", 135}, mode_row{"constant", 109},
-                                         mode_row{"gradient", 83}, mode_row{"image", 56}),
+                         testing::Values(mode_row{"off", 733}, mode_row{"constant", 707},
+                                         mode_row{"gradient", 681}, mode_row{"image", 654}),
                          [](const testing::TestParamInfo<mode_row>& i) { return std::string(i.param.name); });
 
 }  // namespace
