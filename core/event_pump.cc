@@ -44,14 +44,16 @@ struct fixed_key {
   int device;
   int code;
 };
-constexpr fixed_key kFixed[] = {{9, 9},   {51, 13},  {60, 13},  {82, 13},  {61, 8},   {62, 8},
+constexpr fixed_key kFixed[] = {{9, 9},   {51, 13},  {60, 13},  {82, 13},  {61, 8},
                                 {83, 32}, {59, '0'}, {58, '1'}, {64, '2'}, {65, '3'}, {63, '4'},
                                 {69, '5'}, {70, '6'}, {67, '7'}, {68, '8'}, {75, '9'}, {66, 46},
                                 {76, 45}, {167, 47}, {168, 42}, {169, 43}};
 
+// Keys past the characters; Delete is the workstation's key 62.
 constexpr fixed_key kScrollKeys[] = {{screen::kHomeDevice, kKeyHome},         {screen::kEndDevice, kKeyEnd},
                                      {screen::kPageUpDevice, kKeyPageUp},     {screen::kPageDownDevice, kKeyPageDown},
-                                     {screen::kWheelUpDevice, kKeyWheelUp}, {screen::kWheelDownDevice, kKeyWheelDown}};
+                                     {screen::kWheelUpDevice, kKeyWheelUp}, {screen::kWheelDownDevice, kKeyWheelDown},
+                                     {62, kKeyDelete}};
 
 struct modifier_key {
   int device;

@@ -232,7 +232,7 @@ int iris_demon_keystroke(object* o, void* sender, void* record, void* extra) {
   if (method m = d->procedures[kGenKeystroke]) return m(o, sender, record, extra);
   // The wheel scrolls what lies under the pointer, not the keyboard's field.
   const event* e = static_cast<const event*>(record);
-  if (d->keyboard_client && !(e && is_scroll_key(e->keystroke)))
+  if (d->keyboard_client && !(e && is_page_key(e->keystroke)))
     return send_message(d->keyboard_client, 48, nullptr, record);
   return demon_generic(o, sender, record, extra);
 }

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <future>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/demon.h"
@@ -351,11 +352,17 @@ void write_beside(render_run& r) {
   }
   r.write_job_frame = r.output_frame;
   writes_in_flight.fetch_add(1);
-  r.write_job = std::async(std::launch::async, [disk] {
-    const int ok = disk->methods->Flush(disk);
+  try {
+    r.write_job = std::async(std::launch::async, [disk] {
+      const int ok = disk->methods->Flush(disk);
+      writes_in_flight.fetch_sub(1);
+      return ok;
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the frame is written here.
     writes_in_flight.fetch_sub(1);
-    return ok;
-  });
+    if (!disk->methods->Flush(disk)) note_write_error(r, r.output_frame);
+  }
 }
 
 bool make_output(render_run& r) {

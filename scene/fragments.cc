@@ -1339,10 +1339,10 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
                       short composite) {
   px_state.composite = composite;
   px_state.py = line + 0.5;
-  if (background)
-    std::memmove(out, background, static_cast<size_t>(width) * 4);
-  else
+  if (!background)
     std::memset(out, 0, static_cast<size_t>(width) * 4);
+  else if (background != out)
+    std::memmove(out, background, static_cast<size_t>(width) * 4);
   if (width > px_state.width) width = px_state.width;
   // Locals, not px_state: the byte stores to out could alias the tables
   // and would make the compiler reload them every column.

@@ -105,7 +105,14 @@ edge* alloc_edge() {
     e = static_cast<edge*>(render_malloc(sizeof(edge)));
     if (!e) return nullptr;
   }
-  *e = edge{};
+  // Every field, one store each (a block clear is slow to start).
+  e->next = nullptr;
+  e->owner = nullptr;
+  e->end_x = e->end_y = 0;
+  e->dxdy = e->dydx = 0;
+  e->boundary_x = e->boundary_y = 0;
+  e->x = e->y = 0;
+  e->step = nullptr;
   return e;
 }
 
@@ -750,6 +757,9 @@ struct line_io {
   virtual const unsigned char* background(int y) = 0;
   // False when the line could not be written.
   virtual bool write(int y, const unsigned char* line) = 0;
+  // Line y itself, when it is its own background and is written where it
+  // lies; null otherwise.
+  virtual unsigned char* in_place(int) { return nullptr; }
 };
 
 // Whether an object can be rendered at all; reasons go to standard error.
@@ -851,6 +861,9 @@ inline bool reaches_line(const r_triangle* tri, int line) {
 struct band_sink {
   virtual ~band_sink() = default;
   virtual const unsigned char* background(int y) = 0;
+  // Where line y is to be resolved, when the sink holds it itself (its
+  // background already there); null for the band's own line buffer.
+  virtual unsigned char* line_in_place(int) { return nullptr; }
   // False stops the band with the status given back.
   virtual bool put(int y, const unsigned char* line, int* status) = 0;
 };
@@ -921,8 +934,10 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
       }
       if (!own) continue;
       // Nothing touched the line: no jitter is drawn on it.
-      resolve_scanline(line, out, sink.background(line), plan.width, plan.composite);
-      if (!sink.put(line, out, &status)) break;
+      unsigned char* to = sink.line_in_place(line);
+      if (!to) to = out;
+      resolve_scanline(line, to, sink.background(line), plan.width, plan.composite);
+      if (!sink.put(line, to, &status)) break;
       continue;
     }
     plan_fragment_line(frame.varied_depth_spans == 0);
@@ -934,13 +949,15 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
     }
     if (!own) continue;
     seed_kwprand(line);
-    resolve_scanline(line, out, sink.background(line), plan.width, plan.composite);
+    unsigned char* to = sink.line_in_place(line);
+    if (!to) to = out;
+    resolve_scanline(line, to, sink.background(line), plan.width, plan.composite);
     if (render_out_of_memory()) {
       std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n", line);
       status = kRenderFailed;
       break;
     }
-    if (!sink.put(line, out, &status)) break;
+    if (!sink.put(line, to, &status)) break;
   }
   clear_spans();
   end_fragment_lines();
@@ -959,6 +976,7 @@ struct direct_sink final : band_sink {
   line_io* io;
   int height;
   const unsigned char* background(int y) override { return io->background(y); }
+  unsigned char* line_in_place(int y) override { return io->in_place(y); }
   bool put(int y, const unsigned char* line, int* status) override {
     if (!io->write(y, line)) {
       std::fprintf(stderr, "ERROR: line %d of a render could not be written; frame abandoned\n", y);
@@ -979,8 +997,10 @@ struct staged_sink final : band_sink {
   unsigned char* rows;
   size_t row_bytes;
   const unsigned char* background(int y) override { return rows + row_bytes * static_cast<size_t>(y); }
+  unsigned char* line_in_place(int y) override { return rows + row_bytes * static_cast<size_t>(y); }
   bool put(int y, const unsigned char* line, int*) override {
-    std::memcpy(rows + row_bytes * static_cast<size_t>(y), line, row_bytes);
+    unsigned char* row = rows + row_bytes * static_cast<size_t>(y);
+    if (line != row) std::memcpy(row, line, row_bytes);
     return true;
   }
 };
@@ -1169,9 +1189,12 @@ struct buffer_io final : line_io {
   const unsigned char* background(int y) override {
     return pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
   }
+  unsigned char* in_place(int y) override {
+    return pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+  }
   bool write(int y, const unsigned char* line) override {
-    std::memcpy(pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4, line,
-                static_cast<size_t>(width) * 4);
+    unsigned char* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+    if (line != row) std::memcpy(row, line, static_cast<size_t>(width) * 4);
     return true;
   }
 };

@@ -43,7 +43,7 @@ TEST_F(EventPumpTest, KeysGiveTheirTableCodes) {
       {11, 0, 0, 'a'}, {11, 4, 0, 'A'}, {11, 0, 1, 'A'}, {11, 4, 1, 'A'}, {20, 0, 0, 'z'},
       {8, 0, 0, '1'},  {8, 4, 0, '!'},  {8, 0, 1, '1'},  {14, 4, 0, '@'}, {57, 0, 0, '\\'},
       {57, 4, 0, '|'}, {50, 4, 0, '"'}, {55, 4, 0, '~'}, {9, 4, 0, 9},    {51, 0, 0, 13},
-      {60, 0, 0, 13},  {82, 0, 0, 13},  {61, 0, 0, 8},   {62, 0, 0, 8},   {83, 0, 0, 32},
+      {60, 0, 0, 13},  {82, 0, 0, 13},  {61, 0, 0, 8},   {83, 0, 0, 32},
       {59, 0, 0, '0'}, {75, 0, 0, '9'}, {66, 0, 0, '.'}, {76, 0, 0, '-'}, {167, 0, 0, '/'},
       {168, 0, 0, '*'}, {169, 0, 0, '+'},
   };
@@ -213,14 +213,16 @@ TEST_F(EventPumpTest, RefreshChecksAnswerTheLastEscapeOrPress) {
   EXPECT_EQ(gl_refresh_escape_check(), 1);
 }
 
-// Home, End, Page Up, Page Down and the wheel's steps give their codes on
-// the press only; the queue takes them from the start.
+// Home, End, Page Up, Page Down, Delete (not a second Backspace) and the
+// wheel's steps give their codes on the press only; the queue takes them
+// from the start.
 TEST_F(EventPumpTest, ScrollKeysAndWheelStepsGiveTheirCodesOnPress) {
   const struct {
     int device, code;
   } rows[] = {{screen::kHomeDevice, kKeyHome},         {screen::kEndDevice, kKeyEnd},
               {screen::kPageUpDevice, kKeyPageUp},     {screen::kPageDownDevice, kKeyPageDown},
-              {screen::kWheelUpDevice, kKeyWheelUp}, {screen::kWheelDownDevice, kKeyWheelDown}};
+              {screen::kWheelUpDevice, kKeyWheelUp}, {screen::kWheelDownDevice, kKeyWheelDown},
+              {62, kKeyDelete}};
   for (const auto& r : rows) {
     EXPECT_TRUE(gfx::isqueued(r.device)) << r.device;
     const got press = key(r.device, 1);

@@ -100,9 +100,17 @@ class Redraws : public testing::Test {
     gfx::readsource(gfx::SRC_AUTO);
     return out;
   }
-  // The window drawn whole again, as a redraw entry has it drawn.
+  // The window drawn whole again on empty overlay planes, as a freshly
+  // shown window is drawn.
   std::vector<std::uint8_t> redrawn() {
-    send_message(titler_view_window(), 19);
+    demon* w = titler_view_window();
+    if (w && gl_win_set(w->window)) {
+      gfx::drawmode(gl_overlay_draw_mode());
+      gfx::color(0);
+      gfx::clear();
+      gfx::drawmode(gfx::NORMALDRAW);
+    }
+    send_message(w, 19);
     return view();
   }
   static std::size_t differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {

@@ -34,8 +34,9 @@ inline std::string find_program(const char* name) {
   return "";
 }
 
-// Standard output goes to out (or nowhere), standard error nowhere.
-inline pid_t spawn(const std::vector<std::string>& args, const char* out) {
+// Standard output goes to out (or nowhere), standard error nowhere; the
+// child starts in cwd when one is given.
+inline pid_t spawn(const std::vector<std::string>& args, const char* out, const char* cwd = nullptr) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -43,6 +44,7 @@ inline pid_t spawn(const std::vector<std::string>& args, const char* out) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, out ? out : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  if (cwd) posix_spawn_file_actions_addchdir_np(&fa, cwd);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&fa);

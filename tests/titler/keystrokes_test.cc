@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/key_codes.h"
 #include "layout_fixture.h"
 #include "letters/font_object.h"
 
@@ -73,6 +74,49 @@ TEST_F(KeystrokeTest, AMovedCursorDisarmsAndTheKeyGoesInPlain) {
   // Disarmed now: the single-key row applies again.
   press('e', kAltCtrl);
   EXPECT_EQ(t().prev_letter->character_code, code_of(t().current_font, "/acute"));
+}
+
+// Home and End take the cursor to the ends of its line (before the line's
+// carriage return), where typing goes; Delete takes the letter after the
+// cursor and leaves the one before.
+TEST_F(KeystrokeTest, HomeEndAndDeleteWorkAroundTheCursor) {
+  const struct {
+    const char* name;
+    size_t cursor;
+    std::vector<int> keys;
+    const char* text;
+  } cases[] = {
+      {"Home on the first line", 1, {kKeyHome, 'X'}, "Xab^|cd"},
+      {"End before the carriage return", 0, {kKeyEnd, 'X'}, "abX^|cd"},
+      {"Home on the last line", 5, {kKeyHome, 'X'}, "ab^|Xcd"},
+      {"End of the last line", 3, {kKeyEnd, 'X'}, "ab^|cdX"},
+      {"Delete the letter after", 0, {kKeyDelete, 'X'}, "Xb^|cd"},
+      {"Delete twice mid-line", 3, {kKeyDelete, kKeyDelete, 'X'}, "ab^|X"},
+      {"Delete at the very end takes nothing", 5, {kKeyDelete}, "ab^|cd"},
+      {"Delete the carriage return joins the lines", 2, {kKeyDelete}, "abcd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (!letters().empty()) {
+      place_cursor(letters().size());
+      press(8);
+    }
+    for (int k : {int{'a'}, int{'b'}, 13, int{'c'}, int{'d'}}) press(k);
+    ASSERT_EQ(text(), "ab^|cd");
+    place_cursor(c.cursor);
+    for (int k : c.keys) press(k);
+    EXPECT_EQ(text(), c.text);
+  }
+}
+
+// A marked run goes whole with Delete, as with Backspace.
+TEST_F(KeystrokeTest, DeleteTakesAMarkedRunWhole) {
+  for (int k : {'a', 'b', 'c', 'd'}) press(k);
+  std::vector<letter*> all = letters();
+  t().mark_first = all[1];
+  t().mark_last = all[2];
+  press(kKeyDelete);
+  EXPECT_EQ(text(), "ad");
 }
 
 TEST_F(KeystrokeTest, AltBackspaceWithNothingBeforeArmsNothing) {

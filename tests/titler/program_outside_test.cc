@@ -150,13 +150,14 @@ class LiveInput : public testing::Test {
     return s;
   }
   // The program with a window, after it played the events (their last
-  // screen written), ready for live input.
-  void start_live(const std::string& events) {
+  // screen written), ready for live input; in the folder given when one is
+  // (where a render writes its frames).
+  void start_live(const std::string& events, const char* cwd = nullptr) {
     const std::string file = dir + "/live.play";
     golden::spit(file, events);
     std::vector<std::string> env = settings(shot, true);
     for (const std::string& e : env) setenv(e.substr(0, e.find('=')).c_str(), e.substr(e.find('=') + 1).c_str(), 1);
-    program.pid = outside::spawn({ORVANE_BIN_DIR "/orvane", "-p", file}, nullptr);
+    program.pid = outside::spawn({ORVANE_BIN_DIR "/orvane", "-p", file}, nullptr, cwd);
     ASSERT_GT(program.pid, 0);
     struct stat st;
     for (int waited = 0; waited < 120000 && stat(shot.c_str(), &st) != 0; waited += 100)
@@ -215,6 +216,45 @@ class LiveInput : public testing::Test {
     return n;
   }
   static constexpr std::size_t kCursorMarks = 40;  // a pointer move's
+
+  // A box of the screen, in its pixels with y up, both corners in.
+  struct box {
+    int x0, y0, x1, y1;
+  };
+  // The box's pixels on the X screen now (empty when no grab was read).
+  std::vector<std::uint8_t> grab_box(box b) {
+    const std::string grab = dir + "/box.png";
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgb, out;
+    if (outside::run({import, "-display", server.display, "-window", "root", grab}) != 0) return out;
+    if (!outside::read_rgb(grab, &w, &h, &rgb) || w != 1280 || h != 1024) return out;
+    for (int y = b.y1; y >= b.y0; --y)
+      for (int x = b.x0; x <= b.x1; ++x)
+        for (int c = 0; c < 3; ++c) out.push_back(rgb[(static_cast<std::size_t>(1023 - y) * 1280 + x) * 3 + c]);
+    return out;
+  }
+  // The box's pixels once they came to differ from (or, with same, equal)
+  // the ones given, polled for up to the time given; empty if they never did.
+  std::vector<std::uint8_t> box_once(box b, const std::vector<std::uint8_t>& than, bool same, int ms = 15000) {
+    for (int waited = 0; waited <= ms; waited += 250) {
+      std::vector<std::uint8_t> now = grab_box(b);
+      if (!now.empty() && (now == than) == same) return now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return {};
+  }
+  // The box's pixels once two grabs a while apart are the same: what a
+  // stopped preview or render leaves; empty if they keep changing.
+  std::vector<std::uint8_t> box_settled(box b, int ms = 15000) {
+    std::vector<std::uint8_t> before = grab_box(b);
+    for (int waited = 0; waited <= ms; waited += 800) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      std::vector<std::uint8_t> now = grab_box(b);
+      if (!now.empty() && now == before) return now;
+      before = now;
+    }
+    return {};
+  }
 };
 
 // The demo's events up to its n-th stage marker.
@@ -320,6 +360,81 @@ TEST_F(LiveInput, TheWheelScrollsAFileList) {
   xdo({"click", "5"}, 600);
   xdo({"mousemove", "700", x_y(225)}, 600);
   EXPECT_LE(pixels_differing_from(scrolled, 4 * kCursorMarks), 4 * kCursorMarks);
+}
+
+// Escape pressed once stops a running preview once and a running render
+// once: the next preview and the next render still run until the next
+// Escape. The light key moved to cell 9999 makes both long: the preview
+// loops ("Loop" playback) and the render runs 10000 frames. The preview
+// button reads "stop" while the preview runs; the render panel's Time
+// label counts the frames.
+TEST_F(LiveInput, EscapeStopsAPreviewAndARenderOnceEach) {
+  // Up to the scrub (keys at 0 and 60, the cell at 19); a light key set at
+  // 19 and moved to 9999 ("set", "set time", the key time dialog's Y);
+  // Playback set to Loop.
+  const std::string at_9999 = "266 50 716 0\n103 50 716 1\n103 50 716 0\n266 250 694 0\n103 250 694 1\n"
+                              "103 250 694 0\n" + key_presses(61, 6, 250, 694) + key_presses(39, 4, 250, 694) +
+                              "266 245 730 0\n103 245 730 1\n103 245 730 0\n";
+  start_live(demo_until_stage(23) + at_9999 +
+             "266 282 93 0\n103 282 93 1\n266 272 45 0\n103 272 45 0\n266 1100 40 0\n",
+             dir.c_str());
+  const box preview_label = {70, 84, 145, 102};
+  const std::vector<std::uint8_t> idle = grab_box(preview_label);
+  ASSERT_FALSE(idle.empty());
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("preview " + std::to_string(run));
+    move_and_click(107, 93);
+    xdo({"mousemove", "1100", x_y(40)});
+    ASSERT_FALSE(box_once(preview_label, idle, false).empty()) << "the preview did not start";
+    // Still running a while on: nothing left over from the last Escape.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_NE(grab_box(preview_label), idle) << "the preview stopped without an Escape";
+    xdo({"key", "Escape"});
+    EXPECT_FALSE(box_once(preview_label, idle, true).empty()) << "Escape did not stop the preview";
+  }
+
+  // The render shows its count only when it ends; the frames it writes
+  // in the program's folder say how far it got.
+  auto frames_since = [&](std::filesystem::file_time_type since) {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      n += e.path().extension() == ".rgb" && e.last_write_time() > since;
+    return n;
+  };
+  auto frames_once = [&](std::filesystem::file_time_type since, bool settled) {
+    std::size_t last = frames_since(since);
+    for (int waited = 0; waited <= 20000; waited += 1000) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      const std::size_t now = frames_since(since);
+      if (settled ? now == last && now > 0 : now > 0) return true;
+      last = now;
+    }
+    grab_box({0, 0, 0, 0});  // the screen stays behind in the folder
+    return false;
+  };
+  move_and_click(369, 421);  // RENDER
+  const box time_label = {100, 296, 380, 316};
+  std::vector<std::uint8_t> aborted;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("render " + std::to_string(run));
+    const auto start = std::filesystem::file_time_type::clock::now();
+    move_and_click(239, 78);  // Start Render
+    // The frames of the first run are there: Y to "Do the render anyway?".
+    if (run == 2) move_and_click(165, 48);
+    xdo({"mousemove", "1100", x_y(40)});
+    ASSERT_TRUE(frames_once(start, false)) << "the render did not start";
+    const std::size_t early = frames_since(start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    EXPECT_GT(frames_since(start), early) << "the render stopped without an Escape";
+    xdo({"key", "Escape"});
+    ASSERT_TRUE(frames_once(start, true)) << "Escape did not stop the render";
+    EXPECT_LT(frames_since(start), 5000u);
+    // Both runs end the same way ("Aborted"), shown once the render ended.
+    const std::vector<std::uint8_t> label = box_settled(time_label);
+    ASSERT_FALSE(label.empty());
+    if (run == 2) EXPECT_EQ(label, aborted);
+    aborted = label;
+  }
 }
 
 }  // namespace

@@ -162,6 +162,32 @@ TEST_F(Lists, TheWheelAndThePageKeysScrollAndTheBarFollows) {
   EXPECT_EQ(l->first, 3);
 }
 
+// In a window whose text field holds the keyboard, the wheel and the page
+// keys scroll the list under the pointer while Home, End, Delete and the
+// letters go to the field.
+TEST_F(Lists, TheWheelScrollsUnderThePointerAndHomeGoesToTheKeyboardsField) {
+  list_demon* l = shown_list(3);
+  place_widget(l, window, 100, 100);
+  for (const char* n : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}) add(l, n);
+  edit_string_demon* f = add_edit_string_demon_menu(window, "Name:", "abc", 1, 20, 20, 200, 30, 255, nullptr, nullptr);
+  holdFocusStringWidget(f);
+  at(window, 45, l->box[0] + l->box[2] / 2, l->box[1] + l->box[3] / 2);
+  const struct {
+    int key, first;
+    const char* text;
+    int cursor;
+  } steps[] = {{kKeyWheelDown, 3, "abc", 3}, {kKeyPageDown, 6, "abc", 3}, {kKeyHome, 6, "abc", 0},
+               {kKeyDelete, 6, "bc", 0},     {'x', 6, "xbc", 1},         {kKeyEnd, 6, "xbc", 3},
+               {kKeyWheelUp, 3, "xbc", 3}};
+  for (const auto& s : steps) {
+    key(window, s.key);
+    EXPECT_EQ(l->first, s.first) << "key " << s.key;
+    EXPECT_STREQ(f->text, s.text) << "key " << s.key;
+    EXPECT_EQ(f->cursor, s.cursor) << "key " << s.key;
+  }
+  f->accept_mode = 1;
+}
+
 int picks = 0;
 void count_pick(void*) { ++picks; }
 

@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "core/key_codes.h"
 #include "widget_test_support.h"
 
 namespace widgettest {
@@ -46,6 +47,77 @@ TEST_F(Fields, TypingInsertsReplacesSelectionsAndDeletes) {
   key(f, 13);  // no longer the keyboard client: ignored
   EXPECT_EQ(texts, std::vector<std::string>{"c"});
   EXPECT_EQ(window->keyboard_client, nullptr);
+}
+
+// Home and End move the cursor to either end of the text, where typing then
+// goes; Delete takes the letter after the cursor (or the selection), never
+// the one before it.
+TEST_F(Fields, HomeEndAndDeleteWorkAroundTheCursor) {
+  const struct {
+    const char* name;
+    std::vector<int> keys;
+    const char* text;
+    int cursor;
+  } cases[] = {
+      {"Home, then typing goes in front", {kKeyHome, 'X'}, "Xabcd", 1},
+      {"End after Home, then typing appends", {kKeyHome, kKeyEnd, 'X'}, "abcdX", 5},
+      {"Delete at the start takes the first letter", {kKeyHome, kKeyDelete}, "bcd", 0},
+      {"Delete twice in the middle", {kKeyHome, 'X', kKeyDelete, kKeyDelete}, "Xcd", 1},
+      {"Delete at the end takes nothing", {kKeyDelete}, "abcd", 4},
+      {"Backspace still takes the letter before", {kKeyHome, 'X', 8}, "abcd", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit_string_demon* f = field(window);
+    holdFocusStringWidget(f);
+    type(f, "abcd");
+    for (int k : c.keys) key(f, k);
+    EXPECT_STREQ(f->text, c.text);
+    EXPECT_EQ(f->cursor, c.cursor);
+    f->accept_mode = 1;
+    send_message(f, 1);
+  }
+  // A selection goes whole, as with Backspace.
+  edit_string_demon* f = field(window);
+  holdFocusStringWidget(f);
+  type(f, "abcd");
+  f->selection_start = 1;
+  f->selection_end = 2;
+  key(f, kKeyDelete);
+  EXPECT_STREQ(f->text, "ad");
+  EXPECT_EQ(f->cursor, 1);
+  // Without the keyboard the keys do nothing.
+  key(f, 13);
+  key(f, kKeyHome);
+  key(f, kKeyDelete);
+  EXPECT_STREQ(f->text, "ad");
+}
+
+// In a text wider than its field, Home shows the start and End the end; a
+// number field takes the keys too.
+TEST_F(Fields, HomeAndEndScrollALongTextAndReachNumberFields) {
+  edit_string_demon* f = field(window, 120);
+  holdFocusStringWidget(f);
+  type(f, std::string(60, 'w'));
+  ASSERT_GT(f->first_visible, 0);
+  key(f, kKeyHome);
+  EXPECT_EQ(f->cursor, 0);
+  EXPECT_EQ(f->first_visible, 0);
+  EXPECT_EQ(f->marker_offset, 0);
+  key(f, kKeyEnd);
+  EXPECT_EQ(f->cursor, 60);
+  EXPECT_GT(f->first_visible, 0);
+  EXPECT_LE(f->marker_offset, f->box[2] - f->label_width - 8);
+  f->accept_mode = 1;
+  send_message(f, 1);
+  edit_value_demon* v = add_float_edit_value_demon_menu(window, 20, 100, 200, 30, 0, 1000, 125, "Size:", 1, nullptr,
+                                                        nullptr, 0);
+  holdFocusStringWidget(v);
+  key(v, kKeyHome);
+  key(v, kKeyDelete);
+  key(v, kKeyEnd);
+  key(v, '0');
+  EXPECT_STREQ(v->text, "250");
 }
 
 TEST_F(Fields, KeysNeedTheKeyboard) {
@@ -143,7 +215,8 @@ TEST_F(Fields, RandomEditingStaysInsideTheText) {
     for (int step = 0; step < 400; ++step) {
       const int what = static_cast<int>(random() % 10);
       if (what < 6) {
-        key(f, what == 0 ? 8 : static_cast<int>('a' + random() % 26));
+        static const int kEditKeys[] = {8, kKeyDelete, kKeyHome, kKeyEnd};
+        key(f, what == 0 ? kEditKeys[random() % 4] : static_cast<int>('a' + random() % 26));
       } else if (what < 8) {
         const int x = x0 - 40 + static_cast<int>(random() % (x1 - x0 + 80));
         at(f, 38, x, y);

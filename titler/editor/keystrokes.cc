@@ -5,6 +5,7 @@
 #include "core/demon.h"
 #include "core/event.h"
 #include "core/gl.h"
+#include "core/key_codes.h"
 #include "letters/display_lists.h"
 #include "letters/font_object.h"
 #include "scene/agent.h"
@@ -139,7 +140,7 @@ int titler_keystroke(object* window, void* sender, void* record, void* extra) {
       }
       titler_queue_single_buffer_draw(t, 60);
       if (!titler_process_iso(t, e)) titler_process_keystroke(t, e);
-    } else if (!t->keyboard_mode && inside && e->keystroke == kBackspace) {
+    } else if (!t->keyboard_mode && inside && (e->keystroke == kBackspace || e->keystroke == kKeyDelete)) {
       titler_delete_selected_blocks(t);
       return 0;
     }
@@ -149,6 +150,11 @@ int titler_keystroke(object* window, void* sender, void* record, void* extra) {
 
 int titler_process_iso(titler* t, event* e) {
   if (!e) return 0;
+  if (is_edit_key(e->keystroke)) {
+    compose = {};
+    titler_process_edit_key(t, e->keystroke);
+    return 255;
+  }
   if (e->keystroke >= kModifierCodes) return 255;
   font* f = t->current_attribute ? t->current_attribute->font : nullptr;
   int m = inq_special_key();
@@ -247,6 +253,47 @@ void titler_process_keystroke(titler* t, event* e) {
     titler_draw_edit_window_raw(t);
   }
   t->next_letter = block_next(t->current_block, l);
+}
+
+void titler_process_edit_key(titler* t, int key) {
+  text_block* b = t->current_block;
+  if (!b) return;
+  drop_display_list(t);
+  if (key == kKeyDelete) {
+    // The letter after the cursor goes as a marked run of that one letter
+    // would; a marked run or a selected block goes as with Backspace.
+    if (t->select_level == 0 && !t->mark_first && !t->mark_last) {
+      if (!t->next_letter) return;
+      t->mark_first = t->mark_last = t->next_letter;
+    }
+    titler_process_backspace(t);
+    t->mark_first = t->mark_last = nullptr;
+  } else {
+    // Home and End put the cursor where a click left or right of the line
+    // puts it.
+    text_line* line = t->current_line;
+    if (!line || !first(line)) return;
+    if (key == kKeyHome) {
+      t->next_letter = first(line);
+      t->prev_letter = block_prev(b, t->next_letter);
+      t->insertion_point = position(obj(t->next_letter));
+    } else if (letter* end = last(line); is_cr(end)) {
+      // Before the line's carriage return, which ends it and sits against
+      // the letter before it.
+      t->next_letter = end;
+      t->prev_letter = block_prev(b, end);
+      t->insertion_point = t->prev_letter && line_of(t->prev_letter) == line ? next_position(t->prev_letter)
+                                                                              : position(obj(end));
+    } else {
+      t->prev_letter = end;
+      t->next_letter = block_next(b, end);
+      t->insertion_point = next_position(end);
+    }
+    t->mark_first = t->mark_last = nullptr;
+  }
+  titler_apply_justification(t);
+  titler_scroll_marker(t);
+  titler_draw_edit_window_raw(t);
 }
 
 int titler_trailing_white_space(titler*, letter* l) {

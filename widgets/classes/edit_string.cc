@@ -9,6 +9,7 @@
 
 #include "core/demon_draw.h"
 #include "core/event_loop.h"
+#include "core/key_codes.h"
 #include "core/widget_services.h"
 #include "widgets/classes/widgets.h"
 
@@ -308,7 +309,8 @@ int edit_string_demon_boxout(object* o, void* sender, void*, void*) {
 int edit_string_demon_keystroke(object* o, void*, void* argument, void*) {
   edit_string_demon* f = as_es(o);
   event* record = rec(argument);
-  if (!record || !widget_input_on(f) || record->keystroke >= 1000 || !edit_string_holds_keyboard(f))
+  if (!record || !widget_input_on(f) || (record->keystroke >= 1000 && !is_edit_key(record->keystroke)) ||
+      !edit_string_holds_keyboard(f))
     return 0;
   const int key = record->keystroke;
   if (f->length == 0) {
@@ -340,14 +342,17 @@ int edit_string_demon_keystroke(object* o, void*, void* argument, void*) {
   }
   switch (key) {
     case 8:
+    case kKeyDelete:
       if (f->length == 0) return 0;
       if (has_selection(f)) {
         f->cursor = f->selection_start;
         const int after = f->selection_end + 1;
         std::memmove(f->text + f->cursor, f->text + after, static_cast<size_t>(f->length - after + 1));
-      } else if (f->cursor > 0) {
+      } else if (key == 8 && f->cursor > 0) {
         std::memmove(f->text + f->cursor - 1, f->text + f->cursor, static_cast<size_t>(f->length - f->cursor + 1));
         --f->cursor;
+      } else if (key == kKeyDelete && f->cursor < f->length) {
+        std::memmove(f->text + f->cursor, f->text + f->cursor + 1, static_cast<size_t>(f->length - f->cursor));
       }
       f->anchor = f->cursor;
       f->length = static_cast<int32_t>(std::strlen(f->text));
@@ -365,6 +370,25 @@ int edit_string_demon_keystroke(object* o, void*, void* argument, void*) {
       send_client(f, nullptr, nullptr);
       f->flags = static_cast<uint16_t>((f->flags & ~kFlagVisible) | (flags & kFlagVisible));
       if (!kid_under_cursor(f)) send_message(f, 23);
+      return 0;
+    }
+    case kKeyHome:
+      // As a fresh text shows: from its first letter.
+      clear_selection(f);
+      f->cursor = f->anchor = f->first_visible = 0;
+      edit_string_demon_stack_chars(f);
+      draw_field(f);
+      return 0;
+    case kKeyEnd: {
+      // As a text set with the cursor at its end shows.
+      clear_selection(f);
+      f->cursor = f->anchor = f->length;
+      const int w = width(f, 0, f->length);
+      f->marker_offset = s16(w < area_w(f) ? w : area_w(f));
+      f->last_visible = f->length - 1;
+      f->first_visible = 0;
+      while (f->first_visible < f->length && width(f, f->first_visible, f->length) > area_w(f)) ++f->first_visible;
+      draw_field(f);
       return 0;
     }
     case 9:

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/demon_draw.h"
+#include "core/key_codes.h"
 #include "core/smpte.h"
 #include "widgets/classes/widgets.h"
 #include "widgets/dialogs/dialogs.h"
@@ -154,6 +155,33 @@ void backspace(edit_time_demon* f) {
   if (f->digit_position == 1 && f->field_index > 0) --f->field_index;
 }
 
+// Delete clears the digit after the cursor, which stays; the digits of a
+// timecode never move.
+void delete_at_cursor(edit_time_demon* f) {
+  if (f->length <= 0) return;
+  place_from_cursor(f);
+  if (f->cursor >= f->length) return;
+  if (f->text[f->cursor] != ':') f->text[f->cursor] = '0';
+  normalise(f);
+}
+
+// Home goes to the first digit; End to where typing leaves the cursor at the
+// end, so that digits typed then shift in from the right.
+void home_or_end(edit_time_demon* f, bool end) {
+  if (f->length <= 0) return;
+  f->selection_start = f->selection_end = -1;
+  if (end) {
+    f->cursor = f->length;
+    f->marker_offset = s16(kCell * (f->length - 1));
+    f->field_index = 3;
+    f->digit_position = 1;
+  } else {
+    f->cursor = 0;
+    f->marker_offset = 0;
+    f->field_index = f->digit_position = 0;
+  }
+}
+
 void range_message(edit_time_demon* f, float v, const char* prompt) {
   if (v <= f->maximum && v >= f->minimum) return;
   const bool above = v > f->maximum;
@@ -196,12 +224,17 @@ int edit_time_demon_keystroke(object* o, void* sender, void* argument, void*) {
   const int key = record->keystroke;
   if (key == '.') return 0;
   const bool digit = key >= '0' && key <= '9';
-  if (key != 13 && key != 8) {
+  if (key != 13 && key != 8 && !is_edit_key(key)) {
     if (!digit && key != 9) return 0;
     if (f->length > (f->timecode ? 11 : 9)) return 0;
   }
   if (!f->timecode) return value_slot(48)(o, sender, argument, nullptr);
   use_rate(f);
+  if (key == kKeyHome || key == kKeyEnd) {
+    home_or_end(f, key == kKeyEnd);
+    draw_self(f);
+    return 0;
+  }
   if (key != 9 && has_selection(f)) {
     for (int i = f->selection_start; i <= f->selection_end && i < f->length; ++i)
       if (f->text[i] != ':') f->text[i] = '0';
@@ -211,6 +244,8 @@ int edit_time_demon_keystroke(object* o, void* sender, void* argument, void*) {
     type_digit(f, static_cast<char>(key));
   else if (key == 8)
     backspace(f);
+  else if (key == kKeyDelete)
+    delete_at_cursor(f);
   else if (key == 13)
     enter(f);
   draw_self(f);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/key_codes.h"
 #include "core/widget_services.h"
 #include "widgets/classes/widgets.h"
 #include "widgets/dialogs/dialogs.h"
@@ -109,7 +110,7 @@ int ev_keystroke(object* o, void* sender, void* argument, void*) {
   if (!record || !widget_input_on(f)) return 0;
   const int key = record->keystroke;
   if (key != 13) {
-    if ((key >= '0' && key <= '9') || key == '.' || key == '-' || key == 8 || key == 9)
+    if ((key >= '0' && key <= '9') || key == '.' || key == '-' || key == 8 || key == 9 || is_edit_key(key))
       return edit_string_demon_keystroke(o, sender, argument);
     return 0;
   }

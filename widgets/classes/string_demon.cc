@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/demon_draw.h"
+#include "core/key_codes.h"
 #include "widgets/classes/widgets.h"
 
 namespace orvane {
@@ -126,8 +127,12 @@ int sd_box_out(object* o, void* sender, void* argument, void*) {
 int sd_keystroke(object* o, void*, void* argument, void*) {
   string_demon* d = as_sd(o);
   event* record = rec(argument);
-  if (!record || !widget_input_on(d) || record->keystroke > 999) return 0;
-  const int key = record->keystroke;
+  if (!record || !widget_input_on(d)) return 0;
+  int key = record->keystroke;
+  // Typing always appends, so nothing lies after the cursor but a marked
+  // text, which Delete takes as Backspace does.
+  if (key == kKeyDelete && mode(d) == kMarked) key = 8;
+  if (key > 999) return 0;
   if (d->length == 0) {
     d->cursor_pos[0] = static_cast<int16_t>(d->box[0] + d->label_width);
     d->cursor_pos[1] = static_cast<int16_t>(d->box[1] + d->baseline);
