@@ -39,6 +39,7 @@
 #include "titler/editor/startup.h"
 #include "titler/editor/title_commands.h"
 #include "titler/editor/titler.h"
+#include "tests/support/headless_program.h"
 #include "widgets/api/widget_api.h"
 
 namespace orvane {
@@ -68,26 +69,10 @@ titler* started() {
   static bool tried = false;
   if (tried) return t;
   tried = true;
-  setenv("ORVANE_DISPLAY", "headless", 1);
-  setenv("ORVANE_FONT_DIR", ORVANE_BENCH_FONT_DIR, 1);
-  setenv("ORVANE_DEFAULT_FONT", "NimbusSans-Regular", 1);
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/orvane-large-title-XXXXXX";
-  if (!mkdtemp(pattern.data())) return nullptr;
-  temp_dir = pattern;
-  setenv("HOME", temp_dir.c_str(), 1);
-  setenv("ORVANE_TEMP_DIR", temp_dir.c_str(), 1);
-  if (chdir(temp_dir.c_str()) != 0) return nullptr;
-  gfx::reset();
-  gfx::settings().screen_width = 1280;
-  gfx::settings().screen_height = 1024;
-  install_widget_library();
-  keyframing::install_keyframer();
-  install_render_pipeline();
-  title_files::install_title_files();
-  if (system_init() == -1) return nullptr;
-  char* argv[] = {nullptr};
-  if (init_application(0, argv) != 0 || !the_titler) return nullptr;
+  support::headless_start how;
+  how.font_dir = ORVANE_BENCH_FONT_DIR;
+  how.folder_name = "orvane-large-title";
+  if (!support::start_headless_program(how, &temp_dir)) return nullptr;
   setQuibBatchMode();
   setQuibBatchOverwriteMode();  // the clear's question answered yes
   render_dialogs d = {};
@@ -277,7 +262,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   orvane::print_summary();
-  std::error_code ignored;
-  if (!orvane::temp_dir.empty()) std::filesystem::remove_all(orvane::temp_dir, ignored);
+  orvane::support::remove_headless_folder(orvane::temp_dir);
   return 0;
 }
