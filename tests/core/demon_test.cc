@@ -377,5 +377,30 @@ TEST_F(DemonTest, FillColourGetsItsOwnBlock) {
   EXPECT_EQ(gl_get_color_map_entry(nullptr, gl_get_color_map_index(nullptr, d->color_block), nullptr), want);
 }
 
+// Demons filled and destroyed over and over, as views and windows come and
+// go, never run the map out of blocks; a refill keeps the demon's block.
+TEST_F(DemonTest, FillColourBlocksAreGivenBackWhenTheDemonGoes) {
+  window(100, 100, 200, 100);
+  demon* keeper = kid(god, 150, 150, 20, 20);
+  set_demon_fill_color(keeper, 1, 2, 3);
+  const int kept = keeper->color_block;
+  set_demon_fill_color(keeper, 4, 5, 6);
+  EXPECT_EQ(keeper->color_block, kept);
+  const int count = default_color_map->block_count;
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 2000; ++i) {
+    demon* d = kid(god, 110, 110, 20, 20);
+    set_demon_fill_color(d, 10, 20, 30);
+    ASSERT_NE(d->color_block, -1) << "fill " << i;
+    ASSERT_NE(gl_get_color_map_index(nullptr, d->color_block), gl_get_color_map_index(nullptr, kept));
+    send_message(d, 1);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_LE(default_color_map->block_count, count + 1);
+  uint32_t want = 0;
+  gl_pack_color(&want, 4, 5, 6);
+  EXPECT_EQ(gl_get_color_map_entry(nullptr, gl_get_color_map_index(nullptr, kept), nullptr), want);
+}
+
 }  // namespace
 }  // namespace demontest
