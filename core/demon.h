@@ -173,6 +173,10 @@ demon* inq_demon_god();
 // Kid lists are newest first. add_demon gives the demon the parent's
 // visibility (27) and input enable (51) first; returns the 51 result.
 int add_demon(demon* d, demon* parent);
+// add_demon for a demon known to be in no kid list (delete_demon has just
+// unlinked it): the same messages and links without searching the parent's
+// kids, which a long list makes costly.
+int add_unlisted_demon(demon* d, demon* parent);
 void delete_demon(demon* d);
 void add_pop_demon(demon* d, demon* parent);
 void delete_pop_demon(demon* d);

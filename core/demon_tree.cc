@@ -34,15 +34,13 @@ void unlink(demon** head, demon* d) {
   }
 }
 
-}  // namespace
-
-int add_demon(demon* d, demon* parent) {
+int attach(demon* d, demon* parent, bool search) {
   if (!d || !parent) return 0;
   event vis = quiet_record(27, (parent->flags & kFlagVisible) ? 255 : 0);
   send_message(d, 27, nullptr, &vis);
   event input = quiet_record(51, (parent->flags & kFlagInputEnabled) ? 255 : 0);
   const int result = send_message(d, 51, nullptr, &input);
-  if (!in_list(parent->first_kid, d)) {
+  if (!search || !in_list(parent->first_kid, d)) {
     d->parent = parent;
     d->next_sibling = parent->first_kid;
     parent->first_kid = d;
@@ -50,6 +48,11 @@ int add_demon(demon* d, demon* parent) {
   if (d->window == -1 && parent->window != -1) d->window = parent->window;
   return result;
 }
+
+}  // namespace
+
+int add_demon(demon* d, demon* parent) { return attach(d, parent, true); }
+int add_unlisted_demon(demon* d, demon* parent) { return attach(d, parent, false); }
 
 void delete_demon(demon* d) {
   if (!d) return;

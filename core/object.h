@@ -112,6 +112,14 @@ int num_objects_set(set* s);
 int get_number_object(object* o);
 void make_first_object(object* o);
 void make_last_object(object* o);
+// Whether a pooled object is in its set's live list (a refused delete
+// leaves it there, marked deleted).
+bool object_is_live(object* o);
+// Calls fn(object, context) for every live object in memory order, not the
+// live list's: for sweeps whose order does not matter, which then read the
+// objects one after the other instead of chasing their links. fn must not
+// create or delete objects of the set.
+void sweep_live_objects(set* s, void (*fn)(object*, void*), void* context = nullptr);
 void tag_objects_in_set(set* s);
 void untag_objects_in_set(set* s);
 object* get_tagged_object(set* s, int tag);

@@ -5,8 +5,11 @@
 
 namespace orvane {
 
-// A block: link, object count, then the objects back to back. Header and
-// object sizes are rounded up so that every object is suitably aligned.
+// A block: link, object count, then the slots back to back. Each slot is
+// the object's live-list back link followed by the object, so that removing
+// an object from the live list costs no walk while the object header keeps
+// its layout. Header, link and object sizes are rounded up so that every
+// object is suitably aligned.
 struct block {
   block* next;
   int32_t n;
@@ -14,25 +17,44 @@ struct block {
 
 namespace {
 
+// The live-list back link kept in front of every pooled object.
+struct slot_link {
+  object* prev;  // the object before it in the live list; null at the head
+  set* live_in;  // the set whose live list holds it; null while it is free
+};
+
 constexpr size_t kAlign = alignof(std::max_align_t);
 constexpr size_t round_up(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
 constexpr size_t kBlockHeader = round_up(sizeof(block));
+constexpr size_t kLinkSize = round_up(sizeof(slot_link));
 
-size_t slot_size(const set* s) { return round_up(static_cast<size_t>(s->object_size)); }
+size_t slot_size(const set* s) { return kLinkSize + round_up(static_cast<size_t>(s->object_size)); }
 
 object* object_at(block* b, size_t i, size_t size) {
-  return reinterpret_cast<object*>(reinterpret_cast<char*>(b) + kBlockHeader + i * size);
+  return reinterpret_cast<object*>(reinterpret_cast<char*>(b) + kBlockHeader + i * size + kLinkSize);
+}
+
+slot_link* link_of(object* o) { return reinterpret_cast<slot_link*>(reinterpret_cast<char*>(o) - kLinkSize); }
+
+void push_live(set* s, object* o) {
+  slot_link* l = link_of(o);
+  l->prev = nullptr;
+  l->live_in = s;
+  o->next = s->live;
+  if (s->live) link_of(s->live)->prev = o;
+  s->live = o;
 }
 
 // Unlinks o from the live list; answers whether it was there.
 bool unlink_live(set* s, object* o) {
-  for (object** p = &s->live; *p; p = &(*p)->next) {
-    if (*p == o) {
-      *p = o->next;
-      return true;
-    }
-  }
-  return false;
+  slot_link* l = link_of(o);
+  if (l->live_in != s) return false;
+  if (l->prev) l->prev->next = o->next;
+  else s->live = o->next;
+  if (o->next) link_of(o->next)->prev = l->prev;
+  l->prev = nullptr;
+  l->live_in = nullptr;
+  return true;
 }
 
 }  // namespace
@@ -89,8 +111,7 @@ object* create_object(set* s) {
   object* o = s->free_list;
   s->free_list = o->next;
   init_object(o);
-  o->next = s->live;
-  s->live = o;
+  push_live(s, o);
   s->count++;
   o->owner = s;
   o->cls = s->cls;
@@ -127,7 +148,10 @@ int delete_object(object* o, void*, void*, void*) {
   set* s = o->owner;
   if (!s) return 0;
   if (s->cursor == o) s->cursor = o->next;
-  if (unlink_live(s, o)) s->count--;
+  // An object that is not live in its set (freed already, or not its own)
+  // must not reach the free list a second time.
+  if (!unlink_live(s, o)) return 0;
+  s->count--;
   o->next = s->free_list;
   s->free_list = o;
   return 0;
@@ -168,21 +192,39 @@ int get_number_object(object* o) {
 void make_first_object(object* o) {
   set* s = o ? o->owner : nullptr;
   if (!s || !s->live || s->live == o) return;
-  if (unlink_live(s, o)) {
-    o->next = s->live;
-    s->live = o;
-  }
+  if (unlink_live(s, o)) push_live(s, o);
 }
 
 void make_last_object(object* o) {
   set* s = o ? o->owner : nullptr;
   if (!s || !s->live) return;
   if (!o->next) return;  // already the tail
+  object* tail = o->next;
   if (!unlink_live(s, o)) return;
-  object** tail = &s->live;
-  while (*tail) tail = &(*tail)->next;
-  *tail = o;
+  while (tail->next) tail = tail->next;
+  tail->next = o;
   o->next = nullptr;
+  slot_link* l = link_of(o);
+  l->prev = tail;
+  l->live_in = s;
+}
+
+bool object_is_live(object* o) { return o && o->owner && link_of(o)->live_in == o->owner; }
+
+void sweep_live_objects(set* s, void (*fn)(object*, void*), void* context) {
+  if (!s || !fn) return;
+  const size_t size = slot_size(s);
+  // Objects of a few hundred bytes defeat the hardware's stride guess across
+  // pages: each is asked for a few slots ahead.
+  constexpr size_t kAhead = 8;
+  for (block* b = s->blocks; b; b = b->next) {
+    const size_t n = static_cast<size_t>(b->n);
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(link_of(object_at(b, i + kAhead, size)));
+      object* o = object_at(b, i, size);
+      if (link_of(o)->live_in == s) fn(o, context);
+    }
+  }
 }
 
 void tag_objects_in_set(set* s) {
@@ -227,7 +269,7 @@ void delete_set(set* s) {
     // A destroy that leaves its object live (a refused delete) would repeat
     // for ever: take the object off the list; its block goes below anyway.
     if (s->live == o) {
-      s->live = o->next;
+      if (!unlink_live(s, o)) s->live = o->next;
       s->count--;
     }
   }

@@ -10,19 +10,21 @@
 
 namespace orvane {
 
-int cutter_precedes = 0;
-int16_t piece_deleted = 0;
+constinit thread_local int cutter_precedes = 0;
+constinit thread_local int16_t piece_deleted = 0;
 
 namespace {
 
-std::vector<bag_face*> bevel_faces;
-std::vector<bag_face*> visible_faces;
-std::vector<bag_face*> face_pieces;
+// The mesher's state is the calling thread's own: letters can be meshed on
+// several threads at once.
+thread_local std::vector<bag_face*> bevel_faces;
+thread_local std::vector<bag_face*> visible_faces;
+thread_local std::vector<bag_face*> face_pieces;
 // The boxes of face_pieces, entry for entry, while boxes_in_step: a piece
 // meets many cutters and keeps its box until it is split.
-std::vector<ring_box> piece_boxes;
-bool boxes_in_step = false;
-size_t visible_kept = 0;  // visible faces keep-marked so far
+thread_local std::vector<ring_box> piece_boxes;
+thread_local bool boxes_in_step = false;
+thread_local size_t visible_kept = 0;  // visible faces keep-marked so far
 
 void copy_data(bag_vertex* to, const bag_vertex* from) {
   to->x = from->x, to->y = from->y, to->z = from->z;
@@ -436,7 +438,7 @@ struct cutter_edge {
   const bag_vertex* edge;
   cut_line line;
 };
-std::vector<cutter_edge> cutter_edges;
+thread_local std::vector<cutter_edge> cutter_edges;
 
 void take_cutter(const bag_face* cutter) {
   cutter_edges.clear();
@@ -496,8 +498,8 @@ void bevel_face_pieces(const bag_face* cutter) {
   }
   take_cutter(cutter);
   // What is left of the pieces replaces them.
-  static std::vector<bag_face*>& parts = *new std::vector<bag_face*>;
-  static std::vector<ring_box>& part_boxes = *new std::vector<ring_box>;
+  thread_local std::vector<bag_face*> parts;
+  thread_local std::vector<ring_box> part_boxes;
   parts.clear();
   part_boxes.clear();
   for (size_t i = 0; i < n && !mesher_pools_exhausted(); ++i)
@@ -625,9 +627,9 @@ class extent_grid {
   std::vector<size_t> start_, fill_, members_, everywhere_, seen_, found_;
 };
 
-extent_grid& face_grid = *new extent_grid;
-std::vector<ring_box>& group_boxes = *new std::vector<ring_box>;
-std::vector<const bsp_node*>& group_starts = *new std::vector<const bsp_node*>;
+thread_local extent_grid face_grid;
+thread_local std::vector<ring_box> group_boxes;
+thread_local std::vector<const bsp_node*> group_starts;
 
 // The node below which the pieces' ways part: from the root, while their
 // common box lies wholly on one side of a node's line, each piece would go

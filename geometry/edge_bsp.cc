@@ -13,18 +13,19 @@ namespace orvane {
 
 namespace {
 
-std::vector<bag_vertex*> edge_list;
-std::vector<bag_vertex*> left_edges, right_edges;
-bsp_node* root = nullptr;
-int range_start = 0, range_end = 0;
-std::vector<bag_face*> pieces;
-std::vector<bag_face*> left_pieces, right_pieces;
-std::vector<ring_box> boxes, left_boxes, right_boxes;  // of the pieces beside them
-bool reference_walk = false;
+// The calling thread's own, as all the mesher's state.
+thread_local std::vector<bag_vertex*> edge_list;
+thread_local std::vector<bag_vertex*> left_edges, right_edges;
+thread_local bsp_node* root = nullptr;
+thread_local int range_start = 0, range_end = 0;
+thread_local std::vector<bag_face*> pieces;
+thread_local std::vector<bag_face*> left_pieces, right_pieces;
+thread_local std::vector<ring_box> boxes, left_boxes, right_boxes;  // of the pieces beside them
+thread_local bool reference_walk = false;
 
 // The 48-bit generator of drand48, kept here so the tree never depends on
 // anyone else's use of the C library's one.
-uint64_t rand_state = 0;
+thread_local uint64_t rand_state = 0;
 void seed_rand(uint32_t seed) { rand_state = (uint64_t(seed) << 16) | 0x330e; }
 double next_rand() {
   rand_state = (0x5deece66dULL * rand_state + 0xb) & ((uint64_t(1) << 48) - 1);
@@ -93,13 +94,15 @@ int subdiv_potential(const bag_vertex* edge) {
   float dx = c1->x - edge->x, dy = c1->y - edge->y;
   float length = float(std::sqrt(double(dx * dx + dy * dy)));
   int count = 0;
-  for (int i = range_start; i < range_end; ++i) {
-    const bag_vertex* e = edge_list[size_t(i)];
+  // Locals: the thread's own state is not read again each time round.
+  const float tolerance = mesher_tolerance;
+  bag_vertex* const* list = edge_list.data();
+  for (int i = range_start, end = range_end; i < end; ++i) {
+    const bag_vertex* e = list[i];
     if (e == edge) continue;
     float d0 = distance_to(e, edge, c1, length);
     float d1 = distance_to(e->next, edge, c1, length);
-    if ((d0 > mesher_tolerance && d1 < -mesher_tolerance) || (d0 < -mesher_tolerance && d1 > mesher_tolerance))
-      ++count;
+    if ((d0 > tolerance && d1 < -tolerance) || (d0 < -tolerance && d1 > tolerance)) ++count;
   }
   return count;
 }
@@ -247,10 +250,10 @@ void bsp_start_nodes(const bsp_node* node, const ring_box* boxes, size_t n, cons
     const bsp_node* node;
     size_t begin, end;
   };
-  static std::vector<size_t>& order = *new std::vector<size_t>;
-  static std::vector<size_t>& sorted = *new std::vector<size_t>;
-  static std::vector<group>& stack = *new std::vector<group>;
-  static std::vector<int8_t>& sides = *new std::vector<int8_t>;
+  thread_local std::vector<size_t> order;
+  thread_local std::vector<size_t> sorted;
+  thread_local std::vector<group> stack;
+  thread_local std::vector<int8_t> sides;
   order.resize(n);
   for (size_t i = 0; i < n; ++i) order[i] = i;
   stack.assign(1, {node, 0, n});
@@ -301,7 +304,7 @@ void cut_faces_bsp(const bsp_node* node) {
     int start, end;
   };
   // Kept between calls: a character sends every piece down on its own.
-  static std::vector<item>& stack = *new std::vector<item>;
+  thread_local std::vector<item> stack;
   // The pieces handed in must stay whole: the caller emits one whole when
   // none of its fragments is cut away.
   if (boxes.size() < pieces.size()) boxes.resize(pieces.size());

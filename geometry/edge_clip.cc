@@ -16,9 +16,9 @@ namespace orvane {
 
 namespace {
 
-std::vector<bag_vertex*> clip_vertex_list;
-std::vector<bag_vertex*> clipped_edges;
-int clip_start = 0, clip_end = 0;
+thread_local std::vector<bag_vertex*> clip_vertex_list;  // the calling thread's own
+thread_local std::vector<bag_vertex*> clipped_edges;
+thread_local int clip_start = 0, clip_end = 0;
 
 constexpr int32_t unvisited = 1;
 

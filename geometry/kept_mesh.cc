@@ -155,8 +155,8 @@ void keep(const void* owner, std::unique_ptr<kept> e) {
 }
 
 // The escape test as installed, watched for a stop.
-mesher_escape_function watched_escape = nullptr;
-bool escape_seen = false;
+thread_local mesher_escape_function watched_escape = nullptr;
+thread_local bool escape_seen = false;
 int watching_escape() {
   const int answer = watched_escape ? watched_escape() : 0;
   if (answer) escape_seen = true;

@@ -17,8 +17,8 @@
 //   3. forget_kept_meshes(owner) when the owner goes.
 // All kept results together stay under the limit (least recently used go
 // first); each slot keeps its two latest inputs, so the two fields of a
-// frame both find theirs. Like the mesher's pools, the store is the render
-// thread's alone.
+// frame both find theirs. The store is the render thread's alone (the
+// mesher's pools and state are each thread's own).
 #include <cstdint>
 
 #include "geometry/mesher.h"

@@ -1,5 +1,7 @@
-// The four arena pools of the mesher: blocks are zero-filled, kept for the
-// whole run and rewound after every character.
+// The four arena pools of the mesher, one set a thread: blocks are
+// zero-filled, kept while their thread lives and rewound after every
+// character.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -11,14 +13,22 @@ namespace orvane {
 namespace {
 
 constexpr mesher_pool_caps default_caps{500, 50, 60, 100};
+// The caps are shared and set between renders; the pools and their state
+// are each thread's own.
 mesher_pool_caps caps = default_caps;
-bool exhausted = false;
-int64_t heap_blocks_made = 0;
-int64_t refusals = 0;
+thread_local bool exhausted = false;
+std::atomic<int64_t> heap_blocks_made{0};
+std::atomic<int64_t> refusals{0};
 
 template <class T>
 struct pool {
   pool(const char* n, int per) : name(n), per_block(per) {}
+  pool(const pool&) = delete;
+  pool& operator=(const pool&) = delete;
+  // A thread's pools go with it.
+  ~pool() {
+    for (T* block : blocks) std::free(block);
+  }
   const char* name;
   int per_block;
   std::vector<T*> blocks;  // every block allocated so far
@@ -69,11 +79,11 @@ struct pool {
   }
 };
 
-// Blocks live for the whole run: the pools are never destroyed.
-pool<bag_poly>& polys = *new pool<bag_poly>("polygon", poly_block_records);
-pool<bag_vertex>& vertices = *new pool<bag_vertex>("vertex", vertex_block_records);
-pool<bag_face>& faces = *new pool<bag_face>("face", face_block_records);
-pool<bsp_node>& nodes = *new pool<bsp_node>("node", node_block_records);
+// Blocks live as long as their thread.
+thread_local pool<bag_poly> polys("polygon", poly_block_records);
+thread_local pool<bag_vertex> vertices("vertex", vertex_block_records);
+thread_local pool<bag_face> faces("face", face_block_records);
+thread_local pool<bsp_node> nodes("node", node_block_records);
 
 }  // namespace
 

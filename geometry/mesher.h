@@ -13,8 +13,10 @@
 //   4. resize_render_preproc onto the output pixels, render;
 //   5. terminate_render_preproc (rewinds the pools, destroys the bag).
 //
-// All geometry lives in four process-wide pools of fixed-size records that
-// are rewound after every character. The pools are capped (mesher_pool_caps);
+// All geometry lives in four pools of fixed-size records that are rewound
+// after every character. The pools, the settings above and every other
+// piece of the mesher's state are the calling thread's own: a thread meshes
+// its characters untouched by others (the pool caps are shared). The pools are capped (mesher_pool_caps);
 // a character that runs into a cap stops as an escape stops it, with an
 // "ERROR: " line on standard error, and what was built is still emitted.
 
@@ -94,7 +96,7 @@ bag_vertex* new_bag_vertex();
 bag_face* new_bag_face();
 bsp_node* new_bsp_node(bag_vertex* edge);
 bool mesher_pools_exhausted();
-// Records refused so far, all pools, the whole run.
+// Records refused so far, every thread's pools, the whole run.
 int64_t mesher_refusal_count();
 
 bag_face* copy_bag_face(const bag_face* face);
@@ -119,8 +121,9 @@ mesher_pool_state get_mesher_pool_state();
 
 // ---- settings and vector maths (mesher_maths.cc) ---------------------------
 
-extern float mesher_tolerance;
-extern int outline_width_positive;
+// constinit: read without a thread-local wrapper call in the hot loops.
+extern constinit thread_local float mesher_tolerance;
+extern constinit thread_local int outline_width_positive;
 
 void set_bevelling(int flag);
 int16_t get_bevelling();
@@ -217,8 +220,8 @@ void bevel_face_face(const bag_face* cutter, bag_face* piece);
 void bevel_face_pieces(const bag_face* cutter);
 bool faces_extents_overlap(const bag_face* f, const bag_face* g);
 bool faces_share_edge(const bag_face* f, const bag_face* g);
-extern int cutter_precedes;
-extern int16_t piece_deleted;
+extern constinit thread_local int cutter_precedes;
+extern constinit thread_local int16_t piece_deleted;
 // clip_edges: the first of four vertices ringed counter-clockwise round the
 // clip rectangle.
 void do_bevel(const float* normals, const float* colours, const float* rect, const bag_vertex* clip_edges);

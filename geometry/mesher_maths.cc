@@ -6,12 +6,12 @@
 
 namespace orvane {
 
-float mesher_tolerance = 5e-6f;
-int outline_width_positive = 0;
+constinit thread_local float mesher_tolerance = 5e-6f;
+constinit thread_local int outline_width_positive = 0;
 
 namespace {
-int16_t bevelling = 0;
-mesher_escape_function escape_fn = nullptr;
+thread_local int16_t bevelling = 0;
+thread_local mesher_escape_function escape_fn = nullptr;
 }  // namespace
 
 void set_bevelling(int flag) { bevelling = int16_t(flag & 0xffff); }

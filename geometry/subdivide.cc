@@ -9,7 +9,7 @@ namespace orvane {
 
 namespace {
 
-font_warp_function warp_fn = nullptr;
+thread_local font_warp_function warp_fn = nullptr;
 
 font_warp_function flatten_get_warp() { return warp_fn; }
 const flatten_warp_services flatten_services{flatten_get_warp, clip_warped_character};

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <future>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/demon.h"
@@ -351,11 +352,17 @@ void write_beside(render_run& r) {
   }
   r.write_job_frame = r.output_frame;
   writes_in_flight.fetch_add(1);
-  r.write_job = std::async(std::launch::async, [disk] {
-    const int ok = disk->methods->Flush(disk);
+  try {
+    r.write_job = std::async(std::launch::async, [disk] {
+      const int ok = disk->methods->Flush(disk);
+      writes_in_flight.fetch_sub(1);
+      return ok;
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the frame is written here.
     writes_in_flight.fetch_sub(1);
-    return ok;
-  });
+    if (!disk->methods->Flush(disk)) note_write_error(r, r.output_frame);
+  }
 }
 
 bool make_output(render_run& r) {
@@ -612,7 +619,7 @@ void end_render(render_run& r) {
     stage_timer timer(&render_stage_times::writing);
     int ok = r.output ? r.output->methods->Flush(r.output) : 1;
     if (ok && r.matte) ok = r.matte->methods->Flush(r.matte);
-    if (!ok) note_write_error(r, r.frame - 1);
+    if (!ok) note_write_error(r, r.output_frame);
   }
   if (r.write_error) {
     dialogs().close_inform(r.error_note);
@@ -794,10 +801,11 @@ void start_render(render_setup* setup) {
       write_beside(r);
       if (r.matte) ok = r.matte->methods->SetTime(r.matte, file_number);
       if (ok) ok = r.output->methods->SetTime(r.output, file_number);
-      r.output_frame = frame;
-      r.output_number = file_number;
     }
-    if (!ok) note_write_error(r, frame - 1);
+    // Moving on writes the frame before, the one named when that fails.
+    if (!ok) note_write_error(r, frame == r.first ? frame : r.output_frame);
+    r.output_frame = frame;
+    r.output_number = int(int64_t(frame) + r.offset - r.first);
     char text[64];
     std::snprintf(text, sizeof text, "rendering %lld of %lld\n", frame + 1LL, r.last + 1LL);
     set_time_label(r, text);

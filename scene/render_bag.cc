@@ -27,17 +27,20 @@ struct bag_state {
   int32_t triangle_3d_counter = 0;
 };
 
-bag_state bag;
+bag_state shared_bag;
+// The bag the calling thread builds: the shared one unless it holds an
+// r_thread_bag.
+thread_local bag_state* active = &shared_bag;
 
 void report(const char* what) { std::fprintf(stderr, "ERROR: %s\n", what); }
 
 // Capacities are fill state of the current object only; any other object is
 // treated as full, so adding to it reallocates instead of overrunning.
 int32_t vertex_capacity_of(const r_object* object) {
-  return object == bag.current ? bag.vertex_capacity : object->vertex_count;
+  return object == active->current ? active->vertex_capacity : object->vertex_count;
 }
 int32_t triangle_capacity_of(const r_object* object) {
-  return object == bag.current ? bag.triangle_capacity : object->triangle_count;
+  return object == active->current ? active->triangle_capacity : object->triangle_count;
 }
 
 // Arrays double when full, by at least their step and at most to the limit,
@@ -72,28 +75,28 @@ r_object* r_open_object(int precedence, int attribute_count, int floats_per_vert
                  floats_per_vertex);
     return nullptr;
   }
-  if (!bag.objects) {
-    bag.capacity = kBagObjectStep;
-    bag.objects = static_cast<r_object*>(std::calloc(bag.capacity, sizeof(r_object)));
-    if (!bag.objects) {
+  if (!active->objects) {
+    active->capacity = kBagObjectStep;
+    active->objects = static_cast<r_object*>(std::calloc(active->capacity, sizeof(r_object)));
+    if (!active->objects) {
       report("out of memory for the render bag");
       return nullptr;
     }
-  } else if (bag.count >= bag.capacity) {
-    if (bag.capacity > INT32_MAX - kBagObjectStep) {
+  } else if (active->count >= active->capacity) {
+    if (active->capacity > INT32_MAX - kBagObjectStep) {
       report("too many render objects in the bag");
       return nullptr;
     }
-    int32_t grown = grown_capacity(bag.capacity, kBagObjectStep, INT32_MAX);
-    void* p = std::realloc(bag.objects, static_cast<size_t>(grown) * sizeof(r_object));
+    int32_t grown = grown_capacity(active->capacity, kBagObjectStep, INT32_MAX);
+    void* p = std::realloc(active->objects, static_cast<size_t>(grown) * sizeof(r_object));
     if (!p) {
       report("out of memory growing the render bag");
       return nullptr;
     }
-    bag.objects = static_cast<r_object*>(p);
-    std::memset(bag.objects + bag.capacity, 0,
-                static_cast<size_t>(grown - bag.capacity) * sizeof(r_object));
-    bag.capacity = grown;
+    active->objects = static_cast<r_object*>(p);
+    std::memset(active->objects + active->capacity, 0,
+                static_cast<size_t>(grown - active->capacity) * sizeof(r_object));
+    active->capacity = grown;
   }
   r_attrib* table = nullptr;
   if (attribute_count > 0) {
@@ -103,16 +106,16 @@ r_object* r_open_object(int precedence, int attribute_count, int floats_per_vert
       return nullptr;
     }
   }
-  r_object* object = &bag.objects[bag.count++];
+  r_object* object = &active->objects[active->count++];
   *object = r_object{};
   object->attribute_count = attribute_count;
   object->attributes = table;
   object->precedence = precedence;
   object->floats_per_vertex = floats_per_vertex;
-  bag.current = object;
-  bag.attribute_index = 0;
-  bag.vertex_capacity = kBagVertexStep;
-  bag.triangle_capacity = kBagTriangleStep;
+  active->current = object;
+  active->attribute_index = 0;
+  active->vertex_capacity = kBagVertexStep;
+  active->triangle_capacity = kBagTriangleStep;
   return object;
 }
 
@@ -130,9 +133,9 @@ void r_close_object(r_object* object) {
       object->triangles = static_cast<r_triangle*>(p);
   }
   // The arrays now hold exactly their counts; later additions must grow them.
-  if (object == bag.current) {
-    bag.vertex_capacity = object->vertex_count;
-    bag.triangle_capacity = object->triangle_count;
+  if (object == active->current) {
+    active->vertex_capacity = object->vertex_count;
+    active->triangle_capacity = object->triangle_count;
   }
 }
 
@@ -154,26 +157,26 @@ r_object* r_copy_curr_object(r_object* source) {
   }
   // Whether source lies in the bag, so that its new address can be returned.
   std::ptrdiff_t index = -1;
-  if (bag.objects && source >= bag.objects && source < bag.objects + bag.count)
-    index = source - bag.objects;
+  if (active->objects && source >= active->objects && source < active->objects + active->count)
+    index = source - active->objects;
   r_object* copy = r_open_object(precedence, attribute_count, floats_per_vertex);
   if (copy && saved)
     std::memcpy(copy->attributes, saved, static_cast<size_t>(attribute_count) * sizeof(r_attrib));
   std::free(saved);
   if (!copy) return nullptr;
-  return index >= 0 ? &bag.objects[index] : source;
+  return index >= 0 ? &active->objects[index] : source;
 }
 
-r_object* r_get_curr_object() { return bag.current; }
+r_object* r_get_curr_object() { return active->current; }
 
 r_object* r_get_object(int index) {
-  if (index < 0 || index >= bag.count) return nullptr;
-  return &bag.objects[index];
+  if (index < 0 || index >= active->count) return nullptr;
+  return &active->objects[index];
 }
 
 r_object* r_get_object_bag(int* count_out) {
-  if (count_out) *count_out = bag.count;
-  return bag.count > 0 ? bag.objects : nullptr;
+  if (count_out) *count_out = active->count;
+  return active->count > 0 ? active->objects : nullptr;
 }
 
 void r_destroy_object(r_object* object) {
@@ -187,31 +190,39 @@ void r_destroy_object(r_object* object) {
   object->attribute_count = 0;
   object->vertex_count = 0;
   object->triangle_count = 0;
-  if (object == bag.current) bag.current = nullptr;
+  if (object == active->current) active->current = nullptr;
 }
 
 void r_destroy_object_bag() {
-  for (int32_t i = 0; i < bag.count; i++) r_destroy_object(&bag.objects[i]);
-  std::free(bag.objects);
-  bag.objects = nullptr;
-  bag.count = 0;
-  bag.precedence = 1;
-  bag.capacity = kBagObjectStep;
-  bag.current = nullptr;
+  for (int32_t i = 0; i < active->count; i++) r_destroy_object(&active->objects[i]);
+  std::free(active->objects);
+  active->objects = nullptr;
+  active->count = 0;
+  active->precedence = 1;
+  active->capacity = kBagObjectStep;
+  active->current = nullptr;
+}
+
+r_thread_bag::r_thread_bag() : own_(new bag_state), saved_(active) { active = static_cast<bag_state*>(own_); }
+
+r_thread_bag::~r_thread_bag() {
+  r_destroy_object_bag();
+  active = static_cast<bag_state*>(saved_);
+  delete static_cast<bag_state*>(own_);
 }
 
 // ---- precedence ----
 
-int r_new_fore_precedence() { return ++bag.precedence; }
-int r_new_back_precedence() { return -(++bag.precedence); }
+int r_new_fore_precedence() { return ++active->precedence; }
+int r_new_back_precedence() { return -(++active->precedence); }
 
 // ---- attributes ----
 
 void r_object_set_attrib(r_object* object, attribute_function function, void* argument,
                          double value, int per_vertex, int kind) {
   // The write index belongs to the object opened last.
-  if (!object || object != bag.current || bag.attribute_index >= object->attribute_count) return;
-  r_attrib& entry = object->attributes[bag.attribute_index++];
+  if (!object || object != active->current || active->attribute_index >= object->attribute_count) return;
+  r_attrib& entry = object->attributes[active->attribute_index++];
   entry.function = function;
   entry.per_vertex = per_vertex;
   entry.value = static_cast<float>(value);
@@ -270,7 +281,7 @@ int take_vertex(r_object* object) {
       return -1;
     }
     object->vertex_count = 0;
-    if (object == bag.current) bag.vertex_capacity = kBagVertexStep;
+    if (object == active->current) active->vertex_capacity = kBagVertexStep;
   } else {
     int32_t capacity = vertex_capacity_of(object);
     if (object->vertex_count >= capacity) {
@@ -285,7 +296,7 @@ int take_vertex(r_object* object) {
         return -1;
       }
       object->vertices = static_cast<float*>(p);
-      if (object == bag.current) bag.vertex_capacity = grown;
+      if (object == active->current) active->vertex_capacity = grown;
     }
   }
   return object->vertex_count++ * object->floats_per_vertex;
@@ -389,7 +400,7 @@ r_triangle* take_triangle(r_object* object) {
       return nullptr;
     }
     object->triangle_count = 0;
-    if (object == bag.current) bag.triangle_capacity = kBagTriangleStep;
+    if (object == active->current) active->triangle_capacity = kBagTriangleStep;
   } else {
     int32_t capacity = triangle_capacity_of(object);
     if (object->triangle_count >= capacity) {
@@ -405,7 +416,7 @@ r_triangle* take_triangle(r_object* object) {
       }
       object->triangles = static_cast<r_triangle*>(p);
       std::memset(object->triangles + capacity, 0, static_cast<size_t>(grown - capacity) * sizeof(r_triangle));
-      if (object == bag.current) bag.triangle_capacity = grown;
+      if (object == active->current) active->triangle_capacity = grown;
     }
   }
   r_triangle* t = &object->triangles[object->triangle_count++];
@@ -441,17 +452,17 @@ r_triangle* r_create_triangle(r_object* object, const vector* p0, const vector* 
                               const vector* p2, int corner0, int corner1, int corner2) {
   const vector* points[3] = {p0, p1, p2};
   const int corners[3] = {corner0, corner1, corner2};
-  return make_triangle(object, points, corners, bag.count, r_create_vertex);
+  return make_triangle(object, points, corners, active->count, r_create_vertex);
 }
 
 r_triangle* r_create_triangle_3d(r_object* object, const vector* p0, const vector* p1,
                                  const vector* p2, int corner0, int corner1, int corner2) {
-  if (bag.triangle_3d_counter > kTriangle3dCounterLimit) bag.triangle_3d_counter = 0;
+  if (active->triangle_3d_counter > kTriangle3dCounterLimit) active->triangle_3d_counter = 0;
   const vector* points[3] = {p0, p1, p2};
   const int corners[3] = {corner0, corner1, corner2};
-  r_triangle* t = make_triangle(object, points, corners, bag.triangle_3d_counter + bag.count,
+  r_triangle* t = make_triangle(object, points, corners, active->triangle_3d_counter + active->count,
                                 r_create_vertex_3d);
-  bag.triangle_3d_counter++;
+  active->triangle_3d_counter++;
   return t;
 }
 
@@ -470,11 +481,11 @@ void r_xform_object(const matrix m, r_object* object) {
 
 void r_xform_part_object_bag(const matrix m, int first, int end) {
   if (first < 0) first = 0;
-  if (end > bag.count) end = bag.count;
-  for (int i = first; i < end; i++) r_xform_object(m, &bag.objects[i]);
+  if (end > active->count) end = active->count;
+  for (int i = first; i < end; i++) r_xform_object(m, &active->objects[i]);
 }
 
-void r_xform_object_bag(const matrix m) { r_xform_part_object_bag(m, 0, bag.count); }
+void r_xform_object_bag(const matrix m) { r_xform_part_object_bag(m, 0, active->count); }
 
 void r_clip_object(double xmin, double ymin, double xmax, double ymax, r_object* object) {
   if (!object || !object->vertices) return;
@@ -496,12 +507,12 @@ void r_clip_object(double xmin, double ymin, double xmax, double ymax, r_object*
 void r_clip_part_object_bag(double xmin, double ymin, double xmax, double ymax, int first,
                             int end) {
   if (first < 0) first = 0;
-  if (end > bag.count) end = bag.count;
-  for (int i = first; i < end; i++) r_clip_object(xmin, ymin, xmax, ymax, &bag.objects[i]);
+  if (end > active->count) end = active->count;
+  for (int i = first; i < end; i++) r_clip_object(xmin, ymin, xmax, ymax, &active->objects[i]);
 }
 
 void r_clip_object_bag(double xmin, double ymin, double xmax, double ymax) {
-  r_clip_part_object_bag(xmin, ymin, xmax, ymax, 0, bag.count);
+  r_clip_part_object_bag(xmin, ymin, xmax, ymax, 0, active->count);
 }
 
 // ---- dump ----
@@ -540,8 +551,8 @@ void r_print_object(r_object* object) {
       for (int k = 0; k < 3; k++) offsets[k] = tri.corners[k].offset;
       if (object->resolved) {
         tag = 0;
-        if (bag.objects && tri.object >= bag.objects && tri.object < bag.objects + bag.count)
-          tag = static_cast<int32_t>(tri.object - bag.objects) + 1;
+        if (active->objects && tri.object >= active->objects && tri.object < active->objects + active->count)
+          tag = static_cast<int32_t>(tri.object - active->objects) + 1;
         for (int k = 0; k < 3; k++)
           offsets[k] = tri.corners[k].vertex
                            ? static_cast<int32_t>(tri.corners[k].vertex - object->vertices)
@@ -556,9 +567,9 @@ void r_print_object(r_object* object) {
 }
 
 void r_print_bag() {
-  for (int32_t i = 0; i < bag.count; i++) {
+  for (int32_t i = 0; i < active->count; i++) {
     std::printf("OBJECT %d\n", i);
-    r_print_object(&bag.objects[i]);
+    r_print_object(&active->objects[i]);
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The render bag: the one hand-over format from the geometry producers to the
-// scanline renderer. There is exactly one bag, held in module state.
+// scanline renderer. There is one shared bag, held in module state; a
+// thread that must build objects apart from it (a worker meshing letters)
+// holds an r_thread_bag.
 //
 // Building an object:
 //   1. take a precedence tag (r_new_fore_precedence, or a fixed tag such as 1);
@@ -93,6 +95,21 @@ r_object* r_get_object_bag(int* count_out);
 void r_destroy_object(r_object* object);
 // Back to the start state: no objects, capacity 500, precedence counter 1.
 void r_destroy_object_bag();
+
+// While one lives, every call of this header on its thread builds and reads
+// a bag of that thread's own, in the start state; it is destroyed with what
+// it holds. Other threads keep the shared bag.
+class r_thread_bag {
+ public:
+  r_thread_bag();
+  ~r_thread_bag();
+  r_thread_bag(const r_thread_bag&) = delete;
+  r_thread_bag& operator=(const r_thread_bag&) = delete;
+
+ private:
+  void* own_;
+  void* saved_;
+};
 
 // ---- precedence ----
 int r_new_fore_precedence();

@@ -43,8 +43,11 @@ constexpr int kSpanRecordPadding = 4;
 constexpr double kCoordinateLimit = 32000.0;
 
 struct frame_state {
-  span_attribute staging[kMaxSpanRecords] = {};
-  int staged = 0;
+  // The object whose triangles create_span made last, and whether its
+  // records all shade alike at every point; forgotten at each band's start,
+  // as objects change between frames.
+  const r_object* shading_object = nullptr;
+  int shading_object_constant = 0;
   edge* edge_pool = nullptr;
   span* span_pools[kMaxSpanRecords + 1] = {};
   int varied_depth_spans = 0;
@@ -105,7 +108,14 @@ edge* alloc_edge() {
     e = static_cast<edge*>(render_malloc(sizeof(edge)));
     if (!e) return nullptr;
   }
-  *e = edge{};
+  // Every field, one store each (a block clear is slow to start).
+  e->next = nullptr;
+  e->owner = nullptr;
+  e->end_x = e->end_y = 0;
+  e->dxdy = e->dydx = 0;
+  e->boundary_x = e->boundary_y = 0;
+  e->x = e->y = 0;
+  e->step = nullptr;
   return e;
 }
 
@@ -641,11 +651,17 @@ edge* create_span(r_triangle* triangle) {
   float* A = triangle->corners[0].vertex;
   float* B = triangle->corners[1].vertex;
   float* C = triangle->corners[2].vertex;
-  frame.staged = 0;
+  const int count = object->attribute_count - 2 < kMaxSpanRecords ? object->attribute_count - 2
+                                                                    : kMaxSpanRecords;
+  span* s = alloc_span(count);
+  if (!s) {
+    note_render_out_of_memory();
+    return nullptr;
+  }
   int k = 2;
-  for (int i = 2; i < object->attribute_count && frame.staged < kMaxSpanRecords; i++) {
-    const r_attrib& entry = object->attributes[i];
-    span_attribute& record = frame.staging[frame.staged++];
+  for (int i = 0; i < count; i++) {
+    const r_attrib& entry = object->attributes[i + 2];
+    span_attribute& record = s->records[i];
     record.function = entry.function;
     record.argument = entry.argument;
     if (entry.per_vertex) {
@@ -657,20 +673,16 @@ edge* create_span(r_triangle* triangle) {
       record.d = 0;
     }
   }
-  int count = frame.staged;
-  span* s = alloc_span(count);
-  if (!s) {
-    frame.staged = 0;
-    note_render_out_of_memory();
-    return nullptr;
-  }
-  std::memcpy(s->records, frame.staging, static_cast<size_t>(count) * sizeof(span_attribute));
-  frame.staged = 0;
   s->triangle = triangle;
   s->object = object;
-  s->shade_constant = 1;
-  for (int i = 1; i < count && s->shade_constant; i++)
-    s->shade_constant = attribute_reads_no_position(s->records[i].function);
+  if (object != frame.shading_object) {
+    int constant = 1;
+    for (int i = 1; i < count && constant; i++)
+      constant = attribute_reads_no_position(s->records[i].function);
+    frame.shading_object = object;
+    frame.shading_object_constant = constant;
+  }
+  s->shade_constant = frame.shading_object_constant;
 
   int chain = kEdgeLeft;
   double dy = static_cast<double>(C[1]) - A[1];
@@ -750,6 +762,9 @@ struct line_io {
   virtual const unsigned char* background(int y) = 0;
   // False when the line could not be written.
   virtual bool write(int y, const unsigned char* line) = 0;
+  // Line y itself, when it is its own background and is written where it
+  // lies; null otherwise.
+  virtual unsigned char* in_place(int) { return nullptr; }
 };
 
 // Whether an object can be rendered at all; reasons go to standard error.
@@ -851,6 +866,9 @@ inline bool reaches_line(const r_triangle* tri, int line) {
 struct band_sink {
   virtual ~band_sink() = default;
   virtual const unsigned char* background(int y) = 0;
+  // Where line y is to be resolved, when the sink holds it itself (its
+  // background already there); null for the band's own line buffer.
+  virtual unsigned char* line_in_place(int) { return nullptr; }
   // False stops the band with the status given back.
   virtual bool put(int y, const unsigned char* line, int* status) = 0;
 };
@@ -874,6 +892,7 @@ thread_local band_pools thread_pools;
 int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
   int status = kRenderDone;
   thread_pools.used = true;
+  frame.shading_object = nullptr;
   clear_render_out_of_memory();
   frame.varied_depth_spans = 0;
   unsigned char* out = static_cast<unsigned char*>(render_calloc(static_cast<size_t>(plan.width), 4));
@@ -921,8 +940,10 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
       }
       if (!own) continue;
       // Nothing touched the line: no jitter is drawn on it.
-      resolve_scanline(line, out, sink.background(line), plan.width, plan.composite);
-      if (!sink.put(line, out, &status)) break;
+      unsigned char* to = sink.line_in_place(line);
+      if (!to) to = out;
+      resolve_scanline(line, to, sink.background(line), plan.width, plan.composite);
+      if (!sink.put(line, to, &status)) break;
       continue;
     }
     plan_fragment_line(frame.varied_depth_spans == 0);
@@ -934,13 +955,15 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
     }
     if (!own) continue;
     seed_kwprand(line);
-    resolve_scanline(line, out, sink.background(line), plan.width, plan.composite);
+    unsigned char* to = sink.line_in_place(line);
+    if (!to) to = out;
+    resolve_scanline(line, to, sink.background(line), plan.width, plan.composite);
     if (render_out_of_memory()) {
       std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n", line);
       status = kRenderFailed;
       break;
     }
-    if (!sink.put(line, out, &status)) break;
+    if (!sink.put(line, to, &status)) break;
   }
   clear_spans();
   end_fragment_lines();
@@ -959,6 +982,7 @@ struct direct_sink final : band_sink {
   line_io* io;
   int height;
   const unsigned char* background(int y) override { return io->background(y); }
+  unsigned char* line_in_place(int y) override { return io->in_place(y); }
   bool put(int y, const unsigned char* line, int* status) override {
     if (!io->write(y, line)) {
       std::fprintf(stderr, "ERROR: line %d of a render could not be written; frame abandoned\n", y);
@@ -979,8 +1003,10 @@ struct staged_sink final : band_sink {
   unsigned char* rows;
   size_t row_bytes;
   const unsigned char* background(int y) override { return rows + row_bytes * static_cast<size_t>(y); }
+  unsigned char* line_in_place(int y) override { return rows + row_bytes * static_cast<size_t>(y); }
   bool put(int y, const unsigned char* line, int*) override {
-    std::memcpy(rows + row_bytes * static_cast<size_t>(y), line, row_bytes);
+    unsigned char* row = rows + row_bytes * static_cast<size_t>(y);
+    if (line != row) std::memcpy(row, line, row_bytes);
     return true;
   }
 };
@@ -1169,9 +1195,12 @@ struct buffer_io final : line_io {
   const unsigned char* background(int y) override {
     return pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
   }
+  unsigned char* in_place(int y) override {
+    return pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+  }
   bool write(int y, const unsigned char* line) override {
-    std::memcpy(pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4, line,
-                static_cast<size_t>(width) * 4);
+    unsigned char* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+    if (line != row) std::memcpy(row, line, static_cast<size_t>(width) * 4);
     return true;
   }
 };

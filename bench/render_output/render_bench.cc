@@ -34,6 +34,7 @@
 
 #include "bench/letters/bench_title.h"
 #include "tests/letters/cairo_outline.h"
+#include "tests/support/headless_program.h"
 #include "core/event.h"
 #include "core/object.h"
 #include "core/system.h"
@@ -136,26 +137,16 @@ program* started() {
   static bool tried = false;
   if (tried) return p.t ? &p : nullptr;
   tried = true;
-  setenv("ORVANE_DISPLAY", "headless", 1);
-  setenv("ORVANE_FONT_DIR", ORVANE_BENCH_FONT_DIR, 1);
-  setenv("ORVANE_DEFAULT_FONT", kFont, 1);
-  char name[] = "/tmp/orvane-render-bench-XXXXXX";
-  if (!mkdtemp(name)) return nullptr;
-  p.dir = temp_dir = name;
-  // The render's error log goes to the working directory.
-  if (chdir(name) != 0) return nullptr;
-  gfx::reset();
+  support::headless_start how;
+  how.font_dir = ORVANE_BENCH_FONT_DIR;
+  how.default_font = kFont;
   // Room for a render window of the larger size.
-  gfx::settings().screen_width = 2048;
-  gfx::settings().screen_height = 1280;
-  install_widget_library();
-  keyframing::install_keyframer();
-  install_render_pipeline();
-  if (system_init() == -1) return nullptr;
-  char* argv[] = {nullptr};
-  if (init_application(0, argv) != 0 || !the_titler) return nullptr;
-  installAlienImageFormats();
-  titler* t = the_titler;
+  how.screen_width = 2048;
+  how.screen_height = 1280;
+  how.folder_name = "orvane-render-bench";
+  titler* t = support::start_headless_program(how, &temp_dir);
+  p.dir = temp_dir;
+  if (!t) return nullptr;
 
   // The style as the surface editors hand it over, then a point size, which
   // makes the attribute new text takes from both.
@@ -696,9 +687,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   orvane::print_summary();
-  if (!orvane::temp_dir.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(orvane::temp_dir, ignored);
-  }
+  orvane::support::remove_headless_folder(orvane::temp_dir);
   return 0;
 }

@@ -9,7 +9,8 @@
 //   agent from the start of the view;
 // - rendering has none: only its growth is printed.
 // Prints each stage's seconds, its ratio to the reference and its growth
-// per doubling of the letters (linear is 2).
+// per doubling of the letters (linear is 2). A small title goes through
+// every stage first, untimed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@
 #include "titler/editor/startup.h"
 #include "titler/editor/title_commands.h"
 #include "titler/editor/titler.h"
+#include "tests/support/headless_program.h"
 #include "widgets/api/widget_api.h"
 
 namespace orvane {
@@ -68,26 +70,10 @@ titler* started() {
   static bool tried = false;
   if (tried) return t;
   tried = true;
-  setenv("ORVANE_DISPLAY", "headless", 1);
-  setenv("ORVANE_FONT_DIR", ORVANE_BENCH_FONT_DIR, 1);
-  setenv("ORVANE_DEFAULT_FONT", "NimbusSans-Regular", 1);
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/orvane-large-title-XXXXXX";
-  if (!mkdtemp(pattern.data())) return nullptr;
-  temp_dir = pattern;
-  setenv("HOME", temp_dir.c_str(), 1);
-  setenv("ORVANE_TEMP_DIR", temp_dir.c_str(), 1);
-  if (chdir(temp_dir.c_str()) != 0) return nullptr;
-  gfx::reset();
-  gfx::settings().screen_width = 1280;
-  gfx::settings().screen_height = 1024;
-  install_widget_library();
-  keyframing::install_keyframer();
-  install_render_pipeline();
-  title_files::install_title_files();
-  if (system_init() == -1) return nullptr;
-  char* argv[] = {nullptr};
-  if (init_application(0, argv) != 0 || !the_titler) return nullptr;
+  support::headless_start how;
+  how.font_dir = ORVANE_BENCH_FONT_DIR;
+  how.folder_name = "orvane-large-title";
+  if (!support::start_headless_program(how, &temp_dir)) return nullptr;
   setQuibBatchMode();
   setQuibBatchOverwriteMode();  // the clear's question answered yes
   render_dialogs d = {};
@@ -176,6 +162,48 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Every stage of one title of `count` letters and its references; answers
+// what went wrong, or null.
+const char* run_stages(titler* t, int count, figures& f) {
+  const std::string name = temp_dir + "/title" + std::to_string(count);
+  titler_clear(t);
+  f.seconds[kType] = seconds_of([&] {
+    for (int i = 0; i < count; ++i) {
+      if (i && i % kPerLine == 0) type_key(t, 13);
+      type_key(t, letter_at(i));
+    }
+  });
+  if (count_letters(t) != count) return "typing did not make every letter";
+  f.seconds[kRender] = seconds_of([&] { start_render(&patchbay); });
+  f.seconds[kSave] = seconds_of([&] { title_files::titler_save_dbase(t, name.c_str()); });
+  const std::string bytes = slurp(name + ".tle");
+  f.seconds[kLoad] = seconds_of([&] {
+    titler_clear(t);
+    title_files::titler_load_dbase(t, name.c_str());
+  });
+  if (count_letters(t) != count) return "the loaded title lacks letters";
+  f.seconds[kDelete] = seconds_of([&] { delete_all(t); });
+  if (count_letters(t) != 0) return "letters were left after deleting all";
+  // The references.
+  const std::string copy = name + ".copy";
+  f.reference[kSave] = seconds_of([&] {
+    std::FILE* out = std::fopen(copy.c_str(), "wb");
+    if (out) {
+      std::fwrite(bytes.data(), 1, bytes.size(), out);
+      std::fclose(out);
+    }
+  });
+  f.reference[kLoad] = seconds_of([&] { benchmark::DoNotOptimize(slurp(copy)); });
+  titler_clear(t);
+  f.reference[kType] = seconds_of([&] { build_plainly(t, count); });
+  titler_clear(t);
+  title_files::titler_load_dbase(t, name.c_str());
+  f.reference[kDelete] = seconds_of([&] { delete_one_by_one(t); });
+  titler_clear(t);
+  f.made = true;
+  return nullptr;
+}
+
 void BM_LargeTitle(benchmark::State& state) {
   const int index = static_cast<int>(state.range(0));
   const int count = kSizes[index];
@@ -184,53 +212,24 @@ void BM_LargeTitle(benchmark::State& state) {
     state.SkipWithError("the program could not be started");
     return;
   }
+  // A first small title pays what only the first of anything pays (the
+  // glyphs' meshes, the render's set-up), which would flatter the growth
+  // from the smallest size.
+  static bool warmed = false;
+  if (!warmed) {
+    figures ignored;
+    warmed = true;
+    if (const char* wrong = run_stages(t, kPerLine * 2, ignored)) {
+      state.SkipWithError(wrong);
+      return;
+    }
+  }
   figures& f = results[index];
-  const std::string name = temp_dir + "/title" + std::to_string(count);
   for (auto _ : state) {
-    titler_clear(t);
-    f.seconds[kType] = seconds_of([&] {
-      for (int i = 0; i < count; ++i) {
-        if (i && i % kPerLine == 0) type_key(t, 13);
-        type_key(t, letter_at(i));
-      }
-    });
-    if (count_letters(t) != count) {
-      state.SkipWithError("typing did not make every letter");
+    if (const char* wrong = run_stages(t, count, f)) {
+      state.SkipWithError(wrong);
       return;
     }
-    f.seconds[kRender] = seconds_of([&] { start_render(&patchbay); });
-    f.seconds[kSave] = seconds_of([&] { title_files::titler_save_dbase(t, name.c_str()); });
-    const std::string bytes = slurp(name + ".tle");
-    f.seconds[kLoad] = seconds_of([&] {
-      titler_clear(t);
-      title_files::titler_load_dbase(t, name.c_str());
-    });
-    if (count_letters(t) != count) {
-      state.SkipWithError("the loaded title lacks letters");
-      return;
-    }
-    f.seconds[kDelete] = seconds_of([&] { delete_all(t); });
-    if (count_letters(t) != 0) {
-      state.SkipWithError("letters were left after deleting all");
-      return;
-    }
-    // The references.
-    const std::string copy = name + ".copy";
-    f.reference[kSave] = seconds_of([&] {
-      std::FILE* out = std::fopen(copy.c_str(), "wb");
-      if (out) {
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-      }
-    });
-    f.reference[kLoad] = seconds_of([&] { benchmark::DoNotOptimize(slurp(copy)); });
-    titler_clear(t);
-    f.reference[kType] = seconds_of([&] { build_plainly(t, count); });
-    titler_clear(t);
-    title_files::titler_load_dbase(t, name.c_str());
-    f.reference[kDelete] = seconds_of([&] { delete_one_by_one(t); });
-    titler_clear(t);
-    f.made = true;
   }
   state.counters["letters"] = count;
   for (int s = 0; s < kStages; ++s) state.counters[kStageNames[s]] = f.seconds[s];
@@ -277,7 +276,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   orvane::print_summary();
-  std::error_code ignored;
-  if (!orvane::temp_dir.empty()) std::filesystem::remove_all(orvane::temp_dir, ignored);
+  orvane::support::remove_headless_folder(orvane::temp_dir);
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/gfx/gfx_internal.h"
@@ -103,6 +104,18 @@ inline void store_index(pixel_ctx& p, std::size_t i) {
   std::uint8_t& d = p.s->overlay[i];
   std::uint8_t v = logic_byte(p.logic, p.index, d) & 3;
   d = static_cast<std::uint8_t>((d & ~p.omask) | (v & p.omask));
+}
+
+// (byte & keep) | put over n bytes, eight at a time.
+void keep_and_put(std::uint8_t* q, std::size_t n, std::uint8_t keep, std::uint8_t put) {
+  const std::uint64_t k = 0x0101010101010101ull * keep, v = 0x0101010101010101ull * put;
+  for (; n >= 8; q += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, q, 8);
+    word = (word & k) | v;
+    std::memcpy(q, &word, 8);
+  }
+  for (; n; ++q, --n) *q = static_cast<std::uint8_t>((*q & keep) | put);
 }
 
 inline bool pattern_bit(const std::uint16_t* rows, int x, int y) {
@@ -430,16 +443,35 @@ void clear_rect(gwindow& w, bool colour, bool depth, float z) {
   surface& s = *p.s;
   if (colour) {
     if (p.overlay) {
-      for (int y = r.y0; y <= r.y1; ++y)
-        for (int x = r.x0; x <= r.x1; ++x) store_index(p, static_cast<std::size_t>(y) * s.w + x);
+      // Every pixel takes the same function of its old byte: under the plain
+      // source operation one mask and one value, eight bytes at a time (the
+      // editor clears its overlay on every key); else a table of it.
+      const std::uint8_t keep = static_cast<std::uint8_t>(~p.omask), put = static_cast<std::uint8_t>(p.index & p.omask & 3);
+      std::uint8_t after[256];
+      if (p.logic != LO_SRC)
+        for (int d = 0; d < 256; ++d) {
+          const std::uint8_t b = static_cast<std::uint8_t>(d);
+          const std::uint8_t v = logic_byte(p.logic, p.index, b) & 3;
+          after[d] = static_cast<std::uint8_t>((b & ~p.omask) | (v & p.omask));
+        }
+      const std::size_t n = static_cast<std::size_t>(r.x1 - r.x0 + 1);
+      for (int y = r.y0; y <= r.y1; ++y) {
+        std::uint8_t* row = s.overlay.data() + static_cast<std::size_t>(y) * s.w + r.x0;
+        if (p.logic == LO_SRC) keep_and_put(row, n, keep, put);
+        else
+          for (std::size_t x = 0; x < n; ++x) row[x] = after[row[x]];
+      }
       // Clearing the overlay of the whole screen clears every window's too.
       if (&s == &C().top) {
         for (auto& [id, win] : C().windows) {
           const screen::window_info* wi = screen::info(id);
           if (!wi || win->surf.overlay.empty()) continue;
-          for (int y = std::max(r.y0, wi->y); y <= std::min(r.y1, wi->y + win->surf.h - 1); ++y)
-            for (int x = std::max(r.x0, wi->x); x <= std::min(r.x1, wi->x + win->surf.w - 1); ++x)
-              win->surf.overlay[static_cast<std::size_t>(y - wi->y) * win->surf.w + (x - wi->x)] = 0;
+          const int x0 = std::max(r.x0, wi->x), x1 = std::min(r.x1, wi->x + win->surf.w - 1);
+          if (x0 > x1) continue;
+          for (int y = std::max(r.y0, wi->y); y <= std::min(r.y1, wi->y + win->surf.h - 1); ++y) {
+            std::uint8_t* row = win->surf.overlay.data() + static_cast<std::size_t>(y - wi->y) * win->surf.w;
+            std::fill(row + (x0 - wi->x), row + (x1 - wi->x) + 1, std::uint8_t{0});
+          }
         }
       }
     } else {

@@ -376,7 +376,8 @@ int windepth(int id) { return screen::depth(id); }
 
 void getorigin(int* x, int* y) {
   gwindow* w = current();
-  const screen::window_info* i = w ? screen::info(w->id) : nullptr;
+  // In full-screen drawing the window is the whole screen.
+  const screen::window_info* i = w && !w->fullscreen ? screen::info(w->id) : nullptr;
   *x = i ? i->x : 0;
   *y = i ? i->y : 0;
 }

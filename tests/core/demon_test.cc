@@ -1,6 +1,8 @@
 // Display objects and demons: defaults, tree editing, routing of pointer and
 // button messages, broadcasts, pop and push, locks and placement.
 
+#include <vector>
+
 #include "core/demon_draw.h"
 #include "demon_test_support.h"
 
@@ -105,6 +107,32 @@ TEST_F(DemonTest, KidsFollowTheParentsVisibilityAndJoinOnce) {
   demon* c = kid(parent, 90, 90, 5, 5);
   EXPECT_FALSE(c->flags & kFlagInputEnabled);
   EXPECT_EQ(add_demon(nullptr, parent), 0);
+}
+
+// A kid unlinked by delete_demon and added back without the search of the
+// kid list ends as add_demon leaves it: at the head, with the parent's
+// visibility and input, the other kids in their order.
+TEST_F(DemonTest, AnUnlinkedKidAddedBackUnsearchedEndsAsAnAddLeavesIt) {
+  for (bool unsearched : {false, true}) {
+    demon* parent = kid(god, 0, 0, 400, 400);
+    demon* a = kid(parent, 10, 10, 20, 20);
+    demon* b = kid(parent, 40, 10, 20, 20);
+    demon* c = kid(parent, 70, 10, 20, 20);  // kids now c, b, a
+    delete_demon(b);
+    EXPECT_FALSE(b->flags & kFlagVisible);
+    EXPECT_FALSE(b->flags & kFlagInputEnabled);
+    EXPECT_EQ(b->parent, parent);
+    if (unsearched) add_unlisted_demon(b, parent);
+    else add_demon(b, parent);
+    std::vector<demon*> order;
+    for (demon* k = parent->first_kid; k; k = k->next_sibling) order.push_back(k);
+    EXPECT_EQ(order, (std::vector<demon*>{b, c, a})) << (unsearched ? "unsearched" : "searched");
+    EXPECT_TRUE(b->flags & kFlagVisible);
+    EXPECT_TRUE(b->flags & kFlagInputEnabled);
+    EXPECT_EQ(b->window, parent->window);
+    EXPECT_EQ(add_unlisted_demon(nullptr, parent), 0);
+    EXPECT_EQ(add_unlisted_demon(b, nullptr), 0);
+  }
 }
 
 TEST_F(DemonTest, PointerMovesGiveBoxInBoxOutAndMoveToTheRightKids) {

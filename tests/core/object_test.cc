@@ -102,7 +102,10 @@ TEST(ObjectClass, CodesOutsideTheSlotTableCallNothing) {
 }
 
 TEST(ObjectClass, TabulateCountsLiveObjectsPerClassNewestFirst) {
-  free_all_classes();
+  // A class list of its own: freeing the classes other cases made would
+  // free objects that live objects of other classes still point to.
+  object_class* const others = Class_List;
+  Class_List = nullptr;
   object_class* a = create_object_class();
   set_class_name(a, "alpha");
   object_class* b = create_object_class();
@@ -131,6 +134,7 @@ TEST(ObjectClass, TabulateCountsLiveObjectsPerClassNewestFirst) {
   std::free(text);
   free_all_classes();
   EXPECT_EQ(Class_List, nullptr);
+  Class_List = others;
 }
 
 TEST(ObjectClass, DeletingAClassClearsTheGlobalsThatNamedIt) {
@@ -298,4 +302,77 @@ TEST_F(Sets, DeleteSetEndsEvenWhenADestroyIsRefused) {
   create_object(s);
   delete_set(s);  // must return
   EXPECT_EQ(cls->sets, nullptr);
+}
+
+// Creates, deletes from anywhere in the list (also during an iteration) and
+// moves, checked after every step against a plain list of the same objects:
+// the back links that make removal cheap must keep the live list, its count
+// and the cursor exactly as a walk of the list would.
+TEST_F(Sets, LiveListFollowsAPlainModelThroughMixedEdits) {
+  set* s = create_set(sizeof(thing), 3, 2, cls);
+  std::vector<object*> model;  // newest first, as iteration goes
+  unsigned seed = 12345;
+  auto next_random = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 2000; ++step) {
+    const unsigned op = model.empty() ? 0 : next_random(6);
+    if (op <= 1) {
+      model.insert(model.begin(), create_object(s));
+    } else {
+      const size_t at = next_random(static_cast<unsigned>(model.size()));
+      object* o = model[at];
+      if (op == 2 || op == 3) {
+        delete_object(o);
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+      } else if (op == 4) {
+        make_first_object(o);
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        model.insert(model.begin(), o);
+      } else {
+        make_last_object(o);
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        model.push_back(o);
+      }
+    }
+    ASSERT_EQ(walk(s), model) << "after step " << step;
+    ASSERT_EQ(s->count, static_cast<int32_t>(model.size()));
+  }
+  // Deleting every other object during one iteration.
+  std::vector<object*> kept;
+  bool drop = true;
+  for (object* o = get_first_object(s); o; o = get_next_object(s), drop = !drop) {
+    if (drop) delete_object(o);
+    else kept.push_back(o);
+  }
+  EXPECT_EQ(walk(s), kept);
+  // A deleted object deleted again, and an object of another set, leave the
+  // list as it is.
+  set* other = create_set(sizeof(thing), 2, 2, cls);
+  object* stranger = create_object(other);
+  if (!kept.empty()) {
+    object* gone = kept.front();
+    delete_object(gone);
+    kept.erase(kept.begin());
+    gone->flags = 0;
+    gone->refs = 1;  // as if someone revived the freed object
+    delete_object(gone);
+    EXPECT_EQ(walk(s), kept);
+  }
+  stranger->owner = s;
+  make_first_object(stranger);
+  delete_object(stranger);
+  EXPECT_EQ(walk(s), kept);
+  EXPECT_EQ(s->count, static_cast<int32_t>(kept.size()));
+  stranger->owner = other;
+  // Neither reached the free list twice: the next objects made are distinct
+  // and none of them is the stranger.
+  object* m1 = create_object(s);
+  object* m2 = create_object(s);
+  object* m3 = create_object(s);
+  EXPECT_NE(m1, m2);
+  EXPECT_NE(m2, m3);
+  EXPECT_NE(m1, m3);
+  for (object* m : {m1, m2, m3}) EXPECT_NE(m, stranger);
 }

@@ -5,12 +5,16 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/demon_names.h"
+#include "core/playback.h"
+#include "platform/screen/screen.h"
 #include "demon_test_support.h"
 
 namespace demontest {
@@ -291,6 +295,45 @@ TEST_F(PlaybackTest, RedrawLinesFindTheirWindowByName) {
   ASSERT_EQ(read_playback_event(&f, &d, &x, &y, &v), 255);
   EXPECT_EQ(v, gl_gl_to_iris_wid(a->window));
   std::fclose(f);
+}
+
+}  // namespace
+}  // namespace demontest
+
+namespace demontest {
+namespace {
+
+// The played pointer's cross: each move takes the last one away wherever
+// it was drawn, whichever window is current by then, and on the desktop
+// too; only the cross at the pointer stays.
+TEST_F(PlaybackTest, ThePlayedPointersCrossIsErasedWhereItWasBeforeTheNextIsDrawn) {
+  iris_window_demon* a = window(100, 200, 300, 200);
+  iris_window_demon* b = window(600, 500, 300, 200);
+  auto composed = [] {
+    ::screen::compose(false);
+    const std::uint8_t* p = ::screen::pixels();
+    return std::vector<std::uint8_t>(p, p + static_cast<std::size_t>(::screen::width()) * ::screen::height() * 4);
+  };
+  const std::vector<std::uint8_t> before = composed();
+  struct at {
+    int x, y, window;
+  } moves[] = {{250, 300, 0}, {750, 600, 1}, {500, 100, 0}, {260, 310, 1}, {700, 550, -1}};
+  for (const at& m : moves) {
+    if (m.window >= 0) gl_set_win((m.window ? b : a)->window);
+    fake_cursor(m.x, m.y);
+  }
+  const std::vector<std::uint8_t> after = composed();
+  const int w = ::screen::width();
+  int stale = 0, current = 0;
+  for (int y = 0; y < ::screen::height(); ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
+      if (std::memcmp(&before[i], &after[i], 4) == 0) continue;
+      if (std::abs(x - 700) <= 5 && std::abs(y - 550) <= 5) ++current;
+      else ++stale;
+    }
+  EXPECT_EQ(stale, 0) << "crosses stay where the pointer was";
+  EXPECT_GT(current, 0) << "no cross at the pointer";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <string>
 
 #include "support/outside_run.h"
 #include "widget_test_support.h"
@@ -58,6 +59,23 @@ TEST_F(Icons, TheSetIsExactlyTheNamedIconsAtTheirSizes) {
   for (auto [plain, hilite] : {std::pair{"sc40", "hsc40"}, std::pair{"sx40", "hsx40"}, std::pair{"quit", "quit.hilite"}})
     EXPECT_NE(slurp(std::string(ORVANE_TEST_ICON_DIR) + "/" + plain + ".icn"),
               slurp(std::string(ORVANE_TEST_ICON_DIR) + "/" + hilite + ".icn"));
+}
+
+// Inside the letter square a kind's icon shows its letter on its colour;
+// "NoKeyframe" leaves the square empty (one colour), with no mark that
+// reads as a minus button.
+TEST_F(Icons, NoKeyframeIsAnEmptySlotWhereEachKindShowsItsLetter) {
+  for (const char* name : {"CameraKeyframe", "MotionKeyframe", "StyleKeyframe", "LightsKeyframe",
+                           "BackgroundKeyframe", "WarpKeyframe", "NoKeyframe"}) {
+    SCOPED_TRACE(name);
+    bitmap* b = gl_load_bitmap(gl_ind_bitmap(name));
+    ASSERT_NE(b, nullptr);
+    std::set<uint32_t> inside;
+    for (int y = 5; y <= 18; ++y)
+      for (int x = 5; x <= 18; ++x) inside.insert(b->pixels[y * b->width + x]);
+    if (std::string(name) == "NoKeyframe") EXPECT_EQ(inside.size(), 1u);
+    else EXPECT_GE(inside.size(), 2u);
+  }
 }
 
 #ifdef ORVANE_TEST_ICON_BUILDER

@@ -134,8 +134,10 @@ void copy_part(surface* to, const surface& from, int part) {
 
 void titler_clear_assign_flags(titler* t) {
   if (!t) return;
-  for (set* s : {t->letter_set, t->attribute_set})
-    for (object* o = s ? s->live : nullptr; o; o = o->next) unflag(o);
+  // Swept in memory order: the editor clears on every key, over every letter.
+  for (set* s : {t->letter_set, t->attribute_set}) sweep_live_objects(s, [](object* o, void*) {
+      if (flagged(o)) unflag(o);  // unwritten, an unflagged object's memory stays clean
+    });
 }
 
 void titler_make_unique_attributes(titler* t, int kind) {

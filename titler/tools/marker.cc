@@ -1,11 +1,14 @@
 #include "titler/tools/marker.h"
 
+#include <vector>
+
 #include "core/dynamic_array.h"
 #include "core/generic_demon.h"
 #include "core/gl.h"
 #include "letters/letter.h"
 #include "scene/agent.h"
 #include "scene/camera.h"
+#include "scene/generic_agent.h"
 #include "scene/generic_object3d.h"
 #include "scene/view_demon.h"
 #include "text/line.h"
@@ -17,6 +20,7 @@
 #include "letters/display_lists.h"
 #include "text/text_attribute.h"
 #include "titler/editor/current_block.h"
+#include "titler/editor/line_layout.h"
 #include "titler/tools/kerning.h"
 #include "titler/tools/letter_drag.h"
 #include "titler/tools/margins.h"
@@ -55,9 +59,14 @@ void marker_display(generic_object3d* marker, camera* set_up, camera* draw_with,
   if (!a || look == kLookErase) return;
   send_message(a, kMsgAgentSetBox);
   if (look == kLookDraw && t->edit_view_demon) {
-    // Re-added, the marker's agent picks before the others.
+    // Re-added, the marker's agent picks before the others. A type-0 agent
+    // goes to the head of the drawing area's kids; done directly when the
+    // unlinking has just taken it out of that list, since the view's add
+    // would search the letters' agents for it on every key.
     delete_demon(a);
-    send_message(t->edit_view_demon, kMsgViewAddAgent, nullptr, a);
+    demon* area = t->edit_view_demon->drawing_area;
+    if (area && inq_agent_type(a) == 0 && a->parent == area && !a->next_sibling) add_unlisted_demon(a, area);
+    else send_message(t->edit_view_demon, kMsgViewAddAgent, nullptr, a);
   }
 }
 
@@ -111,6 +120,9 @@ void redraw_for_letter_drag(titler* t) {
 
 letter* letter_at(text_line* line, int i) { return static_cast<letter*>(read_dynamic_array(line->letters, i)); }
 
+// The letters the last flagging flagged, in the order it flagged them.
+std::vector<letter*> flagged_now;
+
 }  // namespace
 
 generic_object3d* create_titler_marker(titler* t) {
@@ -141,16 +153,18 @@ void titler_show_selected_letters(titler* t) {
   if (ed && ed->procedures[kGenLocMove] && t->select_level != 0) return;
   titler_flag_objects(t);
   gl_set_linewidth(2);
-  for (object* b = t->block_set ? t->block_set->live : nullptr; b; b = b->next) {
-    for (link* k = reinterpret_cast<text_block*>(b)->base.children; k; k = k->next) {
-      auto* line = reinterpret_cast<text_line*>(k->object);
-      for (int i = 0; i < line->letter_count; ++i) {
-        letter* l = letter_at(line, i);
-        if (!flagged(l)) continue;
-        letter* next = i + 1 < line->letter_count ? letter_at(line, i + 1) : nullptr;
-        titler_show_selected_letter(t, l, flagged(next) ? next : nullptr);
-      }
-    }
+  // Flagging has just cleared every flag and set those it lists, so only the
+  // listed letters need looking at: walking every letter on every key would
+  // make typing slow down with the length of the title.
+  for (letter* l : flagged_now) {
+    text_line* line = layout::line_of(l);
+    text_block* b = line ? layout::block_of(line) : nullptr;
+    // Only letters in the lines of the titler's blocks are underlined.
+    if (!b || layout::obj(b)->owner != t->block_set || !object_is_live(layout::obj(b))) continue;
+    const int i = l->line_index;
+    if (i < 0 || i >= line->letter_count || letter_at(line, i) != l) continue;
+    letter* next = i + 1 < line->letter_count ? letter_at(line, i + 1) : nullptr;
+    titler_show_selected_letter(t, l, flagged(next) ? next : nullptr);
   }
   gl_set_linewidth(1);
 }
@@ -181,8 +195,12 @@ void titler_show_selected_letter(titler* t, letter* l, letter* next) {
 void titler_flag_objects(titler* t) {
   if (!t) return;
   titler_clear_assign_flags(t);
+  flagged_now.clear();
   titler_get_marker_in_letter(t);
-  auto flag = [](letter* l) { l->base.header.flags |= kFlagMarked; };
+  auto flag = [](letter* l) {
+    if (!flagged(l)) flagged_now.push_back(l);
+    l->base.header.flags |= kFlagMarked;
+  };
   if (t->select_level == 0) {
     if (t->mark_first && t->mark_last && t->mark_first != t->mark_last) {
       object* b = t->current_block ? &t->current_block->base.base.header : nullptr;
@@ -201,7 +219,8 @@ void titler_flag_objects(titler* t) {
       if (!reinterpret_cast<text_block*>(b)->base.base.selected) continue;
       for (link* k = reinterpret_cast<text_block*>(b)->base.children; k; k = k->next) {
         auto* line = reinterpret_cast<text_line*>(k->object);
-        for (int i = 0; i < line->letter_count; ++i) flag(letter_at(line, i));
+        for (int i = 0; i < line->letter_count; ++i)
+          if (letter* l = letter_at(line, i)) flag(l);
       }
     }
   } else {

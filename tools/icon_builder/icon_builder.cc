@@ -125,8 +125,16 @@ const char* const kLetters[][7] = {
 canvas keyframe(int letter, rgb colour) {
   canvas c(24, 24);
   face(c, kGrey, kLight, kDark, false);
+  // No key here: the kinds' letter square left empty, sunk into the face,
+  // so that it reads as a blank slot rather than as a minus button.
   if (letter < 0) {
-    stroke(c, 6, 12, 18, 12, 2, kDark);
+    c.fill(4, 4, 19, 19, {130, 130, 130});
+    for (int i = 4; i <= 19; ++i) {
+      c.put(i, 19, kDark);
+      c.put(4, i, kDark);
+      c.put(i, 4, kLight);
+      c.put(19, i, kLight);
+    }
     return c;
   }
   c.fill(4, 4, 19, 19, colour);

@@ -430,12 +430,12 @@ TEST_F(FramesEndToEnd, KeptLetterGeometryNeverOutlivesAnEdit) {
     const kept_mesh_stats warm = get_kept_mesh_stats();
     EXPECT_TRUE(render_frame() == before) << "a frame from kept meshes differs";
     const kept_mesh_stats again = get_kept_mesh_stats();
-    if (!warp_toggle) EXPECT_GT(again.hits, warm.hits);
+    if (!warp_toggle) { EXPECT_GT(again.hits, warm.hits); }
     e.apply(title_, cam_);
     const frame_pixels edited = render_frame();
     const kept_mesh_stats after = get_kept_mesh_stats();
     EXPECT_FALSE(edited == before) << "the edit changed nothing on the frame";
-    if (e.reuses) EXPECT_GT(after.hits, again.hits);
+    if (e.reuses) { EXPECT_GT(after.hits, again.hits); }
     set_kept_meshes_on(false);
     const frame_pixels fresh = render_frame();
     set_kept_meshes_on(true);

@@ -215,3 +215,54 @@ TEST_F(GfxTest, SnapshotWritesAPngOfTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The overlay clear against the per-pixel rule, for every logic operation
+// and overlay write mask, inside a viewport of odd offset and width (runs
+// of bytes that neither start nor end on a word): index planes outside the
+// viewport keep their pattern, those inside become the rule's result.
+TEST_F(GfxTest, OverlayClearFollowsTheLogicOperationAndWriteMaskPixelByPixel) {
+  constexpr int kW = 21, kH = 5;
+  open(100, 100, kW, kH, false, true);
+  auto rule = [](int op, int mask, int index, int d) {
+    int r = 0;
+    if (op & 1) r |= ~index & ~d;
+    if (op & 2) r |= ~index & d;
+    if (op & 4) r |= index & ~d;
+    if (op & 8) r |= index & d;
+    return (d & ~mask) | (r & 3 & mask);
+  };
+  for (int op = 0; op < 16; ++op)
+    for (int mask : {1, 2, 3}) {
+      // A pattern of all four indices.
+      gfx::drawmode(gfx::OVERDRAW);
+      gfx::logicop(gfx::LO_SRC);
+      gfx::writemask(3);
+      gfx::viewport(0, kW - 1, 0, kH - 1);
+      std::vector<std::uint16_t> before(kW * kH);
+      for (int i = 0; i < kW * kH; ++i) before[i] = static_cast<std::uint16_t>((i * 7 + i / kW) & 3);
+      gfx::drawmode(gfx::PUPDRAW);
+      gfx::rectwrite(0, 0, kW - 1, kH - 1, before.data());
+      gfx::drawmode(gfx::OVERDRAW);
+      gfx::viewport(3, 17, 1, 3);
+      gfx::logicop(op);
+      gfx::writemask(mask);
+      gfx::color(2);
+      gfx::clear();
+      gfx::logicop(gfx::LO_SRC);
+      gfx::writemask(3);
+      gfx::viewport(0, kW - 1, 0, kH - 1);
+      gfx::drawmode(gfx::NORMALDRAW);
+      const std::vector<std::uint16_t> after = overlay_pixels(kW, kH);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const int i = y * kW + x;
+          const bool inside = x >= 3 && x <= 17 && y >= 1 && y <= 3;
+          const int want = inside ? rule(op, mask, 2, before[i]) : before[i];
+          ASSERT_EQ(after[i], want) << "op " << op << " mask " << mask << " at " << x << "," << y;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#pragma once
+// The whole program started headless as main starts it, for the benchmarks
+// that time the editor at work. Use:
+//  1. fill a headless_start (the built fonts at least);
+//  2. start_headless_program gives the titler, or null when the program
+//     could not start, and the private folder it works in;
+//  3. the caller removes that folder at the end (remove_headless_folder).
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/system.h"
+#include "database/install_prefs.h"
+#include "database/title_file.h"
+#include "formats/dispatch.h"
+#include "keyframer/panel.h"
+#include "platform/gfx/gfx.h"
+#include "render_output/install.h"
+#include "titler/editor/startup.h"
+#include "titler/editor/titler.h"
+#include "widgets/api/widget_api.h"
+
+namespace orvane::support {
+
+struct headless_start {
+  const char* font_dir = nullptr;  // the built fonts
+  const char* default_font = "NimbusSans-Regular";
+  int screen_width = 1280, screen_height = 1024;
+  // The private folder's name under TMPDIR (or /tmp), made unique.
+  const char* folder_name = "orvane-program";
+};
+
+// The folder becomes home, the program's temporary folder and the working
+// directory (a render writes its error log there), so that nothing of the
+// developer's and nothing of another run is read or written.
+inline titler* start_headless_program(const headless_start& how, std::string* folder) {
+  setenv("ORVANE_DISPLAY", "headless", 1);
+  if (how.font_dir) setenv("ORVANE_FONT_DIR", how.font_dir, 1);
+  if (how.default_font) setenv("ORVANE_DEFAULT_FONT", how.default_font, 1);
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + how.folder_name + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) return nullptr;
+  if (folder) *folder = pattern;
+  setenv("HOME", pattern.c_str(), 1);
+  setenv("ORVANE_TEMP_DIR", pattern.c_str(), 1);
+  if (chdir(pattern.c_str()) != 0) return nullptr;
+  gfx::reset();
+  gfx::settings().screen_width = how.screen_width;
+  gfx::settings().screen_height = how.screen_height;
+  // What main installs, in its order; the image formats of other programs
+  // too, which a render to disk writes through.
+  installAlienImageFormats();
+  install_widget_library();
+  keyframing::install_keyframer();
+  rendering::install_render_pipeline();
+  preferences::install_preferences();
+  title_files::install_title_files();
+  if (system_init() == -1) return nullptr;
+  char* argv[] = {nullptr};
+  if (init_application(0, argv) != 0 || !the_titler) return nullptr;
+  return the_titler;
+}
+
+inline void remove_headless_folder(const std::string& folder) {
+  if (folder.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace orvane::support
