@@ -7,6 +7,7 @@
 
 #include "core/demon.h"
 #include "core/demon_draw.h"
+#include "core/demon_names.h"
 #include "core/gl.h"
 #include "core/plane_geometry.h"
 
@@ -335,6 +336,7 @@ int demon_destroy(object* o, void*, void* argument, void*) {
   demon* next = d->next_sibling;
   if (d->delegate) send_message(d->delegate, 1);
   d->delegate = nullptr;
+  forget_demon_name(d);
   delete_object(d);
   delete_demon(d);
   delete_pop_demon(d);
