@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/, and runs every test headless;
-# then builds the threaded render tests alone (the worker pool, the
+# runs the fast test binaries once more, each whole in one process with its
+# cases shuffled (the seed is printed; ORVANE_TEST_SEED=<seed> repeats the
+# order); then builds the threaded render tests alone (the worker pool, the
 # scanline renderer's bands and the mesher on the workers) with
 # ThreadSanitizer in build-tsan/ and runs them.
 set -euo pipefail
@@ -14,6 +16,25 @@ export ORVANE_DISPLAY=headless
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
+# A case that leans on what another case left fails here. (ctest runs
+# each suite as one process, its cases in their declared order.)
+seed=${ORVANE_TEST_SEED:-$((RANDOM % 99999 + 1))}
+echo "test.sh: the fast test binaries shuffled, seed $seed"
+mkdir -p build-asan/shuffled
+shuffled() {
+  local log="$PWD/build-asan/shuffled/$1.log"
+  if ! (cd build-asan/tests && "./$1" --gtest_shuffle --gtest_random_seed="$seed") > "$log" 2>&1; then
+    tail -n 80 "$log"
+    echo "test.sh: $1 failed shuffled; repeat with: ORVANE_TEST_SEED=$seed, or in build-asan/tests:" \
+      "./$1 --gtest_shuffle --gtest_random_seed=$seed"
+    return 1
+  fi
+}
+export -f shuffled
+export seed
+printf '%s\n' core_tests core_e2e_tests gfx_tests screen_tests fm_tests sgi_image_tests image_tests \
+  window_machine_tests scene_tests scene_render_tests scene_ui_tests scene_e2e_tests letters_tests text_tests \
+  text_e2e_tests converters_tests | xargs -P "$jobs" -I{} bash -c 'shuffled {}'
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_TSAN=ON -DORVANE_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target core_tests scene_render_tests mesher_threads_tests
 export TSAN_OPTIONS=halt_on_error=1:abort_on_error=1

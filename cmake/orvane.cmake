@@ -22,14 +22,14 @@ function(orvane_library name)
   endif()
 endfunction()
 
-# orvane_test(NAME sources... [DEPS libs...] [WHOLE_SUITES suites...])
-# One GoogleTest executable per test folder; cases are listed when ctest runs,
-# so a build never has to run test binaries. Each case is a test of its own,
-# but for the suites named in WHOLE_SUITES: those set up something costly
-# once for all their cases (a started program with the demo played), so
-# each runs as one test of its suite's name, its cases in one process.
+# orvane_test(NAME sources... [DEPS libs...])
+# One GoogleTest executable per test folder. Each of its suites is a test of
+# the suite's name (see orvane_suites.cmake), listed when ctest runs, so a
+# build never has to run test binaries: a suite's cases run in one process,
+# so a set-up shared by the suite (a started program with the demo played)
+# runs once, and no case pays a process start of its own.
 function(orvane_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;WHOLE_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
@@ -37,25 +37,16 @@ function(orvane_test name)
   # Where tests find the source tree (fixtures) and the built programs.
   target_compile_definitions(${name} PRIVATE
     ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORVANE_BIN_DIR="${ORVANE_BIN_DIR}")
-  set(apart "")
-  foreach(suite IN LISTS ARG_WHOLE_SUITES)
-    list(APPEND apart "${suite}.*")
-    add_test(NAME ${suite} COMMAND ${name} --gtest_filter=${suite}.*
-             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    # Longer than a single case may take: the whole suite is one test. A
-    # suite renamed away would otherwise pass with no case run.
-    set_tests_properties(${suite} PROPERTIES ENVIRONMENT "ORVANE_DISPLAY=headless" TIMEOUT 1500
-                         FAIL_REGULAR_EXPRESSION "Running 0 tests")
-  endforeach()
-  if(apart)
-    list(JOIN apart ":" apart)
-    set(apart "-${apart}")
-  endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    TEST_FILTER "${apart}"
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "ORVANE_DISPLAY=headless")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  # Longer than a single case may take: a whole suite is one test.
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(orvane_binary [==[$<TARGET_FILE:${name}>]==])
+set(orvane_list [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(orvane_dir [==[${CMAKE_BINARY_DIR}/tests]==])
+set(orvane_timeout 1500)
+include([==[${CMAKE_SOURCE_DIR}/cmake/orvane_suites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # orvane_bench(NAME sources... [DEPS libs...])

@@ -7,6 +7,7 @@
 
 #include "core/demon.h"
 #include "core/demon_draw.h"
+#include "core/demon_names.h"
 #include "core/gl.h"
 #include "core/plane_geometry.h"
 
@@ -243,7 +244,8 @@ void demon_draw_sensitive(demon* d) {
 }
 
 void set_demon_fill_color(demon* d, int r, int g, int b) {
-  const int block = gl_create_color_block(nullptr, 1);
+  // A demon filled before keeps its block.
+  const int block = d->draw == draw_demon_fill_color ? d->color_block : gl_create_color_block(nullptr, 1);
   if (block == -1) return;
   d->color_block = block;
   uint32_t packed = 0;
@@ -335,6 +337,13 @@ int demon_destroy(object* o, void*, void* argument, void*) {
   demon* next = d->next_sibling;
   if (d->delegate) send_message(d->delegate, 1);
   d->delegate = nullptr;
+  forget_demon_name(d);
+  if (d->draw == draw_demon_fill_color) {
+    // Size 0 gives the slot back to gl_create_color_block.
+    local_color_map* map = default_color_map;
+    if (map && d->color_block >= 0 && d->color_block < map->block_count) map->blocks[d->color_block].size = 0;
+    d->color_block = -1;
+  }
   delete_object(d);
   delete_demon(d);
   delete_pop_demon(d);

@@ -145,6 +145,20 @@ object* get_named_object(const char* name) {
   return nullptr;
 }
 
+void forget_demon_name(demon* d) {
+  if (!d || !(d->flags & kFlagNamed)) return;
+  d->flags &= static_cast<uint16_t>(~kFlagNamed);
+  for (ui_symbol** at = &symbols; *at;) {
+    if ((*at)->demon != d) {
+      at = &(*at)->next;
+      continue;
+    }
+    ui_symbol* gone = *at;
+    *at = gone->next;
+    std::free(gone);
+  }
+}
+
 void destroy_ui_symbol_table() {
   while (symbols) {
     ui_symbol* next = symbols->next;

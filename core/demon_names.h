@@ -26,6 +26,9 @@ void clear_mark_demon(demon* d);
 // was when the object has none. Answers 1 when it had a name, else 0.
 int get_name_of_object(object* o, char* buffer);
 object* get_named_object(const char* name);
+// A demon that goes takes its entry with it: a later demon at the same
+// address must not answer to its name.
+void forget_demon_name(demon* d);
 void destroy_ui_symbol_table();
 
 // name: the base name; the file is "%s.lyo".

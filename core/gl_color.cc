@@ -145,12 +145,24 @@ int gl_create_color_block(local_color_map* map, int size) {
     for (int start = 128; start <= 1022 - size; ++start) {
       const int end = start + size - 1;
       bool fits = true;
+      // A slot of size 0 was given back and is used again.
+      int given_back = -1;
       for (int k = 0; k < map->block_count && fits; ++k) {
         const color_block& b = map->blocks[k];
+        if (b.size <= 0) {
+          if (given_back == -1) given_back = k;
+          continue;
+        }
         const int last = b.first + b.size - 1;
         if (!(end < b.first || last < start)) fits = false;
       }
-      if (fits) return gl_define_color_block(map, start, start, size);
+      if (!fits) continue;
+      if (given_back == -1) return gl_define_color_block(map, start, start, size);
+      color_block& b = map->blocks[given_back];
+      b.base = static_cast<uint16_t>(start);
+      b.first = start;
+      b.size = size;
+      return given_back;
     }
   }
   std::printf("ran out of unused color blocks of size %d between %d and %d\n", size, 128, 1024);

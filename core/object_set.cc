@@ -214,11 +214,17 @@ bool object_is_live(object* o) { return o && o->owner && link_of(o)->live_in == 
 void sweep_live_objects(set* s, void (*fn)(object*, void*), void* context) {
   if (!s || !fn) return;
   const size_t size = slot_size(s);
-  for (block* b = s->blocks; b; b = b->next)
-    for (size_t i = 0; i < static_cast<size_t>(b->n); ++i) {
+  // Objects of a few hundred bytes defeat the hardware's stride guess across
+  // pages: each is asked for a few slots ahead.
+  constexpr size_t kAhead = 8;
+  for (block* b = s->blocks; b; b = b->next) {
+    const size_t n = static_cast<size_t>(b->n);
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(link_of(object_at(b, i + kAhead, size)));
       object* o = object_at(b, i, size);
       if (link_of(o)->live_in == s) fn(o, context);
     }
+  }
 }
 
 void tag_objects_in_set(set* s) {

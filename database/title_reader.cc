@@ -116,7 +116,13 @@ std::string font_name(font* f) {
 bool read_whole(const std::string& path, std::vector<uint8_t>* out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In blocks: a character at a time is most of what reading a title costs.
+  out->clear();
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    out->insert(out->end(), block, block + in.gcount());
+    if (!in) break;
+  }
   return !in.bad();
 }
 

@@ -466,7 +466,18 @@ std::string titler_dbase_bytes(titler* t, bool clear) {
   for (const style_keyframe* k = bg ? bg->style_keys : nullptr; k; k = k->next) style_keyframe_out(k, out);
 
   if (t->edit_camera) {
-    titler_camera_out(t->edit_camera, out);
+    // A roll or crawl has the camera somewhere on its path: the file keeps
+    // where the title stands, from which a load runs the same path again.
+    vector still = {};
+    if (keyframing::keyframer_still_camera_position(&still)) {
+      camera placed;
+      std::memcpy(static_cast<void*>(&placed), t->edit_camera, sizeof(camera));
+      placed.base.position = still;
+      set_camera_transforms(&placed);
+      titler_camera_out(&placed, out);
+    } else {
+      titler_camera_out(t->edit_camera, out);
+    }
   } else {
     camera none = {};
     titler_camera_out(&none, out);

@@ -220,6 +220,10 @@ int keyframer_buffer_to_camera(camera* buffer);
 void keyframer_get_camera();
 int keyframer_put_camera();
 int keyframer_save_camera(camera* out);
+// While ROLL or CRAWL moves the camera along its path: where it stood when
+// the mode was chosen from KEYFRAME (1), which is what a title file keeps
+// as its place; else 0.
+int keyframer_still_camera_position(vector* out);
 int keyframer_load_camera(const camera* buffer);
 void copy_camera_buffer();
 void paste_camera_buffer();

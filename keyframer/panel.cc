@@ -386,10 +386,32 @@ void restore_warp_mesh_agents() {
     add_mesh_bezier_agents(group, keyframer_get_warp_mesh_state());
 }
 
+namespace {
+// Where the camera stood when ROLL or CRAWL was chosen from KEYFRAME. A roll
+// or crawl moves the camera along its path; the next mode's path starts
+// from here again, not from where the last one left it.
+vector still_position = {};
+bool still_kept = false;
+
+void return_to_still_position() {
+  camera* c = state().cam;
+  if (c && still_kept) send_message(&c->base.header, kMsgSetPosition, nullptr, &still_position);
+}
+
+}  // namespace
+
+int keyframer_still_camera_position(vector* out) {
+  if (!out || !still_kept || state().mode == kModeKeyframe) return 0;
+  *out = still_position;
+  return 1;
+}
+
 void select_keyframe_mode() {
   keyframer_panel& p = panel();
   if (!p.keyframe_panel) return;
   resume_warp_mesh();
+  if (state().mode != kModeKeyframe) return_to_still_position();
+  still_kept = false;
   state().mode = kModeKeyframe;
   show_mode_panel(p.keyframe_panel);
   if (toggleswitch* path = p.motion_path_switch) {
@@ -413,6 +435,14 @@ void select_keyframe_mode() {
 namespace {
 void select_moving_mode(keyframer_mode mode, demon* mode_panel) {
   if (!panel().keyframe_panel) return;
+  if (camera* c = state().cam) {
+    if (state().mode == kModeKeyframe) {
+      send_message(&c->base.header, kMsgGetPosition, nullptr, &still_position);
+      still_kept = true;
+    } else {
+      return_to_still_position();
+    }
+  }
   state().mode = mode;
   show_mode_panel(mode_panel);
   // The switch keeps showing the operator's choice for the return to
@@ -424,6 +454,12 @@ void select_moving_mode(keyframer_mode mode, demon* mode_panel) {
   push_motion_control_menu();
   suspend_warp_mesh();
   push_keyframe_edit_menu();
+  // The view shows the current cell on the chosen path (or the title where
+  // it stood, while the path has no duration).
+  edit_time_demon* duration = mode == kModeRoll ? panel().roll_duration : panel().crawl_duration;
+  const bool has_path = duration && time_of(duration) > 0 && blocks() && blocks()->live;
+  play_roll_crawl(255, anim().current_cell);
+  if (!has_path) draw_agent_group();
 }
 }  // namespace
 

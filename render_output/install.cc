@@ -71,6 +71,7 @@ void install_render_pipeline() {
   // Start-up state, also for a program started again in one process.
   render_setup_forget();
   render_preproc_forget();
+  rendering::snapshot_bevelling_forget();
   // The preferences panel gives the video state its defaults once it is
   // built; until it exists they are set here, at start-up.
   init_video_state(get_video_state());

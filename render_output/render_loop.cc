@@ -619,7 +619,7 @@ void end_render(render_run& r) {
     stage_timer timer(&render_stage_times::writing);
     int ok = r.output ? r.output->methods->Flush(r.output) : 1;
     if (ok && r.matte) ok = r.matte->methods->Flush(r.matte);
-    if (!ok) note_write_error(r, r.frame - 1);
+    if (!ok) note_write_error(r, r.output_frame);
   }
   if (r.write_error) {
     dialogs().close_inform(r.error_note);
@@ -801,10 +801,11 @@ void start_render(render_setup* setup) {
       write_beside(r);
       if (r.matte) ok = r.matte->methods->SetTime(r.matte, file_number);
       if (ok) ok = r.output->methods->SetTime(r.output, file_number);
-      r.output_frame = frame;
-      r.output_number = file_number;
     }
-    if (!ok) note_write_error(r, frame - 1);
+    // Moving on writes the frame before, the one named when that fails.
+    if (!ok) note_write_error(r, frame == r.first ? frame : r.output_frame);
+    r.output_frame = frame;
+    r.output_number = int(int64_t(frame) + r.offset - r.first);
     char text[64];
     std::snprintf(text, sizeof text, "rendering %lld of %lld\n", frame + 1LL, r.last + 1LL);
     set_time_label(r, text);

@@ -275,6 +275,7 @@ void test_render_preproc(titler* t, int, int) {
 
 void toggle_snapshot_bevelling() { state().bevelling = state().bevelling ? 0 : 1; }
 int16_t inq_snapshot_bevelling() { return state().bevelling; }
+void snapshot_bevelling_forget() { state().bevelling = warp_state{}.bevelling; }
 
 int draw_iris_image_demon(object* o, void* sender, void* record, void* extra) {
   ImageObject* image = state().image;

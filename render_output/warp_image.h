@@ -36,6 +36,9 @@ ImageObject* get_warp_image();
 void test_render_preproc(titler* t, int a, int b);
 void toggle_snapshot_bevelling();
 int16_t inq_snapshot_bevelling();
+// Bevelling as a program starts it (255), also for one started again in
+// the same process.
+void snapshot_bevelling_forget();
 // The snapshot window's draw procedure (word kGenDraw) and close callback.
 int draw_iris_image_demon(object* window, void* sender, void* record, void* extra);
 void destroy_iris_image_demon(void* unused = nullptr);

@@ -533,13 +533,19 @@ void apply_runs(int c);
 
 inline bool column_worked(int c) { return (px_state.worked[c >> 6] >> (c & 63)) & 1; }
 
-// Before anything is entered into column c of a flat line.
+// Noted wherever a column gets a fragment or a solid column, so that a run
+// kept later passes over it.
+inline void mark_worked(int c) { px_state.worked[c >> 6] |= uint64_t{1} << (c & 63); }
+
+// Before anything is entered into column c: the runs over it, if it was not
+// worked yet.
 inline void reach_column(int c) {
+  if (!px_state.run_count) return;
   uint64_t& word = px_state.worked[c >> 6];
   const uint64_t bit = uint64_t{1} << (c & 63);
   if (word & bit) return;
   word |= bit;
-  if (px_state.run_count) apply_runs(c);
+  apply_runs(c);
 }
 
 // Calls fn(a, b) for each stretch [a, b] of [first, last] of columns not
@@ -605,6 +611,7 @@ namespace {
   }
   f->count = 1;
   px_state.pending[column] = f;
+  mark_worked(column);
 }
 
 }  // namespace
@@ -612,7 +619,6 @@ namespace {
 void put_bucket(int column, const coverage_entry* e, span* s) {
   if (line_field_mask() == 0 || column < 0 || column >= px_state.width) return;
   touch_columns(column, column);
-  if (px_state.solid_line) reach_column(column);
   fragment* pending = px_state.pending[column];
   if (pending && pending->owner == s) {
     pending->mask[0] &= e->mask[0];
@@ -621,6 +627,8 @@ void put_bucket(int column, const coverage_entry* e, span* s) {
     pending->count++;
     return;
   }
+  // (A column with a pending fragment is worked already.)
+  reach_column(column);
   if (px_state.solid_line && px_state.solid[column].owner &&
       !before_solid(column, flat_depth(s), s->object))
     return;
@@ -674,6 +682,7 @@ inline bool fill_column(const fill_run& run, int c) {
         buddy = g->object == object && g->z == z;
       if (!buddy) {
         solid[c] = {s, object, z};
+        mark_worked(c);
         return true;
       }
     }
@@ -710,6 +719,7 @@ inline bool fill_column(const fill_run& run, int c) {
   f->zmin = static_cast<float>(R_State[R_ZMIN]);
   f->count = 1;
   pendings[c] = f;
+  mark_worked(c);
   return true;
 }
 
@@ -781,7 +791,7 @@ void fill_buckets(span* s) {
   run.z = flat_depth(s);
   if (!run.solid_capable) {
     for (int c = first; c <= last; c++) {
-      if (run.solid_line) reach_column(c);
+      reach_column(c);
       if (!fill_column(run, c)) return;
     }
     return;
@@ -812,6 +822,7 @@ void fill_buckets(span* s) {
       }
     }
     column = {s, run.object, z};
+    mark_worked(c);
   }
 }
 
@@ -1206,8 +1217,8 @@ namespace {
 // One column that holds fragments or a solid column, resolved into out.
 // `written` is the span whose solid bytes `written_bytes` hold, while
 // R_State is as writing them left it.
-inline void resolve_column(int x, unsigned char* out, short composite, span*& written,
-                           uint32_t& written_bytes) {
+[[gnu::always_inline]] inline void resolve_column(int x, unsigned char* out, short composite,
+                                                  span*& written, uint32_t& written_bytes) {
   solid_column* const solid = px_state.solid;
   fragment** const pendings = px_state.pending;
   fragment** const lists = px_state.line_lists;

@@ -43,8 +43,11 @@ constexpr int kSpanRecordPadding = 4;
 constexpr double kCoordinateLimit = 32000.0;
 
 struct frame_state {
-  span_attribute staging[kMaxSpanRecords] = {};
-  int staged = 0;
+  // The object whose triangles create_span made last, and whether its
+  // records all shade alike at every point; forgotten at each band's start,
+  // as objects change between frames.
+  const r_object* shading_object = nullptr;
+  int shading_object_constant = 0;
   edge* edge_pool = nullptr;
   span* span_pools[kMaxSpanRecords + 1] = {};
   int varied_depth_spans = 0;
@@ -648,11 +651,17 @@ edge* create_span(r_triangle* triangle) {
   float* A = triangle->corners[0].vertex;
   float* B = triangle->corners[1].vertex;
   float* C = triangle->corners[2].vertex;
-  frame.staged = 0;
+  const int count = object->attribute_count - 2 < kMaxSpanRecords ? object->attribute_count - 2
+                                                                    : kMaxSpanRecords;
+  span* s = alloc_span(count);
+  if (!s) {
+    note_render_out_of_memory();
+    return nullptr;
+  }
   int k = 2;
-  for (int i = 2; i < object->attribute_count && frame.staged < kMaxSpanRecords; i++) {
-    const r_attrib& entry = object->attributes[i];
-    span_attribute& record = frame.staging[frame.staged++];
+  for (int i = 0; i < count; i++) {
+    const r_attrib& entry = object->attributes[i + 2];
+    span_attribute& record = s->records[i];
     record.function = entry.function;
     record.argument = entry.argument;
     if (entry.per_vertex) {
@@ -664,20 +673,16 @@ edge* create_span(r_triangle* triangle) {
       record.d = 0;
     }
   }
-  int count = frame.staged;
-  span* s = alloc_span(count);
-  if (!s) {
-    frame.staged = 0;
-    note_render_out_of_memory();
-    return nullptr;
-  }
-  std::memcpy(s->records, frame.staging, static_cast<size_t>(count) * sizeof(span_attribute));
-  frame.staged = 0;
   s->triangle = triangle;
   s->object = object;
-  s->shade_constant = 1;
-  for (int i = 1; i < count && s->shade_constant; i++)
-    s->shade_constant = attribute_reads_no_position(s->records[i].function);
+  if (object != frame.shading_object) {
+    int constant = 1;
+    for (int i = 1; i < count && constant; i++)
+      constant = attribute_reads_no_position(s->records[i].function);
+    frame.shading_object = object;
+    frame.shading_object_constant = constant;
+  }
+  s->shade_constant = frame.shading_object_constant;
 
   int chain = kEdgeLeft;
   double dy = static_cast<double>(C[1]) - A[1];
@@ -887,6 +892,7 @@ thread_local band_pools thread_pools;
 int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
   int status = kRenderDone;
   thread_pools.used = true;
+  frame.shading_object = nullptr;
   clear_render_out_of_memory();
   frame.varied_depth_spans = 0;
   unsigned char* out = static_cast<unsigned char*>(render_calloc(static_cast<size_t>(plan.width), 4));

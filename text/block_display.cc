@@ -186,10 +186,20 @@ void get_largest_font_extent_line(object* line, extent* out) {
   bool any = false;
   object* l = nullptr;
   send_message(line, kMsgGetFirst, nullptr, &l);
+  // Neighbours mostly share their attribute: its font box is asked for once
+  // a run, not once a letter (a redraw of a long title asks every line).
+  const text_attribute* boxed = nullptr;
+  bool has_box = false;
+  extent box = {};
   while (l) {
+    const text_attribute* a = attribute_of(l);
+    if (!any || a != boxed) {
+      has_box = font_box(a, &box);
+      boxed = a;
+    }
     any = true;
-    extent f;
-    if (font_box(attribute_of(l), &f)) {
+    if (has_box) {
+      extent f = box;
       const float y = reinterpret_cast<object3d*>(l)->position.y;
       f.min_y += y;
       f.max_y += y;

@@ -9,7 +9,8 @@
 //   agent from the start of the view;
 // - rendering has none: only its growth is printed.
 // Prints each stage's seconds, its ratio to the reference and its growth
-// per doubling of the letters (linear is 2).
+// per doubling of the letters (linear is 2). A small title goes through
+// every stage first, untimed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -161,6 +162,48 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Every stage of one title of `count` letters and its references; answers
+// what went wrong, or null.
+const char* run_stages(titler* t, int count, figures& f) {
+  const std::string name = temp_dir + "/title" + std::to_string(count);
+  titler_clear(t);
+  f.seconds[kType] = seconds_of([&] {
+    for (int i = 0; i < count; ++i) {
+      if (i && i % kPerLine == 0) type_key(t, 13);
+      type_key(t, letter_at(i));
+    }
+  });
+  if (count_letters(t) != count) return "typing did not make every letter";
+  f.seconds[kRender] = seconds_of([&] { start_render(&patchbay); });
+  f.seconds[kSave] = seconds_of([&] { title_files::titler_save_dbase(t, name.c_str()); });
+  const std::string bytes = slurp(name + ".tle");
+  f.seconds[kLoad] = seconds_of([&] {
+    titler_clear(t);
+    title_files::titler_load_dbase(t, name.c_str());
+  });
+  if (count_letters(t) != count) return "the loaded title lacks letters";
+  f.seconds[kDelete] = seconds_of([&] { delete_all(t); });
+  if (count_letters(t) != 0) return "letters were left after deleting all";
+  // The references.
+  const std::string copy = name + ".copy";
+  f.reference[kSave] = seconds_of([&] {
+    std::FILE* out = std::fopen(copy.c_str(), "wb");
+    if (out) {
+      std::fwrite(bytes.data(), 1, bytes.size(), out);
+      std::fclose(out);
+    }
+  });
+  f.reference[kLoad] = seconds_of([&] { benchmark::DoNotOptimize(slurp(copy)); });
+  titler_clear(t);
+  f.reference[kType] = seconds_of([&] { build_plainly(t, count); });
+  titler_clear(t);
+  title_files::titler_load_dbase(t, name.c_str());
+  f.reference[kDelete] = seconds_of([&] { delete_one_by_one(t); });
+  titler_clear(t);
+  f.made = true;
+  return nullptr;
+}
+
 void BM_LargeTitle(benchmark::State& state) {
   const int index = static_cast<int>(state.range(0));
   const int count = kSizes[index];
@@ -169,53 +212,24 @@ void BM_LargeTitle(benchmark::State& state) {
     state.SkipWithError("the program could not be started");
     return;
   }
+  // A first small title pays what only the first of anything pays (the
+  // glyphs' meshes, the render's set-up), which would flatter the growth
+  // from the smallest size.
+  static bool warmed = false;
+  if (!warmed) {
+    figures ignored;
+    warmed = true;
+    if (const char* wrong = run_stages(t, kPerLine * 2, ignored)) {
+      state.SkipWithError(wrong);
+      return;
+    }
+  }
   figures& f = results[index];
-  const std::string name = temp_dir + "/title" + std::to_string(count);
   for (auto _ : state) {
-    titler_clear(t);
-    f.seconds[kType] = seconds_of([&] {
-      for (int i = 0; i < count; ++i) {
-        if (i && i % kPerLine == 0) type_key(t, 13);
-        type_key(t, letter_at(i));
-      }
-    });
-    if (count_letters(t) != count) {
-      state.SkipWithError("typing did not make every letter");
+    if (const char* wrong = run_stages(t, count, f)) {
+      state.SkipWithError(wrong);
       return;
     }
-    f.seconds[kRender] = seconds_of([&] { start_render(&patchbay); });
-    f.seconds[kSave] = seconds_of([&] { title_files::titler_save_dbase(t, name.c_str()); });
-    const std::string bytes = slurp(name + ".tle");
-    f.seconds[kLoad] = seconds_of([&] {
-      titler_clear(t);
-      title_files::titler_load_dbase(t, name.c_str());
-    });
-    if (count_letters(t) != count) {
-      state.SkipWithError("the loaded title lacks letters");
-      return;
-    }
-    f.seconds[kDelete] = seconds_of([&] { delete_all(t); });
-    if (count_letters(t) != 0) {
-      state.SkipWithError("letters were left after deleting all");
-      return;
-    }
-    // The references.
-    const std::string copy = name + ".copy";
-    f.reference[kSave] = seconds_of([&] {
-      std::FILE* out = std::fopen(copy.c_str(), "wb");
-      if (out) {
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-      }
-    });
-    f.reference[kLoad] = seconds_of([&] { benchmark::DoNotOptimize(slurp(copy)); });
-    titler_clear(t);
-    f.reference[kType] = seconds_of([&] { build_plainly(t, count); });
-    titler_clear(t);
-    title_files::titler_load_dbase(t, name.c_str());
-    f.reference[kDelete] = seconds_of([&] { delete_one_by_one(t); });
-    titler_clear(t);
-    f.made = true;
   }
   state.counters["letters"] = count;
   for (int s = 0; s < kStages; ++s) state.counters[kStageNames[s]] = f.seconds[s];

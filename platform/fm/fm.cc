@@ -287,7 +287,15 @@ void fmreset() {
 
 }  // namespace fm
 
+// Clang before 15 names the address sanitizer only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define FM_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FM_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(FM_LEAK_CHECKED)
 // fontconfig's configuration parser loses a few small blocks on every start;
 // they are not ours to free, so leak checks of sanitizer builds skip them.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

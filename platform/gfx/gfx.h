@@ -63,6 +63,10 @@ struct config {
   // both with a simulated clock.
   std::function<std::int64_t()> clock_us;
   std::function<void(std::int64_t)> sleep_us;
+  // Off: primitives and clears change no pixel (windows, state, queue and
+  // read-back work as before). For headless runs whose pixels nobody looks
+  // at, such as fuzzing the editor, where drawing is most of the work.
+  bool draw_pixels = true;
 };
 // Read by `init`. ORVANE_SCREEN_SIZE ("WxH"), ORVANE_IDLE_TIMEOUT_MS and
 // ORVANE_COLOR_BITS (12 or 24) override the defaults.

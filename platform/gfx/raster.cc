@@ -42,6 +42,7 @@ bool setup(gwindow& w, pixel_ctx& p, bool use_pattern, bool use_depth) {
   draw_state& st = w.st;
   surface& s = target(w);
   ++C().changes;
+  if (!cfg().draw_pixels) return false;
   p.s = &s;
   p.clip = scissor(w);
   if (p.clip.x0 > p.clip.x1 || p.clip.y0 > p.clip.y1) return false;
@@ -104,6 +105,20 @@ inline void store_index(pixel_ctx& p, std::size_t i) {
   std::uint8_t& d = p.s->overlay[i];
   std::uint8_t v = logic_byte(p.logic, p.index, d) & 3;
   d = static_cast<std::uint8_t>((d & ~p.omask) | (v & p.omask));
+}
+
+// Whole rows of one value: the first row is written pixel by pixel, the
+// others are copies of it (a clear is most of what a redraw costs).
+void fill_rows(std::uint8_t* base, int stride, const clip_rect& r, int bytes, const std::uint8_t* value) {
+  const std::size_t n = static_cast<std::size_t>(r.x1 - r.x0 + 1) * bytes;
+  std::uint8_t* first = base + (static_cast<std::size_t>(r.y0) * stride + r.x0) * bytes;
+  if (bytes == 1) {
+    std::memset(first, value[0], n);
+  } else {
+    for (std::size_t k = 0; k < n; k += bytes) std::memcpy(first + k, value, bytes);
+  }
+  for (int y = r.y0 + 1; y <= r.y1; ++y)
+    std::memcpy(base + (static_cast<std::size_t>(y) * stride + r.x0) * bytes, first, n);
 }
 
 // (byte & keep) | put over n bytes, eight at a time.
@@ -431,6 +446,21 @@ void fill_pixel_rect(gwindow& w, int x0, int y0, int x1, int y1, float z) {
   y0 = std::max(y0, p.clip.y0);
   y1 = std::min(y1, p.clip.y1);
   const float* c = w.st.colour;
+  const clip_rect r{std::max(x0, p.clip.x0), y0, std::min(x1, p.clip.x1), y1};
+  if (!p.pattern && !p.depth && r.x0 <= r.x1 && r.y0 <= r.y1) {
+    // One value over whole rows: what the span would store at every pixel.
+    if (p.overlay && p.logic == LO_SRC && p.omask == 3) {
+      fill_rows(p.s->overlay.data(), p.s->w, r, 1, &p.index);
+      return;
+    }
+    if (!p.overlay && p.plain) {
+      const std::uint8_t px[4] = {to_byte(c[3]), to_byte(c[2]), to_byte(c[1]), to_byte(c[0])};
+      for (int k = 0; k < p.nbuf; ++k) fill_rows(p.buf[k], p.s->w, r, 4, px);
+      const std::uint8_t one = 1;
+      if (p.mask) fill_rows(p.mask, p.s->w, r, 1, &one);
+      return;
+    }
+  }
   float a0[5] = {z, c[0], c[1], c[2], c[3]};
   float da[5] = {0, 0, 0, 0, 0};
   for (int y = y0; y <= y1; ++y) span(p, y, x0, x1, static_cast<float>(x0), a0, da);
@@ -443,23 +473,27 @@ void clear_rect(gwindow& w, bool colour, bool depth, float z) {
   surface& s = *p.s;
   if (colour) {
     if (p.overlay) {
-      // Every pixel takes the same function of its old byte: under the plain
-      // source operation one mask and one value, eight bytes at a time (the
-      // editor clears its overlay on every key); else a table of it.
-      const std::uint8_t keep = static_cast<std::uint8_t>(~p.omask), put = static_cast<std::uint8_t>(p.index & p.omask & 3);
-      std::uint8_t after[256];
-      if (p.logic != LO_SRC)
-        for (int d = 0; d < 256; ++d) {
-          const std::uint8_t b = static_cast<std::uint8_t>(d);
-          const std::uint8_t v = logic_byte(p.logic, p.index, b) & 3;
-          after[d] = static_cast<std::uint8_t>((b & ~p.omask) | (v & p.omask));
+      if (p.logic == LO_SRC && p.omask == 3) {
+        fill_rows(s.overlay.data(), s.w, r, 1, &p.index);
+      } else {
+        // Every pixel takes the same function of its old byte: under the plain
+        // source operation one mask and one value, eight bytes at a time (the
+        // editor clears its overlay on every key); else a table of it.
+        const std::uint8_t keep = static_cast<std::uint8_t>(~p.omask), put = static_cast<std::uint8_t>(p.index & p.omask & 3);
+        std::uint8_t after[256];
+        if (p.logic != LO_SRC)
+          for (int d = 0; d < 256; ++d) {
+            const std::uint8_t b = static_cast<std::uint8_t>(d);
+            const std::uint8_t v = logic_byte(p.logic, p.index, b) & 3;
+            after[d] = static_cast<std::uint8_t>((b & ~p.omask) | (v & p.omask));
+          }
+        const std::size_t n = static_cast<std::size_t>(r.x1 - r.x0 + 1);
+        for (int y = r.y0; y <= r.y1; ++y) {
+          std::uint8_t* row = s.overlay.data() + static_cast<std::size_t>(y) * s.w + r.x0;
+          if (p.logic == LO_SRC) keep_and_put(row, n, keep, put);
+          else
+            for (std::size_t x = 0; x < n; ++x) row[x] = after[row[x]];
         }
-      const std::size_t n = static_cast<std::size_t>(r.x1 - r.x0 + 1);
-      for (int y = r.y0; y <= r.y1; ++y) {
-        std::uint8_t* row = s.overlay.data() + static_cast<std::size_t>(y) * s.w + r.x0;
-        if (p.logic == LO_SRC) keep_and_put(row, n, keep, put);
-        else
-          for (std::size_t x = 0; x < n; ++x) row[x] = after[row[x]];
       }
       // Clearing the overlay of the whole screen clears every window's too.
       if (&s == &C().top) {
@@ -477,24 +511,20 @@ void clear_rect(gwindow& w, bool colour, bool depth, float z) {
     } else {
       const float* c = w.st.colour;
       std::uint8_t px[4] = {to_byte(c[3]), to_byte(c[2]), to_byte(c[1]), to_byte(c[0])};
-      for (int y = r.y0; y <= r.y1; ++y) {
-        std::size_t row = static_cast<std::size_t>(y) * s.w;
-        if (p.plain && !p.mask) {
-          for (int k = 0; k < p.nbuf; ++k) {
-            std::uint8_t* d = p.buf[k] + (row + r.x0) * 4;
-            for (int x = r.x0; x <= r.x1; ++x, d += 4) std::memcpy(d, px, 4);
-          }
-        } else {
+      if (p.plain && !p.mask) {
+        for (int k = 0; k < p.nbuf; ++k) fill_rows(p.buf[k], s.w, r, 4, px);
+      } else {
+        for (int y = r.y0; y <= r.y1; ++y) {
+          std::size_t row = static_cast<std::size_t>(y) * s.w;
           for (int x = r.x0; x <= r.x1; ++x) store(p, row + x, px[3], px[2], px[1], px[0]);
         }
       }
     }
   }
   if (depth && !w.fullscreen && !s.depth.empty()) {
-    for (int y = r.y0; y <= r.y1; ++y) {
-      float* d = &s.depth[static_cast<std::size_t>(y) * s.w];
-      std::fill(d + r.x0, d + r.x1 + 1, z);
-    }
+    std::uint8_t bytes[sizeof z];
+    std::memcpy(bytes, &z, sizeof z);
+    fill_rows(reinterpret_cast<std::uint8_t*>(s.depth.data()), s.w, r, sizeof z, bytes);
   }
 }
 

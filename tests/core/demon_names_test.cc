@@ -150,5 +150,28 @@ TEST_F(DemonNamesTest, AutomaticNamesComeFromTheClass) {
   EXPECT_NE(file_text().find(std::string("BEGIN ") + name + "\n"), std::string::npos);
 }
 
+// A dialog that opens and closes again and again (an inform per warning)
+// must leave the table as it found it, and a name must never answer with a
+// demon that is gone.
+TEST_F(DemonNamesTest, ADestroyedDemonTakesItsNamesWithIt) {
+  name_object("buttons", button);  // renamed: still one entry
+  for (int round = 0; round < 3; ++round) {
+    demon* dialog = kid(main, 200, 200, 50, 50);
+    name_object("Inform: a warning", dialog);
+    ASSERT_EQ(get_named_object("Inform: a warning"), dialog);
+    send_message(dialog, 1);
+    EXPECT_EQ(get_named_object("Inform: a warning"), nullptr) << "round " << round;
+  }
+  send_message(tools, 1);  // its kid goes with it
+  EXPECT_EQ(get_named_object("control window"), nullptr);
+  EXPECT_EQ(get_named_object("buttons"), nullptr);
+  EXPECT_EQ(get_named_object("main"), main);
+  // A demon made after the others is named afresh, not found under an old name.
+  demon* later = kid(main, 120, 130, 10, 10);
+  char name[kDemonNameSize] = "none";
+  EXPECT_EQ(get_name_of_object(later, name), 0);
+  EXPECT_STREQ(name, "none");
+}
+
 }  // namespace
 }  // namespace demontest

@@ -1,6 +1,8 @@
 // Display objects and demons: defaults, tree editing, routing of pointer and
 // button messages, broadcasts, pop and push, locks and placement.
 
+#include <vector>
+
 #include "core/demon_draw.h"
 #include "demon_test_support.h"
 
@@ -105,6 +107,32 @@ TEST_F(DemonTest, KidsFollowTheParentsVisibilityAndJoinOnce) {
   demon* c = kid(parent, 90, 90, 5, 5);
   EXPECT_FALSE(c->flags & kFlagInputEnabled);
   EXPECT_EQ(add_demon(nullptr, parent), 0);
+}
+
+// A kid unlinked by delete_demon and added back without the search of the
+// kid list ends as add_demon leaves it: at the head, with the parent's
+// visibility and input, the other kids in their order.
+TEST_F(DemonTest, AnUnlinkedKidAddedBackUnsearchedEndsAsAnAddLeavesIt) {
+  for (bool unsearched : {false, true}) {
+    demon* parent = kid(god, 0, 0, 400, 400);
+    demon* a = kid(parent, 10, 10, 20, 20);
+    demon* b = kid(parent, 40, 10, 20, 20);
+    demon* c = kid(parent, 70, 10, 20, 20);  // kids now c, b, a
+    delete_demon(b);
+    EXPECT_FALSE(b->flags & kFlagVisible);
+    EXPECT_FALSE(b->flags & kFlagInputEnabled);
+    EXPECT_EQ(b->parent, parent);
+    if (unsearched) add_unlisted_demon(b, parent);
+    else add_demon(b, parent);
+    std::vector<demon*> order;
+    for (demon* k = parent->first_kid; k; k = k->next_sibling) order.push_back(k);
+    EXPECT_EQ(order, (std::vector<demon*>{b, c, a})) << (unsearched ? "unsearched" : "searched");
+    EXPECT_TRUE(b->flags & kFlagVisible);
+    EXPECT_TRUE(b->flags & kFlagInputEnabled);
+    EXPECT_EQ(b->window, parent->window);
+    EXPECT_EQ(add_unlisted_demon(nullptr, parent), 0);
+    EXPECT_EQ(add_unlisted_demon(b, nullptr), 0);
+  }
 }
 
 TEST_F(DemonTest, PointerMovesGiveBoxInBoxOutAndMoveToTheRightKids) {
@@ -347,6 +375,31 @@ TEST_F(DemonTest, FillColourGetsItsOwnBlock) {
   uint32_t want = 0;
   gl_pack_color(&want, 10, 20, 30);
   EXPECT_EQ(gl_get_color_map_entry(nullptr, gl_get_color_map_index(nullptr, d->color_block), nullptr), want);
+}
+
+// Demons filled and destroyed over and over, as views and windows come and
+// go, never run the map out of blocks; a refill keeps the demon's block.
+TEST_F(DemonTest, FillColourBlocksAreGivenBackWhenTheDemonGoes) {
+  window(100, 100, 200, 100);
+  demon* keeper = kid(god, 150, 150, 20, 20);
+  set_demon_fill_color(keeper, 1, 2, 3);
+  const int kept = keeper->color_block;
+  set_demon_fill_color(keeper, 4, 5, 6);
+  EXPECT_EQ(keeper->color_block, kept);
+  const int count = default_color_map->block_count;
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 2000; ++i) {
+    demon* d = kid(god, 110, 110, 20, 20);
+    set_demon_fill_color(d, 10, 20, 30);
+    ASSERT_NE(d->color_block, -1) << "fill " << i;
+    ASSERT_NE(gl_get_color_map_index(nullptr, d->color_block), gl_get_color_map_index(nullptr, kept));
+    send_message(d, 1);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_LE(default_color_map->block_count, count + 1);
+  uint32_t want = 0;
+  gl_pack_color(&want, 4, 5, 6);
+  EXPECT_EQ(gl_get_color_map_entry(nullptr, gl_get_color_map_index(nullptr, kept), nullptr), want);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ inline std::ostream& operator<<(std::ostream& os, const rgb& c) {
 class GlTest : public testing::Test {
  protected:
   void SetUp() override {
+    kept_settings = gfx::settings();
     gfx::reset();
     gfx::settings().screen_width = screen_w;
     gfx::settings().screen_height = screen_h;
@@ -78,7 +79,10 @@ class GlTest : public testing::Test {
     set_quit_function(nullptr, nullptr);
     install_widget_services(widget_services{});
     gfx::reset();
+    // Later cases start on the settings this one found.
+    gfx::settings() = kept_settings;
   }
+  gfx::config kept_settings;
 
   // A window demon of the recording class with its box; not yet opened.
   iris_window_demon* make_demon(int x, int y, int w, int h) {

@@ -102,7 +102,10 @@ TEST(ObjectClass, CodesOutsideTheSlotTableCallNothing) {
 }
 
 TEST(ObjectClass, TabulateCountsLiveObjectsPerClassNewestFirst) {
-  free_all_classes();
+  // A class list of its own: freeing the classes other cases made would
+  // free objects that live objects of other classes still point to.
+  object_class* const others = Class_List;
+  Class_List = nullptr;
   object_class* a = create_object_class();
   set_class_name(a, "alpha");
   object_class* b = create_object_class();
@@ -131,6 +134,7 @@ TEST(ObjectClass, TabulateCountsLiveObjectsPerClassNewestFirst) {
   std::free(text);
   free_all_classes();
   EXPECT_EQ(Class_List, nullptr);
+  Class_List = others;
 }
 
 TEST(ObjectClass, DeletingAClassClearsTheGlobalsThatNamedIt) {

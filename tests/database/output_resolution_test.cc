@@ -9,13 +9,17 @@ namespace orvane {
 namespace {
 
 struct OutputResolution : ::testing::Test {
+  // The text layer's stand-ins, whatever an earlier case installed.
+  preference_services kept{};
   void SetUp() override {
+    kept = install_preference_services({});
     output_res_forget();
     setQuibBatchMode();  // messages go to standard error
   }
   void TearDown() override {
     output_res_forget();
     widget_api_forget();
+    install_preference_services(kept);
   }
 };
 

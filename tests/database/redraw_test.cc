@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "titler/editor/keystrokes.h"
 #include "titler/editor/title_commands.h"
 #include "titler/editor/titler.h"
+#include "titler/editor/titler_services.h"
 #include "titler/editor/view_window.h"
 #include "titler/startup_fixture.h"
 #include "widgets/api/widget_api.h"
@@ -37,15 +39,26 @@ class Redraws : public testing::Test {
   std::vector<std::uint8_t> fresh;
   widget_services kept = {};
 
+  static inline std::optional<std::string> temp_setting;  // ORVANE_TEMP_DIR before the suite
+  static inline titler_file_services file_services_before{};
   static void SetUpTestSuite() {
     char name[] = "/tmp/orvane-redraws-XXXXXX";
     temp = mkdtemp(name) ? name : "";
+    if (const char* before = std::getenv("ORVANE_TEMP_DIR")) temp_setting = before;
     setenv("ORVANE_TEMP_DIR", temp.c_str(), 1);
+    file_services_before = install_titler_file_services({});
+    install_titler_file_services(file_services_before);
     title_files::install_title_files();
   }
   static void TearDownTestSuite() {
     std::error_code ignored;
     std::filesystem::remove_all(temp, ignored);
+    // Later suites start programs of their own, without a clear database
+    // unless they install the title files.
+    if (temp_setting) setenv("ORVANE_TEMP_DIR", temp_setting->c_str(), 1);
+    else unsetenv("ORVANE_TEMP_DIR");
+    temp_setting.reset();
+    install_titler_file_services(file_services_before);
   }
   void SetUp() override {
     ASSERT_EQ(startup_test::start_titler(), 0);

@@ -74,9 +74,17 @@ class TitleFiles : public RenderProgram {
   static inline std::string temp, played;  // played: the demo as played, saved
   static inline int played_end = 0;
   static inline bool played_in_text_mode = false;
+  static inline std::string temp_setting;  // ORVANE_TEMP_DIR before the suite
+  static inline bool had_temp_setting = false;
+  static inline titler_file_services file_services_before{};
   static void SetUpTestSuite() {
     if (temp.empty()) temp = temp_dir();
+    const char* before = std::getenv("ORVANE_TEMP_DIR");
+    had_temp_setting = before != nullptr;
+    temp_setting = before ? before : "";
     setenv("ORVANE_TEMP_DIR", temp.c_str(), 1);
+    file_services_before = install_titler_file_services({});
+    install_titler_file_services(file_services_before);
     title_files::install_title_files();
     RenderProgram::SetUpTestSuite();
     ASSERT_NE(the_titler, nullptr);
@@ -94,6 +102,11 @@ class TitleFiles : public RenderProgram {
     std::filesystem::remove_all(temp, ignored);
     temp.clear();
     played.clear();
+    // Later suites start programs of their own, without a clear database
+    // unless they install the title files.
+    if (had_temp_setting) setenv("ORVANE_TEMP_DIR", temp_setting.c_str(), 1);
+    else unsetenv("ORVANE_TEMP_DIR");
+    install_titler_file_services(file_services_before);
   }
   void SetUp() override {
     ASSERT_FALSE(played.empty());

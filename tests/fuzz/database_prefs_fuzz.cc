@@ -38,9 +38,11 @@ void start() {
     dir = fuzz_temp::make_folder("orvane-prefs-fuzz");
     setenv("HOME", dir.c_str(), 1);
     gfx::reset();
-    // A load redraws the screen: a small one keeps the run fast.
+    // A load redraws the editor's windows, which no check here looks at:
+    // drawing no pixels keeps the run fast.
     gfx::settings().screen_width = 320;
     gfx::settings().screen_height = 256;
+    gfx::settings().draw_pixels = false;
     install_widget_library();
     keyframing::install_keyframer();
     rendering::install_render_pipeline();

@@ -8,6 +8,7 @@
 // be the title of the start, so that no input sees what an earlier one left.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,23 +75,71 @@ int* start_size() {
   return size;
 }
 
+uint32_t big32(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
+         uint8_t(b[at + 3]);
+}
+int16_t big16(const std::string& b, size_t at) { return int16_t(uint8_t(b[at]) << 8 | uint8_t(b[at + 1])); }
+void put16(std::string& b, size_t at, int v) {
+  b[at] = char(v >> 8);
+  b[at + 1] = char(v);
+}
+
+// Every clear loads the default font afresh and meshes every character, and
+// a title naming a font that is not there falls back to it: the first 128
+// characters of the usual default, as a font file of their own, halve what
+// an input costs. Empty when the font is not found or not as expected.
+std::string ascii_default_font(const std::string& folder) {
+  const char* fonts = std::getenv("ORVANE_FONT_DIR");
+  if (!fonts) return "";
+  std::FILE* in = std::fopen((std::string(fonts) + "/NimbusRoman-Regular.kfnt").c_str(), "rb");
+  if (!in) return "";
+  std::string b;
+  char block[4096];
+  for (size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) b.append(block, n);
+  std::fclose(in);
+  constexpr size_t kHeader = 344, kChar = 152;
+  if (b.size() < kHeader || big16(b, 312) != 0 || big16(b, 316) < 128) return "";
+  size_t at = kHeader;
+  for (int code = 0; code < 128; ++code) {
+    if (at + kChar > b.size()) return "";
+    const auto count = [&](size_t field, size_t unit) {
+      return big32(b, at + field) ? unit * size_t(std::max<int16_t>(big16(b, at + field + 4), 0)) : 0;
+    };
+    at += kChar + count(4, 12) + count(12, 2) + count(20, 4) + count(28, 2);
+  }
+  if (at > b.size()) return "";
+  std::string cut = b.substr(0, at);
+  put16(cut, 312, 0);
+  put16(cut, 314, 127);
+  put16(cut, 316, 128);
+  for (size_t k = 332; k < 336; ++k) cut[k] = 0;  // no name table
+  const std::string name = folder + "/ascii";
+  std::FILE* out = std::fopen((name + ".kfnt").c_str(), "wb");
+  if (!out) return "";
+  const bool written = std::fwrite(cut.data(), 1, cut.size(), out) == cut.size();
+  return std::fclose(out) == 0 && written ? name : "";
+}
+
 int only_clearing(const char* question) { return question && std::strstr(question, "Delete the database?") ? 255 : 0; }
 
 void start() {
   static bool started = [] {
     setenv("ORVANE_DISPLAY", "headless", 0);
-    setenv("ORVANE_DEFAULT_FONT", "NimbusRoman-Regular", 0);
     dir = fuzz_temp::make_folder("orvane-tle-fuzz");
+    const std::string ascii = ascii_default_font(dir);
+    setenv("ORVANE_DEFAULT_FONT", ascii.empty() ? "NimbusRoman-Regular" : ascii.c_str(), 0);
     // The external characters' table is a global: its records would
     // otherwise outlive it and read as leaks at exit.
     std::atexit([] { external_input_forget(); });
     setenv("HOME", dir.c_str(), 1);
     setenv("ORVANE_TEMP_DIR", dir.c_str(), 1);
     gfx::reset();
-    // Every clear and load redraws the screen: a small one keeps a run at
-    // hundreds of inputs a second rather than a few.
+    // Every clear and load redraws the editor's windows, which no check
+    // here looks at: their pixels were most of what an input cost.
     gfx::settings().screen_width = 320;
     gfx::settings().screen_height = 256;
+    gfx::settings().draw_pixels = false;
     install_widget_library();
     keyframing::install_keyframer();
     rendering::install_render_pipeline();

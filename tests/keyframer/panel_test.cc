@@ -384,6 +384,41 @@ TEST_F(Panel, RollsPlayTheirDurationLoopFromZeroAndPlaceByClampedCell) {
 
 namespace {
 
+// A roll moves the camera along its path; CRAWL chosen afterwards runs its
+// path from where the title stood, not from where the roll left the camera.
+TEST_F(Panel, ACrawlAfterARollRunsFromWhereTheTitleStood) {
+  camera* c = state().cam;
+  ASSERT_NE(c, nullptr);
+  vector still = {}, at = {};
+  send_message(&c->base.header, kMsgGetPosition, nullptr, &still);
+  set_roll(60);
+  ASSERT_EQ(state().mode, kModeRoll);
+  ASSERT_EQ(play_roll_crawl(255, 60), 1);
+  send_message(&c->base.header, kMsgGetPosition, nullptr, &at);
+  ASSERT_NE(at.y, still.y) << "the roll moved the camera";
+
+  keyframer_set_roll_crawl(0, 1, 1, 0, 1, 1, 1, 1, 0, 60);
+  ASSERT_EQ(state().mode, kModeCrawl);
+  for (int cell : {0, 30, 60}) {
+    SCOPED_TRACE(cell);
+    ASSERT_EQ(play_roll_crawl(255, cell), 1);
+    send_message(&c->base.header, kMsgGetPosition, nullptr, &at);
+    EXPECT_FLOAT_EQ(at.y, still.y);
+    EXPECT_FLOAT_EQ(at.z, still.z);
+  }
+  // Half way the crawl passes the camera's place: the title is in view.
+  ASSERT_EQ(play_roll_crawl(255, 30), 1);
+  send_message(&c->base.header, kMsgGetPosition, nullptr, &at);
+  vector start = {}, end = {};
+  compute_roll_crawl_path(&start, &end);
+  EXPECT_NEAR(at.x, (start.x + end.x) / 2, 1e-3);
+
+  select_keyframe_mode();
+  send_message(&c->base.header, kMsgGetPosition, nullptr, &at);
+  EXPECT_FLOAT_EQ(at.x, still.x);
+  EXPECT_FLOAT_EQ(at.y, still.y);
+}
+
 // ---- the time line's key marks ----
 
 // Columns of the time slider whose pixels changed between two screens.

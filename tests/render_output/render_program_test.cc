@@ -295,27 +295,33 @@ TEST_F(RenderProgram, EscapeAfterAFrameAbortsWithTheFramesSoFar) {
   set_work_pool_workers(0);
 }
 
-// Frames are written while the next one renders: a failure is still logged
-// with the frame that failed, also with a step over frames and for the last
-// frame (written after the loop), and the frames after it are written.
+// SGI frames are written while the next one renders, Softimage frames in
+// the loop: either way a failure is logged with the frame that failed, also
+// with a step over frames and for the last frame (written after the loop),
+// and the frames after it are written.
 TEST_F(RenderProgram, AFrameThatCannotBeWrittenIsLoggedAndReportedAtTheEnd) {
+  constexpr disk_format kSoftimage = {7, "test.%0.3d.pic"};
   struct blocked_case {
+    disk_format format;
     int first, last, step;
     const char* blocked;  // a directory where this frame's file goes
     int frame;            // the frame the log names
     const char* written;  // a later file that must be there
+    const char* first_file;
   };
   const blocked_case cases[] = {
-      {0, 2, 1, "test.002.rgb", 1, "test.003.rgb"},
-      {0, 4, 2, "test.003.rgb", 2, "test.005.rgb"},
-      {0, 2, 1, "test.003.rgb", 2, "test.002.rgb"},
+      {kSgi, 0, 2, 1, "test.002.rgb", 1, "test.003.rgb", "test.001.rgb"},
+      {kSgi, 0, 4, 2, "test.003.rgb", 2, "test.005.rgb", "test.001.rgb"},
+      {kSgi, 0, 2, 1, "test.003.rgb", 2, "test.002.rgb", "test.001.rgb"},
+      {kSoftimage, 0, 4, 2, "test.003.pic", 2, "test.005.pic", "test.001.pic"},
+      {kSoftimage, 0, 2, 1, "test.003.pic", 2, "test.002.pic", "test.001.pic"},
   };
   for (const blocked_case& c : cases) {
     SCOPED_TRACE(c.blocked);
     const std::string out = out_ + "/" + std::to_string(c.step) + c.blocked;
     ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
     range(c.first, c.last, c.step);
-    disk_target(kSgi, kWidth / 2, kHeight / 2, out);
+    disk_target(c.format, kWidth / 2, kHeight / 2, out);
     ASSERT_EQ(mkdir((out + "/" + c.blocked).c_str(), 0755), 0);
     std::remove((dir_ + "/ORVANE_ERROR_LOG").c_str());
     shown::clear();
@@ -330,7 +336,7 @@ TEST_F(RenderProgram, AFrameThatCannotBeWrittenIsLoggedAndReportedAtTheEnd) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
     EXPECT_EQ(m[1], std::to_string(c.frame));
-    EXPECT_EQ(m[2], out + "/test.001.rgb");
+    EXPECT_EQ(m[2], out + "/" + c.first_file);
     EXPECT_FALSE(std::getline(log, line)) << "a second error: " << line;
     EXPECT_FALSE(slurp(out + "/" + c.written).empty());
   }

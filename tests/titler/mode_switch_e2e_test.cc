@@ -1,8 +1,8 @@
 // The real program, headless: the demo title, then the MOVES button turns
 // the block into an agent, a click selects it and a press drags it (the edit
 // window redraws through the moves-mode procedures), and the TEXT button
-// brings the typing back. A golden screen after each stage; the recording of
-// the last plays back to it. Goldens are remade by
+// brings the typing back. A golden screen after each stage, all from one
+// run; its recording plays back to its last screen. Goldens are remade by
 // ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='MovesProgram*'.
 #include "titler/demo_title_stages.h"
 
@@ -23,14 +23,15 @@ TEST_F(MovesProgram, MovesButtonBlockDragAndBackToText) {
   script s;
   s.move(kControlX, kControlY);
   s.click(kMoves, kModeRow);
-  stage(s, "moves_on.png", false);
+  s.stage("moves on");
   s.move(kViewX, kViewY);
   s.click(kDemoX, kDemoY);  // selects the block: its handles
   s.drag(kDemoX, kDemoY, kDemoX + 80, kDemoY - 60);
-  stage(s, "moves_drag.png", false);
+  s.stage("drag");
   s.move(kControlX, kControlY);
   s.click(kText, kModeRow);
-  stage(s, "moves_text.png", true);
+  s.stage("text");
+  stage(s, "", true, {"moves_on.png", "moves_drag.png", "moves_text.png"});
 }
 
 TEST_F(MovesProgram, TheDatabaseHoldsAfterEveryEvent) {

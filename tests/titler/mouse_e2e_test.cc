@@ -2,7 +2,8 @@
 // so the demo may grow), then the mouse places the
 // cursor, marks a word with a drag, grabs the marker high to drag the
 // word's point size up and drags the right margin in. A golden
-// screen after each stage; the recording of the last plays back to it.
+// screen after each stage, all from one run; its recording plays back to
+// its last screen.
 // The whole run also plays in-process with the database check after every
 // event, and ends on the last golden screen.
 // Goldens are remade by
@@ -30,13 +31,14 @@ void margin(script& s) { s.drag(kRightMargin, kLine2, 900, kLine2); }
 TEST_F(MouseProgram, ClickMarkAndDragAMargin) {
   script s;
   click(s);
-  stage(s, "mouse_click.png", false);
+  s.stage("click");
   mark(s);
-  stage(s, "mouse_mark.png", false);
+  s.stage("mark");
   grow(s);  // "demo" grows
-  stage(s, "mouse_point_size.png", false);
+  s.stage("point size");
   margin(s);
-  stage(s, "mouse_margin.png", true);
+  s.stage("margin");
+  stage(s, "", true, {"mouse_click.png", "mouse_mark.png", "mouse_point_size.png", "mouse_margin.png"});
 }
 
 TEST_F(MouseProgram, TheDatabaseHoldsAfterEveryEvent) {

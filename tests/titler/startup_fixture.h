@@ -12,6 +12,7 @@
 
 #include "core/event_loop.h"
 #include "core/gl.h"
+#include "core/smpte.h"
 #include "core/system.h"
 #include "database/install_prefs.h"
 #include "database/output_resolution.h"
@@ -54,6 +55,10 @@ inline int start_titler(screen s = {}, std::vector<std::string> words = {}, cons
   // A fresh titler is not in sketch mode: a test that left it on leaves the
   // letters' fast drawing on.
   fast_letters_off();
+  // Times show as timecode at 30 a second in a fresh process; a case that
+  // showed cells or set PAL leaves its choice in the time module.
+  set_smpte_display_smpte();
+  set_smpte_frame_rate(30.0);
   gfx::reset();
   gfx::settings().screen_width = s.width;
   gfx::settings().screen_height = s.height;

@@ -3,8 +3,8 @@
 // mouse marks "demo", "cut" takes it and "paste" puts it after "3D", the
 // write tool writes the block out (answering the overwrite question), the
 // load tool refuses an empty title file and says so, and "clear" empties
-// the title. A golden screen after each stage; the
-// recording of the last plays back to it. Goldens are remade by
+// the title. A golden screen after each stage, all from one run; its
+// recording plays back to its last screen. Goldens are remade by
 // ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='TitleCommandsProgram*'.
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -66,21 +66,32 @@ class TitleCommandsProgram : public testing::Test {
             "ORVANE_DEFAULT_FONT=NimbusRoman-Regular", "ORVANE_TEMP_DIR=" + dir, "ORVANE_SNAPSHOT=" + shot,
             "ICON_DIR=" + dir + "/no-icons"};
   }
-  void stage(const script& s, const std::string& golden_name, bool replay) {
+  // One run of the demo title and the events; the screen at the n-th stage
+  // line is compared with data/<stage_goldens[n - 1]>, and the recording
+  // plays back to the run's last screen. The shots stay out of the folder
+  // the file tools list.
+  void stages(const script& s, const std::vector<std::string>& stage_goldens) {
     spit(work + "/out.txt", "");
     const std::string events = dir + "/events.play", shot = dir + "/shot.png", recorded = dir + "/recorded.play";
     spit(events, slurp(ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_title.play") + s.out);
-    ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, settings(shot), work.c_str()), 0);
-    const std::string golden = ORVANE_SOURCE_DIR "/tests/titler/data/" + golden_name;
-    if (std::getenv("ORVANE_UPDATE_GOLDENS")) spit(golden, slurp(shot));
-    const bool same = !slurp(shot).empty() && slurp(shot) == slurp(golden);
-    EXPECT_TRUE(same) << golden << " differs; see " << dir << "/diff.png";
-    if (!same) compare_image(shot, golden, dir + "/diff.png");
-    if (!replay) return;
+    std::vector<std::string> env = settings(shot);
+    env.push_back("ORVANE_STAGE_SNAPSHOTS=" + dir + "/stage_");
+    ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", recorded}, env, work.c_str()), 0);
+    for (size_t n = 1; n <= stage_goldens.size(); ++n) {
+      const std::string made = dir + "/stage_" + std::to_string(n) + ".png", diff = made + ".diff.png";
+      const std::string golden = ORVANE_SOURCE_DIR "/tests/titler/data/" + stage_goldens[n - 1];
+      if (std::getenv("ORVANE_UPDATE_GOLDENS")) spit(golden, slurp(made));
+      const bool same = !slurp(made).empty() && slurp(made) == slurp(golden);
+      EXPECT_TRUE(same) << golden << " differs; see " << diff;
+      if (!same) compare_image(made, golden, diff);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/stage_" + std::to_string(stage_goldens.size() + 1) + ".png"));
+    const std::string written = slurp(work + "/out.txt");
     const std::string again = dir + "/replay.png";
     spit(work + "/out.txt", "");
     ASSERT_EQ(run_with({ORVANE_BIN_DIR "/orvane", "-p", recorded}, settings(again), work.c_str()), 0);
     EXPECT_TRUE(slurp(again) == slurp(shot)) << "the recording played back to another screen";
+    spit(work + "/out.txt", written);
   }
 };
 
@@ -95,7 +106,7 @@ TEST_F(TitleCommandsProgram, ReadCutPasteWriteAndClear) {
   s.click(kReadSecondRow[0], kReadSecondRow[1], "in.txt");
   s.move(370, 330);
   s.click(kReadAccept[0], kReadAccept[1], "accept");
-  stage(s, "commands_read.png", false);
+  s.stage("read");
 
   s.move(800, 200, "into the view");
   s.drag(kDemoLeft + 3, kLine2, kDemoRight - 3, kLine2, "mark demo");
@@ -105,7 +116,7 @@ TEST_F(TitleCommandsProgram, ReadCutPasteWriteAndClear) {
   s.click(1000, kLine3, "after 3D");
   s.move(200, 300, "into the control window");
   s.click(kPaste[0], kPaste[1], "paste");
-  stage(s, "commands_cut_paste.png", false);
+  s.stage("cut and paste");
 
   s.click(kWriteText[0], kWriteText[1], "write text file");
   s.move(300, 150, "into the tool");
@@ -116,8 +127,7 @@ TEST_F(TitleCommandsProgram, ReadCutPasteWriteAndClear) {
   s.line(103, kWriteThirdRow[0], kWriteThirdRow[1], 0);
   s.move(200, 160, "into the question");
   s.click(kOverwriteYes[0], kOverwriteYes[1], "overwrite: yes");
-  stage(s, "commands_written.png", false);
-  EXPECT_EQ(slurp(work + "/out.txt"), "Orvane Titler\nA  title\ntyped in 3Ddemo\n");
+  s.stage("written");
 
   // Loading an empty file: refused with a message, answered; the title and
   // its name stay as they were, and the wait cursor is gone.
@@ -131,13 +141,17 @@ TEST_F(TitleCommandsProgram, ReadCutPasteWriteAndClear) {
   s.line(103, kLoadSecondRow[0], kLoadSecondRow[1], 0);
   s.move(150, 220, "into the message");
   s.click(kMessageOk[0], kMessageOk[1], "ok");
-  stage(s, "commands_loaded.png", false);
+  s.stage("loaded");
 
   s.move(200, 300, "into the control window");
   s.click(kClear[0], kClear[1], "clear");
   s.move(350, 395, "into the question");
   s.click(kClearYes[0], kClearYes[1], "delete the database: yes");
-  stage(s, "commands_cleared.png", true);
+  s.stage("cleared");
+  stages(s, {"commands_read.png", "commands_cut_paste.png", "commands_written.png", "commands_loaded.png",
+             "commands_cleared.png"});
+  // Nothing after the write writes the file again.
+  EXPECT_EQ(slurp(work + "/out.txt"), "Orvane Titler\nA  title\ntyped in 3Ddemo\n");
 }
 
 }  // namespace

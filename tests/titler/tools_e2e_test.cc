@@ -55,12 +55,11 @@ TEST_F(ToolsProgram, ABlockDragWithTheGridOn) {
   click_moving_in(s, 95, 300);   // grid snap
   click_moving_in(s, 250, 300);  // grid draw
   s.move(1000, 300);
-  script mid = s;
-  drag_held(mid, 763, 434, 800, 434);
-  stage(mid, "tools_grid_block_mid.png", false);
   drag_held(s, 763, 434, 800, 434);
+  s.stage("mid-drag");
   s.line(103, 800, 434, 0);
-  stage(s, "tools_grid_block.png", true);
+  s.stage("dropped");
+  stage(s, "", true, {"tools_grid_block_mid.png", "tools_grid_block.png"});
 }
 
 }  // namespace

@@ -11,7 +11,19 @@
 namespace widgettest {
 namespace {
 
-using TimeFields = WidgetTest;
+// Fields take the SMPTE rate in force when they are made: every case starts
+// at 30 frames a second, whatever rate an earlier case left.
+class TimeFields : public WidgetTest {
+ protected:
+  void SetUp() override {
+    set_smpte_frame_rate(30);
+    WidgetTest::SetUp();
+  }
+  void TearDown() override {
+    WidgetTest::TearDown();
+    set_smpte_frame_rate(30);
+  }
+};
 
 int frames_seen = 0;
 int calls = 0;

@@ -363,6 +363,111 @@ TEST_F(GfxTest, LogicOpsAndWriteMasks) {
   EXPECT_EQ(word(1, 1) & 0xffffff, 0xff0fffu);  // blue high nibble, green kept, red all
 }
 
+// Clears and filled rectangles write whole rows of one value: every case
+// starts from a window whose pixels all differ, so that a row written at the
+// wrong place, past the viewport's or the window's edge, into a buffer not
+// drawn to or through a write mask shows.
+TEST_F(GfxTest, ClearsAndRectanglesWriteOnlyTheirRowsBuffersAndBits) {
+  constexpr int W = 9, H = 7;
+  auto start_colours = [] {
+    std::vector<std::uint8_t> px(W * H * 4);
+    for (int i = 0; i < W * H; ++i) px[i * 4] = 255, px[i * 4 + 1] = 7 * i, px[i * 4 + 2] = 3 * i, px[i * 4 + 3] = i;
+    return px;
+  };
+  auto colour_at = [](const std::vector<std::uint8_t>& px, int x, int y) { return gfx::abgr_word(&px[(y * W + x) * 4]); };
+  struct area {
+    const char* what;
+    bool rect;       // rectfi over the whole viewport; else clear in a viewport
+    int x0, y0, x1, y1;  // the pixels that change
+  };
+  const area areas[] = {{"clear in a viewport", false, 2, 1, 6, 4},
+                        {"rectangle past the left edge", true, 0, 1, 2, 3},
+                        {"rectangle past the right and top edges", true, 5, 4, 8, 6}};
+  auto draw = [](const area& a) {
+    if (a.rect) {
+      if (a.x0 == 0) gfx::rectfi(-3, a.y0, a.x1, a.y1);
+      else gfx::rectfi(a.x0, a.y0, a.x1 + 4, a.y1 + 9);
+    } else {
+      gfx::viewport(a.x0, a.x1, a.y0, a.y1);
+      gfx::clear();
+      gfx::viewport(0, W - 1, 0, H - 1);
+    }
+  };
+  auto inside = [](const area& a, int x, int y) { return x >= a.x0 && x <= a.x1 && y >= a.y0 && y <= a.y1; };
+  for (const area& a : areas) {
+    SCOPED_TRACE(a.what);
+    // Colour, into both buffers of a double-buffered window.
+    open(0, 0, W, H, true);
+    const auto before = start_colours();
+    gfx::frontbuffer(true);
+    gfx::lrectwrite(0, 0, W - 1, H - 1, before.data());
+    gfx::cpack(0xff3050c0u);
+    draw(a);
+    for (int source : {gfx::SRC_BACK, gfx::SRC_FRONT}) {
+      gfx::readsource(source);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+          ASSERT_EQ(word(x, y), inside(a, x, y) ? 0xff3050c0u : colour_at(before, x, y)) << source << ": " << x << "," << y;
+    }
+    gfx::reset();
+    gfx::init();
+    // Overlay indices under each bit mask.
+    for (int mask : {3, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "overlay mask " << mask);
+      open(0, 0, W, H, false, true);
+      gfx::drawmode(gfx::OVERDRAW);
+      std::vector<std::uint16_t> old(W * H);
+      for (int i = 0; i < W * H; ++i) old[i] = static_cast<std::uint16_t>((i * 5 + i / W) & 3);
+      gfx::rectwrite(0, 0, W - 1, H - 1, old.data());
+      gfx::writemask(mask);
+      gfx::color(2);
+      draw(a);
+      gfx::writemask(3);
+      gfx::drawmode(gfx::NORMALDRAW);
+      const auto now = overlay_pixels(W, H);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          const int was = old[y * W + x];
+          ASSERT_EQ(now[y * W + x], inside(a, x, y) ? (was & ~mask) | (2 & mask) : was) << x << "," << y;
+        }
+      gfx::reset();
+      gfx::init();
+    }
+  }
+}
+
+// With pixels off every primitive and clear leaves the buffers as they were,
+// while the window, its state and read-back go on; on again, drawing resumes.
+TEST_F(GfxTest, WithoutPixelsNothingIsDrawnButStateGoesOn) {
+  open(0, 0, 8, 6, false, true);
+  gfx::cpack(0xff102030u);
+  gfx::clear();
+  const auto before = all_pixels(8, 6);
+  gfx::settings().draw_pixels = false;
+  gfx::cpack(0xffffffffu);
+  gfx::clear();
+  gfx::rectfi(1, 1, 5, 4);
+  gfx::move2i(0, 0);
+  gfx::draw2i(7, 5);
+  const std::int16_t tri[3][2] = {{0, 0}, {7, 0}, {3, 5}};
+  gfx::polf2s(3, tri);
+  gfx::pnt2i(2, 2);
+  gfx::drawmode(gfx::OVERDRAW);
+  gfx::color(3);
+  gfx::clear();
+  gfx::drawmode(gfx::NORMALDRAW);
+  gfx::viewport(1, 6, 1, 4);
+  int l, r, b, t;
+  gfx::getviewport(&l, &r, &b, &t);
+  EXPECT_EQ(l + r + b + t, 1 + 6 + 1 + 4);
+  gfx::viewport(0, 7, 0, 5);
+  EXPECT_EQ(all_pixels(8, 6), before);
+  EXPECT_EQ(overlay_pixels(8, 6), std::vector<std::uint16_t>(8 * 6, 0));
+  gfx::settings().draw_pixels = true;
+  gfx::rectfi(1, 1, 1, 1);
+  EXPECT_EQ(word(1, 1), 0xffffffffu);
+}
+
 TEST_F(GfxTest, LightingGivesPerVertexDiffuseColour) {
   const float material[] = {gfx::DIFFUSE, 1.0f, 0.5f, 1.0f, gfx::AMBIENT, 0, 0, 0, gfx::LMNULL};
   const float light[] = {gfx::LCOLOR, 1.0f, 1.0f, 0.0f, gfx::POSITION, 0, 0, 1, 0, gfx::LMNULL};
