@@ -55,6 +55,28 @@ bool loops_valid(const band_input& in) {
   return true;
 }
 
+// The edge from vertex c to succ and its offset points, placed by the
+// transform; false when a one-vertex loop or a repeated vertex gives no edge.
+bool edge_quad(const band_input& in, int c, int succ, vector q[4]) {
+  q[0] = point_at(in, in.vertices, c), q[1] = point_at(in, in.offsets, 2 * c + 1);
+  q[2] = point_at(in, in.offsets, 2 * succ), q[3] = point_at(in, in.vertices, succ);
+  for (int k = 0; k < 4; ++k) {
+    if (in.two_d)
+      lmatrix_multiply_vector2d(in.transform, &q[k], &q[k]);
+    else
+      lmatrix_multiply_vector(in.transform, &q[k], &q[k]);
+  }
+  if (!finite(q[0]) || !finite(q[1]) || !finite(q[2]) || !finite(q[3])) return false;
+  return !(q[0].x == q[3].x && q[0].y == q[3].y);
+}
+
+float edge_lift(const vector q[4]) {
+  vector d{q[1].x - q[0].x, q[1].y - q[0].y, 0.0f};
+  return lvector_length2d(&d);
+}
+
+float lift_tolerance(float lift) { return float(std::abs(lift) * (1.0 / 6000.0)); }
+
 void run_band(const band_input& in) {
   outline_width_positive = in.width > 0 ? 1 : 0;
   bag_vertex clip[4];
@@ -77,8 +99,8 @@ void run_band(const band_input& in) {
       for (int j = 0; j < n && !stop; ++j) {
         int c = s0 + j;
         int succ = j == n - 1 ? s0 : c + 1;
-        vector q[4] = {point_at(in, in.vertices, c), point_at(in, in.offsets, 2 * c + 1),
-                       point_at(in, in.offsets, 2 * succ), point_at(in, in.vertices, succ)};
+        vector q[4];
+        const bool has_edge = edge_quad(in, c, succ, q);
         bool plain = same_point(point_at(in, in.offsets, 2 * c), q[1]) &&
                      same_point(point_at(in, in.offsets, 2 * succ + 1), q[2]);
         vector col[4], nrm[4];
@@ -94,19 +116,10 @@ void run_band(const band_input& in) {
             lvector_normalize(&v);
           }
         }
-        for (vector& p : q) {
-          if (in.two_d)
-            lmatrix_multiply_vector2d(in.transform, &p, &p);
-          else
-            lmatrix_multiply_vector(in.transform, &p, &p);
-        }
-        // A one-vertex loop or a repeated vertex has no edge and no offset.
-        if (!finite(q[0]) || !finite(q[1]) || !finite(q[2]) || !finite(q[3])) continue;
-        if (q[0].x == q[3].x && q[0].y == q[3].y) continue;
+        if (!has_edge) continue;
         if (!have_lift) {
-          vector d{q[1].x - q[0].x, q[1].y - q[0].y, 0.0f};
-          lift = lvector_length2d(&d);
-          mesher_tolerance = float(std::abs(lift) * (1.0 / 6000.0));
+          lift = edge_lift(q);
+          mesher_tolerance = lift_tolerance(lift);
           have_lift = true;
         }
         float up_z = float(in.width > 0 ? in.depth + lift : in.depth - lift);
@@ -172,7 +185,52 @@ void guarded(const band_input& in) {
   reuse_geometry_data();
 }
 
+band_input band_of(const vector* vertices, int vertex_count, const int16_t* loops, int loop_length,
+                   const vector* offsets, const float* colours, const float* normals, const float* transform,
+                   const extent* rect, double width, double depth, const vector* up) {
+  return {false,
+          reinterpret_cast<const float*>(vertices),
+          vertex_count,
+          loops,
+          loop_length,
+          reinterpret_cast<const float*>(offsets),
+          colours,
+          normals,
+          transform,
+          {rect->min_x, rect->min_y, 0.0f, rect->max_x, rect->max_y, 0.0f},
+          width,
+          depth,
+          up ? *up : vector{0.0f, 1.0f, 0.0f}};
+}
+
 }  // namespace
+
+void outline_mesh_state_after(const vector* vertices, int vertex_count, const int16_t* loops, int loop_length,
+                              const vector* offsets, const float* transform, const extent* rect, double width,
+                              float* tolerance, int* width_positive) {
+  if (!transform || !rect) return;
+  const band_input in =
+      band_of(vertices, vertex_count, loops, loop_length, offsets, nullptr, nullptr, transform, rect, width, 0, nullptr);
+  *width_positive = in.width > 0 ? 1 : 0;
+  if (!loops_valid(in)) return;
+  int index = 0;
+  for (int i = 0; i < in.loop_length && in.loops[i] != loops_done;) {
+    if (in.loops[i] != loop_begin) {
+      i += 1;
+      continue;
+    }
+    const int n = in.loops[i + 1];
+    for (int j = 0; j < n; ++j) {
+      const int c = index + j, succ = j == n - 1 ? index : c + 1;
+      vector q[4];
+      if (!edge_quad(in, c, succ, q)) continue;
+      *tolerance = lift_tolerance(edge_lift(q));
+      return;
+    }
+    index += n;
+    i += 2;
+  }
+}
 
 int orient_outline_quad(bag_poly* poly) {
   const bag_vertex* h = poly->head;
@@ -188,20 +246,8 @@ void accumulate_clipped_outline_triangle_mesh(const vector* vertices, int vertex
                                               const float* normals, const float* transform, const extent* rect,
                                               double width, double depth, const vector* up) {
   if (!transform || !rect) return;
-  band_input in{false,
-                reinterpret_cast<const float*>(vertices),
-                vertex_count,
-                loops,
-                loop_length,
-                reinterpret_cast<const float*>(offsets),
-                colours,
-                normals,
-                transform,
-                {rect->min_x, rect->min_y, 0.0f, rect->max_x, rect->max_y, 0.0f},
-                width,
-                depth,
-                up ? *up : vector{0.0f, 1.0f, 0.0f}};
-  guarded(in);
+  guarded(band_of(vertices, vertex_count, loops, loop_length, offsets, colours, normals, transform, rect, width,
+                  depth, up));
 }
 
 void accumulate_clipped_outline_triangle_mesh2d(const float* vertices, int vertex_count, const int16_t* loops,

@@ -302,11 +302,18 @@ void tmesh_only() {
   set_triangulate_function(nullptr);
 }
 
+thread_local bool refinement_hold = false;
+thread_local bool refinement_held = false;
+
 int adapt(character* c, float tolerance, const float* to_clip, const float* back, const extent* rect,
           bool standalone, bool clip) {
   if (!c || !std::isfinite(tolerance)) return -1;
   float t = clamp_tolerance(tolerance);
   if (c->triangles && c->triangles->tolerance <= t) return 0;
+  if (c->triangles && refinement_hold) {
+    refinement_held = true;
+    return 0;
+  }
   font_warp_function warp = (standalone && warp_services && warp_services->get_font_warp_function)
                                 ? warp_services->get_font_warp_function()
                                 : nullptr;
@@ -406,6 +413,12 @@ qel_font* load_vorn_font(const char* path, qel_font* font) {
   retmesh_font(loaded);
   return loaded;
 }
+
+void hold_flattening_refinement(bool hold) {
+  refinement_hold = hold;
+  refinement_held = false;
+}
+bool flattening_refinement_held() { return refinement_held; }
 
 int adapt_character(qel_font* font, int code, float tolerance) {
   if (!font || !font->chars || code < font->first_code || code > font->last_code) return 0;

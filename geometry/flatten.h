@@ -60,6 +60,13 @@ int adapt_outline_unloaded_character(character* c, float tolerance, const float*
 void unadapt_unloaded_character(character* c, float tolerance);
 void tmesh_unloaded_character(character* c);
 
+// While held (on the calling thread), an adapt call that would flatten an
+// already flattened character finer leaves it as it is and raises
+// flattening_refinement_held(): a look-ahead pass runs the adapt calls of a
+// frame without changing what the frame's letters before them see.
+void hold_flattening_refinement(bool hold);
+bool flattening_refinement_held();
+
 float get_tangent_bez2d(const float control[8], float t, float out[2]);
 float get_normal_bez2d(const float control[8], float t, float out[2]);
 int bez_count2d(const vector2d* p0, const vector2d* p1, const vector2d* p2, const vector2d* p3,

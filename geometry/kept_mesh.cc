@@ -2,11 +2,14 @@
 // mesh added, and the mesher state it left, per owner and slot.
 #include "geometry/kept_mesh.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "core/work_pool.h"
+#include "geometry/flatten.h"
 #include "scene/render_bag.h"
 
 namespace orvane {
@@ -28,15 +31,47 @@ struct kept {
   }
 };
 
+// A mesh the look-ahead found missing: its key, copies of its inputs and
+// of the object and mesher state it would be made under, and, once meshed,
+// its result.
+struct gathered {
+  const void* owner = nullptr;
+  int slot = 0;
+  char kind = 0;
+  std::vector<uint32_t> key;
+  int precedence = 0;
+  int floats_per_vertex = 0;
+  std::vector<r_attrib> attributes;
+  float tolerance = 0;
+  int width_positive = 0;
+  int bevelling = 0;
+  // face
+  std::vector<int16_t> indices;
+  std::vector<vector> points;
+  character_triangles triangles{};
+  float matrix[16] = {};
+  extent rect{};
+  // band
+  std::vector<int16_t> loops;
+  std::vector<vector> offsets;
+  std::vector<float> colours, normals;
+  bool has_colours = false, has_normals = false;
+  double width = 0, depth = 0;
+  vector up{};
+  std::unique_ptr<kept> result;
+};
+
 struct store {
   std::unordered_map<const void*, std::vector<std::unique_ptr<kept>>> owners;
   int64_t bytes = 0;
   int64_t limit = kept_mesh_default_limit;
   uint64_t clock = 0;
-  int64_t hits = 0, misses = 0;
+  int64_t hits = 0, misses = 0, looked_ahead = 0;
   int entries = 0;
   bool on = true;
   std::vector<uint32_t> scratch;
+  bool gathering = false;
+  std::vector<std::unique_ptr<struct gathered>> jobs;
 };
 
 store& the_store() {
@@ -163,11 +198,10 @@ int watching_escape() {
   return answer;
 }
 
-// Runs mesh() and keeps what it added to the current object under key.
+// Runs mesh() and returns what it added to the current object, or null
+// when it was cut short or cannot be added again alone.
 template <typename Mesh>
-void mesh_and_keep(const void* owner, int slot, std::vector<uint32_t>& key, Mesh mesh) {
-  store& s = the_store();
-  ++s.misses;
+std::unique_ptr<kept> mesh_and_capture(int slot, Mesh mesh) {
   r_object* o = r_get_curr_object();
   const int32_t v0 = o->vertex_count, t0 = o->triangle_count;
   const int64_t refusals = mesher_refusal_count();
@@ -178,13 +212,13 @@ void mesh_and_keep(const void* owner, int slot, std::vector<uint32_t>& key, Mesh
   set_mesher_escape_function(watched_escape);
   o = r_get_curr_object();
   if (escape_seen || mesher_refusal_count() != refusals || !o || o->vertex_count < v0 || o->triangle_count < t0)
-    return;
+    return nullptr;
   auto e = std::make_unique<kept>();
   e->slot = slot;
   const int32_t fpv = o->floats_per_vertex;
   e->vertex_count = o->vertex_count - v0;
   if (e->vertex_count > 0) {
-    if (!o->vertices) return;
+    if (!o->vertices) return nullptr;
     const float* first = o->vertices + size_t(v0) * size_t(fpv);
     e->floats.assign(first, first + size_t(e->vertex_count) * size_t(fpv));
   }
@@ -193,11 +227,19 @@ void mesh_and_keep(const void* owner, int slot, std::vector<uint32_t>& key, Mesh
   for (int32_t t = t0; t < o->triangle_count; ++t)
     for (const r_corner& c : o->triangles[t].corners) {
       // A corner shared with an earlier mesh could not be added again alone.
-      if (c.offset < base || c.offset >= end) return;
+      if (c.offset < base || c.offset >= end) return nullptr;
       e->corners.push_back(c.offset - base);
     }
   e->tolerance_after = mesher_tolerance;
   e->width_positive_after = outline_width_positive;
+  return e;
+}
+
+template <typename Mesh>
+void mesh_and_keep(const void* owner, int slot, std::vector<uint32_t>& key, Mesh mesh) {
+  ++the_store().misses;
+  std::unique_ptr<kept> e = mesh_and_capture(slot, mesh);
+  if (!e) return;
   e->key.swap(key);
   keep(owner, std::move(e));
 }
@@ -238,21 +280,93 @@ bool can_keep() {
 // The key of a mesh of this kind (its layout and the mesher state first,
 // then what inputs() writes), and the kept mesh under it added again, or
 // mesh() run and kept.
-template <typename Inputs, typename Mesh>
-void keyed_mesh(const void* owner, int slot, char kind, Inputs inputs, Mesh mesh) {
-  std::vector<uint32_t>& key = the_store().scratch;
+// While gathering, a kept mesh only leaves its mesher state, and a missing
+// one is noted by note(job), which copies the inputs and leaves the state
+// the mesh would leave.
+template <typename Inputs, typename Mesh, typename Note>
+void keyed_mesh(const void* owner, int slot, char kind, Inputs inputs, Mesh mesh, Note note) {
+  store& s = the_store();
+  std::vector<uint32_t>& key = s.scratch;
   key.clear();
   key_writer k{key};
   k.word(uint32_t(kind));
   write_layout(k, r_get_curr_object());
   write_state(k);
   inputs(k);
-  if (kept* e = find(owner, slot, key)) {
+  kept* e = find(owner, slot, key);
+  if (s.gathering) {
+    if (e) {
+      mesher_tolerance = e->tolerance_after;
+      outline_width_positive = e->width_positive_after;
+      return;
+    }
+    // Past a held refinement the letters' geometry is not what the frame
+    // will mesh.
+    if (flattening_refinement_held()) return;
+    auto job = std::make_unique<gathered>();
+    job->owner = owner, job->slot = slot, job->kind = kind;
+    job->key = key;
+    const r_object* o = r_get_curr_object();
+    job->precedence = o->precedence;
+    job->floats_per_vertex = o->floats_per_vertex;
+    job->attributes.assign(o->attributes, o->attributes + o->attribute_count);
+    job->tolerance = mesher_tolerance;
+    job->width_positive = outline_width_positive;
+    job->bevelling = get_bevelling();
+    note(*job);
+    s.jobs.push_back(std::move(job));
+    return;
+  }
+  if (e) {
     add_again(e);
     return;
   }
   mesh_and_keep(owner, slot, key, mesh);
 }
+
+// Meshes a gathered job in a bag of the calling thread's own, under the
+// object and state it was gathered with; the thread's own state is put back
+// (pieces also run on the render's thread).
+void mesh_gathered(gathered& g, mesher_escape_function escape) {
+  const float tolerance = mesher_tolerance;
+  const int width_positive = outline_width_positive;
+  const int16_t bevelling = get_bevelling();
+  const mesher_escape_function own_escape = get_mesher_escape_function();
+  struct put_back {
+    float tolerance;
+    int width_positive;
+    int16_t bevelling;
+    mesher_escape_function escape;
+    ~put_back() {
+      mesher_tolerance = tolerance;
+      outline_width_positive = width_positive;
+      set_bevelling(bevelling);
+      set_mesher_escape_function(escape);
+    }
+  } restore{tolerance, width_positive, bevelling, own_escape};
+  r_thread_bag bag;
+  r_object* o = r_open_object(g.precedence, int(g.attributes.size()), g.floats_per_vertex);
+  if (!o) return;
+  for (const r_attrib& a : g.attributes) r_object_set_attrib(o, a.function, a.argument, a.value, a.per_vertex, a.kind);
+  mesher_tolerance = g.tolerance;
+  outline_width_positive = g.width_positive;
+  set_bevelling(g.bevelling);
+  set_mesher_escape_function(escape);
+  if (g.kind == 'F') {
+    g.result = mesh_and_capture(g.slot, [&] { accumulate_clipped_triangle_mesh(&g.triangles, g.matrix, &g.rect); });
+  } else {
+    g.result = mesh_and_capture(g.slot, [&] {
+      accumulate_clipped_outline_triangle_mesh(g.points.data(), int(g.points.size()), g.loops.data(),
+                                               int(g.loops.size()), g.offsets.data(),
+                                               g.has_colours ? g.colours.data() : nullptr,
+                                               g.has_normals ? g.normals.data() : nullptr, g.matrix, &g.rect,
+                                               g.width, g.depth, &g.up);
+    });
+  }
+}
+
+std::atomic<bool> gathered_stop{false};
+int gathered_escape() { return gathered_stop.load(std::memory_order_relaxed) ? 1 : 0; }
 
 }  // namespace
 
@@ -275,7 +389,20 @@ void kept_clipped_triangle_mesh(const void* owner, int slot, const character_tri
                  if (triangles->indices[i] >= used) used = triangles->indices[i] + 1;
                for (int i = 0; i < used; ++i) k.f(triangles->vertices[i].x), k.f(triangles->vertices[i].y);
              },
-             [&] { accumulate_clipped_triangle_mesh(triangles, matrix, rect); });
+             [&] { accumulate_clipped_triangle_mesh(triangles, matrix, rect); },
+             [&](gathered& g) {
+               const size_t index_count = size_t(triangles->triangle_count) * 3;
+               g.indices.assign(triangles->indices, triangles->indices + index_count);
+               int used = 0;
+               for (size_t i = 0; i < index_count; ++i)
+                 if (triangles->indices[i] >= used) used = triangles->indices[i] + 1;
+               g.points.assign(triangles->vertices, triangles->vertices + used);
+               g.triangles = *triangles;
+               g.triangles.indices = g.indices.data();
+               g.triangles.vertices = g.points.data();
+               std::memcpy(g.matrix, matrix, sizeof g.matrix);
+               g.rect = *rect;
+             });
 }
 
 void kept_clipped_outline_triangle_mesh(const void* owner, int slot, const vector* vertices, int vertex_count,
@@ -324,7 +451,64 @@ void kept_clipped_outline_triangle_mesh(const void* owner, int slot, const vecto
                k.word(normals ? 1 : 0);
                if (normals) k.floats(normals, 12 * n);
              },
-             plain);
+             plain,
+             [&](gathered& g) {
+               const size_t n = size_t(reached);
+               g.points.assign(vertices, vertices + n);
+               g.loops.assign(loops, loops + loop_length);
+               g.offsets.assign(offsets, offsets + 2 * n);
+               g.has_colours = colours != nullptr, g.has_normals = normals != nullptr;
+               if (colours) g.colours.assign(colours, colours + 12 * n);
+               if (normals) g.normals.assign(normals, normals + 12 * n);
+               std::memcpy(g.matrix, transform, sizeof g.matrix);
+               g.rect = *rect;
+               g.width = width, g.depth = depth;
+               g.up = up ? *up : vector{0.0f, 1.0f, 0.0f};
+               outline_mesh_state_after(vertices, int(reached), loops, loop_length, offsets, transform, rect, width,
+                                        &mesher_tolerance, &outline_width_positive);
+             });
+}
+
+void begin_kept_mesh_gathering() {
+  store& s = the_store();
+  s.jobs.clear();
+  s.gathering = s.on;
+}
+
+int mesh_gathered_on_pool() {
+  store& s = the_store();
+  s.gathering = false;
+  std::vector<std::unique_ptr<gathered>> jobs;
+  jobs.swap(s.jobs);
+  if (jobs.empty()) return 0;
+  const mesher_escape_function escape = get_mesher_escape_function();
+  gathered_stop.store(false);
+  const int64_t refusals = mesher_refusal_count();
+  const bool all = work_pool_run(
+      int(jobs.size()), [&](int i) { mesh_gathered(*jobs[size_t(i)], gathered_escape); },
+      [&] {
+        if (escape && escape()) gathered_stop.store(true);
+        return gathered_stop.load();
+      });
+  // In the order gathered, as the frame's own pass would have kept them;
+  // none when an escape or a pool cap stopped any.
+  const bool whole = all && !gathered_stop.load() && mesher_refusal_count() == refusals;
+  int added = 0;
+  for (std::unique_ptr<gathered>& g : jobs) {
+    ++s.misses;
+    if (!whole || !g->result) continue;
+    g->result->key.swap(g->key);
+    keep(g->owner, std::move(g->result));
+    ++added;
+    ++s.looked_ahead;
+  }
+  return added;
+}
+
+void drop_gathered_meshes() {
+  store& s = the_store();
+  s.gathering = false;
+  s.jobs.clear();
 }
 
 void forget_kept_meshes(const void* owner) {
@@ -356,7 +540,7 @@ void set_kept_mesh_limit(int64_t bytes) {
 
 kept_mesh_stats get_kept_mesh_stats() {
   const store& s = the_store();
-  return {s.hits, s.misses, s.bytes, s.entries};
+  return {s.hits, s.misses, s.bytes, s.entries, s.looked_ahead};
 }
 
 }  // namespace orvane

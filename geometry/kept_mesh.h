@@ -39,6 +39,19 @@ void kept_clipped_outline_triangle_mesh(const void* owner, int slot, const vecto
                                         const float* colours, const float* normals, const float* transform,
                                         const extent* rect, double width, double depth, const vector* up);
 
+// Look-ahead: between begin_kept_mesh_gathering and mesh_gathered_on_pool
+// the calls above mesh nothing; they note each mesh not kept yet, with
+// copies of its inputs, and leave the mesher state it would leave (run them
+// in a render bag of the thread's own, numbered from the shared bag's
+// counter). mesh_gathered_on_pool then meshes the notes on the work pool,
+// each in a worker's own bag, and keeps them in the order noted, so that
+// the frame's own calls find them; nothing is kept when an escape (the
+// calling thread's test, polled between pieces) or a pool limit cut the
+// meshing short. Returns how many were kept.
+void begin_kept_mesh_gathering();
+int mesh_gathered_on_pool();
+void drop_gathered_meshes();
+
 void forget_kept_meshes(const void* owner);
 void forget_all_kept_meshes();
 
@@ -55,6 +68,7 @@ struct kept_mesh_stats {
   int64_t misses;
   int64_t bytes;
   int entries;
+  int64_t looked_ahead;  // kept by mesh_gathered_on_pool
 };
 kept_mesh_stats get_kept_mesh_stats();
 

@@ -277,6 +277,11 @@ void accumulate_clipped_outline_triangle_mesh(const vector* vertices, int vertex
                                               const float* normals, const float* transform,
                                               const extent* rect, double width, double depth,
                                               const vector* up);
+// The mesher tolerance and width sign that band would leave, without
+// meshing it (unchanged when it has no edge).
+void outline_mesh_state_after(const vector* vertices, int vertex_count, const int16_t* loops, int loop_length,
+                              const vector* offsets, const float* transform, const extent* rect, double width,
+                              float* tolerance, int* width_positive);
 // 2D form: 2 floats a point, 3 x 3 transform, rect (xmin, ymin, xmax, ymax).
 void accumulate_clipped_outline_triangle_mesh2d(const float* vertices, int vertex_count, const int16_t* loops,
                                                 int loop_length, const float* offsets, const float* colours,

@@ -1,15 +1,21 @@
 #include "render_output/render_preproc.h"
 
+#include "core/work_pool.h"
 #include "geometry/flatten.h"
+#include "geometry/kept_mesh.h"
 #include "geometry/mesher.h"
 #include "image/image.h"
 #include "letters/font_object.h"
 #include "letters/letter.h"
 #include "letters/warp_uv.h"
+#include "letters/passes.h"
 #include "scene/object3d.h"
+#include "scene/render_bag.h"
+#include "render_output/render_setup.h"
 #include "text/render_channels.h"
 #include "text/text_attribute.h"
 #include "text/text_block.h"
+#include "text/warp.h"
 #include "titler/editor/sketch_mode.h"
 #include "titler/editor/titler.h"
 #include "titler/tools/background.h"
@@ -33,9 +39,10 @@ preproc_state& state() {
 
 }  // namespace
 
-void render_preproc(titler* t) {
-  clear_render_escape();
-  if (!t || !t->block_set) return;
+namespace {
+
+// The blocks' renders in order, each made visible for it; stops at an escape.
+void render_blocks(titler* t) {
   // The live list directly: the blocks' own renders walk sets with cursors.
   for (object* o = t->block_set->live; o; o = o->next) {
     text_block* b = reinterpret_cast<text_block*>(o);
@@ -47,6 +54,53 @@ void render_preproc(titler* t) {
     if (!was_visible) o->flags &= static_cast<uint16_t>(~kFlagVisible);
     if (inq_render_escape()) break;
   }
+}
+
+// Runs the letters' renders once ahead, in a bag of this thread's own that
+// numbers as the shared one will, only to note the meshes not kept yet;
+// meshes those on the pool and keeps them, so that the render itself finds
+// every mesh kept. Refinements of a font's flattening are held back (and
+// end the look-ahead): the render makes them in its own order.
+// The look-ahead walks the letters a second time; it runs only while the
+// last render pass missed a mesh or the last look-ahead found some.
+bool look_ahead_pays = true;
+
+void mesh_letters_ahead(titler* t) {
+  if (work_pool_workers() < 2 || !kept_meshes_on() || inq_warp_mesh_on() || inq_make_bitmaps()) return;
+  if (!look_ahead_pays) return;
+  const float tolerance = mesher_tolerance;
+  const int width_positive = outline_width_positive;
+  const float alpha = letter_alpha;
+  const int32_t shadows = inq_text_block_dropshadows_only();
+  const int counter = r_get_precedence_counter();
+  {
+    r_thread_bag bag;
+    r_set_precedence_counter(counter);
+    hold_flattening_refinement(true);
+    begin_kept_mesh_gathering();
+    render_blocks(t);
+    hold_flattening_refinement(false);
+  }
+  mesher_tolerance = tolerance;
+  outline_width_positive = width_positive;
+  letter_alpha = alpha;
+  set_text_block_dropshadows_only(shadows);
+  if (inq_render_escape())
+    drop_gathered_meshes();
+  else if (mesh_gathered_on_pool() == 0)
+    look_ahead_pays = false;
+}
+
+}  // namespace
+
+void render_preproc(titler* t) {
+  clear_render_escape();
+  if (!t || !t->block_set) return;
+  mesh_letters_ahead(t);
+  if (inq_render_escape()) return;
+  const int64_t misses = get_kept_mesh_stats().misses;
+  render_blocks(t);
+  if (get_kept_mesh_stats().misses != misses) look_ahead_pays = true;
 }
 
 void titler_terminate_render_preproc(titler* t) {

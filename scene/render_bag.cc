@@ -215,6 +215,8 @@ r_thread_bag::~r_thread_bag() {
 
 int r_new_fore_precedence() { return ++active->precedence; }
 int r_new_back_precedence() { return -(++active->precedence); }
+int r_get_precedence_counter() { return active->precedence; }
+void r_set_precedence_counter(int counter) { active->precedence = counter; }
 
 // ---- attributes ----
 

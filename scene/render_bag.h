@@ -114,6 +114,10 @@ class r_thread_bag {
 // ---- precedence ----
 int r_new_fore_precedence();
 int r_new_back_precedence();
+// The counter the next precedence is drawn from; a thread bag set to the
+// shared bag's counter numbers its objects as the shared bag would.
+int r_get_precedence_counter();
+void r_set_precedence_counter(int counter);
 
 // ---- attributes ----
 // Writes the entry at the write index and advances it; ignored once the table

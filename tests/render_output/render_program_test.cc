@@ -15,6 +15,7 @@
 #include <fstream>
 #include <regex>
 
+#include "geometry/kept_mesh.h"
 #include "core/work_pool.h"
 #include "keyframer/keyframer.h"
 #include "letters/letter.h"
@@ -203,8 +204,12 @@ TEST_F(RenderProgram, OneFourAndSixteenWorkersWriteTheSameFiles) {
         render_stage_times times = {};
         set_render_stage_times(&times);
         const long banded = render_frames_in_bands();
+        // Each run meshes its letters itself: none finds another's meshes.
+        forget_all_kept_meshes();
+        const int64_t ahead = get_kept_mesh_stats().looked_ahead;
         render();
         if (workers > 1) { EXPECT_GT(render_frames_in_bands(), banded) << "no frame was shared out"; }
+        EXPECT_EQ(get_kept_mesh_stats().looked_ahead > ahead, workers > 1) << "letters meshed on the pool";
         set_render_stage_times(nullptr);
         EXPECT_EQ(last_label(), "Done");
         EXPECT_GT(times.blur, 0) << "no soft shadow was blurred";

@@ -432,7 +432,7 @@ TEST_F(LiveInput, EscapeStopsAPreviewAndARenderOnceEach) {
     // Both runs end the same way ("Aborted"), shown once the render ended.
     const std::vector<std::uint8_t> label = box_settled(time_label);
     ASSERT_FALSE(label.empty());
-    if (run == 2) EXPECT_EQ(label, aborted);
+    if (run == 2) { EXPECT_EQ(label, aborted); }
     aborted = label;
   }
 }

@@ -59,6 +59,9 @@ inline int start_titler(screen s = {}, std::vector<std::string> words = {}, cons
   // showed cells or set PAL leaves its choice in the time module.
   set_smpte_display_smpte();
   set_smpte_frame_rate(30.0);
+  // No icons, as in a fresh test process (the icons live beside the
+  // program, not beside the tests): a case that named ICON_DIR leaves it set.
+  unsetenv("ICON_DIR");
   gfx::reset();
   gfx::settings().screen_width = s.width;
   gfx::settings().screen_height = s.height;

@@ -138,14 +138,12 @@ void build() {
   draw_ui();
 }
 
-// A click that arrives by two moves, as a hand does: a kid entered by a
-// jump learns which of its own kids is under the cursor only on the next
-// move inside it.
+// A click after one move straight onto the point: the kid the pointer
+// enters learns at once which of its own kids is under it.
 void tap(int x, int y) {
   gfx::qdevice(gfx::MOUSEX);
   gfx::qdevice(gfx::MOUSEY);
   gl_input.mouse_queued = 1;
-  gfx::inject_pointer(x + 2, y);
   gfx::inject_pointer(x, y);
   gfx::inject_button(gfx::LEFTMOUSE, true);
   gfx::inject_button(gfx::LEFTMOUSE, false);

@@ -76,7 +76,6 @@ int high(int axis) { return low(axis) + static_cast<int>(256.0f * R.state->scale
 
 std::vector<std::function<void()>> steps() {
   auto press = [](int x, int y) {
-    pointer(x + 2, y);
     pointer(x, y);
     gfx::inject_button(gfx::LEFTMOUSE, true);
   };

@@ -32,7 +32,7 @@ const char* const kPrinted =
     "playing from " ORVANE_SOURCE_DIR "/tests/widgets/data/widget_demo.events file\nready\n"
     "switch on\nswitch off\nslider 3.54\nslider 6.04\nslider 7.71\none-of 1\none-of 2\n"
     "interval 24.88 44.88\ninterval 29.76 49.76\nedit string Hellox\nalias h\nshot 1\nshot 2\n"
-    "dialog 255\narea 13 8,10 0 0\narea 1 10,10 0 0\narea 3 10,10 0 0\narea 14 -290,390 0 0\nshot 3\nquit\n";
+    "dialog 255\narea 13 10,10 0 0\narea 1 10,10 0 0\narea 3 10,10 0 0\narea 14 -290,390 0 0\nshot 3\nquit\n";
 
 TEST(DemoEndToEnd, TheFixturePlaysToThePrintedValuesAndGoldenScreens) {
   char dir[] = "/tmp/orvane_demo_XXXXXX";

@@ -181,9 +181,7 @@ int row_y(const pulldown* p, const char* label) {
 }
 
 std::vector<std::function<void()>> steps() {
-  // A demon entered by the pointer routes to its own kids from the next move.
   auto press = [](int x, int y) {
-    pointer(x + 2, y);
     pointer(x, y);
     gfx::inject_button(gfx::LEFTMOUSE, true);
   };
