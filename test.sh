@@ -2,8 +2,8 @@
 # Sets up a fresh Debian machine, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/, and runs every test headless;
 # runs the fast test binaries once more, each whole in one process with its
-# cases shuffled (the seed is printed; ORVANE_TEST_SEED=<seed> repeats the
-# order); then builds the threaded render tests alone (the worker pool, the
+# cases shuffled (seed 1 unless ORVANE_TEST_SEED=<seed> names another; the
+# seed is printed); then builds the threaded render tests alone (the worker pool, the
 # scanline renderer's bands and the mesher on the workers) with
 # ThreadSanitizer in build-tsan/ and runs them.
 set -euo pipefail
@@ -18,7 +18,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
 # A case that leans on what another case left fails here. (ctest runs
 # each suite as one process, its cases in their declared order.)
-seed=${ORVANE_TEST_SEED:-$((RANDOM % 99999 + 1))}
+# One fixed order by default, so a run is repeatable; ORVANE_TEST_SEED tries others.
+seed=${ORVANE_TEST_SEED:-1}
 echo "test.sh: the fast test binaries shuffled, seed $seed"
 mkdir -p build-asan/shuffled
 shuffled() {

@@ -81,14 +81,16 @@ TEST_F(GfxTest, ScriptedPointerAndKeysProduceQueueEntries) {
   gfx::inject_key(gfx::LEFTSHIFTKEY, true);
   gfx::inject_key(gfx::AKEY, true);
   gfx::inject_pointer(310, 120);  // into b: only x changes
-  gfx::inject_pointer(10, 10);    // over no window
+  gfx::inject_pointer(10, 10);    // over no window: the move that leaves b is still told
+  gfx::inject_pointer(12, 12);    // a move over no window is not
   gfx::inject_key(gfx::AKEY, true);  // no focus: not delivered
   const std::vector<entry> want = {
       {gfx::INPUTCHANGE, a}, {gfx::MOUSEX, 110}, {gfx::MOUSEY, 120}, {gfx::LEFTMOUSE, 1}, {gfx::LEFTMOUSE, 0},
       {gfx::AKEY, 1}, {gfx::KEYBD, 'a'}, {gfx::AKEY, 0}, {gfx::LEFTSHIFTKEY, 1}, {gfx::AKEY, 1},
-      {gfx::KEYBD, 'A'}, {gfx::INPUTCHANGE, b}, {gfx::MOUSEX, 310}, {gfx::INPUTCHANGE, 0}};
+      {gfx::KEYBD, 'A'}, {gfx::INPUTCHANGE, b}, {gfx::MOUSEX, 310}, {gfx::INPUTCHANGE, 0},
+      {gfx::MOUSEX, 10}, {gfx::MOUSEY, 10}};
   EXPECT_EQ(drain(), want);
-  EXPECT_EQ(gfx::getvaluator(gfx::MOUSEX), 10);
+  EXPECT_EQ(gfx::getvaluator(gfx::MOUSEX), 12);
   EXPECT_EQ(gfx::getbutton(gfx::LEFTSHIFTKEY), 1);
   EXPECT_EQ(gfx::getbutton(gfx::LEFTMOUSE), 0);
   // Setting the valuators moves the pointer without queue entries.
