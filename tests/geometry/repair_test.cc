@@ -17,6 +17,21 @@ using testing::internal::GetCapturedStderr;
 
 using loop = std::vector<std::pair<float, float>>;
 
+// A loop that zigzags across a square n times, then n times down it: n x n
+// crossings.
+loop weave_of(int n) {
+  loop weave;
+  for (int i = 0; i < n; ++i) {
+    weave.push_back({0, float(i * 10)});
+    weave.push_back({float(n * 10), float(i * 10 + 5)});
+  }
+  for (int i = 0; i < n; ++i) {
+    weave.push_back({float(n * 10 - i * 10 - 3), float(n * 10)});
+    weave.push_back({float(n * 10 - i * 10 - 8), -5});
+  }
+  return weave;
+}
+
 struct repaired {
   character c;
   int result;
@@ -206,19 +221,9 @@ TEST(Repair, RandomTanglesEndCleanly) {
 }
 
 TEST(Repair, AWeaveOfEdgesCrossingEachOtherIsGivenUpNotGrownWithoutEnd) {
-  // A loop zigzags across a square n times, then n times down it: n x n
-  // crossings, each adding nodes that are compared with every other node.
+  // Each of the n x n crossings adds nodes compared with every other node.
   const int n = 160;
-  loop weave;
-  for (int i = 0; i < n; ++i) {
-    weave.push_back({0, float(i * 10)});
-    weave.push_back({float(n * 10), float(i * 10 + 5)});
-  }
-  for (int i = 0; i < n; ++i) {
-    weave.push_back({float(n * 10 - i * 10 - 3), float(n * 10)});
-    weave.push_back({float(n * 10 - i * 10 - 8), -5});
-  }
-  repaired r({weave});
+  repaired r({weave_of(n)});
   EXPECT_EQ(r.result, 1);
   EXPECT_EQ(r.c.self_intersecting, 1);
   EXPECT_NE(r.errors.find("fix font error [more than 32767 vertices]"), std::string::npos) << r.errors;
@@ -328,18 +333,7 @@ TEST(Repair, TheGridRepairsAsEveryPairRepairs) {
     }
     cases.push_back(loops);
   }
-  for (int n : {8, 20}) {
-    loop weave;
-    for (int i = 0; i < n; ++i) {
-      weave.push_back({0, float(i * 10)});
-      weave.push_back({float(n * 10), float(i * 10 + 5)});
-    }
-    for (int i = 0; i < n; ++i) {
-      weave.push_back({float(n * 10 - i * 10 - 3), float(n * 10)});
-      weave.push_back({float(n * 10 - i * 10 - 8), -5});
-    }
-    cases.push_back({weave});
-  }
+  for (int n : {8, 20}) cases.push_back({weave_of(n)});
   struct outcome {
     int result;
     int16_t flag;
