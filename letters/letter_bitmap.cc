@@ -16,7 +16,7 @@
 #include "letters/passes.h"
 #include "letters/services.h"
 #include "scene/camera.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 
 namespace orvane {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "letters/letter.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 
 namespace orvane {

@@ -21,7 +21,7 @@
 #include "scene/camera.h"
 #include "scene/maps.h"
 #include "scene/render_bag.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 
 namespace orvane {
