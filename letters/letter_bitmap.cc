@@ -17,7 +17,7 @@
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "text_style/text_attribute.h"
-#include "text/text_block.h"
+#include "letters/text_block_record.h"
 
 namespace orvane {
 

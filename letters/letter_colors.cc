@@ -12,7 +12,7 @@
 #include "scene/camera.h"
 #include "letters/services.h"
 #include "text_style/text_attribute.h"
-#include "text/text_block.h"
+#include "letters/text_block_record.h"
 #include "warp/warp.h"
 
 namespace orvane {

@@ -4,7 +4,7 @@
 
 #include "letters/letter.h"
 #include "text_style/text_attribute.h"
-#include "text/text_block.h"
+#include "letters/text_block_record.h"
 
 namespace orvane {
 

@@ -22,7 +22,7 @@
 #include "scene/maps.h"
 #include "scene/render_bag.h"
 #include "text_style/text_attribute.h"
-#include "text/text_block.h"
+#include "letters/text_block_record.h"
 
 namespace orvane {
 
