@@ -4,7 +4,7 @@
 #include "image/channel_views.h"
 #include "image/image.h"
 #include "letters/services.h"
-#include "text/surface.h"
+#include "text_style/surface.h"
 
 namespace orvane {
 
