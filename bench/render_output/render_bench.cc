@@ -44,6 +44,7 @@
 #include "core/system.h"
 #include "core/work_pool.h"
 #include "scene/camera.h"
+#include "scene/scanline_internal.h"
 #include "formats/dispatch.h"
 #include "geometry/kept_mesh.h"
 #include "image/image.h"
@@ -306,6 +307,7 @@ double share(double stage, double total) { return total > 0 ? 100 * stage / tota
 // Timed renders of the configured case into r.
 bool time_renders(benchmark::State& state, result& r) {
   r = {};
+  const long banded = render_frames_in_bands();
   for (auto _ : state) {
     set_render_stage_times(&r.times);
     const double seconds = render_once();
@@ -326,6 +328,8 @@ bool time_renders(benchmark::State& state, result& r) {
   state.counters["scanline%"] = share(s.shadows_and_scanline - s.blur, r.seconds);
   state.counters["preproc%"] = share(s.preprocessing, r.seconds);
   state.counters["writing%"] = share(s.writing, r.seconds);
+  // Scanline renders shared out in bands, over the renders of every pass.
+  state.counters["banded"] = static_cast<double>(render_frames_in_bands() - banded);
   return true;
 }
 
