@@ -321,6 +321,7 @@ double share(double stage, double total) { return total > 0 ? 100 * stage / tota
 bool time_renders(benchmark::State& state, result& r) {
   r = {};
   const long banded = render_frames_in_bands();
+  const int64_t misses = get_kept_mesh_stats().misses;
   for (auto _ : state) {
     set_render_stage_times(&r.times);
     const double cpu0 = process_cpu_seconds();
@@ -346,6 +347,8 @@ bool time_renders(benchmark::State& state, result& r) {
   state.counters["writing%"] = share(s.writing, r.seconds);
   // Scanline renders shared out in bands, over the renders of every pass.
   state.counters["banded"] = static_cast<double>(render_frames_in_bands() - banded);
+  // Letters meshed again in the timed renders: none when every mesh is kept.
+  state.counters["mesh_misses"] = static_cast<double>(get_kept_mesh_stats().misses - misses);
   return true;
 }
 
@@ -662,12 +665,15 @@ BENCHMARK(BM_Ffmpeg)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillis
 
 // ---- the letter-count sweep ----
 
-// Lines of the title's 22 letters, typed at 12 points under it until the
-// title has `letters` letters.
+// Lines of the title's 22 letters, typed under it until the title has
+// `letters` letters; at a size that keeps all 42 lines of the largest title
+// in the camera's view, so that every letter is drawn.
+constexpr float kSweepPoints = 4.5f;
 bool grow_title(titler* t, int letters) {
   int have = 0;
   each_letter(t, [&](letter*) { ++have; });
-  float points = 12;
+  if (have == letters) return true;
+  float points = kSweepPoints;
   setValueWidgetValue(t->point_size_value, &points);
   titler_set_point_size(t);
   for (int line = 0; have < letters; ++line) {
@@ -692,7 +698,7 @@ int letters_in_view(titler* t) {
 }
 
 void BM_Sweep(benchmark::State& state) {
-  const int index = static_cast<int>(state.range(0)), all = static_cast<int>(state.range(1));
+  const int all = static_cast<int>(state.range(0)), index = static_cast<int>(state.range(1));
   program* p = started_or_skip(state);
   if (!p) return;
   const int letters = kSweepLetters[index];
@@ -709,9 +715,9 @@ void BM_Sweep(benchmark::State& state) {
   state.SetLabel(all ? "all workers" : "one worker");
 }
 
-// Letter counts outer: the title only grows.
+// The last argument varies slowest: the title only grows.
 BENCHMARK(BM_Sweep)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
@@ -799,7 +805,7 @@ void print_summary() {
   const kept_mesh_stats k = get_kept_mesh_stats();
   std::printf("kept meshes at the end: %d, %.1f MB; %lld hits, %lld misses in the whole run\n", k.entries,
               k.bytes / 1048576.0, static_cast<long long>(k.hits), static_cast<long long>(k.misses));
-  std::printf("\nletter-count sweep (720x486, disk, fields off; added lines at 12 points)\n");
+  std::printf("\nletter-count sweep (720x486, disk, fields off; added lines at %.1f points)\n", kSweepPoints);
   for (int all = 0; all < 2; ++all) {
     const result& base = sweep_results[all][0];
     for (int i = 0; i < 3; ++i) {
