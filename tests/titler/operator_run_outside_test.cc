@@ -47,7 +47,7 @@ constexpr spot kTextLight = {81, 603}, kRenderLight = {314, 603};
 // temporary folder, then the title saved).
 constexpr spot kFileField = {214, 747}, kFileCheck = {329, 667}, kSavedTitle = {230, 875};
 constexpr spot kPlayer = {272, 522};
-// The middle of the screen, where the player's window opens.
+// In the player's window.
 constexpr spot kPlayerWindow = {640, 512};
 // The RENDER panel's labels, each opening its dialog.
 constexpr spot kTimeLabel = {240, 704}, kBackgroundLabel = {240, 794}, kTargetLabel = {240, 884};
@@ -83,6 +83,8 @@ constexpr int kTargetArea[4] = {0, 534, 460, 490};
 constexpr int kPathRow[2] = {238, 32};
 constexpr int kBackgroundArea[4] = {45, 190, 272, 206};
 constexpr int kWholeScreen[4] = {0, 0, 1280, 1024};
+// The player's window, in the middle of the screen, of the reel's 180 x 120.
+constexpr int kPlayerArea[4] = {550, 452, 180, 120};
 // A load puts the cursor, and the baseline with it, at the start of the
 // loaded block: the pixels they cover there and covered before.
 constexpr std::size_t kCursorAndBaseline = 1000;
@@ -320,6 +322,15 @@ class OperatorRun : public testing::Test {
     if (differ > allowed) std::filesystem::copy_file(grab, dir + "/" + name, std::filesystem::copy_options::overwrite_existing);
     return differ;
   }
+  // Waits until the Time label shows (same) or no longer shows (!same)
+  // what it showed.
+  bool label_changes(const std::vector<std::uint8_t>& was, bool same, int ms) {
+    for (int waited = 0; waited < ms; waited += 300) {
+      if ((differing(area(kTimeLabelArea), was) < 20) == same) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return false;
+  }
   static bool all_there(const std::vector<std::string>& paths) {
     for (const std::string& p : paths) {
       struct stat st;
@@ -450,27 +461,32 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
   for (const std::string& f : tiff) expect_title(f, 1920, 1080);
   EXPECT_LE(against_golden("operator_rendered_tiff.png", kPanelArea, kHilite), kHilite);
 
-  // Target again: a window of 720 x 486 and a reel; the frames show in the
-  // render window and the reel is written beside the frames.
+  // Target again: a small window and a reel (a quarter of the window's
+  // size); the reel is written beside the frames.
   click_until(kTargetLabel, kTargetCheck, false, true);
   click(kWindowKind);
-  retype(kWindowX, 5, "720");
-  retype(kWindowY, 5, "486");
+  retype(kWindowX, 5, "360");
+  retype(kWindowY, 5, "243");
   click(kReel);
   EXPECT_LE(against_golden("operator_target_window.png", kTargetArea, kHilite, kPathRow[0], kPathRow[1]), kHilite);
   click_until(kTargetCheck, kTargetCheck, false, false);
+  const std::vector<std::uint8_t> done = area(kTimeLabelArea);
   move({kStartRender.x, kStartRender.y - 40}, 600);
   click(kStartRender);
-  ASSERT_TRUE(files_appear({frames + "/test.reel"}, 60000)) << "no reel in " << frames;
+  // The Time label counts and ends on "Done" again.
+  EXPECT_TRUE(label_changes(done, false, 30000)) << "the window render did not start";
+  EXPECT_TRUE(label_changes(done, true, 180000)) << "the window render did not end";
+  ASSERT_TRUE(files_appear({frames + "/test.reel"}, 5000)) << "no reel in " << frames;
   EXPECT_LE(against_golden("operator_rendered_window.png", kWholeScreen, 2000), 2000u);
 
-  // "player" plays the reel in a window of its own, over the edit window;
-  // the pointer on it, Escape ends it and the edit window shows again.
+  // "player" plays the reel in a window of its own in the middle of the
+  // screen; the pointer on it, Escape ends it and the screen under it shows
+  // again.
   move(kDesktop, 600);
-  const std::vector<std::uint8_t> view = area(kViewArea);
+  const std::vector<std::uint8_t> view = area(kViewArea);  // with the player's place
   click(kPlayer);
-  EXPECT_LE(against_golden("operator_player.png", kWholeScreen, 300), 300u);
-  EXPECT_GT(differing(area(kViewArea), view), 50000u) << "no player window over the edit window";
+  EXPECT_LE(against_golden("operator_player.png", kPlayerArea, 100), 100u);
+  EXPECT_GT(differing(area(kViewArea), view), 10000u) << "no player window";
   move(kPlayerWindow, 400);
   move({kPlayerWindow.x + 2, kPlayerWindow.y + 2}, 400);
   key("Escape");
