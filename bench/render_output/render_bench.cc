@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "bench/letters/bench_title.h"
-#include "tests/letters/cairo_outline.h"
+#include "tests/support/cairo_outline.h"
 #include "tests/support/headless_program.h"
 #include "core/event.h"
 #include "core/object.h"
