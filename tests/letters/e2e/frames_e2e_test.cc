@@ -390,6 +390,18 @@ TEST_F(FramesEndToEnd, KeptLetterGeometryNeverOutlivesAnEdit) {
          reassign(t);
        }, false},
       {"thicken the band", [](title& t, camera*) { t.look().outline.thickness = -7; }, true},
+      {"steeper bevel angles", [](title& t, camera*) {
+         t.look().outline.bevel_angle1 += 0.3f;
+         t.look().outline.bevel_angle2 += 0.3f;
+       }, true},
+      {"move the drop shadow", [](title& t, camera*) {
+         t.look().dropshadow.offset[0] = 3;
+         t.look().dropshadow.offset[1] = -5;
+       }, true},
+      {"scale a letter", [](title& t, camera*) {
+         const vector by = {1.25f, 0.8f, 1};
+         send_message(&t.letters[2]->base.header, kMsgScaleBy, nullptr, const_cast<vector*>(&by));
+       }, true},
       {"bevel off in the style", [](title& t, camera*) { t.look().outline.bevel = 0; }, true},
       {"quick bevelling", [](title&, camera*) { set_bevelling(0); }, true},
       {"zoom: a finer tolerance", [](title&, camera* cam) {
@@ -425,8 +437,9 @@ TEST_F(FramesEndToEnd, KeptLetterGeometryNeverOutlivesAnEdit) {
   };
   title_.look().outline.bevel = 1;
   set_bevelling(255);
-  // The edits add up: the warp key bends the warp switched on before it, and
-  // the style key, which the letters follow from then on, comes last.
+  // The edits add up: the bevel's own edits come while it is on, the warp
+  // key bends the warp switched on before it, and the style key, which the
+  // letters follow from then on, comes last.
   for (const geometry_edit& e : edits) {
     SCOPED_TRACE(e.name);
     const frame_pixels before = render_frame();
