@@ -12,7 +12,7 @@
 #include "letters/font_object.h"
 #include "letters/services.h"
 #include "scene/container.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 
 namespace orvane {
 
