@@ -910,12 +910,48 @@ void precombine(fragment* a, fragment* b) {
   }
 }
 
-void precombinebuddies(fragment* f, short composite) {
+namespace {
+
+// shade_fragment for a fragment whose span's shading is memoised, but for
+// R_State: the memo whose state R_State is to hold is given back.
+inline const double* shade_from_memo(fragment* f, const span* s) {
+  f->r = s->shade_memo_values[0];
+  f->g = s->shade_memo_values[1];
+  f->b = s->shade_memo_values[2];
+  f->tr = s->shade_memo_values[3];
+  f->tg = s->shade_memo_values[4];
+  f->tb = s->shade_memo_values[5];
+  f->flags |= kFragmentShaded | s->shade_memo_flags;
+  fragment_area(f);
+  return s->shade_memo_state;
+}
+
+// Shades f as shade_fragment does; R_State is left to the caller while
+// `state` (the memo whose state it should hold) is non-null.
+inline void shade_deferred(fragment* f, short composite, const double*& state) {
+  if (f->flags & kFragmentShaded) return;
+  const span* s = f->owner;
+  if (s->shade_memo_valid && s->shade_memo_composite == composite) {
+    state = shade_from_memo(f, s);
+    return;
+  }
+  // An evaluation starts from a reset R_State: nothing deferred matters.
+  state = nullptr;
   shade_fragment(f, composite);
+}
+
+}  // namespace
+
+void precombinebuddies(fragment* f, short composite) {
+  // Precombining reads no R_State, so of the memoised shadings along the
+  // buddies only the last one's state needs to be put there.
+  const double* state = nullptr;
+  shade_deferred(f, composite, state);
   for (fragment* b = f->buddy; b; b = b->buddy) {
-    shade_fragment(b, composite);
+    shade_deferred(b, composite, state);
     precombine(f, b);
   }
+  if (state) std::memcpy(&R_State[R_RED], state, sizeof(span::shade_memo_state));
 }
 
 namespace {
@@ -1291,8 +1327,17 @@ bool pass_run_columns(int lo, int hi) {
   return true;
 }
 
+// Columns [from, to] of out set to one pixel's bytes.
+inline void fill_pixels(unsigned char* out, int from, int to, uint32_t bytes) {
+  const uint32_t eight[8] = {bytes, bytes, bytes, bytes, bytes, bytes, bytes, bytes};
+  unsigned char* p = out + 4 * static_cast<size_t>(from);
+  unsigned char* const end = out + 4 * (static_cast<size_t>(to) + 1);
+  for (; end - p >= 32; p += 32) std::memcpy(p, eight, 32);
+  for (; p < end; p += 4) std::memcpy(p, &bytes, 4);
+}
+
 // A line with solid runs: the columns worked one by one in order, then the
-// runs, back to front, over the columns they alone cover.
+// columns the runs alone cover, each from the nearest run over it.
 void resolve_with_runs(unsigned char* out, int first, int last, short composite) {
   solid_run* const runs = px_state.runs;
   const int n = px_state.run_count;
@@ -1322,25 +1367,36 @@ void resolve_with_runs(unsigned char* out, int first, int last, short composite)
     }
   }
   if (last > previous) pass_run_columns(previous + 1, last);
-  int order[kSolidRunsPerLine];
+  // Painting the runs back to front leaves in each column the nearest run
+  // over it (of equal keys, the later one): between two run ends the same
+  // run is nearest, so each such stretch is filled once, from its winner.
+  int ends[2 * kSolidRunsPerLine];
+  int m = 0;
   for (int i = 0; i < n; i++) {
-    int j = i;
-    while (j > 0 && key_after(runs[i].z, runs[i].object, runs[order[j - 1]].z, runs[order[j - 1]].object)) {
-      order[j] = order[j - 1];
-      j--;
-    }
-    order[j] = i;
+    const int a = runs[i].first > first ? runs[i].first : first;
+    const int b = runs[i].last < last ? runs[i].last : last;
+    if (a > b) continue;
+    ends[m++] = a;
+    ends[m++] = b + 1;
   }
-  for (int k = 0; k < n; k++) {
-    const solid_run& r = runs[order[k]];
-    const int a = r.first > first ? r.first : first, b = r.last < last ? r.last : last;
-    const uint32_t bytes = r.bytes;
-    const uint32_t four[4] = {bytes, bytes, bytes, bytes};
-    for_each_run_stretch(a, b, [&](int from, int to) {
-      int c = from;
-      for (; c + 3 <= to; c += 4) std::memcpy(out + 4 * c, four, sizeof four);
-      for (; c <= to; c++) std::memcpy(out + 4 * c, &bytes, 4);
-    });
+  for (int i = 1; i < m; i++) {
+    const int v = ends[i];
+    int j = i;
+    for (; j > 0 && ends[j - 1] > v; j--) ends[j] = ends[j - 1];
+    ends[j] = v;
+  }
+  for (int k = 0; k + 1 < m; k++) {
+    const int a = ends[k], b = ends[k + 1] - 1;
+    if (a > b) continue;
+    const solid_run* best = nullptr;
+    for (int i = 0; i < n; i++) {
+      const solid_run& r = runs[i];
+      if (r.first <= a && r.last >= b && (!best || !key_after(r.z, r.object, best->z, best->object)))
+        best = &r;
+    }
+    if (!best) continue;
+    const uint32_t bytes = best->bytes;
+    for_each_run_stretch(a, b, [&](int from, int to) { fill_pixels(out, from, to, bytes); });
   }
 }
 

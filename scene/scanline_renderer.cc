@@ -240,6 +240,62 @@ void set_end(span* s, fixed16 x16) {
   if (c < s->end) s->end = c;
 }
 
+namespace {
+
+// The conversions of make_edge. Corners within the coordinate range (all a
+// frame steps) give finite values throughout, for which the checks of
+// to_fixed and fast_floor can be left out without changing a result.
+struct checked_conversions {
+  static fixed16 fixed(double v) { return to_fixed(v); }
+  static double floor(double v) { return fast_floor(v); }
+};
+struct in_range_conversions {
+  static fixed16 fixed(double v) {
+    double s = v * 65536.0;
+    s = s > kFixedLimit ? kFixedLimit : s;
+    s = s < -kFixedLimit ? -kFixedLimit : s;
+    return static_cast<fixed16>(s);
+  }
+  static double floor(double v) {
+    double t = static_cast<double>(static_cast<int64_t>(v));
+    return t > v ? t - 1 : t;
+  }
+};
+
+template <typename K>
+void set_up_edge(edge* e, const edge_walker* walkers, double px, double py, double qx, double qy) {
+  e->end_x = K::fixed(qx);
+  e->end_y = K::fixed(qy);
+  const fixed16 py16 = K::fixed(py), px16 = K::fixed(px);
+  if ((py16 & kFixedEighthMask) == (e->end_y & kFixedEighthMask)) {
+    e->step = walkers[0];
+    e->boundary_y = py16;
+    e->x = static_cast<fixed16>(K::floor(px)) * kFixedOne;
+  } else if ((px16 & kFixedEighthMask) == (e->end_x & kFixedEighthMask)) {
+    e->step = walkers[1];
+    e->y = static_cast<fixed16>(K::floor(py)) * kFixedOne;
+    e->x = px16;
+  } else {
+    double b = (qx - px) / (qy - py);
+    double fy = K::floor(py), fx = K::floor(px);
+    e->dxdy = K::fixed(b);
+    e->dydx = K::fixed(1.0 / b);
+    e->y = static_cast<fixed16>(fy) * kFixedOne;
+    e->x = K::fixed(px - (py - fy) * b);
+    if (b < 0) {
+      e->step = walkers[3];
+      e->boundary_x = static_cast<fixed16>(fx) * kFixedOne + kFixedOne;
+      e->boundary_y = K::fixed(py - (px - (fx + 1)) / b);
+    } else {
+      e->step = walkers[2];
+      e->boundary_x = static_cast<fixed16>(fx) * kFixedOne;
+      e->boundary_y = K::fixed(py - (px - fx) / b);
+    }
+  }
+}
+
+}  // namespace
+
 edge* make_edge(int side, float* from, float* to, span* owner) {
   const edge_walker* walkers;
   if (side == kEdgeLeft)
@@ -252,34 +308,11 @@ edge* make_edge(int side, float* from, float* to, span* owner) {
   if (!e) return nullptr;
   double px = from[0], py = from[1], qx = to[0], qy = to[1];
   e->owner = owner;
-  e->end_x = to_fixed(qx);
-  e->end_y = to_fixed(qy);
-  const fixed16 py16 = to_fixed(py), px16 = to_fixed(px);
-  if ((py16 & kFixedEighthMask) == (e->end_y & kFixedEighthMask)) {
-    e->step = walkers[0];
-    e->boundary_y = py16;
-    e->x = fixed_floor(px);
-  } else if ((px16 & kFixedEighthMask) == (e->end_x & kFixedEighthMask)) {
-    e->step = walkers[1];
-    e->y = fixed_floor(py);
-    e->x = px16;
-  } else {
-    double b = (qx - px) / (qy - py);
-    double fy = fast_floor(py), fx = fast_floor(px);
-    e->dxdy = to_fixed(b);
-    e->dydx = to_fixed(1.0 / b);
-    e->y = fixed_floor(py);
-    e->x = to_fixed(px - (py - fy) * b);
-    if (b < 0) {
-      e->step = walkers[3];
-      e->boundary_x = fixed_floor(px) + kFixedOne;
-      e->boundary_y = to_fixed(py - (px - (fx + 1)) / b);
-    } else {
-      e->step = walkers[2];
-      e->boundary_x = fixed_floor(px);
-      e->boundary_y = to_fixed(py - (px - fx) / b);
-    }
-  }
+  if (std::fabs(px) <= kCoordinateLimit && std::fabs(py) <= kCoordinateLimit &&
+      std::fabs(qx) <= kCoordinateLimit && std::fabs(qy) <= kCoordinateLimit)
+    set_up_edge<in_range_conversions>(e, walkers, px, py, qx, qy);
+  else
+    set_up_edge<checked_conversions>(e, walkers, px, py, qx, qy);
   return e;
 }
 
