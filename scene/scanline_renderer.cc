@@ -246,10 +246,13 @@ namespace {
 // frame steps) give finite values throughout, for which the checks of
 // to_fixed and fast_floor can be left out without changing a result.
 struct checked_conversions {
+  static fixed16 corner(double v) { return to_fixed(v); }
   static fixed16 fixed(double v) { return to_fixed(v); }
   static double floor(double v) { return fast_floor(v); }
 };
 struct in_range_conversions {
+  // A corner coordinate, far inside the saturation bound.
+  static fixed16 corner(double v) { return static_cast<fixed16>(v * 65536.0); }
   static fixed16 fixed(double v) {
     double s = v * 65536.0;
     s = s > kFixedLimit ? kFixedLimit : s;
@@ -264,9 +267,9 @@ struct in_range_conversions {
 
 template <typename K>
 void set_up_edge(edge* e, const edge_walker* walkers, double px, double py, double qx, double qy) {
-  e->end_x = K::fixed(qx);
-  e->end_y = K::fixed(qy);
-  const fixed16 py16 = K::fixed(py), px16 = K::fixed(px);
+  e->end_x = K::corner(qx);
+  e->end_y = K::corner(qy);
+  const fixed16 py16 = K::corner(py), px16 = K::corner(px);
   if ((py16 & kFixedEighthMask) == (e->end_y & kFixedEighthMask)) {
     e->step = walkers[0];
     e->boundary_y = py16;
@@ -597,10 +600,17 @@ edge* skip_edge_line(edge* e) {
   return nullptr;
 }
 
-void skip_spans_line() {
+// A span whose corners all lie above the next line ends on this one, and
+// is given back without its edges being stepped.
+void skip_spans_line(int line) {
+  const float next = static_cast<float>(line + 1);
   span** link = &Span_List;
   while (*link) {
     span* s = *link;
+    if (s->bottom < next) {
+      *link = free_span(s);
+      continue;
+    }
     edge* left = skip_edge_line(s->left);
     edge* right = skip_edge_line(s->right);
     s->left = left;
@@ -708,6 +718,7 @@ edge* create_span(r_triangle* triangle) {
   }
   s->triangle = triangle;
   s->object = object;
+  s->bottom = B[1] > C[1] ? B[1] : C[1];
   if (object != frame.shading_object) {
     int constant = 1;
     for (int i = 1; i < count && constant; i++)
@@ -873,7 +884,6 @@ struct frame_plan {
   int height = 0;
   int field_mask = 0;
   short composite = 0;
-  bool free_pools = false;
 };
 
 // The last line a triangle's edges can step: its span is gone by the line
@@ -965,7 +975,7 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
     // as its background.
     const bool silent = fast_paths_on && (!own || line_off);
     if (silent) {
-      skip_spans_line();
+      skip_spans_line(line);
       if (render_out_of_memory()) {
         std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n", line);
         status = kRenderFailed;
@@ -1001,11 +1011,6 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
   clear_spans();
   end_fragment_lines();
   std::free(out);
-  if (plan.free_pools) {
-    free_all_edges();
-    free_all_spans();
-    free_all_buckets();
-  }
   return status;
 }
 
@@ -1082,7 +1087,7 @@ long render_frames_in_bands() { return frames_in_bands; }
 namespace {
 
 int render_frame(r_object* objects, int count, int width, int height, int field_mask,
-                 short composite, line_io& io, bool free_pools) {
+                 short composite, line_io& io) {
   if (width <= 0 || height <= 0 || count < 0 || (count > 0 && !objects)) {
     std::fprintf(stderr, "ERROR: render of %d objects into %d x %d pixels refused\n", count, width,
                  height);
@@ -1130,7 +1135,6 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
   plan.height = height;
   plan.field_mask = field_mask;
   plan.composite = composite;
-  plan.free_pools = free_pools;
 
   // An allocation limit (tests of running out) counts allocations in order.
   int workers = allocation_limit.load() >= 0 || !any_thread ? 1 : work_pool_workers();
@@ -1290,7 +1294,7 @@ int render_triangle_bag(r_object* objects, int count, ImageObject* background, I
   io.bounds = *bounds;
   io.width = width;
   io.scratch = scratch.pixels;
-  return render_frame(objects, count, width, bounds->height, field_mask, composite, io, true);
+  return render_frame(objects, count, width, bounds->height, field_mask, composite, io);
 }
 
 int render_triangle_bag_buffer(r_object* objects, int count, unsigned char* pixels,
@@ -1302,8 +1306,7 @@ int render_triangle_bag_buffer(r_object* objects, int count, unsigned char* pixe
   buffer_io io;
   io.pixels = pixels;
   io.width = bounds->width;
-  return render_frame(objects, count, bounds->width, bounds->height, field_mask, composite, io,
-                      false);
+  return render_frame(objects, count, bounds->width, bounds->height, field_mask, composite, io);
 }
 
 int render_triangle_bag_buffers(r_object* objects, int count, line_source* background,
@@ -1324,7 +1327,7 @@ int render_triangle_bag_buffers(r_object* objects, int count, line_source* backg
   io.width = r->width;
   io.zeros = zeros.pixels;
   io.scratch = scratch.pixels;
-  return render_frame(objects, count, r->width, r->height, field_mask, composite, io, true);
+  return render_frame(objects, count, r->width, r->height, field_mask, composite, io);
 }
 
 }  // namespace orvane
