@@ -12,7 +12,7 @@
 
 #include "core/vector.h"
 #include "core/work_pool.h"
-#include "database/video_state.h"
+#include "output_format/video_state.h"
 #include "geometry/mesher.h"
 #include "image/channel.h"
 #include "image/disk_machine.h"

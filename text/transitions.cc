@@ -3,7 +3,7 @@
 #include "image/channel.h"
 #include "image/image.h"
 #include "letters/services.h"
-#include "text/surface.h"
+#include "text_style/surface.h"
 
 namespace orvane {
 

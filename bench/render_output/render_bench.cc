@@ -51,7 +51,7 @@
 #include "render_output/render_loop.h"
 #include "render_output/render_preproc.h"
 #include "render_output/render_setup.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "titler/editor/keystrokes.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/titler.h"

@@ -21,7 +21,7 @@
 #include "letters/letter.h"
 #include "render_output/render_preproc.h"
 #include "scene/scanline_internal.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "image/disk_machine.h"
 #include "titler/editor/assign.h"
 #include "render_output/render_program_fixture.h"
