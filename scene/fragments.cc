@@ -881,6 +881,20 @@ void shade_fragment(fragment* f, short composite) {
   }
 }
 
+namespace {
+
+// a's mask becomes a | b, given aa, a's area, and an, that of b & ~a. The
+// counts of a and of b & ~a add up to that of a | b, and areas are whole
+// 64ths, so their float sum is the area counting the new mask would give.
+inline void join_masks(fragment* a, const fragment* b, float aa, float an) {
+  a->mask[0] |= b->mask[0];
+  a->mask[1] |= b->mask[1];
+  a->flags = static_cast<uint16_t>((a->flags & ~kFragmentMaskDerived) | kFragmentAreaValid);
+  a->area = aa + an;
+}
+
+}  // namespace
+
 void precombine(fragment* a, fragment* b) {
   if (fragment_area(b) < 0.001f) return;
   float an = area_without(b->mask, a->mask);
@@ -889,10 +903,8 @@ void precombine(fragment* a, fragment* b) {
   a->r = a->r * aa + b->r * an;
   a->g = a->g * aa + b->g * an;
   a->b = a->b * aa + b->b * an;
-  a->mask[0] |= b->mask[0];
-  a->mask[1] |= b->mask[1];
-  a->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
-  float k = inverse_area(fragment_area(a));
+  join_masks(a, b, aa, an);
+  float k = inverse_area(a->area);
   a->r *= k;
   a->g *= k;
   a->b *= k;
@@ -996,10 +1008,8 @@ void combine(fragment* a, fragment* b) {
     a->tb = a->tb * (ao + ov * b->tb) + an * b->tb;
     set_transparent_flag(a);
   }
-  a->mask[0] |= b->mask[0];
-  a->mask[1] |= b->mask[1];
-  a->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
-  float area = fragment_area(a);
+  join_masks(a, b, aa, an);
+  const float area = a->area;
   if (area != 0 && area != 1) {
     float k = inverse_area(area);
     a->r *= k;
