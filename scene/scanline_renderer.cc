@@ -966,7 +966,14 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
     // A triangle within one line that the field pass switches off gives
     // nothing to any line: it is not stepped at all.
     const bool line_off = own && ((plan.field_mask >> shift) & 1) == 0;
-    for (r_triangle* tri = plan.buckets[line]; tri; tri = tri->link) {
+    for (r_triangle *tri = plan.buckets[line], *next; tri; tri = next) {
+      // A line's triangles lie all over the bag: the next one's corners and
+      // the one after it are fetched while this one is set up.
+      next = tri->link;
+      if (next) {
+        __builtin_prefetch(next->link);
+        for (const r_corner& corner : next->corners) __builtin_prefetch(corner.vertex);
+      }
       if (!own && !reaches_line(tri, y0)) continue;
       if (line_off && within_line(tri, line)) continue;
       create_span(tri);
