@@ -1431,23 +1431,26 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
   if (px_state.run_count > 0) {
     if (first <= last) resolve_with_runs(out, first, last, composite);
   } else {
-    // Solid columns of one span come out alike: the last one's bytes are reused.
+    // Solid columns of one span come out alike: the last one's bytes are
+    // reused. Only worked columns hold anything; the others are passed over.
     span* written = nullptr;
     uint32_t written_bytes = 0;
-    for (int x = first; x <= last; x++) {
-      span* solid_span = solid ? solid[x].owner : nullptr;
-      if (solid_span && !pendings[x] && !lists[x] && solid_span == written) {
-        // The rest of the span's solid run, as one fill.
-        int y = x;
-        while (y <= last && solid[y].owner == solid_span && !pendings[y] && !lists[y]) {
-          solid[y].owner = nullptr;
-          std::memcpy(out + 4 * y, &written_bytes, 4);
-          y++;
+    const uint64_t* const worked = px_state.worked;
+    for (int w = first >> 6; first <= last && w <= last >> 6; w++) {
+      uint64_t bits = worked[w];
+      while (bits) {
+        const int x = w * 64 + __builtin_ctzll(bits);
+        bits &= bits - 1;
+        if (x < first) continue;
+        if (x > last) break;
+        span* solid_span = solid ? solid[x].owner : nullptr;
+        if (solid_span && solid_span == written && !pendings[x] && !lists[x]) {
+          solid[x].owner = nullptr;
+          std::memcpy(out + 4 * x, &written_bytes, 4);
+          continue;
         }
-        x = y - 1;
-        continue;
+        resolve_column(x, out, composite, written, written_bytes);
       }
-      resolve_column(x, out, composite, written, written_bytes);
     }
   }
   // Where a walk over every column would have left it.
