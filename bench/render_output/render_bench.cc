@@ -9,7 +9,10 @@
 //   stroking the letters' outlines (the shadow blurred by a plain cone
 //   filter of the same radius), and ffmpeg's drawtext filter (borderw
 //   outline, the shadow blurred with gblur, 300 frames to the null muxer);
-// - a letter-count sweep (66, 264 and 990 letters) for the cost per letter;
+// - the same title with the bevel off beside Cairo (720 x 486 and 1920 x
+//   1080, disk, fields off, one worker and all);
+// - a letter-count sweep (66, 264 and 990 letters, one worker and all) for
+//   the cost per letter;
 // - at 720 x 486 to disk on one worker, fields off and on, the letters'
 //   meshes made again in every pass (as before they were kept) against kept
 //   meshes (what every other run uses).
@@ -24,6 +27,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +44,7 @@
 #include "core/system.h"
 #include "core/work_pool.h"
 #include "scene/camera.h"
+#include "scene/scanline_internal.h"
 #include "formats/dispatch.h"
 #include "geometry/kept_mesh.h"
 #include "image/image.h"
@@ -205,7 +210,7 @@ std::vector<render_case> cases() {
   return out;
 }
 const std::vector<render_case> kCases = cases();
-// The sweep: 720 x 486 to disk, fields off, all workers, the title grown.
+// The sweep: 720 x 486 to disk, fields off, the title grown.
 constexpr int kSweepLetters[3] = {66, 264, 990};
 
 std::string out_dir(const program& p, const std::string& name) { return p.dir + "/" + name; }
@@ -291,7 +296,9 @@ struct result {
   double fps() const { return made ? frames / seconds : 0; }
 };
 std::vector<result> results(kCases.size());
-result sweep_results[3];
+result sweep_results[2][3];  // one worker, all; by letter count
+int sweep_in_view[3] = {0, 0, 0};
+result bevel_off_results[2][2];  // size; one worker, all
 double cairo_fps[2] = {0, 0}, ffmpeg_fps[2] = {0, 0};
 std::string ffmpeg_problem;
 
@@ -300,6 +307,7 @@ double share(double stage, double total) { return total > 0 ? 100 * stage / tota
 // Timed renders of the configured case into r.
 bool time_renders(benchmark::State& state, result& r) {
   r = {};
+  const long banded = render_frames_in_bands();
   for (auto _ : state) {
     set_render_stage_times(&r.times);
     const double seconds = render_once();
@@ -320,6 +328,8 @@ bool time_renders(benchmark::State& state, result& r) {
   state.counters["scanline%"] = share(s.shadows_and_scanline - s.blur, r.seconds);
   state.counters["preproc%"] = share(s.preprocessing, r.seconds);
   state.counters["writing%"] = share(s.writing, r.seconds);
+  // Scanline renders shared out in bands, over the renders of every pass.
+  state.counters["banded"] = static_cast<double>(render_frames_in_bands() - banded);
   return true;
 }
 
@@ -392,6 +402,25 @@ void BM_KeptMeshes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_KeptMeshes)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// The title with the bevel off: disk, fields off, at both sizes, one worker
+// and all.
+void BM_BevelOff(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0)), all = static_cast<int>(state.range(1));
+  const render_case c = {"disk, fields off, bevel off", kTargetDisk, false, size, all != 0, 66};
+  renderer_bevelling = 0;
+  if (prepare_case(state, c, "flat" + std::to_string(size) + std::to_string(all)))
+    time_renders(state, bevel_off_results[size][all]);
+  renderer_bevelling = 255;
+  set_work_pool_workers(0);
+  state.SetLabel(std::string(c.name) + (all ? ", all workers" : ", one worker"));
+}
+
+BENCHMARK(BM_BevelOff)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -513,9 +542,9 @@ void BM_Cairo(benchmark::State& state) {
 
 BENCHMARK(BM_Cairo)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// ffmpeg as a child with an argument vector; its exit status, -1 when it
-// could not be started.
-int run_child(const std::vector<std::string>& args) {
+// ffmpeg as a child with an argument vector, its standard error into
+// `errors`; its exit status, -1 when it could not be started or was killed.
+int run_child(const std::vector<std::string>& args, const std::string& errors) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -523,13 +552,33 @@ int run_child(const std::vector<std::string>& args) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   const int spawned = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   if (spawned != 0) return -1;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
+  // A signal to this process must not pass for the child's failure.
+  pid_t waited;
+  do waited = waitpid(pid, &status, 0);
+  while (waited < 0 && errno == EINTR);
+  if (waited != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The last line a child wrote to its error file, or "".
+std::string last_line(const std::string& path) {
+  std::string line, last;
+  if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, f)) {
+      line = buffer;
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      if (!line.empty()) last = line;
+    }
+    std::fclose(f);
+  }
+  return last;
 }
 
 void BM_Ffmpeg(benchmark::State& state) {
@@ -570,10 +619,12 @@ void BM_Ffmpeg(benchmark::State& state) {
                                          "-threads", "1", "-filter_threads", "1", "-filter_complex_threads", "1",
                                          "-filter_complex", graph, "-map", "[out]", "-frames:v", "300",
                                          "-f", "null", "-"};
+  const std::string errors = p->dir + "/ffmpeg-errors.txt";
   ffmpeg_fps[size] = timed_fps(state, 300, [&] {
-    const int status = run_child(args);
+    const int status = run_child(args, errors);
     if (status == 0) return true;
-    ffmpeg_problem = "ffmpeg could not run the drawtext graph (status " + std::to_string(status) + ")";
+    ffmpeg_problem = "ffmpeg could not run the drawtext graph at " + std::to_string(z.width) + " x " +
+                     std::to_string(z.height) + " (status " + std::to_string(status) + "): " + last_line(errors);
     state.SkipWithError(ffmpeg_problem.c_str());
     return false;
   });
@@ -601,8 +652,19 @@ bool grow_title(titler* t, int letters) {
   return now == letters;
 }
 
+// Letters whose origin lies inside the camera's view: the sweep's letters
+// must be drawn, not clipped away, for their cost to mean anything.
+int letters_in_view(titler* t) {
+  float view[4];
+  view_rectangle(t->edit_camera, view);
+  int in = 0;
+  for (const drawn_letter& d : title_letters(t))
+    if (d.w[12] >= view[0] && d.w[12] <= view[2] && d.w[13] >= view[1] && d.w[13] <= view[3]) ++in;
+  return in;
+}
+
 void BM_Sweep(benchmark::State& state) {
-  const int index = static_cast<int>(state.range(0));
+  const int index = static_cast<int>(state.range(0)), all = static_cast<int>(state.range(1));
   program* p = started_or_skip(state);
   if (!p) return;
   const int letters = kSweepLetters[index];
@@ -610,13 +672,21 @@ void BM_Sweep(benchmark::State& state) {
     state.SkipWithError("the title could not be grown");
     return;
   }
-  const render_case c = {"sweep", kTargetDisk, false, 0, true, letters};
-  if (!prepare_case(state, c, "sweep" + std::to_string(index))) return;
-  time_renders(state, sweep_results[index]);
+  sweep_in_view[index] = letters_in_view(p->t);
+  const render_case c = {"sweep", kTargetDisk, false, 0, all != 0, letters};
+  if (!prepare_case(state, c, "sweep" + std::to_string(index) + std::to_string(all))) return;
+  time_renders(state, sweep_results[all][index]);
+  set_work_pool_workers(0);
   state.counters["letters"] = letters;
+  state.SetLabel(all ? "all workers" : "one worker");
 }
 
-BENCHMARK(BM_Sweep)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+// Letter counts outer: the title only grows.
+BENCHMARK(BM_Sweep)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 void print_summary() {
   std::printf("\n%d frames of the 66-letter title, soft shadow %d, bevelled; real time is %.0f frames a second;"
@@ -639,20 +709,41 @@ void print_summary() {
                 share(s.shadows_and_scanline - s.blur, r.seconds), share(s.blur, r.seconds),
                 share(s.finishing, r.seconds), share(s.writing, r.seconds), share(other, r.seconds));
   }
+  // A figure this run did not measure (a filtered run, a skipped anchor)
+  // reads "not run", never as 0 frames a second.
+  auto figure = [](double fps) {
+    char text[32];
+    if (fps > 0)
+      std::snprintf(text, sizeof text, "%.2f", fps);
+    else
+      std::snprintf(text, sizeof text, "not run");
+    return std::string(text);
+  };
+  auto ratio = [](double ours, double anchor) {
+    char text[32];
+    if (ours > 0 && anchor > 0)
+      std::snprintf(text, sizeof text, "%.3f", ours / anchor);
+    else
+      std::snprintf(text, sizeof text, "-");
+    return std::string(text);
+  };
   std::printf("\nanchors (one thread), frames a second, and ours (disk, fields off) / anchor as fps ratios\n");
   for (int size = 0; size < 2; ++size) {
     double one = 0, all = 0;
     for (size_t i = 0; i < kCases.size(); ++i)
       if (kCases[i].size == size && kCases[i].kind == kTargetDisk && !kCases[i].fields)
         (kCases[i].all ? all : one) = results[i].fps();
-    std::printf("%dx%d: Cairo %.2f fps, ffmpeg drawtext %.2f fps; ours one worker %.2f (%.3f of Cairo, %.3f of "
-                "ffmpeg), all workers %.2f (%.3f of Cairo, %.3f of ffmpeg)\n",
-                kSizes[size].width, kSizes[size].height, cairo_fps[size], ffmpeg_fps[size], one,
-                cairo_fps[size] > 0 ? one / cairo_fps[size] : 0, ffmpeg_fps[size] > 0 ? one / ffmpeg_fps[size] : 0,
-                all, cairo_fps[size] > 0 ? all / cairo_fps[size] : 0,
-                ffmpeg_fps[size] > 0 ? all / ffmpeg_fps[size] : 0);
+    const double cairo = cairo_fps[size], ffmpeg = ffmpeg_fps[size];
+    std::printf("%dx%d: Cairo %s fps, ffmpeg drawtext %s fps; ours one worker %s (%s of Cairo, %s of ffmpeg), all "
+                "workers %s (%s of Cairo, %s of ffmpeg)\n",
+                kSizes[size].width, kSizes[size].height, figure(cairo).c_str(), figure(ffmpeg).c_str(),
+                figure(one).c_str(), ratio(one, cairo).c_str(), ratio(one, ffmpeg).c_str(), figure(all).c_str(),
+                ratio(all, cairo).c_str(), ratio(all, ffmpeg).c_str());
+    const double flat_one = bevel_off_results[size][0].fps(), flat_all = bevel_off_results[size][1].fps();
+    std::printf("%dx%d, bevel off: ours one worker %s (%s of Cairo), all workers %s (%s of Cairo)\n",
+                kSizes[size].width, kSizes[size].height, figure(flat_one).c_str(), ratio(flat_one, cairo).c_str(),
+                figure(flat_all).c_str(), ratio(flat_all, cairo).c_str());
   }
-  if (!ffmpeg_problem.empty()) std::printf("ffmpeg: %s\n", ffmpeg_problem.c_str());
   std::printf("\nletters' meshes (720x486, disk, one worker): frames a second made again, kept, kept / made again\n");
   for (int f = 0; f < 2; ++f) {
     const result& again = kept_results[f][0];
@@ -665,17 +756,20 @@ void print_summary() {
   const kept_mesh_stats k = get_kept_mesh_stats();
   std::printf("kept meshes at the end: %d, %.1f MB; %lld hits, %lld misses in the whole run\n", k.entries,
               k.bytes / 1048576.0, static_cast<long long>(k.hits), static_cast<long long>(k.misses));
-  std::printf("\nletter-count sweep (720x486, disk, fields off, all workers; added lines at 12 points)\n");
-  const result& base = sweep_results[0];
-  for (int i = 0; i < 3; ++i) {
-    const result& r = sweep_results[i];
-    if (!r.made) continue;
-    const double ms = 1000.0 / r.fps();
-    std::printf("%5d letters: %8.2f fps, %8.2f ms a frame, %.3f ms a letter", kSweepLetters[i], r.fps(), ms,
-                ms / kSweepLetters[i]);
-    if (i > 0 && base.made)
-      std::printf(", %.3f ms for each added letter", (ms - 1000.0 / base.fps()) / (kSweepLetters[i] - 66));
-    std::printf("\n");
+  std::printf("\nletter-count sweep (720x486, disk, fields off; added lines at 12 points)\n");
+  for (int all = 0; all < 2; ++all) {
+    const result& base = sweep_results[all][0];
+    for (int i = 0; i < 3; ++i) {
+      const result& r = sweep_results[all][i];
+      if (!r.made) continue;
+      const double ms = 1000.0 / r.fps();
+      std::printf("%s, %4d letters (%4d in view): %7.2f fps, %8.2f ms a frame, %.3f ms a letter",
+                  all ? "all workers" : "one worker ", kSweepLetters[i], sweep_in_view[i], r.fps(), ms,
+                  ms / kSweepLetters[i]);
+      if (i > 0 && base.made)
+        std::printf(", %.3f ms for each added letter", (ms - 1000.0 / base.fps()) / (kSweepLetters[i] - 66));
+      std::printf("\n");
+    }
   }
 }
 
