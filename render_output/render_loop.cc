@@ -13,9 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <future>
+#include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "core/demon.h"
@@ -23,6 +22,7 @@
 #include "core/event_loop.h"
 #include "core/gl.h"
 #include "core/window_demon.h"
+#include "core/work_pool.h"
 #include "output_format/output_resolution.h"
 #include "output_format/video_state.h"
 #include "formats/omf.h"
@@ -57,7 +57,7 @@ namespace orvane::rendering {
 namespace {
 
 void close_note(void* note) {
-  if (note) send_message(static_cast<object*>(note), 1);
+  if (note) send_message(static_cast<object*>(note), kMsgDestroy);
 }
 void* open_note(const char* text, int font, int x, int y) { return widget_inform(text, font, x, y); }
 
@@ -150,10 +150,12 @@ struct render_run {
   ImageObject* output = nullptr;
   // Disk frames written beside the render: the frames are drawn into
   // `output` (in memory), and each finished one is copied into the disk
-  // image, whose flush then runs on a thread of its own while the next frame
-  // renders. Null when frames are written in the loop itself.
+  // image, whose flush then runs on a worker of the pool while the next frame
+  // renders (on one worker, at once). Null when frames are written in the
+  // loop itself.
   ImageObject* disk_output = nullptr;
-  std::future<int> write_job;  // the flush under way, for write_job_frame
+  work_ticket write_job;  // the flush under way, for write_job_frame
+  std::shared_ptr<int> write_job_ok;  // its result, once it has ended
   int write_job_frame = 0;
   int output_frame = 0;   // the frame `output` holds
   int output_number = 0;  // and its file number
@@ -329,8 +331,9 @@ std::atomic<int> writes_in_flight{0};
 
 // Waits for the frame being written, if any, and notes its failure.
 void collect_write(render_run& r) {
-  if (!r.write_job.valid()) return;
-  if (r.write_job.get()) return;
+  if (!r.write_job) return;
+  work_pool_finish(r.write_job);
+  if (*r.write_job_ok) return;
   note_write_error(r, r.write_job_frame);
   // The frame that failed is not tried again with the next one.
   if (ChannelObject* c = getImageChannel(r.disk_output, kSubtypeRGBA)) c->flags &= ~kChannelCacheDirty;
@@ -352,17 +355,12 @@ void write_beside(render_run& r) {
   }
   r.write_job_frame = r.output_frame;
   writes_in_flight.fetch_add(1);
-  try {
-    r.write_job = std::async(std::launch::async, [disk] {
-      const int ok = disk->methods->Flush(disk);
-      writes_in_flight.fetch_sub(1);
-      return ok;
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had: the frame is written here.
+  auto ok = std::make_shared<int>(0);
+  r.write_job_ok = ok;
+  r.write_job = work_pool_start([disk, ok] {
+    *ok = disk->methods->Flush(disk);
     writes_in_flight.fetch_sub(1);
-    if (!disk->methods->Flush(disk)) note_write_error(r, r.output_frame);
-  }
+  });
 }
 
 bool make_output(render_run& r) {
@@ -376,8 +374,8 @@ bool make_output(render_run& r) {
         name_demon("render target window", r.window);
         if (demon_god) {
           add_demon(r.window, demon_god);
-          send_message(r.window, 46, demon_god);
-          send_message(demon_god, 19);
+          send_message(r.window, kMsgPop, demon_god);
+          send_message(demon_god, kMsgDemonDraw);
         }
         // The demon's window is its entry in the window list; the image
         // writes to the GL window that entry holds.
@@ -511,7 +509,7 @@ bool render_pass(render_run& r, int frame, int f) {
   if (!r.blit) {
     render_running = 0;
     titler_destroy_gl_objects(r.t);
-    if (r.t->event_demon) send_message(r.t->event_demon, 19);
+    if (r.t->event_demon) send_message(r.t->event_demon, kMsgDemonDraw);
     render_running = 1;
   }
   ImageObject* out = r.feedback ? r.feedback : r.output;
@@ -573,7 +571,7 @@ void finish_frame(render_run& r, int frame) {
   if (r.matte) copy_matte(r.output, r.matte);
   if (r.blit && r.event_demon) {
     render_blit_image = r.output;
-    send_message(r.event_demon, 19);
+    send_message(r.event_demon, kMsgDemonDraw);
   }
   if (r.setup->target.kind == kTargetWindow && r.setup->target.window_script[0]) run_window_script(r, frame);
   char text[64];
@@ -600,7 +598,7 @@ void end_render(render_run& r) {
   destroy_static_images();
   if (r.t) letter_free_all_bitmaps(r.t->letter_set);
   if (r.blit && r.event_demon) {
-    send_message(r.event_demon, 19);
+    send_message(r.event_demon, kMsgDemonDraw);
     static_cast<generic_demon*>(r.event_demon)->procedures[kGenDraw] = r.saved_draw;
     render_blit_image = nullptr;
     render_blit_row.clear();
@@ -642,7 +640,7 @@ void end_render(render_run& r) {
     iris_window_demon* w = r.window;
     w->close_callback = nullptr;
     r.window = nullptr;
-    send_message(w, 1);
+    send_message(w, kMsgDestroy);
   }
   destroy(r.output);
   destroy(r.disk_output);

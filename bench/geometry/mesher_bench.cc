@@ -25,7 +25,7 @@
 #include "geometry/mesher.h"
 #include "scene/attributes.h"
 #include "scene/render_bag.h"
-#include "tests/geometry/mesher_test_util.h"
+#include "tests/support/mesher_test_util.h"
 
 namespace {
 

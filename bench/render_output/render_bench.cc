@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,12 +33,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/letters/bench_title.h"
-#include "tests/letters/cairo_outline.h"
+#include "tests/support/cairo_outline.h"
 #include "tests/support/headless_program.h"
 #include "core/event.h"
 #include "core/object.h"
@@ -158,7 +160,7 @@ program* started() {
   surface s = bench_fixtures::title_surface();
   s.dropshadow.soft_shadow_on = 255;
   update_titler_surface_data(t, &s);
-  if (t->editors_menu) send_message(t->editors_menu, 8, nullptr, &t->current_surface);
+  if (t->editors_menu) send_message(t->editors_menu, kMsgSetValue, nullptr, &t->current_surface);
   float points = 48;
   setValueWidgetValue(t->point_size_value, &points);
   titler_set_point_size(t);
@@ -288,18 +290,29 @@ std::string check_first_render(const render_case& c, const std::string& dir) {
   return {};
 }
 
+// Seconds of processor time this process (every thread of it) has used. On
+// one worker frames over it are what an idle machine gives by the wall
+// clock, whatever the load of the shared machine.
+double process_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
 struct result {
   bool made = false;
-  double seconds = 0;
+  double seconds = 0, cpu_seconds = 0;
   int frames = 0;
   render_stage_times times = {};
   double fps() const { return made ? frames / seconds : 0; }
+  double cpu_fps() const { return made && cpu_seconds > 0 ? frames / cpu_seconds : 0; }
 };
 std::vector<result> results(kCases.size());
 result sweep_results[2][3];  // one worker, all; by letter count
 int sweep_in_view[3] = {0, 0, 0};
 result bevel_off_results[2][2];  // size; one worker, all
 double cairo_fps[2] = {0, 0}, ffmpeg_fps[2] = {0, 0};
+double cairo_cpu_fps[2] = {0, 0}, ffmpeg_cpu_fps[2] = {0, 0};
 std::string ffmpeg_problem;
 
 double share(double stage, double total) { return total > 0 ? 100 * stage / total : 0; }
@@ -308,9 +321,12 @@ double share(double stage, double total) { return total > 0 ? 100 * stage / tota
 bool time_renders(benchmark::State& state, result& r) {
   r = {};
   const long banded = render_frames_in_bands();
+  const int64_t misses = get_kept_mesh_stats().misses;
   for (auto _ : state) {
     set_render_stage_times(&r.times);
+    const double cpu0 = process_cpu_seconds();
     const double seconds = render_once();
+    r.cpu_seconds += process_cpu_seconds() - cpu0;
     set_render_stage_times(nullptr);
     if (seconds < 0) {
       state.SkipWithError("a timed render stopped early");
@@ -323,6 +339,7 @@ bool time_renders(benchmark::State& state, result& r) {
   r.made = r.seconds > 0;
   const render_stage_times& s = r.times;
   state.counters["fps"] = r.fps();
+  state.counters["cpu_fps"] = r.cpu_fps();
   state.counters["x_real_time"] = r.fps() / kRealTimeFps;
   state.counters["blur%"] = share(s.blur, r.seconds);
   state.counters["scanline%"] = share(s.shadows_and_scanline - s.blur, r.seconds);
@@ -330,6 +347,8 @@ bool time_renders(benchmark::State& state, result& r) {
   state.counters["writing%"] = share(s.writing, r.seconds);
   // Scanline renders shared out in bands, over the renders of every pass.
   state.counters["banded"] = static_cast<double>(render_frames_in_bands() - banded);
+  // Letters meshed again in the timed renders: none when every mesh is kept.
+  state.counters["mesh_misses"] = static_cast<double>(get_kept_mesh_stats().misses - misses);
   return true;
 }
 
@@ -353,22 +372,31 @@ bool prepare_case(benchmark::State& state, const render_case& c, const std::stri
   return problem.empty();
 }
 
+// Processor seconds of the children waited for (ffmpeg).
+double children_cpu_seconds = 0;
+
 // Times `run` (one iteration's work, `frames` frames; false stops with the
-// error it set) in every iteration; the frames a second, also as a counter.
+// error it set) in every iteration; the frames a second, also as a counter,
+// and into *cpu_fps the frames over the processor time of this process and
+// its children.
 template <typename Run>
-double timed_fps(benchmark::State& state, int frames, Run run) {
+double timed_fps(benchmark::State& state, int frames, double* cpu_fps, Run run) {
   int done = 0;
-  double seconds = 0;
+  double seconds = 0, cpu = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = process_cpu_seconds() + children_cpu_seconds;
     if (!run()) return 0;
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpu += process_cpu_seconds() + children_cpu_seconds - cpu0;
     state.SetIterationTime(s);
     seconds += s;
     done += frames;
   }
   const double fps = seconds > 0 ? done / seconds : 0;
+  *cpu_fps = cpu > 0 ? done / cpu : 0;
   state.counters["fps"] = fps;
+  state.counters["cpu_fps"] = *cpu_fps;
   return fps;
 }
 
@@ -508,7 +536,7 @@ void BM_Cairo(benchmark::State& state) {
     cairo_set_line_join(c, CAIRO_LINE_JOIN_MITER);
     cairo_set_line_width(c, band);
   }
-  cairo_fps[size] = timed_fps(state, kFrames, [&] {
+  cairo_fps[size] = timed_fps(state, kFrames, &cairo_cpu_fps[size], [&] {
     for (int f = 0; f < kFrames; ++f) {
       cairo_set_operator(sc, CAIRO_OPERATOR_CLEAR);
       cairo_paint(sc);
@@ -558,11 +586,14 @@ int run_child(const std::vector<std::string>& args, const std::string& errors) {
   posix_spawn_file_actions_destroy(&fa);
   if (spawned != 0) return -1;
   int status = 0;
+  rusage used{};
   // A signal to this process must not pass for the child's failure.
   pid_t waited;
-  do waited = waitpid(pid, &status, 0);
+  do waited = wait4(pid, &status, 0, &used);
   while (waited < 0 && errno == EINTR);
   if (waited != pid) return -1;
+  children_cpu_seconds += used.ru_utime.tv_sec + used.ru_utime.tv_usec * 1e-6 + used.ru_stime.tv_sec +
+                          used.ru_stime.tv_usec * 1e-6;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -620,7 +651,7 @@ void BM_Ffmpeg(benchmark::State& state) {
                                          "-filter_complex", graph, "-map", "[out]", "-frames:v", "300",
                                          "-f", "null", "-"};
   const std::string errors = p->dir + "/ffmpeg-errors.txt";
-  ffmpeg_fps[size] = timed_fps(state, 300, [&] {
+  ffmpeg_fps[size] = timed_fps(state, 300, &ffmpeg_cpu_fps[size], [&] {
     const int status = run_child(args, errors);
     if (status == 0) return true;
     ffmpeg_problem = "ffmpeg could not run the drawtext graph at " + std::to_string(z.width) + " x " +
@@ -634,12 +665,15 @@ BENCHMARK(BM_Ffmpeg)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillis
 
 // ---- the letter-count sweep ----
 
-// Lines of the title's 22 letters, typed at 12 points under it until the
-// title has `letters` letters.
+// Lines of the title's 22 letters, typed under it until the title has
+// `letters` letters; at a size that keeps all 42 lines of the largest title
+// in the camera's view, so that every letter is drawn.
+constexpr float kSweepPoints = 4.5f;
 bool grow_title(titler* t, int letters) {
   int have = 0;
   each_letter(t, [&](letter*) { ++have; });
-  float points = 12;
+  if (have == letters) return true;
+  float points = kSweepPoints;
   setValueWidgetValue(t->point_size_value, &points);
   titler_set_point_size(t);
   for (int line = 0; have < letters; ++line) {
@@ -664,7 +698,7 @@ int letters_in_view(titler* t) {
 }
 
 void BM_Sweep(benchmark::State& state) {
-  const int index = static_cast<int>(state.range(0)), all = static_cast<int>(state.range(1));
+  const int all = static_cast<int>(state.range(0)), index = static_cast<int>(state.range(1));
   program* p = started_or_skip(state);
   if (!p) return;
   const int letters = kSweepLetters[index];
@@ -681,9 +715,9 @@ void BM_Sweep(benchmark::State& state) {
   state.SetLabel(all ? "all workers" : "one worker");
 }
 
-// Letter counts outer: the title only grows.
+// The last argument varies slowest: the title only grows.
 BENCHMARK(BM_Sweep)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
@@ -692,8 +726,10 @@ void print_summary() {
   std::printf("\n%d frames of the 66-letter title, soft shadow %d, bevelled; real time is %.0f frames a second;"
               " %d workers when all\n",
               kFrames, kSoftShadowSize, kRealTimeFps, work_pool_workers());
-  std::printf("%-11s %-8s %-19s %8s %8s  %6s %6s %6s %6s %6s %6s %6s %6s\n", "size", "workers", "run", "fps",
-              "fps/30", "driver", "warp", "preproc", "scan", "blur", "finish", "write", "other");
+  std::printf("fps is by the wall clock; cpu fps is frames over the processor time of every thread, on one worker\n"
+              "what an idle machine gives by the wall clock\n");
+  std::printf("%-11s %-8s %-19s %8s %8s %8s  %6s %6s %6s %6s %6s %6s %6s %6s\n", "size", "workers", "run", "fps",
+              "fps/30", "cpu fps", "driver", "warp", "preproc", "scan", "blur", "finish", "write", "other");
   for (size_t i = 0; i < kCases.size(); ++i) {
     const result& r = results[i];
     const render_case& c = kCases[i];
@@ -703,8 +739,8 @@ void print_summary() {
                                       s.writing);
     char size[32];
     std::snprintf(size, sizeof size, "%dx%d", kSizes[c.size].width, kSizes[c.size].height);
-    std::printf("%-11s %-8s %-19s %8.2f %8.3f  %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%%\n",
-                size, c.all ? "all" : "one", c.name, r.fps(), r.fps() / kRealTimeFps, share(s.driver, r.seconds),
+    std::printf("%-11s %-8s %-19s %8.2f %8.3f %8.2f  %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%%\n",
+                size, c.all ? "all" : "one", c.name, r.fps(), r.fps() / kRealTimeFps, r.cpu_fps(), share(s.driver, r.seconds),
                 share(s.warp, r.seconds), share(s.preprocessing, r.seconds),
                 share(s.shadows_and_scanline - s.blur, r.seconds), share(s.blur, r.seconds),
                 share(s.finishing, r.seconds), share(s.writing, r.seconds), share(other, r.seconds));
@@ -743,6 +779,19 @@ void print_summary() {
     std::printf("%dx%d, bevel off: ours one worker %s (%s of Cairo), all workers %s (%s of Cairo)\n",
                 kSizes[size].width, kSizes[size].height, figure(flat_one).c_str(), ratio(flat_one, cairo).c_str(),
                 figure(flat_all).c_str(), ratio(flat_all, cairo).c_str());
+    // One thread against one thread by processor time: what the load of the
+    // shared machine does not move.
+    double one_cpu = 0;
+    for (size_t i = 0; i < kCases.size(); ++i)
+      if (kCases[i].size == size && kCases[i].kind == kTargetDisk && !kCases[i].fields && !kCases[i].all)
+        one_cpu = results[i].cpu_fps();
+    const double flat_cpu = bevel_off_results[size][0].cpu_fps();
+    std::printf("%dx%d by processor time: Cairo %s, ffmpeg drawtext %s; ours one worker %s (%s of Cairo, %s of "
+                "ffmpeg), bevel off %s (%s of Cairo)\n",
+                kSizes[size].width, kSizes[size].height, figure(cairo_cpu_fps[size]).c_str(),
+                figure(ffmpeg_cpu_fps[size]).c_str(), figure(one_cpu).c_str(),
+                ratio(one_cpu, cairo_cpu_fps[size]).c_str(), ratio(one_cpu, ffmpeg_cpu_fps[size]).c_str(),
+                figure(flat_cpu).c_str(), ratio(flat_cpu, cairo_cpu_fps[size]).c_str());
   }
   std::printf("\nletters' meshes (720x486, disk, one worker): frames a second made again, kept, kept / made again\n");
   for (int f = 0; f < 2; ++f) {
@@ -756,18 +805,22 @@ void print_summary() {
   const kept_mesh_stats k = get_kept_mesh_stats();
   std::printf("kept meshes at the end: %d, %.1f MB; %lld hits, %lld misses in the whole run\n", k.entries,
               k.bytes / 1048576.0, static_cast<long long>(k.hits), static_cast<long long>(k.misses));
-  std::printf("\nletter-count sweep (720x486, disk, fields off; added lines at 12 points)\n");
+  std::printf("\nletter-count sweep (720x486, disk, fields off; added lines at %.1f points)\n", kSweepPoints);
   for (int all = 0; all < 2; ++all) {
     const result& base = sweep_results[all][0];
     for (int i = 0; i < 3; ++i) {
       const result& r = sweep_results[all][i];
       if (!r.made) continue;
       const double ms = 1000.0 / r.fps();
-      std::printf("%s, %4d letters (%4d in view): %7.2f fps, %8.2f ms a frame, %.3f ms a letter",
-                  all ? "all workers" : "one worker ", kSweepLetters[i], sweep_in_view[i], r.fps(), ms,
+      const double cpu_ms = 1000.0 / r.cpu_fps();
+      std::printf("%s, %4d letters (%4d in view): %7.2f fps, %8.2f ms a frame (%8.2f ms of processor time), %.3f ms "
+                  "a letter",
+                  all ? "all workers" : "one worker ", kSweepLetters[i], sweep_in_view[i], r.fps(), ms, cpu_ms,
                   ms / kSweepLetters[i]);
       if (i > 0 && base.made)
-        std::printf(", %.3f ms for each added letter", (ms - 1000.0 / base.fps()) / (kSweepLetters[i] - 66));
+        std::printf(", %.3f ms (%.3f of processor time) for each added letter",
+                    (ms - 1000.0 / base.fps()) / (kSweepLetters[i] - 66),
+                    (cpu_ms - 1000.0 / base.cpu_fps()) / (kSweepLetters[i] - 66));
       std::printf("\n");
     }
   }

@@ -15,7 +15,7 @@
 #include "geometry/mesher.h"
 #include "geometry/repair.h"
 #include "geometry_test_util.h"
-#include "mesher_test_util.h"
+#include "support/mesher_test_util.h"
 
 namespace orvane {
 namespace {
