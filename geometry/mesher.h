@@ -218,6 +218,15 @@ void subdivide_face_face(const bag_face* cutter, bag_face* piece, bag_face** hid
 void cut_face(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_face** kept);
 void bevel_face_face(const bag_face* cutter, bag_face* piece);
 void bevel_face_pieces(const bag_face* cutter);
+// On: do_bevel cuts a face's pieces by visiting every piece for every
+// cutter, as it did before a tree of the pieces' boxes let a cutter pass by
+// those it leaves whole; the same pieces in the same order, slower (for the
+// benchmark and the tests that compare the two).
+void set_face_cut_reference(bool on);
+bool face_cut_reference();
+// A face's pieces go into that tree once they are this many (0 or less:
+// the default); this thread's own.
+void set_pieces_for_tree(int pieces);
 bool faces_extents_overlap(const bag_face* f, const bag_face* g);
 bool faces_share_edge(const bag_face* f, const bag_face* g);
 extern constinit thread_local int cutter_precedes;

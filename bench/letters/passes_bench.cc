@@ -20,7 +20,7 @@
 #include "image/image.h"
 #include "bench/letters/bench_title.h"
 #include "letters/font_object.h"
-#include "tests/letters/cairo_outline.h"
+#include "tests/support/cairo_outline.h"
 #include "letters/letter.h"
 #include "letters/passes.h"
 #include "letters/services.h"
@@ -29,7 +29,7 @@
 #include "scene/render_bag.h"
 #include "scene/scanline_renderer.h"
 #include "text/line.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 
 namespace orvane {

@@ -22,7 +22,7 @@
 #include "database/prefs_dialog.h"
 #include "database/prefs_file.h"
 #include "database/video_setup.h"
-#include "database/video_state.h"
+#include "output_format/video_state.h"
 #include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
 #include "support/golden_files.h"
@@ -55,10 +55,7 @@ void click(e2e::script& e, demon* root, const char* label) {
 
 void expect_golden(const std::string& shot, const std::string& name, const std::string& dir) {
   const std::string golden = ORVANE_SOURCE_DIR "/tests/database/data/prefs_" + name + ".png";
-  if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(golden, golden::slurp(shot));
-  const bool same = !golden::slurp(shot).empty() && golden::slurp(shot) == golden::slurp(golden);
-  EXPECT_TRUE(same) << golden << " differs; see " << dir << "/diff.png";
-  if (!same) golden::compare_image(shot, golden, dir + "/diff.png");
+  EXPECT_TRUE(golden::file_matches(shot, golden, dir + "/diff.png"));
 }
 
 class PrefsE2E : public testing::Test {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "geometry/mesher.h"
-#include "letters/cairo_outline.h"
+#include "support/cairo_outline.h"
 #include "letters/passes.h"
 #include "letters/services.h"
 #include "letters/title_fixture.h"

@@ -21,7 +21,7 @@
 #include "scene/camera.h"
 #include "text/line.h"
 #include "text/motion_keyframe.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 #include "titler/editor/debug_aids.h"
 #include "titler/editor/keystrokes.h"
@@ -52,8 +52,7 @@ std::string printed(const std::function<void()>& f) {
 
 void expect_golden_text(const std::string& text, const std::string& name) {
   const std::string path = ORVANE_SOURCE_DIR "/tests/titler/data/" + name;
-  if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(path, text);
-  EXPECT_EQ(text, golden::slurp(path)) << path;
+  EXPECT_TRUE(golden::bytes_match(text, path));
 }
 
 letter* nth_letter(int n) {

@@ -76,10 +76,7 @@ class LetterViewer : public testing::Test {
   void expect_screen(const std::string& name) {
     const std::string shot = dir + "/shot.png", golden = ORVANE_SOURCE_DIR "/tests/titler/data/" + name;
     ASSERT_EQ(gfx::screen_snapshot(shot.c_str()), 255);
-    if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(golden, golden::slurp(shot));
-    const bool same = golden::slurp(shot) == golden::slurp(golden);
-    EXPECT_TRUE(same) << golden << " differs; see " << dir << "/diff.png";
-    if (!same) golden::compare_image(shot, golden, dir + "/diff.png");
+    EXPECT_TRUE(golden::file_matches(shot, golden, dir + "/diff.png"));
   }
 };
 

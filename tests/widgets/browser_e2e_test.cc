@@ -303,16 +303,15 @@ TEST(BrowserEndToEnd, PlayedEventsGiveTheGoldenReportsAndScreens) {
   char dir[] = "/tmp/orvane_browser_shots_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   R.shots = dir;
-  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
+  const bool update = golden::updating();
   const widget_services before = start_playback_run();
   if (update) {
     record_steps(build, steps(), events, true);
     R.shot = 0;
   }
   const std::string heard_now = play(events);
-  if (update) spit(data + "browser_heard.txt", heard_now);
-  EXPECT_EQ(heard_now, slurp(data + "browser_heard.txt"));
-  expect_golden_shots(dir, data, "browser", R.shot, update);
+  EXPECT_TRUE(golden::bytes_match(heard_now, data + "browser_heard.txt"));
+  expect_golden_shots(dir, data, "browser", R.shot);
   EXPECT_GT(R.shot, 0);
 
   timer3_function = nullptr;

@@ -136,7 +136,7 @@ TEST(ColourToolEndToEnd, PlayedEventsGiveTheGoldenReportsAndScreens) {
   char dir[] = "/tmp/orvane_colour_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   R.shots = dir;
-  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
+  const bool update = golden::updating();
   const widget_services before = start_playback_run();
   if (update) {
     record_steps(build_tool, steps(), events, false);
@@ -146,9 +146,8 @@ TEST(ColourToolEndToEnd, PlayedEventsGiveTheGoldenReportsAndScreens) {
   const std::string heard_now = play(events, recording);
   const int shots = R.shot;
   EXPECT_EQ(R.state->mode, 1);
-  if (update) spit(data + "colour_heard.txt", heard_now);
-  EXPECT_EQ(heard_now, slurp(data + "colour_heard.txt"));
-  expect_golden_shots(dir, data, "colour", shots, update);
+  EXPECT_TRUE(golden::bytes_match(heard_now, data + "colour_heard.txt"));
+  expect_golden_shots(dir, data, "colour", shots);
   EXPECT_EQ(shots, 4);
   const std::string last = slurp(std::string(dir) + "/shot" + std::to_string(shots) + ".png");
 

@@ -286,7 +286,7 @@ TEST(PanelEndToEnd, PlayedEventsGiveTheGoldenMessagesAndScreens) {
   char dir[] = "/tmp/orvane_panel_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   P.shots = dir;
-  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
+  const bool update = golden::updating();
   gfx::reset();
   gfx::settings().idle_timeout_ms = 200;
   setenv("ICON_DIR", ORVANE_TEST_ICON_DIR, 1);
@@ -311,9 +311,8 @@ TEST(PanelEndToEnd, PlayedEventsGiveTheGoldenMessagesAndScreens) {
   EXPECT_EQ(P.view, nullptr);
   EXPECT_STREQ(P.path->text, "/tmp");
   EXPECT_EQ(P.list->first, 7);
-  if (update) spit(data + "panel_heard.txt", heard);
-  EXPECT_EQ(heard, slurp(data + "panel_heard.txt"));
-  expect_golden_shots(dir, data, "panel", shots, update);
+  EXPECT_TRUE(golden::bytes_match(heard, data + "panel_heard.txt"));
+  expect_golden_shots(dir, data, "panel", shots);
   EXPECT_EQ(shots, 5);
   const std::string last = slurp(std::string(dir) + "/shot" + std::to_string(shots) + ".png");
 

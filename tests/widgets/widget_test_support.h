@@ -183,15 +183,11 @@ using golden::spit;
 
 // Compares shot1.png ... in dir with the goldens <data><name>_shot<N>.png
 // (copies them there first when updating); a mismatch leaves a compare image.
-inline void expect_golden_shots(const std::string& dir, const std::string& data, const std::string& name, int shots,
-                                bool update) {
+inline void expect_golden_shots(const std::string& dir, const std::string& data, const std::string& name, int shots) {
   for (int i = 1; i <= shots; ++i) {
     const std::string made = dir + "/shot" + std::to_string(i) + ".png";
     const std::string golden = data + name + "_shot" + std::to_string(i) + ".png";
-    if (update) spit(golden, slurp(made));
-    const bool same = slurp(made) == slurp(golden) && !slurp(made).empty();
-    EXPECT_TRUE(same) << golden << " differs; see " << made;
-    if (!same) compare_image(made, golden, dir + "/diff" + std::to_string(i) + ".png");
+    EXPECT_TRUE(golden::file_matches(made, golden, dir + "/diff" + std::to_string(i) + ".png"));
   }
 }
 

@@ -34,6 +34,7 @@
 #include "scene/container.h"
 #include "scene/generic_object3d.h"
 #include "scene/view_demon.h"
+#include "support/golden_files.h"
 
 namespace {
 
@@ -194,11 +195,6 @@ void build() {
   draw_ui();
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(ViewDemonEndToEnd, PointerClickPanHomeAndZoom) {
   char dir[] = "/tmp/orvane_view_e2e_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -233,17 +229,9 @@ TEST(ViewDemonEndToEnd, PointerClickPanHomeAndZoom) {
   ASSERT_NE(selected, nullptr);
   EXPECT_EQ(of(selected)->name, "C");
 
-  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
   for (int i = 1; i <= 4; ++i) {
     const std::string name = "shot" + std::to_string(i) + ".png";
-    const std::string made = slurp(folder + "/" + name);
-    const std::string golden_path = std::string(ORVANE_SOURCE_DIR) + "/tests/scene/e2e/data/" + name;
-    if (update) {
-      std::ofstream(golden_path, std::ios::binary) << made;
-    } else {
-      EXPECT_FALSE(made.empty());
-      EXPECT_TRUE(made == slurp(golden_path)) << name << " differs from its golden";
-    }
+    EXPECT_TRUE(golden::file_matches(folder + "/" + name, std::string(ORVANE_SOURCE_DIR) + "/tests/scene/e2e/data/" + name));
     std::remove((folder + "/" + name).c_str());
   }
   rmdir(folder.c_str());

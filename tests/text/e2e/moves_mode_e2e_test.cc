@@ -42,6 +42,7 @@
 #include "letters/services.h"
 #include "platform/gfx/gfx.h"
 #include "scene/view_demon.h"
+#include "support/golden_files.h"
 #include "text/block_agent.h"
 #include "text/line.h"
 #include "text/mesh_handles.h"
@@ -591,13 +592,10 @@ TEST(MovesModeEndToEnd, SelectDragAndQuarterTurn) {
   EXPECT_TRUE(slurp(folder + "/moves3.png") == shot3);
   teardown();
 
-  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
   for (int i = 1; i <= 3; ++i) {
     const std::string name = "moves" + std::to_string(i) + ".png";
     const std::string made = i == 1 ? shot1 : i == 2 ? shot2 : shot3;
-    const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/text/e2e/data/" + name;
-    if (update) std::ofstream(golden, std::ios::binary) << made;
-    else EXPECT_TRUE(made == slurp(golden)) << name << " differs from its golden";
+    EXPECT_TRUE(golden::bytes_match(made, std::string(ORVANE_SOURCE_DIR) + "/tests/text/e2e/data/" + name));
   }
   for (const char* f : {"moves1.png", "moves2.png", "moves3.png", "moves.events", "recorded.events"})
     std::remove((folder + "/" + f).c_str());
@@ -633,12 +631,9 @@ void replay_and_compare(int count, const std::vector<std::string>& first) {
   EXPECT_EQ(run(recorded, nullptr), first);
   for (int i = 1; i <= count; ++i) EXPECT_TRUE(slurp(shot_path(i)) == made[i - 1]) << "replayed shot " << i;
   teardown();
-  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
   for (int i = 1; i <= count; ++i) {
     const std::string name = shot_name + std::to_string(i) + ".png";
-    const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/text/e2e/data/" + name;
-    if (update) std::ofstream(golden, std::ios::binary) << made[i - 1];
-    else EXPECT_TRUE(made[i - 1] == slurp(golden)) << name << " differs from its golden";
+    EXPECT_TRUE(golden::bytes_match(made[i - 1], std::string(ORVANE_SOURCE_DIR) + "/tests/text/e2e/data/" + name));
     std::remove(shot_path(i).c_str());
   }
   std::remove(events.c_str());
