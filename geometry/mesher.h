@@ -180,6 +180,10 @@ void get_extent_poly2d(const bag_poly* poly, float* extent);
 void transform_poly(bag_poly* poly, const float* m);
 void transform_poly2d(bag_poly* poly, const float* m);
 bag_poly* make_outline_quad(const vector* positions, const vector* colours, const vector* normals);
+// A closed square at z = 0 on the x, y extent of the square's vertex list,
+// which nothing fills: the empty list's square spans 1.7e38 to -2.9e37.
+// Nothing calls it.
+bag_poly* create_extent_square();
 float outline_edge(const vector* p0, const vector* p1, const vector* p2, double width, vector* out);
 // Fans into the current render object; null when nothing was made or the bag
 // refused a vertex or triangle (the fan stops there).

@@ -126,7 +126,7 @@ TEST_F(PrefsStart, AHomePrefsFileSetsPalAndColoursAndSetDefaultFeedsTheNextStart
   EXPECT_EQ(get_video_state()->recorder_mode, 1);
   // The time fields count 25 frames a second.
   int frames = 26;
-  send_message(keyframing::panel().key_time, 14, nullptr, &frames);
+  send_message(keyframing::panel().key_time, kMsgUpdateValue, nullptr, &frames);
   EXPECT_STREQ(static_cast<edit_time_demon*>(keyframing::panel().key_time)->text, "00:00:01:01");
   uint32_t word = 0;
   EXPECT_EQ(gl_get_color_map_entry(nullptr, 154, nullptr), *gl_pack_color(&word, 20, 30, 90));

@@ -27,7 +27,7 @@ inline int start_typed_in_moves(const std::string& text) {
     titler_process_keystroke(the_titler, &e);
   }
   int16_t on = 255;
-  send_message(keyframing::panel().moves, 8, nullptr, &on);
+  send_message(keyframing::panel().moves, kMsgSetValue, nullptr, &on);
   return 0;
 }
 

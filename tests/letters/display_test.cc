@@ -70,7 +70,7 @@ class LetterDisplayTest : public EditWindowTest {
     fast_letters_off();
     text_block_set_assign_vector(0);
     for (title& t : titles_) t.destroy();
-    for (font* f : fonts_) send_message(&f->base.header, 1);
+    for (font* f : fonts_) send_message(&f->base.header, kMsgDestroy);
     EditWindowTest::TearDown();
   }
   title& make(const surface& look, const char* text = "Bag", font* f = nullptr, float z = 0) {

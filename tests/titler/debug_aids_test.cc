@@ -210,7 +210,7 @@ std::string button_3(int x, int y) {
   e.code = 42;
   e.x = static_cast<int16_t>(x);
   e.y = static_cast<int16_t>(y);
-  return printed([&] { send_message(view, 42, nullptr, &e); });
+  return printed([&] { send_message(view, kMsgButton3Down, nullptr, &e); });
 }
 
 TEST(DebugAids, ButtonThreeDumpsOnlyInDebugRunsAndOnlyInsideTheEditArea) {

@@ -401,8 +401,8 @@ TEST_F(ExternalInput, TheForegroundDialogKeepsItsFieldAndOnlySaysItsAnswer) {
   EXPECT_EQ(w->box[2], 400);
   EXPECT_NE(record[1], nullptr) << "the field in the second word";
   ::testing::internal::CaptureStdout();
-  send_message(w, 71, nullptr, const_cast<char*>("Y"));
-  send_message(w, 71, nullptr, const_cast<char*>("N"));
+  send_message(w, kMsgSpecial, nullptr, const_cast<char*>("Y"));
+  send_message(w, kMsgSpecial, nullptr, const_cast<char*>("N"));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ACCEPT fg changes\nCANCEL fg changes\n");
   EXPECT_EQ(table_size(), 0u);
 }

@@ -220,11 +220,11 @@ TEST_F(LetterViewer, LeavingTheWindowResetsTheLightingOnce) {
   lights[1].colour[2] = 0.5f;  // marks the definition
   call(kGenBoxIn, at(0.3, 0.3));
   EXPECT_EQ(ed->procedures[kGenBoxOut], titler_glitz_boxout);
-  send_message(ed, 44, nullptr, nullptr);
+  send_message(ed, kMsgBoxOut, nullptr, nullptr);
   EXPECT_EQ(ed->procedures[kGenBoxOut], nullptr);
   EXPECT_FLOAT_EQ(lights[1].colour[2], gfx::detail::light_def{}.colour[2]);
   lights[1].colour[2] = 0.5f;
-  send_message(ed, 44, nullptr, nullptr);
+  send_message(ed, kMsgBoxOut, nullptr, nullptr);
   EXPECT_FLOAT_EQ(lights[1].colour[2], 0.5f);
 }
 

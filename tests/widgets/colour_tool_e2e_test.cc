@@ -55,7 +55,7 @@ void build_tool() {
   ic* receivers = nullptr;
   add_callback_entry(&receivers, nullptr, heard, nullptr);
   R.tool = create_color_demon(400, 200, 0, 0, 1, nullptr, receivers, "Light", nullptr, nullptr);
-  send_message(R.tool, 46, inq_demon_god());
+  send_message(R.tool, kMsgPop, inq_demon_god());
   R.state = static_cast<color_tool_state*>(R.tool->user_data);
   aliasKeystroke('s', 0, take_shot, nullptr);
   aliasKeystroke('q', 0, quit, nullptr);

@@ -237,7 +237,7 @@ class WidgetTest : public testing::Test {
     god = inq_demon_god();
     previous = install_widget_library();
     window = create_iris_window_demon_pushed(nullptr, 100, 100, 600, 400, "widgets", nullptr, nullptr);
-    send_message(window, 46, god);
+    send_message(window, kMsgPop, god);
     gl_set_win(window->window);
   }
 
@@ -282,12 +282,12 @@ class WidgetTest : public testing::Test {
   static int key(demon* d, int k) {
     event e = record(48);
     e.keystroke = static_cast<int16_t>(k);
-    return send_message(d, 48, nullptr, &e);
+    return send_message(d, kMsgKeystroke, nullptr, &e);
   }
 
   static void draw(demon* d) {
     event e = record(19);
-    send_message(d, 19, nullptr, &e);
+    send_message(d, kMsgDemonDraw, nullptr, &e);
   }
 
   // The colour at a screen position of the test window, 0xAABBGGRR.

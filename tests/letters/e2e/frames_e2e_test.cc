@@ -172,7 +172,7 @@ class FramesEndToEnd : public testing::Test {
     if (!ORVANE_TEST_HAVE_FONTS) return;
     letter_free_all_bitmaps(Letter_Set);
     title_.destroy();
-    send_message(&cam_->base.header, 1);
+    send_message(&cam_->base.header, kMsgDestroy);
     destroyImageObject(background_);
     destroyImageObject(target_);
     install_render_services(saved_render_);

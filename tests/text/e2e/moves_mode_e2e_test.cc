@@ -162,7 +162,7 @@ void shot() {
 int key(object*, void*, void* record, void*) {
   const int k = static_cast<event*>(record)->keystroke;
   if (k >= 1000 && k <= 1003 && vd->drawing_area->kid_under_cursor)
-    send_message(vd->drawing_area->kid_under_cursor, 48, nullptr, record);
+    send_message(vd->drawing_area->kid_under_cursor, kMsgKeystroke, nullptr, record);
   if (k == 's') shot();
   if (k == 'g') grid_snap = !grid_snap;
   // A window refresh: corner boxes find their pick box when drawn.
@@ -215,7 +215,7 @@ void build() {
   edit = create_iris_window_demon_pushed(nullptr, 100, 100, 500, 400, "edit", nullptr, nullptr);
   name_object("edit", edit);
   edit->procedures[kGenKeystroke] = key;
-  send_message(edit, 46, inq_demon_god());
+  send_message(edit, kMsgPop, inq_demon_god());
   const float window[2] = {429.5f, 329.5f};
   camera_view view{};
   cam = create_camera(nullptr, 0, window, 500, &view);
@@ -223,7 +223,7 @@ void build() {
   set_demon(vd, edit, 20, 20);
   add_demon(vd, edit);
   vd->drawing_area->procedures[kGenDraw] = area_draw;
-  send_message(vd, 19);
+  send_message(vd, kMsgDemonDraw);
   font_ = make_font_object(13, 126, 1000);
   attribute_ = make_attribute(40.0f, font_);  // letters 20 x 24
   // Made once to measure where its centre falls, then again a fraction of a
@@ -231,7 +231,7 @@ void build() {
   text_block* probe = make_block("AB", {-120, -20, 0});
   extent e = {};
   container_get_local_extent(&probe->base, nullptr, &e);
-  send_message(&probe->base.base.header, 1);
+  send_message(&probe->base.base.header, kMsgDestroy);
   const vector c = {(e.min_x + e.max_x) / 2, (e.min_y + e.max_y) / 2, 0};
   const vector sa = screen_of(c);
   const float dx = std::round(sa.x) - sa.x, dy = std::round(sa.y) - sa.y;
@@ -269,7 +269,7 @@ void add_path() {
     k->state = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0, {1, 1, 1}};
     k->path_state = k->state;
     k->path_state.position = path_points[i];
-    send_message(&blocks[0]->base.base.header, 36, nullptr, k);
+    send_message(&blocks[0]->base.base.header, kMsgAddKeyframe, nullptr, k);
   }
   event visible = {};
   visible.value = 1;
@@ -283,16 +283,16 @@ void add_path() {
 }
 
 void teardown() {
-  for (generic_agent* a : handles(7)) send_message(a, 1);
+  for (generic_agent* a : handles(7)) send_message(a, kMsgDestroy);
   install_keyframer_services({});
   destroy_mesh_bezier_agents();
   install_titler_editor_services({});
   for (text_block*& b : blocks) {
-    send_message(&b->base.base.header, 1);
+    send_message(&b->base.base.header, kMsgDestroy);
     b = nullptr;
   }
-  send_message(&attribute_->header, 1);
-  send_message(&font_->base.header, 1);
+  send_message(&attribute_->header, kMsgDestroy);
+  send_message(&font_->base.header, kMsgDestroy);
   gfx::reset();
 }
 
