@@ -49,7 +49,7 @@ TEST_F(FontDirectory, PathsTriedInOrder) {
     set_dir(r.font_dir);
     font* f = create_font_object(nullptr, r.name.c_str(), nullptr);
     EXPECT_EQ(f != nullptr, r.found) << r.font_dir << " | " << r.name.substr(0, 80);
-    if (f) send_message(&f->base.header, 1);
+    if (f) send_message(&f->base.header, kMsgDestroy);
   }
   EXPECT_EQ(create_font_object(nullptr, nullptr, nullptr), nullptr);
 }
@@ -73,7 +73,7 @@ TEST(FontObject, CopiesItsFontAndAnswersMessages) {
   EXPECT_EQ(e.min_z, 0);
   EXPECT_EQ(e.max_z, 0);
   char name[256];
-  send_message(&f->base.header, 12, nullptr, name);
+  send_message(&f->base.header, kMsgGetName, nullptr, name);
   EXPECT_STREQ(name, "test font");
 
   // 61 at and just beyond the ends of the range.
@@ -101,12 +101,12 @@ TEST(FontObject, CopiesItsFontAndAnswersMessages) {
   EXPECT_EQ(code, 65);
   send_message(&f->base.header, kMsgFontGetCharCode, const_cast<char*>("/B"), &code);
   EXPECT_EQ(code, -1);
-  send_message(&f->base.header, 1);
+  send_message(&f->base.header, kMsgDestroy);
 
   font* plain = make_font_object(32, 126, 1000);
   send_message(&plain->base.header, kMsgFontGetCharCode, const_cast<char*>("/A"), &code);
   EXPECT_EQ(code, -1);  // no name table
-  send_message(&plain->base.header, 1);
+  send_message(&plain->base.header, kMsgDestroy);
 }
 
 // A font whose range claims more codes than it has records.
@@ -117,7 +117,7 @@ TEST(FontObject, RangeBeyondTheRecords) {
   font_char_request request = {};
   request.code = 100;
   EXPECT_EQ(send_message(&f->base.header, kMsgFontGetChar, nullptr, &request), 0);
-  send_message(&f->base.header, 1);
+  send_message(&f->base.header, kMsgDestroy);
   // The caller's record outlives the object made from it.
   EXPECT_EQ(q->chars[1].vertices[2].y, 600);
   destroy_qel_font(q);

@@ -31,8 +31,8 @@ Widget empty_mode_panel(demon* parent, int x, int y, int width, int height, cons
   toggleswitch* toggle = create_toggleswitch(nullptr, small ? 102 : 116, small ? 24 : 30, label, 1, 2, nullptr,
                                              nullptr, 0);
   if (toggle && panel) {
-    add_ic(&toggle->on_list, nullptr, panel, 46, nullptr);
-    add_ic(&toggle->off_list, nullptr, panel, 47, nullptr);
+    add_ic(&toggle->on_list, nullptr, panel, kMsgPop, nullptr);
+    add_ic(&toggle->off_list, nullptr, panel, kMsgPush, nullptr);
   }
   return toggle;
 }
@@ -60,7 +60,7 @@ int no_clear(titler*) { return 0; }
 int reset_clear_title(titler* t) {
   if (gl_small_screen()) upref_set_output_res(640, 486);
   else upref_set_output_res(720, 486);
-  if (t && t->title_name_demon) send_message(t->title_name_demon, 8, nullptr, const_cast<char*>("Title Name: unnamed"));
+  if (t && t->title_name_demon) send_message(t->title_name_demon, kMsgSetValue, nullptr, const_cast<char*>("Title Name: unnamed"));
   return 0;
 }
 demon* no_upref_dialog(demon*, void*) { return create_empty_window("Preferences", 300, 200); }
