@@ -259,7 +259,9 @@ TEST_F(RenderEditor, ThePopUpsOpenWholeOnTheScreenWithTheirWidgetsInside) {
     EXPECT_EQ(b[0], 220);
     EXPECT_GE(b[1], 0);
     EXPECT_LE(b[1] + b[3] + 22, screen[1]) << "the title bar is on the screen";
-    if (r.row_y > 0) EXPECT_EQ(b[1] + b[3], r.row_y + 25) << "level with the row";
+    if (r.row_y > 0) {
+      EXPECT_EQ(b[1] + b[3], r.row_y + 25) << "level with the row";
+    }
     int kids = 0;
     for (demon* k = popup->first_kid; k; k = k->next_sibling, ++kids) {
       EXPECT_GE(k->box[0], b[0]);
