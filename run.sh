@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds everything in build/ and starts the
 # titler, playing the demo title in
-# titler/demo/demo.play. Once the demo has played the composed screen is
+# program/demo/demo.play. Once the demo has played the composed screen is
 # written to build/orvane_demo.png (ORVANE_SNAPSHOT names another file). With
 # a display the windows then stay up for live input; headless (no display, or
 # ORVANE_DISPLAY=headless) the run ends with status 0.
@@ -17,7 +17,7 @@ export PATH="$PWD/build/bin:$PATH"
 export ORVANE_SNAPSHOT="${ORVANE_SNAPSHOT:-$PWD/build/orvane_demo.png}"
 rm -f "$ORVANE_SNAPSHOT"
 status=0
-build/bin/orvane -p titler/demo/demo.play "$@" || status=$?
+build/bin/orvane -p program/demo/demo.play "$@" || status=$?
 if [ "$status" -eq 0 ] && [ -f "$ORVANE_SNAPSHOT" ]; then
   echo "run.sh: the screen after the demo is in $ORVANE_SNAPSHOT"
 fi

@@ -4,8 +4,9 @@
 # runs the fast test binaries once more, each whole in one process with its
 # cases shuffled (seed 1 unless ORVANE_TEST_SEED=<seed> names another; the
 # seed is printed); then builds the threaded render tests alone (the worker pool, the
-# scanline renderer's bands and the mesher on the workers) with
-# ThreadSanitizer in build-tsan/ and runs them.
+# scanline renderer's bands, channels read on the workers, the mesher on the
+# workers, the soft shadow's rows and whole renders on 1, 4 and 16 workers)
+# with ThreadSanitizer in build-tsan/ and runs them.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/setup-debian.sh
@@ -34,11 +35,15 @@ shuffled() {
 export -f shuffled
 export seed
 printf '%s\n' core_tests core_e2e_tests gfx_tests screen_tests fm_tests sgi_image_tests image_tests \
-  window_machine_tests scene_tests scene_render_tests scene_ui_tests scene_e2e_tests letters_tests text_tests \
-  text_e2e_tests converters_tests widgets_tests | xargs -P "$jobs" -I{} bash -c 'shuffled {}'
+  window_machine_tests scene_tests scene_render_tests scene_ui_tests scene_e2e_tests letters_tests text_style_tests warp_tests text_tests \
+  text_e2e_tests converters_tests widgets_tests output_format_tests | xargs -P "$jobs" -I{} bash -c 'shuffled {}'
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_TSAN=ON -DORVANE_BENCH=OFF
-cmake --build build-tsan -j "$jobs" --target core_tests scene_render_tests mesher_threads_tests
+cmake --build build-tsan -j "$jobs" --target core_tests scene_render_tests mesher_threads_tests image_tests \
+  render_output_tests
 export TSAN_OPTIONS=halt_on_error=1:abort_on_error=1
 build-tsan/tests/core_tests --gtest_filter='*WorkPool*'
 build-tsan/tests/scene_render_tests
 build-tsan/tests/mesher_threads_tests
+build-tsan/tests/image_tests --gtest_filter='ChannelViews.*'
+build-tsan/tests/render_output_tests \
+  --gtest_filter='SoftShadowTest.*:RenderProgram.OneFour*:RenderProgram.ImageFills*:RenderProgram.Escape*'

@@ -13,7 +13,7 @@
 #include "core/window_demon.h"
 #include "database/prefs_file.h"
 #include "database/video_setup.h"
-#include "database/video_state.h"
+#include "output_format/video_state.h"
 #include "render_output/render_setup.h"
 #include "render_output/warp_image.h"
 #include "titler/tools/background.h"

@@ -13,9 +13,9 @@
 #include "render_output/render_setup.h"
 #include "scene/camera.h"
 #include "text/motion_keyframe.h"
-#include "text/surface.h"
+#include "text_style/surface.h"
 #include "keyframer/warp_keys.h"
-#include "text/warp.h"
+#include "warp/warp.h"
 
 namespace orvane {
 

@@ -19,7 +19,7 @@
 #include "text/line.h"
 #include "text/motion_keyframe.h"
 #include "text/style_keyframe.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 #include "titler/editor/external_input.h"
 #include "titler/editor/line_layout.h"

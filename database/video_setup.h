@@ -5,7 +5,7 @@
 
 #include "core/demon.h"
 #include "database/prefs_lines.h"
-#include "database/video_state.h"
+#include "output_format/video_state.h"
 
 namespace orvane::preferences {
 

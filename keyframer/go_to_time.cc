@@ -19,7 +19,7 @@
 #include "text/block_agent.h"
 #include "text/style_keyframe.h"
 #include "text/text_block.h"
-#include "text/warp.h"
+#include "warp/warp.h"
 #include "titler/editor/titler_services.h"
 #include "titler/tools/background.h"
 #include "titler/tools/light_keys.h"

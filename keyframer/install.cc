@@ -6,7 +6,7 @@
 #include "keyframer/panel.h"
 #include "keyframer/warp_keys.h"
 #include "letters/services.h"
-#include "text/warp.h"
+#include "warp/warp.h"
 #include "titler/editor/titler.h"
 #include "titler/editor/titler_services.h"
 

@@ -12,7 +12,7 @@
 #include "scene/object3d.h"
 #include "text/mesh_handles.h"
 #include "text/text_block.h"
-#include "text/warp.h"
+#include "warp/warp.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/classes/widgets.h"
 #include "widgets/dialogs/dialogs.h"

@@ -18,7 +18,7 @@
 #include "text/motion_keyframe.h"
 #include "text/motion_path.h"
 #include "text/style_keyframe.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "titler/tools/setters.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/classes/widgets.h"

@@ -2,7 +2,7 @@
 // The keyframer's side of the warp mesh: the current mesh that the handles
 // edit, the "warp active" switch, and the time-ordered warp keyframes with
 // their interpolation at a cell or a field time.
-#include "text/warp.h"
+#include "warp/warp.h"
 
 namespace orvane::keyframing {
 

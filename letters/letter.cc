@@ -11,7 +11,7 @@
 #include "letters/display.h"
 #include "letters/font_object.h"
 #include "letters/services.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 
 namespace orvane {
 

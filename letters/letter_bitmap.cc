@@ -16,8 +16,8 @@
 #include "letters/passes.h"
 #include "letters/services.h"
 #include "scene/camera.h"
-#include "text/text_attribute.h"
-#include "text/text_block.h"
+#include "text_style/text_attribute.h"
+#include "letters/text_block_record.h"
 
 namespace orvane {
 

@@ -11,9 +11,9 @@
 #include "letters/passes.h"
 #include "scene/camera.h"
 #include "letters/services.h"
-#include "text/text_attribute.h"
-#include "text/text_block.h"
-#include "text/warp.h"
+#include "text_style/text_attribute.h"
+#include "letters/text_block_record.h"
+#include "warp/warp.h"
 
 namespace orvane {
 

@@ -15,10 +15,10 @@
 #include "letters/services.h"
 #include "platform/gfx/gfx.h"
 #include "scene/camera.h"
-#include "text/surface.h"
-#include "text/text_attribute.h"
-#include "text/text_block.h"
-#include "text/warp.h"
+#include "text_style/surface.h"
+#include "text_style/text_attribute.h"
+#include "letters/text_block_record.h"
+#include "warp/warp.h"
 
 namespace orvane {
 

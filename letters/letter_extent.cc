@@ -1,7 +1,7 @@
 // How far a letter reaches: with its outline band, and with its drop shadow.
 #include "letters/letter.h"
 #include "letters/outline.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 
 namespace orvane {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "letters/letter.h"
-#include "text/text_attribute.h"
-#include "text/text_block.h"
+#include "text_style/text_attribute.h"
+#include "letters/text_block_record.h"
 
 namespace orvane {
 

@@ -21,8 +21,8 @@
 #include "scene/camera.h"
 #include "scene/maps.h"
 #include "scene/render_bag.h"
-#include "text/text_attribute.h"
-#include "text/text_block.h"
+#include "text_style/text_attribute.h"
+#include "letters/text_block_record.h"
 
 namespace orvane {
 

@@ -7,7 +7,7 @@
 #include "letters/font_object.h"
 #include "letters/letter.h"
 #include "scene/object3d.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 
 namespace orvane {
 

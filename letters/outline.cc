@@ -10,7 +10,7 @@
 #include "letters/warp_uv.h"
 #include "scene/camera.h"
 #include "scene/render_bag.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 
 namespace orvane {
 

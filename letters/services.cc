@@ -12,8 +12,8 @@
 #include "letters/warp_uv.h"
 #include "scene/render_bag.h"
 #include "scene/scanline_renderer.h"
-#include "text/surface.h"
-#include "text/text_attribute.h"
+#include "text_style/surface.h"
+#include "text_style/text_attribute.h"
 
 namespace orvane {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // inq_warp_mesh_on is the warp's own switch and lives with it.
-#include "text/warp.h"
+#include "warp/warp.h"
 
 namespace orvane {
 

@@ -7,6 +7,7 @@
 
 #include "core/dynamic_array.h"
 #include "geometry/font.h"
+#include "image/channel_views.h"
 #include "image/image.h"
 #include "letters/letter.h"
 #include "letters/services.h"
@@ -53,7 +54,7 @@ bool warp_screen_position(double x, double y, double* sx, double* sy) {
   };
   const int ix = clamp(x, b.width);
   const int iy = clamp(y, b.height);
-  const uint8_t* row = getChannelLine(channel, iy, lineSpan(b.width));
+  const uint8_t* row = shared_channel_line(channel, iy);
   if (!row) return false;
   const uint8_t* p = row + static_cast<size_t>(ix) * 4;
   const int16_t ux = static_cast<int16_t>((p[0] << 8) | p[1]);

@@ -12,7 +12,7 @@
 #include "image/disk_machine.h"
 #include "render_output/file_probe.h"
 #include "render_output/image_file_tool.h"
-#include "text/image_state.h"
+#include "text_style/image_state.h"
 #include "widgets/dialogs/dialogs.h"
 
 namespace orvane::rendering {

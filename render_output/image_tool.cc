@@ -14,7 +14,7 @@
 #include "core/window_demon.h"
 #include "render_output/disk_machine_menu.h"
 #include "render_output/render_panel.h"
-#include "text/image_state.h"
+#include "text_style/image_state.h"
 #include "widgets/classes/widgets.h"
 #include "widgets/dialogs/dialogs.h"
 #include "widgets/tools/tools.h"

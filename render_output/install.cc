@@ -2,7 +2,7 @@
 // titler's render table and the letters'.
 #include "render_output/install.h"
 
-#include "database/video_state.h"
+#include "output_format/video_state.h"
 #include "letters/services.h"
 #include "render_output/editor_slots.h"
 #include "render_output/file_sets.h"
@@ -17,7 +17,7 @@
 #include "render_output/soft_shadow.h"
 #include "render_output/warp_image.h"
 #include "image/image.h"
-#include "text/image_state.h"
+#include "text_style/image_state.h"
 #include "titler/editor/assign_sources.h"
 #include "titler/editor/titler_services.h"
 #include "widgets/tools/render_output_services.h"

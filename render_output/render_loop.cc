@@ -13,9 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <future>
+#include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "core/demon.h"
@@ -23,8 +22,9 @@
 #include "core/event_loop.h"
 #include "core/gl.h"
 #include "core/window_demon.h"
-#include "database/output_resolution.h"
-#include "database/video_state.h"
+#include "core/work_pool.h"
+#include "output_format/output_resolution.h"
+#include "output_format/video_state.h"
 #include "formats/omf.h"
 #include "formats/reel.h"
 #include "geometry/mesher.h"
@@ -150,10 +150,12 @@ struct render_run {
   ImageObject* output = nullptr;
   // Disk frames written beside the render: the frames are drawn into
   // `output` (in memory), and each finished one is copied into the disk
-  // image, whose flush then runs on a thread of its own while the next frame
-  // renders. Null when frames are written in the loop itself.
+  // image, whose flush then runs on a worker of the pool while the next frame
+  // renders (on one worker, at once). Null when frames are written in the
+  // loop itself.
   ImageObject* disk_output = nullptr;
-  std::future<int> write_job;  // the flush under way, for write_job_frame
+  work_ticket write_job;  // the flush under way, for write_job_frame
+  std::shared_ptr<int> write_job_ok;  // its result, once it has ended
   int write_job_frame = 0;
   int output_frame = 0;   // the frame `output` holds
   int output_number = 0;  // and its file number
@@ -329,8 +331,9 @@ std::atomic<int> writes_in_flight{0};
 
 // Waits for the frame being written, if any, and notes its failure.
 void collect_write(render_run& r) {
-  if (!r.write_job.valid()) return;
-  if (r.write_job.get()) return;
+  if (!r.write_job) return;
+  work_pool_finish(r.write_job);
+  if (*r.write_job_ok) return;
   note_write_error(r, r.write_job_frame);
   // The frame that failed is not tried again with the next one.
   if (ChannelObject* c = getImageChannel(r.disk_output, kSubtypeRGBA)) c->flags &= ~kChannelCacheDirty;
@@ -352,17 +355,12 @@ void write_beside(render_run& r) {
   }
   r.write_job_frame = r.output_frame;
   writes_in_flight.fetch_add(1);
-  try {
-    r.write_job = std::async(std::launch::async, [disk] {
-      const int ok = disk->methods->Flush(disk);
-      writes_in_flight.fetch_sub(1);
-      return ok;
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had: the frame is written here.
+  auto ok = std::make_shared<int>(0);
+  r.write_job_ok = ok;
+  r.write_job = work_pool_start([disk, ok] {
+    *ok = disk->methods->Flush(disk);
     writes_in_flight.fetch_sub(1);
-    if (!disk->methods->Flush(disk)) note_write_error(r, r.output_frame);
-  }
+  });
 }
 
 bool make_output(render_run& r) {

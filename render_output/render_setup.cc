@@ -7,7 +7,7 @@
 #include "image/image.h"
 #include "keyframer/warp_keys.h"
 #include "render_output/render_preproc.h"
-#include "text/image_state.h"
+#include "text_style/image_state.h"
 #include "titler/tools/background_dialog.h"
 
 namespace orvane::rendering {

@@ -12,7 +12,7 @@
 
 #include "core/vector.h"
 #include "core/work_pool.h"
-#include "database/video_state.h"
+#include "output_format/video_state.h"
 #include "geometry/mesher.h"
 #include "image/channel.h"
 #include "image/disk_machine.h"
@@ -100,8 +100,85 @@ class image_rows {
 
 size_t row_bytes(const ImageBounds* size) { return static_cast<size_t>(size->width) * 4; }
 
+// ---- rows in memory ----
+// The working images are frames in memory: a pass over their rows then runs
+// in bands on the workers, each row read and written in place, where going
+// through the channel would copy every row on this thread. The channel is
+// left as the row-by-row pass leaves it.
+
+// Images whose rows a pass reaches in place, with their frames; empty when
+// any of them keeps its rows elsewhere (a machine, slots of its own, another
+// size) or two are one image: the pass then goes row by row.
+struct rows_in_memory {
+  std::vector<ChannelObject*> channels;
+  std::vector<uint8_t*> frames;
+  size_t bytes = 0;
+  bool ok() const { return !frames.empty(); }
+  uint8_t* row(int image, int y) const { return frames[static_cast<size_t>(image)] + static_cast<size_t>(y) * bytes; }
+};
+
+rows_in_memory memory_rows(std::initializer_list<ImageObject*> images, const ImageBounds* size) {
+  rows_in_memory m;
+  if (!valid_size(size)) return m;
+  std::vector<ChannelObject*> channels;
+  for (ImageObject* image : images) {
+    ChannelObject* c = image ? getImageChannel(image, kSubtypeRGBA) : nullptr;
+    if (!c || !c->methods || c->machine || c->depth != 4 || c->bounds.width != size->width ||
+        c->bounds.height < size->height)
+      return m;
+    const ChannelMethods& t = *c->methods;
+    if (t.AccessLine != genericChannelAccessLine || t.CommitLine != genericChannelCommitLine ||
+        t.GetLine != genericChannelGetLine || t.PutLine != genericChannelPutLine || t.GetCache != genericChannelGetCache)
+      return m;
+    for (ChannelObject* other : channels)
+      if (other == c) return m;
+    channels.push_back(c);
+  }
+  std::vector<uint8_t*> frames;
+  for (ChannelObject* c : channels) {
+    uint8_t* frame = c->methods->GetCache(c, 1);
+    if (!frame) return m;
+    frames.push_back(frame);
+  }
+  m.channels = std::move(channels);
+  m.frames = std::move(frames);
+  m.bytes = row_bytes(size);
+  return m;
+}
+
+// Leaves image i's channel as its last row read (or written) through the
+// channel leaves it.
+void last_row_read(const rows_in_memory& m, int image, int y) {
+  ChannelObject* c = m.channels[static_cast<size_t>(image)];
+  c->methods->AccessLine(c, y, lineSpan(c->bounds.width), 1);
+}
+void last_row_written(const rows_in_memory& m, int image, int y) {
+  ChannelObject* c = m.channels[static_cast<size_t>(image)];
+  const ImageBounds span = lineSpan(c->bounds.width);
+  uint8_t* p = c->methods->AccessLine(c, y, span, 0);
+  if (p) c->methods->CommitLine(c, y, span, p);
+}
+
+// row(y) for every y in [first, last], in bands on the workers.
+template <typename Row>
+void rows_on_workers(int first, int last, Row row) {
+  const int rows = last - first + 1;
+  if (rows <= 0) return;
+  const int band = std::max(8, rows / (work_pool_workers() * 4));
+  work_pool_run((rows + band - 1) / band, [&](int b) {
+    const int y0 = first + b * band, y1 = std::min(last, y0 + band - 1);
+    for (int y = y0; y <= y1; ++y) row(y);
+  });
+}
+
 void copy_image(ImageObject* from, ImageObject* to, const ImageBounds* size) {
   if (!from || !to || from == to) return;
+  if (const rows_in_memory m = memory_rows({from, to}, size); m.ok()) {
+    rows_on_workers(0, size->height - 1, [&](int y) { std::memcpy(m.row(1, y), m.row(0, y), m.bytes); });
+    last_row_read(m, 0, size->height - 1);
+    last_row_written(m, 1, size->height - 1);
+    return;
+  }
   image_rows src(from, size), dst(to, size);
   if (!src.ok() || !dst.ok()) return;
   std::vector<uint8_t> row(row_bytes(size));
@@ -116,6 +193,12 @@ void copy_image(ImageObject* from, ImageObject* to, const ImageBounds* size) {
 template <typename Op>
 void for_rows(ImageObject* first, ImageObject* second, const ImageBounds* size, Op op) {
   if (!valid_size(size) || !first || !second) return;
+  if (const rows_in_memory m = memory_rows({first, second}, size); m.ok()) {
+    rows_on_workers(0, size->height - 1, [&](int y) { op(m.row(0, y), m.row(1, y), size->width); });
+    last_row_read(m, 0, size->height - 1);
+    last_row_written(m, 1, size->height - 1);
+    return;
+  }
   image_rows a(first, size), b(second, size);
   if (!a.ok() || !b.ok()) return;
   std::vector<uint8_t> ra(row_bytes(size)), rb(row_bytes(size));
@@ -190,9 +273,12 @@ struct weighted_sums {
 //
 // Every row is read before any is emitted, so shadow and out may be one
 // image; the rows are then blurred in bands on the workers (a row depends
-// only on the rows read), and emitted in order on the calling thread.
+// only on the rows read), and emitted in order on the calling thread, or on
+// the workers too when `io_anywhere` says load and emit may run on any
+// thread.
 template <typename Load, typename Emit>
-bool blur_rows(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, Load load, Emit emit) {
+bool blur_rows(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, Load load, Emit emit,
+               bool io_anywhere = false) {
   const size_t bytes = static_cast<size_t>(width) * 4;
   if (r < 1) {  // nothing to blur: every row is the shadow's
     std::vector<uint8_t> out(bytes);
@@ -209,9 +295,14 @@ bool blur_rows(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
   std::vector<uint8_t> in(static_cast<size_t>(rows) * bytes), done(static_cast<size_t>(rows) * bytes);
   auto in_row = [&](int y) { return &in[static_cast<size_t>(y - y0) * bytes]; };
   auto done_row = [&](int y) { return &done[static_cast<size_t>(y - y0) * bytes]; };
-  for (int y = y0; y <= y1; ++y) {
+  if (io_anywhere) {
     if (user_cancel_action()) return false;
-    load(y, in_row(y));
+    rows_on_workers(y0, y1, [&](int y) { load(y, in_row(y)); });
+  } else {
+    for (int y = y0; y <= y1; ++y) {
+      if (user_cancel_action()) return false;
+      load(y, in_row(y));
+    }
   }
 
   const int columns = x1 - x0 + 1;
@@ -289,8 +380,13 @@ bool blur_rows(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
           bands, [&](int b) { blur_band(y0 + b * band, std::min(y1, y0 + b * band + band - 1)); },
           [] { return user_cancel_action() != 0; }))
     return false;
-  for (int y = y0; y <= y1; ++y)
-    if (row_in_mask(y, mask)) emit(y, done_row(y));
+  if (io_anywhere)
+    rows_on_workers(y0, y1, [&](int y) {
+      if (row_in_mask(y, mask)) emit(y, done_row(y));
+    });
+  else
+    for (int y = y0; y <= y1; ++y)
+      if (row_in_mask(y, mask)) emit(y, done_row(y));
   return true;
 }
 
@@ -478,15 +574,58 @@ void blur_image(ImageObject* under, ImageObject* shadow, ImageObject* out, Image
   const int y0 = std::max(0, static_cast<int>(roi->y0));
   const int y1 = std::min(roi->y0 + roi->height - 1, height - 1);
   const bool empty = roi->width <= 0 || roi->height <= 0 || x1 < x0 || y1 < y0;
+  // The last row of the mask in [first, last], or -1.
+  auto last_in_mask = [&](int first, int last) {
+    for (int y = last; y >= first; --y)
+      if (row_in_mask(y, field_mask)) return y;
+    return -1;
+  };
   image_rows from(shadow, size), to(out, size);
   if (!empty) {
     const int r = clamp_radius(radius, width, height);
-    const bool done = blur_rows(
-        width, x0, x1, y0, y1, r, field_mask, blur_gain(), [&](int y, uint8_t* row) { from.get(y, row); },
-        [&](int y, const uint8_t* row) { to.put(y, row); });
+    bool done;
+    if (const rows_in_memory m = memory_rows({shadow, out}, size); m.ok()) {
+      done = blur_rows(
+          width, x0, x1, y0, y1, r, field_mask, blur_gain(),
+          [&](int y, uint8_t* row) { std::memcpy(row, m.row(0, y), m.bytes); },
+          [&](int y, const uint8_t* row) { std::memcpy(m.row(1, y), row, m.bytes); }, true);
+      // The shadow's channel as its rows read one by one leave it (every
+      // row for a blur, the rows of the mask without one), out's as the rows
+      // of the mask written; none written leaves it as it was.
+      const int last = last_in_mask(y0, y1);
+      if (done && (r >= 1 || last >= 0)) last_row_read(m, 0, r >= 1 ? y1 : last);
+      if (done && last >= 0) last_row_written(m, 1, last);
+    } else {
+      done = blur_rows(
+          width, x0, x1, y0, y1, r, field_mask, blur_gain(), [&](int y, uint8_t* row) { from.get(y, row); },
+          [&](int y, const uint8_t* row) { to.put(y, row); });
+    }
     if (!done) return;
   }
   if (no_composite) return;
+  auto composite = [&](const uint8_t* u, uint8_t* o) {
+    for (int x = x0; x <= x1; ++x) {
+      uint8_t* p = &o[4 * x];
+      const uint8_t* q = &u[4 * x];
+      const int a = p[0];
+      for (int c = 1; c < 4; ++c) p[c] = static_cast<uint8_t>(((255 - a) * q[c] + a * p[c]) >> 8);
+    }
+  };
+  if (const rows_in_memory m = memory_rows({under, out}, size); m.ok()) {
+    rows_on_workers(0, height - 1, [&](int y) {
+      if (!row_in_mask(y, field_mask)) return;
+      if (empty || y < y0 || y > y1)
+        std::memcpy(m.row(1, y), m.row(0, y), m.bytes);
+      else
+        composite(m.row(0, y), m.row(1, y));
+    });
+    const int last = last_in_mask(0, height - 1);
+    if (last >= 0) {
+      last_row_read(m, 0, last);
+      last_row_written(m, 1, last);
+    }
+    return;
+  }
   image_rows below(under, size);
   std::vector<uint8_t> o(row_bytes(size)), u(row_bytes(size));
   for (int y = 0; y < height; ++y) {
@@ -497,12 +636,7 @@ void blur_image(ImageObject* under, ImageObject* shadow, ImageObject* out, Image
       continue;
     }
     to.get(y, o.data());
-    for (int x = x0; x <= x1; ++x) {
-      uint8_t* p = &o[4 * x];
-      const uint8_t* q = &u[4 * x];
-      const int a = p[0];
-      for (int c = 1; c < 4; ++c) p[c] = static_cast<uint8_t>(((255 - a) * q[c] + a * p[c]) >> 8);
-    }
+    composite(u.data(), o.data());
     to.put(y, o.data());
   }
 }
@@ -550,6 +684,14 @@ void get_roi_bag(r_object* objects, int count, ImageBounds* out, const ImageBoun
 
 void zero_alpha_image(ImageObject* image, ImageBounds* size) {
   if (!valid_size(size) || !image) return;
+  if (const rows_in_memory m = memory_rows({image}, size); m.ok()) {
+    rows_on_workers(0, size->height - 1, [&](int y) {
+      uint8_t* row = m.row(0, y);
+      for (int x = 0; x < size->width; ++x) row[4 * x] = 0;
+    });
+    last_row_written(m, 0, size->height - 1);
+    return;
+  }
   image_rows rows(image, size);
   if (!rows.ok()) return;
   std::vector<uint8_t> row(row_bytes(size));
@@ -581,13 +723,7 @@ void add_saved_alpha(ImageObject* saved, ImageObject* image, ImageBounds* size) 
 
 void blend_saved_alpha(ImageObject* saved, ImageObject* under, ImageObject* image, ImageBounds* size) {
   if (!valid_size(size) || !saved || !under || !image) return;
-  image_rows s(saved, size), u(under, size), t(image, size);
-  if (!s.ok() || !u.ok() || !t.ok()) return;
-  std::vector<uint8_t> rs(row_bytes(size)), ru(row_bytes(size)), rt(row_bytes(size));
-  for (int y = 0; y < size->height; ++y) {
-    s.get(y, rs.data());
-    u.get(y, ru.data());
-    t.get(y, rt.data());
+  auto blend = [&](const uint8_t* rs, const uint8_t* ru, uint8_t* rt) {
     for (int x = 0; x < size->width; ++x) {
       uint8_t* p = &rt[4 * x];
       const int a = p[0], sa = rs[4 * x];
@@ -595,6 +731,22 @@ void blend_saved_alpha(ImageObject* saved, ImageObject* under, ImageObject* imag
         for (int c = 1; c < 4; ++c) p[c] = static_cast<uint8_t>((ru[4 * x + c] * (255 - a) + p[c] * a) / 255);
       p[0] = static_cast<uint8_t>(std::min(255, a + sa));
     }
+  };
+  if (const rows_in_memory m = memory_rows({saved, under, image}, size); m.ok()) {
+    rows_on_workers(0, size->height - 1, [&](int y) { blend(m.row(0, y), m.row(1, y), m.row(2, y)); });
+    last_row_read(m, 0, size->height - 1);
+    last_row_read(m, 1, size->height - 1);
+    last_row_written(m, 2, size->height - 1);
+    return;
+  }
+  image_rows s(saved, size), u(under, size), t(image, size);
+  if (!s.ok() || !u.ok() || !t.ok()) return;
+  std::vector<uint8_t> rs(row_bytes(size)), ru(row_bytes(size)), rt(row_bytes(size));
+  for (int y = 0; y < size->height; ++y) {
+    s.get(y, rs.data());
+    u.get(y, ru.data());
+    t.get(y, rt.data());
+    blend(rs.data(), ru.data(), rt.data());
     t.put(y, rt.data());
   }
 }

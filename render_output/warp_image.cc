@@ -27,10 +27,10 @@
 #include "scene/scanline_renderer.h"
 #include "text/render_channels.h"
 #include "text/style_keyframe.h"
-#include "text/surface.h"
-#include "text/text_attribute.h"
+#include "text_style/surface.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
-#include "text/warp.h"
+#include "warp/warp.h"
 #include "titler/editor/titler.h"
 #include "titler/tools/background.h"
 

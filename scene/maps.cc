@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "image/channel.h"
+#include "image/channel_views.h"
 #include "scene/attributes.h"
 
 namespace orvane {
@@ -44,7 +45,7 @@ void apply_key(double r, double g, double b, double key) {
 // Values A, B, G, R of the channel at (u, v); false when it cannot be read.
 bool channel_values(ChannelObject* c, double u, double v, double values[4]) {
   values[0] = values[1] = values[2] = values[3] = 0.0;
-  return c->methods->GetNormalized && c->methods->GetNormalized(c, u, v, values) != 0;
+  return shared_channel_normalized(c, u, v, values) != 0;
 }
 
 // Values 0 ... 3 of the background pixel under the sample; false outside the
@@ -52,12 +53,12 @@ bool channel_values(ChannelObject* c, double u, double v, double values[4]) {
 bool background_values(ChannelObject* c, double values[4]) {
   values[0] = values[1] = values[2] = values[3] = 0.0;
   ImageBounds b;
-  c->methods->GetBounds(c, &b);
+  shared_channel_bounds(c, &b);
   double x = std::trunc(R_State[R_X]);
   double y = std::trunc(R_State[R_Y]);
   if (!(x >= 0 && x < b.width && y >= 0 && y < b.height)) return false;
   int column = static_cast<int>(x), line = static_cast<int>(y);
-  uint8_t* p = c->methods->AccessLine(c, line, lineSpan(b.width), 1);
+  const uint8_t* p = shared_channel_line(c, line);
   if (p == nullptr) return false;
   int depth = c->depth < 4 ? c->depth : 4;
   const uint8_t* pixel = p + static_cast<size_t>(column) * c->depth;
@@ -109,23 +110,16 @@ int uv_map(span_attribute* s) {
   ChannelObject* c = channel_of(s);
   if (c == nullptr || c->depth < 4) return 1;
   ImageBounds b;
-  c->methods->GetBounds(c, &b);
+  shared_channel_bounds(c, &b);
   if (b.width <= 0 || b.height <= 0) return 1;
   int iu = texel_index(b.width, R_State[R_U]);
   int iv = texel_index(b.height, R_State[R_V]);
   double x = std::trunc(R_State[R_X]);
   double y = std::trunc(R_State[R_Y]);
   if (!(x >= 0 && x < b.width && y >= 0 && y < b.height)) return 1;
-  int column = static_cast<int>(x), line = static_cast<int>(y);
-  ImageBounds span = lineSpan(b.width);
-  uint8_t* p = c->methods->AccessLine(c, line, span, 0);
-  if (p == nullptr) return 1;
-  uint8_t* pixel = p + static_cast<size_t>(column) * c->depth;
-  pixel[0] = static_cast<uint8_t>(iu >> 8);
-  pixel[1] = static_cast<uint8_t>(iu);
-  pixel[2] = static_cast<uint8_t>(iv >> 8);
-  pixel[3] = static_cast<uint8_t>(iv);
-  c->methods->CommitLine(c, line, span, p);
+  const uint8_t pixel[4] = {static_cast<uint8_t>(iu >> 8), static_cast<uint8_t>(iu), static_cast<uint8_t>(iv >> 8),
+                            static_cast<uint8_t>(iv)};
+  shared_channel_put_pixel(c, static_cast<int>(y), static_cast<int>(x), pixel, 4);
   return 1;
 }
 

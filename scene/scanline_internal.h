@@ -60,9 +60,9 @@ struct span {
 // Whether an attribute function's result depends only on its records' c
 // values and on what earlier records wrote.
 bool attribute_reads_no_position(attribute_function fn);
-// Whether an attribute function may run on several threads at once; a frame
+// Whether an attribute entry may run on several threads at once; a frame
 // with one that may not is rendered on the calling thread alone.
-bool attribute_runs_on_any_thread(attribute_function fn);
+bool attribute_runs_on_any_thread(attribute_function fn, void* argument);
 
 enum edge_side : int { kEdgeLeft = 2, kEdgeRight = 3 };
 

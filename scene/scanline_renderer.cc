@@ -17,6 +17,7 @@
 
 #include "core/work_pool.h"
 #include "image/channel.h"
+#include "image/channel_views.h"
 #include "image/image.h"
 #include "scene/attributes.h"
 #include "scene/maps.h"
@@ -619,18 +620,12 @@ bool attribute_reads_no_position(attribute_function fn) {
   return false;
 }
 
-bool attribute_runs_on_any_thread(attribute_function fn) {
-  // The maps read images through their channels (which keep line buffers of
-  // their own), write the warp's uv image, or ask the titler: one thread.
-  static const attribute_function serial[] = {
-      warp_uv_map,          warp_scr_uv_map,         linear_V,
-      uv_map,               color_map,               color_map_key,
-      color_map_buffer,     background_color_map,    background_color_map_key,
-      fill_interp_map,      outline_interp_map,      dropshadow_interp_map,
-      fill_interp_map_key,  outline_interp_map_key,  dropshadow_interp_map_key};
-  for (attribute_function f : serial)
-    if (fn == f) return false;
-  return true;
+bool attribute_runs_on_any_thread(attribute_function fn, void* argument) {
+  // Maps reach their channels through the frame's shared views; only the warp's
+  // uv image written through a machine of single lines keeps to one thread.
+  if (fn != uv_map) return true;
+  auto* c = static_cast<ChannelObject*>(argument);
+  return !c || !c->methods || shared_channel_writes_in_place(c);
 }
 
 int eval_Z_attribute(span* s) { return s->records[0].function(&s->records[0]); }
@@ -1069,7 +1064,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
     if (!object_renderable(o, i)) continue;
     resolve_object(o);
     for (int k = 2; k < o->attribute_count && any_thread; k++)
-      any_thread = attribute_runs_on_any_thread(o->attributes[k].function);
+      any_thread = attribute_runs_on_any_thread(o->attributes[k].function, o->attributes[k].argument);
     for (int32_t t = 0; t < o->triangle_count; t++) {
       r_triangle* tri = &o->triangles[t];
       if (!coordinates_steppable(*tri)) {
@@ -1134,6 +1129,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
     }
     frames_in_bands++;
     std::vector<int> band_status(static_cast<size_t>(bands), kRenderDone);
+    open_shared_channel_frame();
     bool all = work_pool_run(
         bands,
         [&](int b) {
@@ -1144,6 +1140,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
           band_status[static_cast<size_t>(b)] = render_band(plan, y0, y1, sink);
         },
         [] { return escape_function && escape_function() != 0; });
+    close_shared_channel_frame();
     status = all ? kRenderDone : kRenderStopped;
     for (int s : band_status)
       if (s == kRenderFailed)

@@ -11,9 +11,9 @@
 #include "scene/camera.h"
 #include "text/motion_keyframe.h"
 #include "text/style_keyframe.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
-#include "text/warp.h"
+#include "warp/warp.h"
 
 namespace orvane {
 

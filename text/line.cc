@@ -4,7 +4,7 @@
 
 #include "core/dynamic_array.h"
 #include "letters/letter.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 
 namespace orvane {

@@ -5,7 +5,7 @@
 // lies at the camera position - window/4 + (x, y) * window/2, so the
 // identity mesh spans the central half of the view.
 #include "scene/generic_agent.h"
-#include "text/warp.h"
+#include "warp/warp.h"
 
 namespace orvane {
 

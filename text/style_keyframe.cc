@@ -7,7 +7,7 @@
 
 #include "core/vector.h"
 #include "letters/services.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 #include "text/transitions.h"
 

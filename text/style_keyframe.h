@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "image/bounds.h"
-#include "text/surface.h"
+#include "text_style/surface.h"
 
 namespace orvane {
 

@@ -12,7 +12,7 @@
 #include "text/motion_keyframe.h"
 #include "text/motion_path.h"
 #include "text/style_keyframe.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/line.h"
 
 namespace orvane {

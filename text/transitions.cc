@@ -1,9 +1,10 @@
 #include "text/transitions.h"
 
 #include "image/channel.h"
+#include "image/channel_views.h"
 #include "image/image.h"
 #include "letters/services.h"
-#include "text/surface.h"
+#include "text_style/surface.h"
 
 namespace orvane {
 
@@ -25,7 +26,7 @@ void rgba_from_abgr(const double* abgr, float* rgba) {
 
 void sample_uv(ChannelObject* c, float u, float v, float* rgba) {
   double abgr[4] = {0, 0, 0, 0};
-  if (c) c->methods->GetNormalized(c, u, v, abgr);
+  if (c) shared_channel_normalized(c, u, v, abgr);
   rgba_from_abgr(abgr, rgba);
 }
 
@@ -35,15 +36,14 @@ void sample_xy(ChannelObject* c, float x, float y, float* rgba) {
   double abgr[4] = {0, 0, 0, 0};
   if (c) {
     ImageBounds b = {};
-    c->methods->GetBounds(c, &b);
+    shared_channel_bounds(c, &b);
     if (b.width > 0 && b.height > 0) {
       int column = static_cast<int>(x), row = static_cast<int>(y);
       if (!(x >= 0)) column = 0;
       if (!(y >= 0)) row = 0;
       if (column > b.width - 1) column = b.width - 1;
       if (row > b.height - 1) row = b.height - 1;
-      const ImageBounds span = {0, b.width, 0, 1};
-      if (const uint8_t* line = getChannelLine(c, row, span)) {
+      if (const uint8_t* line = shared_channel_line(c, row)) {
         const uint8_t* p = line + static_cast<size_t>(column) * static_cast<size_t>(c->depth);
         const int n = c->depth < 4 ? c->depth : 4;
         for (int k = 0; k < n; ++k) abgr[k] = p[k] / 255.0;

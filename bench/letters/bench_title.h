@@ -6,7 +6,7 @@
 #include "letters/font_object.h"
 #include "letters/letter.h"
 #include "text/line.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 
 namespace orvane::bench_fixtures {

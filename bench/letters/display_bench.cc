@@ -29,7 +29,7 @@
 #include "platform/gfx/gfx.h"
 #include "scene/camera.h"
 #include "text/line.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 
 namespace orvane {

@@ -29,7 +29,7 @@
 #include "scene/render_bag.h"
 #include "scene/scanline_renderer.h"
 #include "text/line.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 
 namespace orvane {

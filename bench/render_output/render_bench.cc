@@ -9,7 +9,10 @@
 //   stroking the letters' outlines (the shadow blurred by a plain cone
 //   filter of the same radius), and ffmpeg's drawtext filter (borderw
 //   outline, the shadow blurred with gblur, 300 frames to the null muxer);
-// - a letter-count sweep (66, 264 and 990 letters) for the cost per letter;
+// - the same title with the bevel off beside Cairo (720 x 486 and 1920 x
+//   1080, disk, fields off, one worker and all);
+// - a letter-count sweep (66, 264 and 990 letters, one worker and all) for
+//   the cost per letter;
 // - at 720 x 486 to disk on one worker, fields off and on, the letters'
 //   meshes made again in every pass (as before they were kept) against kept
 //   meshes (what every other run uses).
@@ -18,16 +21,19 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +46,7 @@
 #include "core/system.h"
 #include "core/work_pool.h"
 #include "scene/camera.h"
+#include "scene/scanline_internal.h"
 #include "formats/dispatch.h"
 #include "geometry/kept_mesh.h"
 #include "image/image.h"
@@ -51,7 +58,7 @@
 #include "render_output/render_loop.h"
 #include "render_output/render_preproc.h"
 #include "render_output/render_setup.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "titler/editor/keystrokes.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/titler.h"
@@ -205,7 +212,7 @@ std::vector<render_case> cases() {
   return out;
 }
 const std::vector<render_case> kCases = cases();
-// The sweep: 720 x 486 to disk, fields off, all workers, the title grown.
+// The sweep: 720 x 486 to disk, fields off, the title grown.
 constexpr int kSweepLetters[3] = {66, 264, 990};
 
 std::string out_dir(const program& p, const std::string& name) { return p.dir + "/" + name; }
@@ -283,16 +290,29 @@ std::string check_first_render(const render_case& c, const std::string& dir) {
   return {};
 }
 
+// Seconds of processor time this process (every thread of it) has used. On
+// one worker frames over it are what an idle machine gives by the wall
+// clock, whatever the load of the shared machine.
+double process_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
 struct result {
   bool made = false;
-  double seconds = 0;
+  double seconds = 0, cpu_seconds = 0;
   int frames = 0;
   render_stage_times times = {};
   double fps() const { return made ? frames / seconds : 0; }
+  double cpu_fps() const { return made && cpu_seconds > 0 ? frames / cpu_seconds : 0; }
 };
 std::vector<result> results(kCases.size());
-result sweep_results[3];
+result sweep_results[2][3];  // one worker, all; by letter count
+int sweep_in_view[3] = {0, 0, 0};
+result bevel_off_results[2][2];  // size; one worker, all
 double cairo_fps[2] = {0, 0}, ffmpeg_fps[2] = {0, 0};
+double cairo_cpu_fps[2] = {0, 0}, ffmpeg_cpu_fps[2] = {0, 0};
 std::string ffmpeg_problem;
 
 double share(double stage, double total) { return total > 0 ? 100 * stage / total : 0; }
@@ -300,9 +320,13 @@ double share(double stage, double total) { return total > 0 ? 100 * stage / tota
 // Timed renders of the configured case into r.
 bool time_renders(benchmark::State& state, result& r) {
   r = {};
+  const long banded = render_frames_in_bands();
+  const int64_t misses = get_kept_mesh_stats().misses;
   for (auto _ : state) {
     set_render_stage_times(&r.times);
+    const double cpu0 = process_cpu_seconds();
     const double seconds = render_once();
+    r.cpu_seconds += process_cpu_seconds() - cpu0;
     set_render_stage_times(nullptr);
     if (seconds < 0) {
       state.SkipWithError("a timed render stopped early");
@@ -315,11 +339,16 @@ bool time_renders(benchmark::State& state, result& r) {
   r.made = r.seconds > 0;
   const render_stage_times& s = r.times;
   state.counters["fps"] = r.fps();
+  state.counters["cpu_fps"] = r.cpu_fps();
   state.counters["x_real_time"] = r.fps() / kRealTimeFps;
   state.counters["blur%"] = share(s.blur, r.seconds);
   state.counters["scanline%"] = share(s.shadows_and_scanline - s.blur, r.seconds);
   state.counters["preproc%"] = share(s.preprocessing, r.seconds);
   state.counters["writing%"] = share(s.writing, r.seconds);
+  // Scanline renders shared out in bands, over the renders of every pass.
+  state.counters["banded"] = static_cast<double>(render_frames_in_bands() - banded);
+  // Letters meshed again in the timed renders: none when every mesh is kept.
+  state.counters["mesh_misses"] = static_cast<double>(get_kept_mesh_stats().misses - misses);
   return true;
 }
 
@@ -343,22 +372,31 @@ bool prepare_case(benchmark::State& state, const render_case& c, const std::stri
   return problem.empty();
 }
 
+// Processor seconds of the children waited for (ffmpeg).
+double children_cpu_seconds = 0;
+
 // Times `run` (one iteration's work, `frames` frames; false stops with the
-// error it set) in every iteration; the frames a second, also as a counter.
+// error it set) in every iteration; the frames a second, also as a counter,
+// and into *cpu_fps the frames over the processor time of this process and
+// its children.
 template <typename Run>
-double timed_fps(benchmark::State& state, int frames, Run run) {
+double timed_fps(benchmark::State& state, int frames, double* cpu_fps, Run run) {
   int done = 0;
-  double seconds = 0;
+  double seconds = 0, cpu = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = process_cpu_seconds() + children_cpu_seconds;
     if (!run()) return 0;
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpu += process_cpu_seconds() + children_cpu_seconds - cpu0;
     state.SetIterationTime(s);
     seconds += s;
     done += frames;
   }
   const double fps = seconds > 0 ? done / seconds : 0;
+  *cpu_fps = cpu > 0 ? done / cpu : 0;
   state.counters["fps"] = fps;
+  state.counters["cpu_fps"] = *cpu_fps;
   return fps;
 }
 
@@ -392,6 +430,25 @@ void BM_KeptMeshes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_KeptMeshes)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// The title with the bevel off: disk, fields off, at both sizes, one worker
+// and all.
+void BM_BevelOff(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0)), all = static_cast<int>(state.range(1));
+  const render_case c = {"disk, fields off, bevel off", kTargetDisk, false, size, all != 0, 66};
+  renderer_bevelling = 0;
+  if (prepare_case(state, c, "flat" + std::to_string(size) + std::to_string(all)))
+    time_renders(state, bevel_off_results[size][all]);
+  renderer_bevelling = 255;
+  set_work_pool_workers(0);
+  state.SetLabel(std::string(c.name) + (all ? ", all workers" : ", one worker"));
+}
+
+BENCHMARK(BM_BevelOff)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -479,7 +536,7 @@ void BM_Cairo(benchmark::State& state) {
     cairo_set_line_join(c, CAIRO_LINE_JOIN_MITER);
     cairo_set_line_width(c, band);
   }
-  cairo_fps[size] = timed_fps(state, kFrames, [&] {
+  cairo_fps[size] = timed_fps(state, kFrames, &cairo_cpu_fps[size], [&] {
     for (int f = 0; f < kFrames; ++f) {
       cairo_set_operator(sc, CAIRO_OPERATOR_CLEAR);
       cairo_paint(sc);
@@ -513,9 +570,9 @@ void BM_Cairo(benchmark::State& state) {
 
 BENCHMARK(BM_Cairo)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// ffmpeg as a child with an argument vector; its exit status, -1 when it
-// could not be started.
-int run_child(const std::vector<std::string>& args) {
+// ffmpeg as a child with an argument vector, its standard error into
+// `errors`; its exit status, -1 when it could not be started or was killed.
+int run_child(const std::vector<std::string>& args, const std::string& errors) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -523,13 +580,36 @@ int run_child(const std::vector<std::string>& args) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   const int spawned = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   if (spawned != 0) return -1;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
+  rusage used{};
+  // A signal to this process must not pass for the child's failure.
+  pid_t waited;
+  do waited = wait4(pid, &status, 0, &used);
+  while (waited < 0 && errno == EINTR);
+  if (waited != pid) return -1;
+  children_cpu_seconds += used.ru_utime.tv_sec + used.ru_utime.tv_usec * 1e-6 + used.ru_stime.tv_sec +
+                          used.ru_stime.tv_usec * 1e-6;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The last line a child wrote to its error file, or "".
+std::string last_line(const std::string& path) {
+  std::string line, last;
+  if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, f)) {
+      line = buffer;
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      if (!line.empty()) last = line;
+    }
+    std::fclose(f);
+  }
+  return last;
 }
 
 void BM_Ffmpeg(benchmark::State& state) {
@@ -570,10 +650,12 @@ void BM_Ffmpeg(benchmark::State& state) {
                                          "-threads", "1", "-filter_threads", "1", "-filter_complex_threads", "1",
                                          "-filter_complex", graph, "-map", "[out]", "-frames:v", "300",
                                          "-f", "null", "-"};
-  ffmpeg_fps[size] = timed_fps(state, 300, [&] {
-    const int status = run_child(args);
+  const std::string errors = p->dir + "/ffmpeg-errors.txt";
+  ffmpeg_fps[size] = timed_fps(state, 300, &ffmpeg_cpu_fps[size], [&] {
+    const int status = run_child(args, errors);
     if (status == 0) return true;
-    ffmpeg_problem = "ffmpeg could not run the drawtext graph (status " + std::to_string(status) + ")";
+    ffmpeg_problem = "ffmpeg could not run the drawtext graph at " + std::to_string(z.width) + " x " +
+                     std::to_string(z.height) + " (status " + std::to_string(status) + "): " + last_line(errors);
     state.SkipWithError(ffmpeg_problem.c_str());
     return false;
   });
@@ -583,12 +665,15 @@ BENCHMARK(BM_Ffmpeg)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillis
 
 // ---- the letter-count sweep ----
 
-// Lines of the title's 22 letters, typed at 12 points under it until the
-// title has `letters` letters.
+// Lines of the title's 22 letters, typed under it until the title has
+// `letters` letters; at a size that keeps all 42 lines of the largest title
+// in the camera's view, so that every letter is drawn.
+constexpr float kSweepPoints = 4.5f;
 bool grow_title(titler* t, int letters) {
   int have = 0;
   each_letter(t, [&](letter*) { ++have; });
-  float points = 12;
+  if (have == letters) return true;
+  float points = kSweepPoints;
   setValueWidgetValue(t->point_size_value, &points);
   titler_set_point_size(t);
   for (int line = 0; have < letters; ++line) {
@@ -601,8 +686,19 @@ bool grow_title(titler* t, int letters) {
   return now == letters;
 }
 
+// Letters whose origin lies inside the camera's view: the sweep's letters
+// must be drawn, not clipped away, for their cost to mean anything.
+int letters_in_view(titler* t) {
+  float view[4];
+  view_rectangle(t->edit_camera, view);
+  int in = 0;
+  for (const drawn_letter& d : title_letters(t))
+    if (d.w[12] >= view[0] && d.w[12] <= view[2] && d.w[13] >= view[1] && d.w[13] <= view[3]) ++in;
+  return in;
+}
+
 void BM_Sweep(benchmark::State& state) {
-  const int index = static_cast<int>(state.range(0));
+  const int all = static_cast<int>(state.range(0)), index = static_cast<int>(state.range(1));
   program* p = started_or_skip(state);
   if (!p) return;
   const int letters = kSweepLetters[index];
@@ -610,20 +706,30 @@ void BM_Sweep(benchmark::State& state) {
     state.SkipWithError("the title could not be grown");
     return;
   }
-  const render_case c = {"sweep", kTargetDisk, false, 0, true, letters};
-  if (!prepare_case(state, c, "sweep" + std::to_string(index))) return;
-  time_renders(state, sweep_results[index]);
+  sweep_in_view[index] = letters_in_view(p->t);
+  const render_case c = {"sweep", kTargetDisk, false, 0, all != 0, letters};
+  if (!prepare_case(state, c, "sweep" + std::to_string(index) + std::to_string(all))) return;
+  time_renders(state, sweep_results[all][index]);
+  set_work_pool_workers(0);
   state.counters["letters"] = letters;
+  state.SetLabel(all ? "all workers" : "one worker");
 }
 
-BENCHMARK(BM_Sweep)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+// The last argument varies slowest: the title only grows.
+BENCHMARK(BM_Sweep)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 void print_summary() {
   std::printf("\n%d frames of the 66-letter title, soft shadow %d, bevelled; real time is %.0f frames a second;"
               " %d workers when all\n",
               kFrames, kSoftShadowSize, kRealTimeFps, work_pool_workers());
-  std::printf("%-11s %-8s %-19s %8s %8s  %6s %6s %6s %6s %6s %6s %6s %6s\n", "size", "workers", "run", "fps",
-              "fps/30", "driver", "warp", "preproc", "scan", "blur", "finish", "write", "other");
+  std::printf("fps is by the wall clock; cpu fps is frames over the processor time of every thread, on one worker\n"
+              "what an idle machine gives by the wall clock\n");
+  std::printf("%-11s %-8s %-19s %8s %8s %8s  %6s %6s %6s %6s %6s %6s %6s %6s\n", "size", "workers", "run", "fps",
+              "fps/30", "cpu fps", "driver", "warp", "preproc", "scan", "blur", "finish", "write", "other");
   for (size_t i = 0; i < kCases.size(); ++i) {
     const result& r = results[i];
     const render_case& c = kCases[i];
@@ -633,26 +739,60 @@ void print_summary() {
                                       s.writing);
     char size[32];
     std::snprintf(size, sizeof size, "%dx%d", kSizes[c.size].width, kSizes[c.size].height);
-    std::printf("%-11s %-8s %-19s %8.2f %8.3f  %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%%\n",
-                size, c.all ? "all" : "one", c.name, r.fps(), r.fps() / kRealTimeFps, share(s.driver, r.seconds),
+    std::printf("%-11s %-8s %-19s %8.2f %8.3f %8.2f  %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%% %5.1f%%\n",
+                size, c.all ? "all" : "one", c.name, r.fps(), r.fps() / kRealTimeFps, r.cpu_fps(), share(s.driver, r.seconds),
                 share(s.warp, r.seconds), share(s.preprocessing, r.seconds),
                 share(s.shadows_and_scanline - s.blur, r.seconds), share(s.blur, r.seconds),
                 share(s.finishing, r.seconds), share(s.writing, r.seconds), share(other, r.seconds));
   }
+  // A figure this run did not measure (a filtered run, a skipped anchor)
+  // reads "not run", never as 0 frames a second.
+  auto figure = [](double fps) {
+    char text[32];
+    if (fps > 0)
+      std::snprintf(text, sizeof text, "%.2f", fps);
+    else
+      std::snprintf(text, sizeof text, "not run");
+    return std::string(text);
+  };
+  auto ratio = [](double ours, double anchor) {
+    char text[32];
+    if (ours > 0 && anchor > 0)
+      std::snprintf(text, sizeof text, "%.3f", ours / anchor);
+    else
+      std::snprintf(text, sizeof text, "-");
+    return std::string(text);
+  };
   std::printf("\nanchors (one thread), frames a second, and ours (disk, fields off) / anchor as fps ratios\n");
   for (int size = 0; size < 2; ++size) {
     double one = 0, all = 0;
     for (size_t i = 0; i < kCases.size(); ++i)
       if (kCases[i].size == size && kCases[i].kind == kTargetDisk && !kCases[i].fields)
         (kCases[i].all ? all : one) = results[i].fps();
-    std::printf("%dx%d: Cairo %.2f fps, ffmpeg drawtext %.2f fps; ours one worker %.2f (%.3f of Cairo, %.3f of "
-                "ffmpeg), all workers %.2f (%.3f of Cairo, %.3f of ffmpeg)\n",
-                kSizes[size].width, kSizes[size].height, cairo_fps[size], ffmpeg_fps[size], one,
-                cairo_fps[size] > 0 ? one / cairo_fps[size] : 0, ffmpeg_fps[size] > 0 ? one / ffmpeg_fps[size] : 0,
-                all, cairo_fps[size] > 0 ? all / cairo_fps[size] : 0,
-                ffmpeg_fps[size] > 0 ? all / ffmpeg_fps[size] : 0);
+    const double cairo = cairo_fps[size], ffmpeg = ffmpeg_fps[size];
+    std::printf("%dx%d: Cairo %s fps, ffmpeg drawtext %s fps; ours one worker %s (%s of Cairo, %s of ffmpeg), all "
+                "workers %s (%s of Cairo, %s of ffmpeg)\n",
+                kSizes[size].width, kSizes[size].height, figure(cairo).c_str(), figure(ffmpeg).c_str(),
+                figure(one).c_str(), ratio(one, cairo).c_str(), ratio(one, ffmpeg).c_str(), figure(all).c_str(),
+                ratio(all, cairo).c_str(), ratio(all, ffmpeg).c_str());
+    const double flat_one = bevel_off_results[size][0].fps(), flat_all = bevel_off_results[size][1].fps();
+    std::printf("%dx%d, bevel off: ours one worker %s (%s of Cairo), all workers %s (%s of Cairo)\n",
+                kSizes[size].width, kSizes[size].height, figure(flat_one).c_str(), ratio(flat_one, cairo).c_str(),
+                figure(flat_all).c_str(), ratio(flat_all, cairo).c_str());
+    // One thread against one thread by processor time: what the load of the
+    // shared machine does not move.
+    double one_cpu = 0;
+    for (size_t i = 0; i < kCases.size(); ++i)
+      if (kCases[i].size == size && kCases[i].kind == kTargetDisk && !kCases[i].fields && !kCases[i].all)
+        one_cpu = results[i].cpu_fps();
+    const double flat_cpu = bevel_off_results[size][0].cpu_fps();
+    std::printf("%dx%d by processor time: Cairo %s, ffmpeg drawtext %s; ours one worker %s (%s of Cairo, %s of "
+                "ffmpeg), bevel off %s (%s of Cairo)\n",
+                kSizes[size].width, kSizes[size].height, figure(cairo_cpu_fps[size]).c_str(),
+                figure(ffmpeg_cpu_fps[size]).c_str(), figure(one_cpu).c_str(),
+                ratio(one_cpu, cairo_cpu_fps[size]).c_str(), ratio(one_cpu, ffmpeg_cpu_fps[size]).c_str(),
+                figure(flat_cpu).c_str(), ratio(flat_cpu, cairo_cpu_fps[size]).c_str());
   }
-  if (!ffmpeg_problem.empty()) std::printf("ffmpeg: %s\n", ffmpeg_problem.c_str());
   std::printf("\nletters' meshes (720x486, disk, one worker): frames a second made again, kept, kept / made again\n");
   for (int f = 0; f < 2; ++f) {
     const result& again = kept_results[f][0];
@@ -665,17 +805,24 @@ void print_summary() {
   const kept_mesh_stats k = get_kept_mesh_stats();
   std::printf("kept meshes at the end: %d, %.1f MB; %lld hits, %lld misses in the whole run\n", k.entries,
               k.bytes / 1048576.0, static_cast<long long>(k.hits), static_cast<long long>(k.misses));
-  std::printf("\nletter-count sweep (720x486, disk, fields off, all workers; added lines at 12 points)\n");
-  const result& base = sweep_results[0];
-  for (int i = 0; i < 3; ++i) {
-    const result& r = sweep_results[i];
-    if (!r.made) continue;
-    const double ms = 1000.0 / r.fps();
-    std::printf("%5d letters: %8.2f fps, %8.2f ms a frame, %.3f ms a letter", kSweepLetters[i], r.fps(), ms,
-                ms / kSweepLetters[i]);
-    if (i > 0 && base.made)
-      std::printf(", %.3f ms for each added letter", (ms - 1000.0 / base.fps()) / (kSweepLetters[i] - 66));
-    std::printf("\n");
+  std::printf("\nletter-count sweep (720x486, disk, fields off; added lines at %.1f points)\n", kSweepPoints);
+  for (int all = 0; all < 2; ++all) {
+    const result& base = sweep_results[all][0];
+    for (int i = 0; i < 3; ++i) {
+      const result& r = sweep_results[all][i];
+      if (!r.made) continue;
+      const double ms = 1000.0 / r.fps();
+      const double cpu_ms = 1000.0 / r.cpu_fps();
+      std::printf("%s, %4d letters (%4d in view): %7.2f fps, %8.2f ms a frame (%8.2f ms of processor time), %.3f ms "
+                  "a letter",
+                  all ? "all workers" : "one worker ", kSweepLetters[i], sweep_in_view[i], r.fps(), ms, cpu_ms,
+                  ms / kSweepLetters[i]);
+      if (i > 0 && base.made)
+        std::printf(", %.3f ms (%.3f of processor time) for each added letter",
+                    (ms - 1000.0 / base.fps()) / (kSweepLetters[i] - 66),
+                    (cpu_ms - 1000.0 / base.cpu_fps()) / (kSweepLetters[i] - 66));
+      std::printf("\n");
+    }
   }
 }
 

@@ -22,7 +22,7 @@
 #include "scene/camera.h"
 #include "scene/view_demon.h"
 #include "text/line.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 #include "titler/editor/keystrokes.h"
 #include "titler/editor/lifecycle.h"

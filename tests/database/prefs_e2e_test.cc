@@ -22,7 +22,7 @@
 #include "database/prefs_dialog.h"
 #include "database/prefs_file.h"
 #include "database/video_setup.h"
-#include "database/video_state.h"
+#include "output_format/video_state.h"
 #include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
 #include "support/golden_files.h"

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "core/output_file.h"
-#include "database/output_resolution.h"
+#include "output_format/output_resolution.h"
 #include "database/title_file.h"
 #include "database/title_parse.h"
-#include "text/warp.h"
+#include "warp/warp.h"
 #include "titler/editor/keystrokes.h"
 #include "titler/editor/line_layout.h"
 #include "keyframer/keyframe_ops.h"

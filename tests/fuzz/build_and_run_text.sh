@@ -19,8 +19,8 @@ libs=($(pkg-config --libs sdl2 libpng freetype2 fontconfig) -lpthread)
 
 mkdir -p "$out/obj" "$out/bin"
 sources=("$root"/core/*.cc "$root"/geometry/*.cc "$root"/image/*.cc "$root"/scene/*.cc
-         "$root"/letters/*.cc "$root"/text/image_state.cc "$root"/text/surface.cc "$root"/text/warp.cc
-         "$root"/text/text_attribute.cc "$root"/platform/screen/*.cc
+         "$root"/letters/*.cc "$root"/text_style/image_state.cc "$root"/text_style/surface.cc "$root"/warp/warp.cc
+         "$root"/text_style/text_attribute.cc "$root"/platform/screen/*.cc
          "$root"/platform/gfx/*.cc "$root"/platform/fm/*.cc
          "$root"/converters/geometry_stream.cc "$root"/converters/obj_converter.cc
          "$root"/converters/geometry_workspace.cc

@@ -15,7 +15,7 @@
 #include "core/system.h"
 #include "database/install_prefs.h"
 #include "database/prefs_file.h"
-#include "database/video_state.h"
+#include "output_format/video_state.h"
 #include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
 #include "render_output/install.h"

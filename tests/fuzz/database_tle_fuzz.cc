@@ -19,7 +19,7 @@
 #include "core/system.h"
 #include "core/widget_services.h"
 #include "database/install_prefs.h"
-#include "database/output_resolution.h"
+#include "output_format/output_resolution.h"
 #include "database/title_file.h"
 #include "database/title_parse.h"
 #include "keyframer/panel.h"

@@ -11,8 +11,8 @@
 #include "letters/letter.h"
 #include "platform/gfx/gfx.h"
 #include "scene/camera.h"
-#include "text/surface.h"
-#include "text/text_attribute.h"
+#include "text_style/surface.h"
+#include "text_style/text_attribute.h"
 #include "text_readers_fuzz_support.h"
 
 namespace {

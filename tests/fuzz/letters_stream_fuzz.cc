@@ -13,7 +13,7 @@
 #include "letters/font_object.h"
 #include "letters/letter.h"
 #include "letters/letter_stream.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text_readers_fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,7 +12,7 @@
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "text/style_keyframe.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 
 namespace orvane::keyframing {
 namespace {

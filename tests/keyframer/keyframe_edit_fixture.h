@@ -20,7 +20,7 @@
 #include "keyframer/panel.h"
 #include "letters/services.h"
 #include "text/style_keyframe.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "titler/editor/titler.h"
 #include "titler/editor/titler_services.h"
 #include "titler/tools/background.h"

@@ -15,7 +15,7 @@
 #include "keyframer/warp_keys.h"
 #include "letters/services.h"
 #include "text/block_agent_fixture.h"
-#include "text/warp.h"
+#include "warp/warp.h"
 
 namespace orvane {
 

@@ -24,7 +24,7 @@
 #include "letters/services.h"
 #include "text/style_keyframe.h"
 #include "text/text_block.h"
-#include "text/warp.h"
+#include "warp/warp.h"
 
 namespace orvane {
 namespace {

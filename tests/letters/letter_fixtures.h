@@ -8,8 +8,8 @@
 #include "geometry/font.h"
 #include "letters/font_object.h"
 #include "letters/letter.h"
-#include "text/surface.h"
-#include "text/text_attribute.h"
+#include "text_style/surface.h"
+#include "text_style/text_attribute.h"
 
 namespace orvane::testing_fixtures {
 

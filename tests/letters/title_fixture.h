@@ -8,7 +8,7 @@
 #include "letters/letter_fixtures.h"
 #include "scene/camera.h"
 #include "text/line.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 
 namespace orvane::testing_fixtures {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <regex>
 
-#include "database/video_state.h"
+#include "output_format/video_state.h"
 #include "keyframer/keyframe_ops.h"
 #include "keyframer/keyframer.h"
 #include "keyframer/panel.h"

@@ -21,7 +21,7 @@
 #include "render_output/disk_machine_menu.h"
 #include "render_output/file_probe.h"
 #include "render_output/file_sets.h"
-#include "text/image_state.h"
+#include "text_style/image_state.h"
 #include "tests/support/outside_run.h"
 #include "widgets/api/tools_api.h"
 #include "widgets/tools/render_output_services.h"

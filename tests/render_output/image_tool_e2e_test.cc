@@ -20,7 +20,7 @@
 #include "render_output/image_tool.h"
 #include "render_output/loaded_images.h"
 #include "tests/support/outside_run.h"
-#include "text/image_state.h"
+#include "text_style/image_state.h"
 #include "widgets/tools/tools.h"
 #include "widgets/widget_test_support.h"
 

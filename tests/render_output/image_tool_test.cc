@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "formats/outside_tools.h"
-#include "text/image_state.h"
+#include "text_style/image_state.h"
 #include "widgets/tools/tools.h"
 #include "widgets/widget_test_support.h"
 

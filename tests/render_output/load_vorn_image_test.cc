@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "database/video_state.h"
+#include "output_format/video_state.h"
 #include "formats/dispatch.h"
 #include "image/disk_machine.h"
 #include "image/fake_recorder.h"
 #include "image/image.h"
 #include "image/yuv422.h"
 #include "render_output/image_tool.h"
-#include "text/image_state.h"
+#include "text_style/image_state.h"
 #include "widgets/widget_test_support.h"
 
 namespace orvane::rendering {

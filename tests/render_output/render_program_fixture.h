@@ -112,7 +112,7 @@ class RenderProgram : public testing::Test {
   static void SetUpTestSuite() {
     installAlienImageFormats();
     ASSERT_EQ(playback_check::start_fresh(), 0);
-    played_ = playback_check::play_checking(ORVANE_SOURCE_DIR "/titler/demo/demo.play", [](int) {});
+    played_ = playback_check::play_checking(ORVANE_SOURCE_DIR "/program/demo/demo.play", [](int) {});
     // The played file's end closed the input; Escape is typed later.
     gfx::reopen_input();
   }

@@ -18,13 +18,21 @@
 #include "geometry/kept_mesh.h"
 #include "core/work_pool.h"
 #include "keyframer/keyframer.h"
+#include "keyframer/warp_keys.h"
 #include "letters/letter.h"
 #include "render_output/render_preproc.h"
 #include "scene/scanline_internal.h"
-#include "text/text_attribute.h"
+#include "scene/scanline_renderer.h"
+#include "text/style_keyframe.h"
+#include "text/text_block.h"
+#include "text_style/text_attribute.h"
+#include "image/channel.h"
+#include "image/channel_views.h"
 #include "image/disk_machine.h"
 #include "titler/editor/assign.h"
+#include "warp/warp.h"
 #include "render_output/render_program_fixture.h"
+#include "render_output/warp_image.h"
 #include "formats/reel.h"
 #include "platform/gfx/gfx.h"
 #include "support/golden_files.h"
@@ -240,6 +248,115 @@ TEST_F(RenderProgram, OneFourAndSixteenWorkersWriteTheSameFiles) {
   set_work_pool_workers(0);
 }
 
+// An image fill on the first block's letters and, on the second block,
+// style keys from a gradient fill to a constant one: the maps read their
+// channels on every worker at once, and still the files are the same.
+TEST_F(RenderProgram, ImageFillsAndStyleKeysWriteTheSameFilesOnAnyNumberOfWorkers) {
+  const int end = keyframing::anim_get_end_time();
+  ASSERT_GT(end, 0);
+  ASSERT_NE(the_titler->block_set, nullptr);
+  object* first = the_titler->block_set->live;
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->next, nullptr);
+  auto* keyed = reinterpret_cast<text_block*>(first->next);
+  ASSERT_EQ(keyed->style_keys, nullptr) << "the demo's second block has style keys of its own";
+
+  // An odd-sized picture whose every pixel differs from its neighbours.
+  const ImageBounds size{0, 23, 0, 17};
+  ImageObject* picture = createStoredImageObject("workers picture", &size);
+  ASSERT_NE(picture, nullptr);
+  ChannelObject* pixels = getImageChannel(picture, kSubtypeRGBA);
+  std::vector<uint8_t> row(static_cast<size_t>(size.width) * 4);
+  for (int y = 0; y < size.height; ++y) {
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i % 4 == 0 ? 255 : y * 37 + i * 11);
+    pixels->methods->PutLine(pixels, y, row.data(), lineSpan(size.width));
+  }
+  std::vector<std::pair<text_attribute*, surface>> kept;
+  for (object* o = the_titler->letter_set->live; o; o = o->next) {
+    auto* l = reinterpret_cast<letter*>(o);
+    object3d* line = l->base.parent;
+    if (!line || !line->parent || &line->parent->header != first) continue;
+    text_attribute* a = nullptr;
+    letter_get_surface_attribute(l, &a);
+    if (!a || std::any_of(kept.begin(), kept.end(), [&](const auto& k) { return k.first == a; })) continue;
+    kept.emplace_back(a, a->surface);
+    a->surface.fill.color.mode = kSurfaceImage;
+    a->surface.fill.color.image_source.image = picture;
+  }
+  ASSERT_FALSE(kept.empty());
+  auto* block_attribute = static_cast<text_attribute*>(keyed->base.base.attributes);
+  ASSERT_NE(block_attribute, nullptr);
+  const surface block_surface = block_attribute->surface;
+  for (int cell : {0, end}) {
+    style_keyframe* k = alloc_style_keyframe();
+    k->surface = block_surface;
+    k->surface.fill.color.mode = cell == 0 ? kSurfaceGradient : kSurfaceConstant;
+    for (int i = 0; i < 12; ++i) k->surface.fill.color.corners[i] = (i % 5) / 4.0f;
+    k->surface.fill.color.constant[1] = 0.25f;
+    k->time = cell;
+    send_message(&keyed->base.base.header, kMsgBlockAddStyleKeyframe, nullptr, k);
+  }
+
+  // Then through the identity warp mesh: the letters' uv come from the uv
+  // image its own render writes.
+  std::vector<std::string> one;  // without the mesh, one worker's
+  for (bool warp : {false, true}) {
+    SCOPED_TRACE(warp ? "warp mesh on" : "warp mesh off");
+    keyframing::set_warp_mesh_on(warp ? 1 : 0);
+    if (warp) {
+      ASSERT_EQ(compute_warp_mesh(the_titler->edit_camera), 1);
+    }
+    std::vector<std::string> first;
+    for (int workers : {1, 4, 16}) {
+      SCOPED_TRACE(std::to_string(workers) + " workers");
+      set_work_pool_workers(workers);
+      const std::string out = out_ + "/" + std::to_string(warp) + "_" + std::to_string(workers);
+      ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+      range(0, end, end / 2);
+      disk_target(kSgi, kWidth, kHeight, out);
+      patchbay.target.field_rendering = 255;
+      const long banded = render_frames_in_bands();
+      const long views = shared_channel_views_made();
+      render();
+      EXPECT_EQ(last_label(), "Done");
+      EXPECT_EQ(render_frames_in_bands() > banded, workers > 1) << "the frames were not shared out";
+      EXPECT_EQ(shared_channel_views_made() > views, workers > 1) << "no channel was read on the workers";
+      std::vector<std::string> made;
+      for (const std::string& file : files_in(out)) made.push_back(file + ": " + slurp(out + "/" + file));
+      EXPECT_EQ(made.size(), 3u);
+      if (warp) {
+        EXPECT_NE(rendering::get_warp_image(), nullptr) << "no uv image was rendered";
+      }
+      if (first.empty()) {
+        first = made;
+      } else {
+        EXPECT_TRUE(made == first) << "the files differ from one worker's";
+      }
+    }
+    if (!warp) one = first;
+  }
+  keyframing::set_warp_mesh_on(0);
+  set_work_pool_workers(0);
+
+  for (int cell : {0, end})
+    send_message(&keyed->base.base.header, kMsgBlockDelStyleKeyframe, nullptr,
+                 reinterpret_cast<void*>(static_cast<intptr_t>(cell)));
+  block_attribute->surface = block_surface;
+  for (auto& [a, s] : kept) a->surface = s;
+  destroyImageObject(picture);
+
+  // Without the picture and the keys the demo renders otherwise: they were seen.
+  const std::string plain = out_ + "/plain";
+  ASSERT_EQ(mkdir(plain.c_str(), 0755), 0);
+  disk_target(kSgi, kWidth, kHeight, plain);
+  patchbay.target.field_rendering = 255;
+  render();
+  const std::vector<std::string> files = files_in(plain);
+  ASSERT_EQ(files.size(), one.size());
+  for (size_t i = 0; i < files.size(); ++i)
+    EXPECT_NE(files[i] + ": " + slurp(plain + "/" + files[i]), one[i]) << files[i];
+}
+
 TEST_F(RenderProgram, AFrameRenderedAloneEqualsItsFrameInTheSequenceAndRunsRepeat) {
   range(0, 2, 1);
   disk_target(kSgi, kWidth, kHeight);
@@ -292,6 +409,54 @@ TEST_F(RenderProgram, EscapeAfterAFrameAbortsWithTheFramesSoFar) {
   // Each frame whole, the last too (written after the loop stopped).
   for (const std::string& f : files_in(out_))
     EXPECT_EQ(our_rgba(out_ + "/" + f).size(), static_cast<size_t>(kWidth / 2 * (kHeight / 2) * 4)) << f;
+  set_work_pool_workers(0);
+}
+
+// Escape read while the third frame's bands are on 16 workers (a frame long
+// enough for the renderer to ask): that frame stops where it is, the frames
+// before it stay whole, no later one is rendered, and no worker runs on.
+TEST_F(RenderProgram, EscapeDuringAFrameOnManyWorkersStopsThatFrame) {
+  constexpr int kBigWidth = 720, kBigHeight = 486;
+  range(0, 9, 1);
+  disk_target(kSgi, kBigWidth, kBigHeight);
+  static int frames_done, asked_after_escape;
+  static bool sent;
+  frames_done = asked_after_escape = 0;
+  sent = false;
+  set_render_frame_hook([](int frame) { frames_done = frame + 1; });
+  set_render_escape_function([] {
+    if (frames_done == 2 && !sent) {
+      sent = true;
+      gfx::qdevice(gfx::ESCKEY);
+      gfx::inject_key(gfx::ESCKEY, true);
+    }
+    const int escaped = rendering::user_cancel_action();
+    if (sent) ++asked_after_escape;
+    return escaped;
+  });
+  set_work_pool_workers(16);
+  const long banded = render_frames_in_bands();
+  render();
+  set_render_escape_function(rendering::user_cancel_action);
+  EXPECT_TRUE(sent) << "the renderer never asked during the third frame";
+  EXPECT_GT(asked_after_escape, 0);
+  EXPECT_EQ(last_label(), "Aborted");
+  auto shown_label = [](const char* text) {
+    return std::find(shown::labels.begin(), shown::labels.end(), text) != shown::labels.end();
+  };
+  EXPECT_TRUE(shown_label("recording 2 of 10\n"));
+  EXPECT_FALSE(shown_label("recording 3 of 10\n")) << "the third frame was finished: the Escape was read after it";
+  EXPECT_EQ(frames_done, 3) << "the hook runs after the stopped frame, and for no frame after it";
+  EXPECT_GT(render_frames_in_bands(), banded);
+  EXPECT_EQ(work_pool_busy(), 0) << "a worker still runs after the render ended";
+  EXPECT_EQ(render_writes_in_flight(), 0) << "a frame is still being written after the render ended";
+  const std::vector<std::string> files = files_in(out_);
+  ASSERT_GE(files.size(), 2u);
+  EXPECT_LE(files.size(), 3u);
+  EXPECT_EQ(files[0], "test.001.rgb");
+  EXPECT_EQ(files[1], "test.002.rgb");
+  for (size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(our_rgba(out_ + "/" + files[i]).size(), static_cast<size_t>(kBigWidth) * kBigHeight * 4) << files[i];
   set_work_pool_workers(0);
 }
 

@@ -5,7 +5,7 @@
 
 #include "image/image.h"
 #include "render_output/render_setup.h"
-#include "text/warp.h"
+#include "warp/warp.h"
 #include "titler/tools/background.h"
 
 namespace orvane::rendering {

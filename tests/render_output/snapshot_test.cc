@@ -18,7 +18,7 @@
 #include "core/generic_demon.h"
 #include "core/gl.h"
 #include "core/window_demon.h"
-#include "database/output_resolution.h"
+#include "output_format/output_resolution.h"
 #include "image/image.h"
 #include "letters/services.h"
 #include "render_output/render_preproc.h"

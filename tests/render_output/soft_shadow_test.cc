@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/vector.h"
-#include "database/video_state.h"
+#include "output_format/video_state.h"
 #include "render_output/render_loop.h"
 #include "render_output/render_preproc.h"
 #include "render_output/render_setup.h"

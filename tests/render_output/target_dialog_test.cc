@@ -11,8 +11,8 @@
 
 #include "core/demon_names.h"
 #include "core/window_demon.h"
-#include "database/output_resolution.h"
-#include "database/video_state.h"
+#include "output_format/output_resolution.h"
+#include "output_format/video_state.h"
 #include "render_output/render_panel.h"
 #include "render_output/render_setup.h"
 #include "titler/startup_fixture.h"

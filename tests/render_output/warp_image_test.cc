@@ -10,9 +10,9 @@
 #include "letters/letter.h"
 #include "render_output/snapshot_fixture.h"
 #include "scene/object3d.h"
-#include "text/surface.h"
-#include "text/text_attribute.h"
-#include "text/warp.h"
+#include "text_style/surface.h"
+#include "text_style/text_attribute.h"
+#include "warp/warp.h"
 #include "titler/editor/titler.h"
 
 namespace orvane::rendering {

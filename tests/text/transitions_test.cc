@@ -9,7 +9,7 @@
 #include "image/synthetic_channels.h"
 #include "letters/letter_fixtures.h"
 #include "letters/services.h"
-#include "text/surface.h"
+#include "text_style/surface.h"
 
 namespace orvane {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/output_resolution.h"
+#include "output_format/output_resolution.h"
 #include "image/disk_machine.h"
 #include "image/image.h"
 #include "image/synthetic_channels.h"
@@ -17,7 +17,7 @@
 #include "scene/camera.h"
 #include "startup_fixture.h"
 #include "text/style_keyframe.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 #include "titler/editor/assign_sources.h"
 #include "titler/editor/titler_services.h"

@@ -21,7 +21,7 @@
 #include "scene/camera.h"
 #include "text/line.h"
 #include "text/motion_keyframe.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 #include "titler/editor/debug_aids.h"
 #include "titler/editor/keystrokes.h"

@@ -27,7 +27,7 @@
 #include "scene/generic_object3d.h"
 #include "scene/view_demon.h"
 #include "text/line.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 #include "titler/editor/edit_draw.h"
 #include "titler/editor/edit_mouse.h"

@@ -22,7 +22,7 @@
 #include "text/block_agent.h"
 #include "text/line.h"
 #include "text/motion_keyframe.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 #include "titler/editor/edit_draw.h"
 #include "titler/editor/edit_mouse.h"

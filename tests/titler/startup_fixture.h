@@ -15,7 +15,7 @@
 #include "core/smpte.h"
 #include "core/system.h"
 #include "database/install_prefs.h"
-#include "database/output_resolution.h"
+#include "output_format/output_resolution.h"
 #include "keyframer/panel.h"
 #include "letters/letter.h"
 #include "platform/gfx/gfx.h"

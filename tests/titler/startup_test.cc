@@ -8,7 +8,7 @@
 
 #include "letters/font_object.h"
 #include "scene/object3d.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 #include "titler/editor/control_window.h"
 #include "titler/editor/titler_menus.h"

@@ -11,7 +11,7 @@
 
 #include "core/demon_names.h"
 #include "letters/font_object.h"
-#include "text/surface.h"
+#include "text_style/surface.h"
 #include "titler/editor/startup.h"
 #include "titler/startup_fixture.h"
 #include "widgets/api/widget_api.h"

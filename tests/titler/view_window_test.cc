@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "database/output_resolution.h"
+#include "output_format/output_resolution.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"
 #include "titler/editor/titler_services.h"

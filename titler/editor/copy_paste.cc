@@ -5,7 +5,7 @@
 
 #include "core/demon.h"
 #include "letters/display_lists.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "titler/editor/keystrokes.h"
 #include "titler/editor/lifecycle.h"
 #include "titler/editor/line_layout.h"

@@ -25,7 +25,7 @@
 #include "scene/camera.h"
 #include "text/line.h"
 #include "text/motion_keyframe.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 #include "titler/editor/keystrokes.h"
 #include "titler/editor/line_layout.h"

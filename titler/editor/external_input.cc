@@ -21,7 +21,7 @@
 #include "geometry/repair.h"
 #include "letters/font_object.h"
 #include "letters/letter.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 #include "titler/editor/assign.h"
 #include "titler/editor/copy_paste.h"

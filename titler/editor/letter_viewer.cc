@@ -10,7 +10,7 @@
 #include "letters/letter.h"
 #include "platform/gfx/gfx.h"
 #include "scene/camera.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 #include "titler/editor/edit_draw.h"
 #include "titler/editor/edit_mouse.h"

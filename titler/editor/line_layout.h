@@ -5,7 +5,7 @@
 #include "core/vector.h"
 #include "letters/letter.h"
 #include "text/line.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 
 namespace orvane {

@@ -17,7 +17,7 @@
 #include "scene/view_demon.h"
 #include "text/block_agent.h"
 #include "text/line.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "text/text_block.h"
 #include "titler/editor/edit_draw.h"
 #include "titler/editor/edit_mouse.h"

@@ -13,7 +13,7 @@
 #include "core/object.h"
 #include "core/vector.h"
 #include "geometry/font.h"
-#include "text/surface.h"
+#include "text_style/surface.h"
 
 namespace orvane {
 

@@ -12,7 +12,7 @@
 #include "core/program_files.h"
 #include "core/window_demon.h"
 #include "letters/font_object.h"
-#include "text/surface.h"
+#include "text_style/surface.h"
 #include "titler/editor/copy_paste.h"
 #include "titler/editor/current_block.h"
 #include "titler/editor/title_commands.h"

@@ -6,7 +6,7 @@
 #include "core/gl.h"
 #include "core/ic.h"
 #include "core/window_demon.h"
-#include "database/output_resolution.h"
+#include "output_format/output_resolution.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"
 #include "titler/editor/mode_switch.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/object.h"
-#include "text/surface.h"
+#include "text_style/surface.h"
 
 namespace orvane {
 

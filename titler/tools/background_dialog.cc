@@ -8,7 +8,7 @@
 #include "core/generic_demon.h"
 #include "core/widget_services.h"
 #include "core/window_demon.h"
-#include "database/output_resolution.h"
+#include "output_format/output_resolution.h"
 #include "image/image.h"
 #include "image/synthetic_channels.h"
 #include "letters/services.h"

@@ -4,7 +4,7 @@
 // gradient or image tool). Set (8) takes a surface_color, get (9) writes
 // it. Also the editors' apply-mode pull-down, the enable/redraw callbacks
 // and the swatch slots that keep the last image each panel loaded.
-#include "text/surface.h"
+#include "text_style/surface.h"
 
 namespace orvane {
 

@@ -18,7 +18,7 @@
 #include "titler/tools/picking.h"
 #include "core/event_loop.h"
 #include "letters/display_lists.h"
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 #include "titler/editor/current_block.h"
 #include "titler/editor/line_layout.h"
 #include "titler/tools/kerning.h"

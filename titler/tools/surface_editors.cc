@@ -8,7 +8,7 @@
 #include "core/generic_demon.h"
 #include "core/gl.h"
 #include "core/window_demon.h"
-#include "text/surface.h"
+#include "text_style/surface.h"
 #include "titler/editor/titler.h"
 #include "titler/tools/setters.h"
 #include "widgets/api/widget_api.h"

@@ -9,7 +9,7 @@
 // drop shadow's offset and soft shadow. Fields not shown pass through from
 // the last set to the next get. Pushing or destroying an editor only closes
 // it, with its colour panel's tools.
-#include "text/surface.h"
+#include "text_style/surface.h"
 #include "titler/tools/colour_panel.h"
 
 namespace orvane {

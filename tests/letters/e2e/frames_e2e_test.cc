@@ -41,7 +41,7 @@
 #include "scene/scanline_renderer.h"
 #include "text/render_channels.h"
 #include "text/style_keyframe.h"
-#include "text/warp.h"
+#include "warp/warp.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "text/surface.h"
+#include "text_style/surface.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "titler/player/frames.h"
+#include "program/player/frames.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "text/text_attribute.h"
+#include "text_style/text_attribute.h"
 
 #include <cstring>
 

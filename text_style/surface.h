@@ -9,7 +9,7 @@
 // shadow, set when that part was last applied to whole blocks.
 #include <cstdint>
 
-#include "text/image_state.h"
+#include "text_style/image_state.h"
 
 namespace orvane {
 

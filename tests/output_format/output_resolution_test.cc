@@ -1,4 +1,4 @@
-#include "database/output_resolution.h"
+#include "output_format/output_resolution.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "database/video_state.h"
+#include "output_format/video_state.h"
 
 namespace orvane {
 

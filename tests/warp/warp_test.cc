@@ -7,7 +7,7 @@
 #include "core/gl.h"
 #include "scene/camera.h"
 #include "scene/generic_object3d.h"
-#include "text/warp.h"
+#include "warp/warp.h"
 
 namespace orvane {
 namespace {

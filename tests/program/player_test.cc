@@ -17,7 +17,7 @@
 #include "image/image.h"
 #include "support/golden_files.h"
 #include "support/outside_run.h"
-#include "titler/player/frames.h"
+#include "program/player/frames.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "platform/screen/screen.h"
-#include "titler/player/frames.h"
+#include "program/player/frames.h"
 
 namespace {
 

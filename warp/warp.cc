@@ -1,4 +1,4 @@
-#include "text/warp.h"
+#include "warp/warp.h"
 
 #include <cmath>
 #include <cstdint>

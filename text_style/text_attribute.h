@@ -3,7 +3,7 @@
 // object, surface). A passive record in a pooled set; letters, lines and
 // blocks reach theirs through the 3D object attributes word.
 #include "core/object.h"
-#include "text/surface.h"
+#include "text_style/surface.h"
 
 namespace orvane {
 

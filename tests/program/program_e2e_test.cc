@@ -6,7 +6,7 @@
 // is the golden data/demo_stage_<n>.png (later goldens of the same title
 // join as further stages); the one run of the demo writes them all as it
 // passes those lines. Goldens are remade by
-// ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_tests --gtest_filter='Program*'.
+// ORVANE_UPDATE_GOLDENS=1 build-asan/tests/program_tests --gtest_filter='Program*'.
 // The same event files also play in-process, with the database check after
 // every event; the screen they end on is the program's golden one.
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "playback_check.h"
+#include "titler/playback_check.h"
 #include "support/golden_files.h"
 #include "support/outside_run.h"
 #include "titler/demo_title_stages.h"
@@ -107,16 +107,16 @@ class Program : public testing::Test {
 constexpr int kDemoStages = 36;
 
 TEST_F(Program, TheDemoGivesItsStagesAndTheGoldenScreenAndItsRecordingPlaysBackToIt) {
-  ASSERT_EQ(demo_stages::stages_in(ORVANE_SOURCE_DIR "/titler/demo/demo.play").size(),
+  ASSERT_EQ(demo_stages::stages_in(ORVANE_SOURCE_DIR "/program/demo/demo.play").size(),
             static_cast<size_t>(kDemoStages));
-  plays_to_golden(ORVANE_SOURCE_DIR "/titler/demo/demo.play", ORVANE_SOURCE_DIR "/tests/titler/data/demo_screen.png",
+  plays_to_golden(ORVANE_SOURCE_DIR "/program/demo/demo.play", ORVANE_SOURCE_DIR "/tests/titler/data/demo_screen.png",
                   ORVANE_SOURCE_DIR "/tests/titler/data/demo_stage_");
 }
 
 // The demo up to its first stage (the title typed), then every control of
 // the TEXT panel.
 std::string text_panel_events() {
-  std::ifstream demo(ORVANE_SOURCE_DIR "/titler/demo/demo.play");
+  std::ifstream demo(ORVANE_SOURCE_DIR "/program/demo/demo.play");
   std::ifstream panel(ORVANE_SOURCE_DIR "/tests/titler/fixtures/text_panel.play");
   std::ostringstream events;
   std::string line;
@@ -171,7 +171,7 @@ TEST_F(Program, TheDatabaseHoldsAfterEveryEventOfTheDemoAndTheTextPanel) {
   const std::string panel = text_panel_events();
   spit(dir + "/stage.play", panel.substr(0, panel.rfind('\n', panel.find("## clear")) + 1));
   const run runs[] = {
-      {ORVANE_SOURCE_DIR "/titler/demo/demo.play", ORVANE_SOURCE_DIR "/tests/titler/data/demo_screen.png"},
+      {ORVANE_SOURCE_DIR "/program/demo/demo.play", ORVANE_SOURCE_DIR "/tests/titler/data/demo_screen.png"},
       {dir + "/stage.play", ""},
   };
   for (const run& r : runs) {

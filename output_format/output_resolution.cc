@@ -1,4 +1,4 @@
-#include "database/output_resolution.h"
+#include "output_format/output_resolution.h"
 
 #include "core/gl.h"
 #include "widgets/dialogs/dialogs.h"

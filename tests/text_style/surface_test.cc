@@ -1,4 +1,4 @@
-#include "text/surface.h"
+#include "text_style/surface.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "letters/letter_fixtures.h"
-#include "text/image_state.h"
-#include "text/text_attribute.h"
+#include "text_style/image_state.h"
+#include "text_style/text_attribute.h"
 
 namespace orvane {
 namespace {

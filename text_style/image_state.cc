@@ -1,4 +1,4 @@
-#include "text/image_state.h"
+#include "text_style/image_state.h"
 
 #include <unistd.h>
 

@@ -41,7 +41,7 @@ TEST(ProgramOutside, TheWindowShowsTheScreenAfterTheDemo) {
   setenv("ORVANE_TEMP_DIR", dir.c_str(), 1);
   setenv("ORVANE_SNAPSHOT", shot.c_str(), 1);
   outside::child program;
-  program.pid = outside::spawn({ORVANE_BIN_DIR "/orvane", "-p", ORVANE_SOURCE_DIR "/titler/demo/demo.play"}, nullptr);
+  program.pid = outside::spawn({ORVANE_BIN_DIR "/orvane", "-p", ORVANE_SOURCE_DIR "/program/demo/demo.play"}, nullptr);
   ASSERT_GT(program.pid, 0);
 
   int w1 = 0, h1 = 0;
@@ -259,7 +259,7 @@ class LiveInput : public testing::Test {
 
 // The demo's events up to its n-th stage marker.
 std::string demo_until_stage(int n) {
-  std::ifstream in(ORVANE_SOURCE_DIR "/titler/demo/demo.play");
+  std::ifstream in(ORVANE_SOURCE_DIR "/program/demo/demo.play");
   std::string line, out;
   int seen = 0;
   while (std::getline(in, line)) {
