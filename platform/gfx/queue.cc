@@ -240,13 +240,15 @@ Device qread(std::int16_t* value) {
   }
 }
 
-bool qposition(int* x, int* y) {
+bool qtake_position(int* x, int* y) {
   ensure_init();
   pump();
-  const context& c = C();
+  context& c = C();
   if (c.closed || c.queue.empty() || c.queue.front().x < 0) return false;
-  *x = c.queue.front().x;
-  *y = c.queue.front().y;
+  queue_entry& e = c.queue.front();
+  *x = e.x;
+  *y = e.y;
+  e.x = e.y = -1;
   return true;
 }
 
