@@ -27,7 +27,9 @@
 
 namespace {
 
-// Screen pixels of the 1280 x 1024 screen, y upwards as the program counts.
+// Pixels of the program's screen, y upwards as the program counts: the
+// whole 1280 x 1024 X screen, or a small screen of the program's size
+// setting, which its window shows in the middle of the X screen.
 struct spot {
   int x = 0, y = 0;
 };
@@ -37,7 +39,19 @@ struct area {
 constexpr int kTitleBar = 22;  // the window manager's, above each window
 
 enum class mode { text, moves, render };
-constexpr spot kModeButton[] = {{135, 421}, {252, 421}, {369, 421}};
+
+struct screen_layout {
+  int w, h;
+  spot modes[3];  // TEXT, MOVES, RENDER
+  // On the control window's own ground left of its panels, where no move
+  // hilites anything (on the small screen under a label of the Target
+  // dialog too).
+  spot park;
+  int left() const { return (1280 - w) / 2; }
+  int top() const { return (1024 - h) / 2; }
+};
+const screen_layout kLarge = {1280, 1024, {{135, 421}, {252, 421}, {369, 421}}, {54, 440}},
+                    kSmall = {640, 512, {{76, 282}, {179, 282}, {281, 282}}, {20, 240}};
 
 // One way out of a dialog: a click on a spot of it, or a key typed with the
 // pointer over the dialog's title panel; closes: the window goes away. The
@@ -233,8 +247,15 @@ class DialogsOutside : public testing::Test {
   }
 
   // The program under X, after its start-up events played.
-  void start() {
+  static inline screen_layout on = kLarge;
+
+  void start(const screen_layout& layout = kLarge) {
     ASSERT_FALSE(import.empty() || xdotool.empty()) << "needs ImageMagick and xdotool";
+    on = layout;
+    if (layout.w == 1280)
+      unsetenv("ORVANE_SCREEN_SIZE");
+    else
+      setenv("ORVANE_SCREEN_SIZE", (std::to_string(layout.w) + "x" + std::to_string(layout.h)).c_str(), 1);
     s = std::make_unique<shared>();
     ASSERT_FALSE(s->server.display.empty()) << "Xvfb did not start";
     char name[] = "/tmp/orvane-dialogs-XXXXXX";
@@ -261,32 +282,31 @@ class DialogsOutside : public testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
 
-  static std::string x_y(int y) { return std::to_string(1023 - y); }
+  static std::string x_y(int y) { return std::to_string(on.top() + on.h - 1 - y); }
   void xdo(const std::vector<std::string>& args, int settle_ms = 200) {
     std::vector<std::string> full = {xdotool};
     full.insert(full.end(), args.begin(), args.end());
     ASSERT_EQ(outside::run(full), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
   }
-  void move(spot p) { xdo({"mousemove", std::to_string(p.x), x_y(p.y)}, 100); }
+  void move(spot p) { xdo({"mousemove", std::to_string(on.left() + p.x), x_y(p.y)}, 100); }
   void click(spot p) {
     move(p);
     xdo({"click", "1"}, 250);
   }
-  // On the control window's own ground left of its panels, where no move
-  // hilites anything: what the pointer left gets its box out, and the
+  // What the pointer left gets its box out, and on the large screen the
   // control window keeps the focus (its title bar is drawn by it).
-  void park() { move({54, 440}); }
+  void park() { move(on.park); }
 
   // The area and the title bar above it, cut to the screen.
   screen_grab grab(area a) {
     screen_grab g;
-    const int x0 = std::max(a.x, 0), x1 = std::min(a.x + a.w, 1280);
-    const int y0 = std::max(a.y, 0), y1 = std::min(a.y + a.h + kTitleBar, 1024);
+    const int x0 = std::max(a.x, 0), x1 = std::min(a.x + a.w, on.w);
+    const int y0 = std::max(a.y, 0), y1 = std::min(a.y + a.h + kTitleBar, on.h);
     g.a = {x0, y0, x1 - x0, y1 - y0 - kTitleBar};
     const std::string file = s->dir + "/grab.png";
-    const std::string crop = std::to_string(x1 - x0) + "x" + std::to_string(y1 - y0) + "+" + std::to_string(x0) + "+" +
-                             std::to_string(1024 - y1);
+    const std::string crop = std::to_string(x1 - x0) + "x" + std::to_string(y1 - y0) + "+" +
+                             std::to_string(on.left() + x0) + "+" + std::to_string(on.top() + on.h - y1);
     if (outside::run({import, "-display", s->server.display, "-window", "root", "-crop", crop, file}) == 0)
       outside::read_rgb(file, &g.w, &g.h, &g.rgb);
     return g;
@@ -305,14 +325,14 @@ class DialogsOutside : public testing::Test {
     }
     return n;
   }
-  // The area once two grabs in a row agree: a window the setup opened is
-  // drawn whole.
+  // The area once three grabs in a row agree: a window the setup opened is
+  // drawn whole, and the pointer's last move is taken.
   screen_grab steady(area a) {
     screen_grab last = grab(a);
-    for (int attempt = 0; attempt < 25; ++attempt) {
+    for (int attempt = 0, same = 0; attempt < 25 && same < 2; ++attempt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
       screen_grab now = grab(a);
-      if (now.rgb == last.rgb) break;
+      same = now.rgb == last.rgb ? same + 1 : 0;
       last = std::move(now);
     }
     return last;
@@ -324,7 +344,7 @@ class DialogsOutside : public testing::Test {
   }
 
   void enter(mode m) {
-    click(kModeButton[static_cast<int>(m)]);
+    click(on.modes[static_cast<int>(m)]);
     park();
   }
 
@@ -334,8 +354,8 @@ class DialogsOutside : public testing::Test {
     const area& a = d.window;
     EXPECT_GE(a.x, 0);
     EXPECT_GE(a.y, 0);
-    EXPECT_LE(a.x + a.w, 1280);
-    EXPECT_LE(a.y + a.h + kTitleBar, 1024);
+    EXPECT_LE(a.x + a.w, on.w);
+    EXPECT_LE(a.y + a.h + kTitleBar, on.h);
     for (int attempt = 0; attempt < 2; ++attempt) {
       click(d.opener);
       park();
@@ -490,6 +510,19 @@ TEST_F(DialogsOutside, EachDialogOpensWholeAndEveryWayOutLeavesThePanelsAnswerin
   }
   SCOPED_TRACE("Custom Resolution");
   run_custom_resolution();
+}
+
+// The small screen's layout: the Target dialog, the largest, lies whole in
+// the top left corner of a 640 x 512 screen over the control window, which
+// comes over the view there; N and Escape close it and leave the RENDER
+// panel as it was, and the control window's title safe switch under it
+// answers.
+TEST_F(DialogsOutside, OnA640WideScreenTheTargetDialogLiesWholeAndClosesCleanly) {
+  start(kSmall);
+  if (HasFatalFailure()) return;
+  const area target = {0, 0, 460, 460};
+  const probe title_safe = {"title safe", {29, 359}, {19, 350, 20, 20}, {29, 359}};
+  run_case({"Target", mode::render, {171, 86}, target, {N(target), key("Escape")}, {title_safe}});
 }
 
 }  // namespace
