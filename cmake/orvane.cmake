@@ -22,14 +22,15 @@ function(orvane_library name)
   endif()
 endfunction()
 
-# orvane_test(NAME sources... [DEPS libs...])
+# orvane_test(NAME sources... [DEPS libs...] [GOLDEN_SUITES suites...])
 # One GoogleTest executable per test folder. Each of its suites is a test of
 # the suite's name (see orvane_suites.cmake), listed when ctest runs, so a
 # build never has to run test binaries: a suite's cases run in one process,
 # so a set-up shared by the suite (a started program with the demo played)
-# runs once, and no case pays a process start of its own.
+# runs once, and no case pays a process start of its own. The suites named
+# in GOLDEN_SUITES compare with golden files and carry the label golden.
 function(orvane_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;GOLDEN_SUITES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
@@ -44,6 +45,7 @@ function(orvane_test name)
 set(orvane_list [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
 set(orvane_dir [==[${CMAKE_BINARY_DIR}/tests]==])
 set(orvane_timeout 1500)
+set(orvane_golden_suites [==[${ARG_GOLDEN_SUITES}]==])
 include([==[${CMAKE_SOURCE_DIR}/cmake/orvane_suites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")

@@ -5,7 +5,10 @@
 # already gets the binary's name after a colon.
 #
 # Set by the caller: orvane_binary, orvane_list (the list's file),
-# orvane_dir (the tests' working directory), orvane_timeout.
+# orvane_dir (the tests' working directory), orvane_timeout,
+# orvane_golden_suites (the suites that compare with golden files: they get
+# the label golden, and ORVANE_GOLDEN_LABEL tells each suite whether it has
+# it; a named suite the binary lacks is a failing test).
 
 # ctest reads this without the project's policies (IN_LIST).
 cmake_policy(VERSION 3.20)
@@ -51,10 +54,22 @@ foreach(orvane_suite IN LISTS orvane_suites)
   endif()
   set_property(GLOBAL APPEND PROPERTY orvane_suite_names "${orvane_test}")
   add_test("${orvane_test}" "${orvane_binary}" "--gtest_filter=${orvane_suite}.*")
+  set(orvane_golden 0)
+  if(orvane_suite IN_LIST orvane_golden_suites)
+    set(orvane_golden 1)
+    set_tests_properties("${orvane_test}" PROPERTIES LABELS golden)
+  endif()
   # A suite renamed away would otherwise pass with no case run.
   set_tests_properties("${orvane_test}" PROPERTIES
     WORKING_DIRECTORY "${orvane_dir}"
-    ENVIRONMENT "ORVANE_DISPLAY=headless"
+    ENVIRONMENT "ORVANE_DISPLAY=headless;ORVANE_GOLDEN_LABEL=${orvane_golden}"
     TIMEOUT "${orvane_timeout}"
     FAIL_REGULAR_EXPRESSION "Running 0 tests")
+endforeach()
+foreach(orvane_suite IN LISTS orvane_golden_suites)
+  if(NOT orvane_suite IN_LIST orvane_suites)
+    add_test("${orvane_name}_NO_GOLDEN_SUITE_${orvane_suite}" "${orvane_binary}" "--gtest_filter=${orvane_suite}.*")
+    set_tests_properties("${orvane_name}_NO_GOLDEN_SUITE_${orvane_suite}" PROPERTIES
+      WORKING_DIRECTORY "${orvane_dir}" FAIL_REGULAR_EXPRESSION "Running 0 tests")
+  endif()
 endforeach()

@@ -80,7 +80,7 @@ void dereference_object_callbacks(object* referrer) {
     }
     for (int i = kept; i < cb->reference_count; ++i) cb->referring[i] = nullptr;
     cb->reference_count = kept;
-    if (kept == 0) send_message(cb, 1);
+    if (kept == 0) send_message(cb, kMsgDestroy);
   }
 }
 

@@ -9,6 +9,12 @@
 
 namespace orvane {
 
+// Callback-object codes.
+enum callback_message : int {
+  kMsgSetArgument = 8,
+  kMsgInvoke = 19,
+};
+
 typedef void (*callback_function)(void* argument);
 
 struct callback : object {

@@ -12,6 +12,18 @@
 
 namespace orvane {
 
+// Collection-family codes.
+enum collection_message : int {
+  kMsgAddElement = 19,
+  kMsgDeleteElement = 20,
+  kMsgCountElements = 21,
+  kMsgFirstElement = 22,
+  kMsgNextElement = 23,
+  kMsgDestroyElements = 24,
+  kMsgInsertElement = 25,    // lists
+  kMsgPreviousElement = 26,  // lists
+};
+
 struct list_node {
   void* element;
   list_node* next;

@@ -187,7 +187,7 @@ int set_demon(demon* d, demon* reference, int x, int y) {
   d->box[0] = nx;
   d->box[1] = ny;
   recursive_move_demon(d->first_kid, delta[0], delta[1]);
-  if (d->delegate) send_message(d->delegate, 24, nullptr, delta);
+  if (d->delegate) send_message(d->delegate, kMsgMoveBy, nullptr, delta);
   return 1;
 }
 
@@ -212,7 +212,7 @@ void overlap_demons(demon* d, demon* first, int increase) {
   for (demon* k = first; k; k = k->next_sibling) {
     if (!overlap_box(d->box, k->box)) continue;
     event out = broadcast(44);
-    send_message(k, 44, d, &out);
+    send_message(k, kMsgBoxOut, d, &out);
   }
 }
 
@@ -322,8 +322,8 @@ void set_demon_god() {}
 int demon_d_o_draw(demon* d, void*, event*) {
   if (!visible(d)) return 0;
   if (d->delegate) {
-    send_message(d->delegate, 20);
-    return send_message(d->delegate, 19);
+    send_message(d->delegate, kMsgDemonErase);
+    return send_message(d->delegate, kMsgDemonDraw);
   }
   erase_me(d);
   return draw_me(d);
@@ -335,7 +335,7 @@ int demon_destroy(object* o, void*, void* argument, void*) {
   event* record = rec(argument);
   // Unlinking clears the sibling link, which the broadcast still needs.
   demon* next = d->next_sibling;
-  if (d->delegate) send_message(d->delegate, 1);
+  if (d->delegate) send_message(d->delegate, kMsgDestroy);
   d->delegate = nullptr;
   forget_demon_name(d);
   if (d->draw == draw_demon_fill_color) {
@@ -349,11 +349,11 @@ int demon_destroy(object* o, void*, void* argument, void*) {
   delete_pop_demon(d);
   if (d->first_kid) {
     event e = broadcast(1);
-    send_message(d->first_kid, 1, d, &e);
+    send_message(d->first_kid, kMsgDestroy, d, &e);
   }
   if (d->first_pushed) {
     event e = broadcast(1);
-    send_message(d->first_pushed, 1, d, &e);
+    send_message(d->first_pushed, kMsgDestroy, d, &e);
   }
   d->first_kid = d->first_pushed = d->kid_under_cursor = nullptr;
   gl_delete_rect(d->saved_rect);
@@ -366,7 +366,7 @@ int demon_init(object* o, void*, void* argument, void*) {
   demon* d = as_demon(o);
   event* record = rec(argument);
   if (!d || !propagates(record)) return 0;
-  if (d->first_kid) send_message(d->first_kid, 5, d, record);
+  if (d->first_kid) send_message(d->first_kid, kMsgInit, d, record);
   return demon_next_do(d, nullptr, record);
 }
 
@@ -378,7 +378,7 @@ int demon_draw(object* o, void*, void* argument, void*) {
     const int result = demon_d_o_draw(d, nullptr, nullptr);
     if (visible(d) && d->first_kid) {
       event e = broadcast(19);
-      send_message(d->first_kid, 19, d, &e);
+      send_message(d->first_kid, kMsgDemonDraw, d, &e);
     }
     return result;
   };
@@ -403,7 +403,7 @@ int demon_pick(object* o, void* sender, void* argument, void*) {
   }
   if (sender == d) return 0;
   for (demon* k = d->next_sibling; k && !record->picked; k = k->next_sibling)
-    send_message(k, 21, k, record);
+    send_message(k, kMsgPick, k, record);
   return 0;
 }
 
@@ -413,14 +413,14 @@ int demon_hilite(object* o, void*, void* argument, void*) {
   if (visible(d)) {
     if (!d->hilited) {
       if (d->delegate)
-        send_message(d->delegate, 22);
+        send_message(d->delegate, kMsgDemonHilite);
       else
         hilite_me(d);
       d->hilited = 255;
     }
     if (d->first_kid) {
       event e = broadcast(22);
-      send_message(d->first_kid, 22, d, &e);
+      send_message(d->first_kid, kMsgDemonHilite, d, &e);
     }
   }
   return demon_next_do(d, nullptr, rec(argument));
@@ -432,14 +432,14 @@ int demon_dehilite(object* o, void*, void* argument, void*) {
   if (visible(d)) {
     if (d->hilited) {
       if (d->delegate)
-        send_message(d->delegate, 23);
+        send_message(d->delegate, kMsgDemonDehilite);
       else
         dehilite_me(d);
       d->hilited = 0;
     }
     if (d->first_kid) {
       event e = broadcast(23);
-      send_message(d->first_kid, 23, d, &e);
+      send_message(d->first_kid, kMsgDemonDehilite, d, &e);
     }
   }
   return demon_next_do(d, nullptr, rec(argument));
@@ -451,13 +451,13 @@ int demon_move(object* o, void*, void* argument, void*) {
   if (!d || !record) return 0;
   int16_t delta[2] = {record->x, record->y};
   move_me(d, nullptr, delta);
-  if (d->delegate) send_message(d->delegate, 24, nullptr, delta);
+  if (d->delegate) send_message(d->delegate, kMsgMoveBy, nullptr, delta);
   for (demon* k : {d->first_kid, d->first_pushed}) {
     if (!k) continue;
     event e = broadcast(24);
     e.x = delta[0];
     e.y = delta[1];
-    send_message(k, 24, d, &e);
+    send_message(k, kMsgMoveBy, d, &e);
   }
   return demon_next_do(d, nullptr, record);
 }
@@ -469,11 +469,11 @@ int demon_set_visibility(object* o, void*, void* argument, void*) {
   const bool on = record->value != 0;
   set_flag(d, kFlagVisible, on);
   if (d->delegate)
-    send_message(d->delegate, 27, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(on ? 255 : 0)));
+    send_message(d->delegate, kMsgSetVisibility, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(on ? 255 : 0)));
   if (d->first_kid) {
     event e = broadcast(27);
     e.value = record->value;
-    send_message(d->first_kid, 27, d, &e);
+    send_message(d->first_kid, kMsgSetVisibility, d, &e);
   }
   return demon_pass_on(d, record);
 }
@@ -488,7 +488,7 @@ int demon_get_visibility(object* o, void*, void* argument, void*) {
 int demon_none(object* o, void*, void* argument, void* extra) {
   demon* d = as_demon(o);
   if (!d) return 0;
-  if (d->kid_under_cursor) return send_message(d->kid_under_cursor, 36, d, argument, extra);
+  if (d->kid_under_cursor) return send_message(d->kid_under_cursor, kMsgIdle, d, argument, extra);
   if (visible(d) && d->blink[0]) {
     const int16_t was = d->blink[2];
     d->blink[2] = static_cast<int16_t>(was - 1);
@@ -518,7 +518,7 @@ int demon_box_in(object* o, void*, void* argument, void*) {
   demon* d = as_demon(o);
   event* record = rec(argument);
   if (!d || !record) return 0;
-  if (d->kid_under_cursor) return send_message(d->kid_under_cursor, 43, d, record);
+  if (d->kid_under_cursor) return send_message(d->kid_under_cursor, kMsgBoxIn, d, record);
   const int16_t position[2] = {record->x, record->y};
   demon_cursor(d, position, 1);
   return 0;
@@ -531,11 +531,11 @@ int demon_box_out(object* o, void* sender, void* argument, void*) {
   const int16_t position[2] = {record ? record->x : d->cursor_pos[0], record ? record->y : d->cursor_pos[1]};
   if (d->push_when_left) {
     demon_cursor(d, position, 0);
-    return send_message(d, 47, sender, record);
+    return send_message(d, kMsgPush, sender, record);
   }
   if (d->kid_under_cursor && record) {
     record->code = 44;
-    send_message(d->kid_under_cursor, 44, d, record);
+    send_message(d->kid_under_cursor, kMsgBoxOut, d, record);
     d->kid_under_cursor = nullptr;
   }
   demon_cursor(d, position, 0);
@@ -550,7 +550,7 @@ int demon_loc_move(object* o, void*, void* argument, void*) {
   int result = 0;
   auto pick = [d, record]() -> demon* {
     if (!d->first_kid) return nullptr;
-    send_message(d->first_kid, 21, d, record);
+    send_message(d->first_kid, kMsgPick, d, record);
     return record->picked;
   };
   if (demon* k = d->kid_under_cursor) {
@@ -559,16 +559,16 @@ int demon_loc_move(object* o, void*, void* argument, void*) {
       result = send_message(k, record->code, d, record);
     } else {
       record->code = 44;
-      send_message(k, 44, d, record);
+      send_message(k, kMsgBoxOut, d, record);
       d->kid_under_cursor = picked;
       if (picked) {
         record->code = 43;
-        result = send_message(picked, 43, d, record);
+        result = send_message(picked, kMsgBoxIn, d, record);
         // The box-in alone leaves the new kid's own parts unpicked until
         // the next move: the first press there would be lost.
         if (d->kid_under_cursor == picked) {
           record->code = 45;
-          result = send_message(picked, 45, d, record);
+          result = send_message(picked, kMsgLocatorMoved, d, record);
         }
       } else {
         demon_cursor(d, position, 1);
@@ -579,9 +579,9 @@ int demon_loc_move(object* o, void*, void* argument, void*) {
     if (demon* nk = d->kid_under_cursor) {
       demon_cursor(d, position, 0);
       record->code = 43;
-      send_message(nk, 43, d, record);
+      send_message(nk, kMsgBoxIn, d, record);
       record->code = 45;
-      result = send_message(nk, 45, d, record);
+      result = send_message(nk, kMsgLocatorMoved, d, record);
     } else {
       demon_cursor(d, position, 2);
     }
@@ -604,7 +604,7 @@ int demon_pop(object* o, void* sender, void*, void*) {
   d->popped = 255;
   event draw{};
   draw.code = 19;
-  return send_message(d, 19, d, &draw);
+  return send_message(d, kMsgDemonDraw, d, &draw);
 }
 
 int demon_push(object* o, void*, void*, void*) {
@@ -613,13 +613,13 @@ int demon_push(object* o, void*, void*, void*) {
   if (d->first_kid && d->first_kid->popped) {
     event e{};
     e.code = 47;
-    send_message(d->first_kid, 47, d, &e);
+    send_message(d->first_kid, kMsgPush, d, &e);
   }
   // A push-when-left demon answers box out by pushing itself: not again here.
   const int16_t push_when_left = d->push_when_left;
   d->push_when_left = 0;
   event out = broadcast(44);
-  send_message(d, 44, d, &out);
+  send_message(d, kMsgBoxOut, d, &out);
   d->push_when_left = push_when_left;
   d->popped = 0;
   demon* parent = d->parent;
@@ -648,7 +648,7 @@ int demon_set_enable_input(object* o, void*, void* argument, void*) {
   if (d->first_kid) {
     event e = broadcast(51);
     e.value = record->value;
-    send_message(d->first_kid, 51, d, &e);
+    send_message(d->first_kid, kMsgSetInputEnable, d, &e);
   }
   demon_pass_on(d, record);
   return input_on(d) ? 255 : 0;
@@ -665,10 +665,10 @@ int demon_set_keyboard_client(object* o, void* sender, void* argument, void*) {
   demon* d = as_demon(o);
   if (!d) return 0;
   demon* current = nullptr;
-  send_message(d, 55, d, &current);
+  send_message(d, kMsgGetKeyboardClient, d, &current);
   if (argument == d && current == d) return 0;
   if (!d->parent) return 0;
-  return send_message(d->parent, 54, sender, argument);
+  return send_message(d->parent, kMsgSetKeyboardClient, sender, argument);
 }
 
 int demon_get_keyboard_client(object* o, void* sender, void* argument, void*) {
@@ -678,7 +678,7 @@ int demon_get_keyboard_client(object* o, void* sender, void* argument, void*) {
     if (argument) *static_cast<demon**>(argument) = nullptr;
     return 0;
   }
-  return send_message(d->parent, 55, sender, argument);
+  return send_message(d->parent, kMsgGetKeyboardClient, sender, argument);
 }
 
 }  // namespace orvane

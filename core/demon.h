@@ -19,6 +19,46 @@ struct display_object;
 struct demon;
 struct callback;
 
+// UI-family codes: display objects, demons and everything built on them.
+// Input and tree messages (1, 5, 19, 21-24, 27, 28, 36-58) take an event
+// record whose code equals the message.
+enum demon_message : int {
+  kMsgInit = 5,  // broadcast down a tree
+  kMsgSetValue = 8,      // widgets: take a value and report it
+  kMsgGetValue = 9,      // widgets: copy the value out
+  kMsgUpdateValue = 14,  // widgets: take a value and redraw without reporting
+  kMsgDemonDraw = 19,
+  kMsgDemonErase = 20,
+  kMsgPick = 21,  // find the kid under the cursor
+  kMsgDemonHilite = 22,
+  kMsgDemonDehilite = 23,
+  kMsgMoveBy = 24,  // demons: dx, dy in the record's position
+  kMsgSetVisibility = 27,
+  kMsgGetVisibility = 28,
+  kMsgIdle = 36,  // idle tick: cursor blinking
+  kMsgButton1Up = 37,
+  kMsgButton1Down = 38,
+  kMsgButton2Up = 39,
+  kMsgButton2Down = 40,
+  kMsgButton3Up = 41,
+  kMsgButton3Down = 42,
+  kMsgBoxIn = 43,   // the cursor entered
+  kMsgBoxOut = 44,  // the cursor left
+  kMsgLocatorMoved = 45,
+  kMsgPop = 46,
+  kMsgPush = 47,
+  kMsgKeystroke = 48,
+  kMsgAddKid = 49,     // the receiver becomes a kid of the sender
+  kMsgDeleteKid = 50,  // the receiver leaves its parent
+  kMsgSetInputEnable = 51,
+  kMsgGetInputEnable = 52,
+  kMsgSetKeyboardClient = 54,
+  kMsgGetKeyboardClient = 55,
+  kMsgButton1DoubleClick = 56,
+  kMsgButton2DoubleClick = 57,
+  kMsgButton3DoubleClick = 58,
+};
+
 typedef int (*display_procedure)(display_object* self);
 typedef int (*cursor_procedure)(demon* self);
 

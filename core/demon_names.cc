@@ -123,7 +123,7 @@ void auto_name_demon(demon* d) {
   d->flags |= kFlagNamed;
   ui_symbol* e = new_entry(d);
   if (!e) return;
-  send_message(d, 12, nullptr, e->name);
+  send_message(d, kMsgGetName, nullptr, e->name);
   e->name[kDemonNameSize - 1] = 0;
 }
 
@@ -279,7 +279,7 @@ int get_keyword(FILE* file) {
         move.code = 24;
         move.x = box_value(static_cast<long long>(x) + current_parent->box[0] - current->box[0]);
         move.y = box_value(static_cast<long long>(y) + current_parent->box[1] - current->box[1]);
-        send_message(current, 24, nullptr, &move);
+        send_message(current, kMsgMoveBy, nullptr, &move);
       }
       return 1;
     }

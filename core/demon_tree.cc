@@ -37,9 +37,9 @@ void unlink(demon** head, demon* d) {
 int attach(demon* d, demon* parent, bool search) {
   if (!d || !parent) return 0;
   event vis = quiet_record(27, (parent->flags & kFlagVisible) ? 255 : 0);
-  send_message(d, 27, nullptr, &vis);
+  send_message(d, kMsgSetVisibility, nullptr, &vis);
   event input = quiet_record(51, (parent->flags & kFlagInputEnabled) ? 255 : 0);
-  const int result = send_message(d, 51, nullptr, &input);
+  const int result = send_message(d, kMsgSetInputEnable, nullptr, &input);
   if (!search || !in_list(parent->first_kid, d)) {
     d->parent = parent;
     d->next_sibling = parent->first_kid;
@@ -57,9 +57,9 @@ int add_unlisted_demon(demon* d, demon* parent) { return attach(d, parent, false
 void delete_demon(demon* d) {
   if (!d) return;
   event vis = quiet_record(27, 0);
-  send_message(d, 27, nullptr, &vis);
+  send_message(d, kMsgSetVisibility, nullptr, &vis);
   event input = quiet_record(51, 0);
-  send_message(d, 51, nullptr, &input);
+  send_message(d, kMsgSetInputEnable, nullptr, &input);
   if (demon* p = d->parent) {
     if (p->kid_under_cursor == d) p->kid_under_cursor = nullptr;
     unlink(&p->first_kid, d);
@@ -69,7 +69,7 @@ void delete_demon(demon* d) {
 void add_pop_demon(demon* d, demon* parent) {
   if (!d || !parent) return;
   event vis = quiet_record(27, 0);
-  send_message(d, 27, nullptr, &vis);
+  send_message(d, kMsgSetVisibility, nullptr, &vis);
   if (!in_list(parent->first_pushed, d)) {
     d->parent = parent;
     d->next_sibling = parent->first_pushed;
@@ -121,7 +121,7 @@ void move_demon(demon* d, int16_t dx, int16_t dy) {
   d->box[0] = static_cast<int16_t>(d->box[0] + dx);
   d->box[1] = static_cast<int16_t>(d->box[1] + dy);
   int16_t delta[2] = {dx, dy};
-  if (d->delegate) send_message(d->delegate, 24, nullptr, delta);
+  if (d->delegate) send_message(d->delegate, kMsgMoveBy, nullptr, delta);
 }
 
 void recursive_move_demon(demon* d, int16_t dx, int16_t dy) {
@@ -136,11 +136,11 @@ void draw_ui() {
   event out{};
   out.code = 44;
   out.propagate = 255;
-  send_message(demon_god, 44, nullptr, &out);
+  send_message(demon_god, kMsgBoxOut, nullptr, &out);
   event draw{};
   draw.code = 19;
   draw.propagate = 255;
-  send_message(demon_god, 19, nullptr, &draw);
+  send_message(demon_god, kMsgDemonDraw, nullptr, &draw);
 }
 
 int draw_demons_in_window(demon* d, int window) {
@@ -150,7 +150,7 @@ int draw_demons_in_window(demon* d, int window) {
       result = draw_demons_in_window(d->first_kid, window);
     } else {
       event draw = quiet_record(19, 0);
-      result = send_message(d, 19, nullptr, &draw);
+      result = send_message(d, kMsgDemonDraw, nullptr, &draw);
     }
   }
   return result;

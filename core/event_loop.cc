@@ -136,7 +136,7 @@ int translate_event(int kind, int code, const int16_t* position, event* record) 
       if (none_event_demon) {
         event tick{};
         tick.code = 36;
-        send_message(none_event_demon, 36, nullptr, &tick);
+        send_message(none_event_demon, kMsgIdle, nullptr, &tick);
         return 0;
       }
       return 255;

@@ -148,7 +148,7 @@ int generic_demon_none(object* o, void* s, void* a, void* x) {
     result = demon_none(o, s, a, x);
   // The plain method already passed the tick to the kid under the cursor:
   // that kid hears it twice, as callers of this class have always seen.
-  if (d->kid_under_cursor) send_message(d->kid_under_cursor, 36, d, a, x);
+  if (d->kid_under_cursor) send_message(d->kid_under_cursor, kMsgIdle, d, a, x);
   return result;
 }
 

@@ -7,6 +7,11 @@
 
 namespace orvane {
 
+// Generic-demon code beyond the UI family's.
+enum generic_demon_message : int {
+  kMsgSpecial = 71,  // the special word: what a composite's parts tell it
+};
+
 extern object_class* Generic_Demon_Class;
 extern set* Generic_Demon_Set;
 

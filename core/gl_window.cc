@@ -172,7 +172,7 @@ void gl_win_close(int index) {
   if (d && e->owner == d) {
     e->owner = nullptr;
     free_tables(e);
-    send_message(d, 1);
+    send_message(d, kMsgDestroy);
   }
 }
 
@@ -242,11 +242,11 @@ void gl_win_pop(int index) {
   delete_demon(d);
   if (parent) add_demon(d, parent);
   event visible = quiet(27, 1);
-  send_message(d, 27, nullptr, &visible);
+  send_message(d, kMsgSetVisibility, nullptr, &visible);
   event input = quiet(51, 1);
-  send_message(d, 51, nullptr, &input);
+  send_message(d, kMsgSetInputEnable, nullptr, &input);
   event draw = quiet(19, 0);
-  send_message(d, 19, nullptr, &draw);
+  send_message(d, kMsgDemonDraw, nullptr, &draw);
 }
 
 void gl_win_push(int index) {

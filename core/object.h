@@ -27,6 +27,16 @@ inline constexpr int kClassNameSize = 40;
 // Room a name request (message 12) needs: class name, blank, ordinal.
 inline constexpr int kObjectNameSize = 64;
 
+// Codes every class shares.
+enum object_message : int {
+  kMsgDestroy = 1,
+  kMsgSave = 2,
+  kMsgLoad = 3,
+  kMsgEdit = 10,     // the edit hook
+  kMsgGetName = 12,  // into a kObjectNameSize buffer
+  kMsgSetName = 13,
+};
+
 // Object header flags.
 inline constexpr uint16_t kFlagMarked = 0x1;        // free for the application
 inline constexpr uint16_t kFlagDeleted = 0x2;

@@ -265,7 +265,7 @@ void delete_set(set* s) {
     }
   }
   while (object* o = s->live) {
-    send_message(o, 1);
+    send_message(o, kMsgDestroy);
     // A destroy that leaves its object live (a refused delete) would repeat
     // for ever: take the object off the list; its block goes below anyway.
     if (s->live == o) {

@@ -283,7 +283,7 @@ int read_playback_event(FILE** file, int* device, int* x, int* y, int* value) {
       const std::string caption = after_last_hash(comment, &has_hash);
       if (!has_hash) break;
       set_play_on(0);
-      if (caption_window) send_message(caption_window, 1);
+      if (caption_window) send_message(caption_window, kMsgDestroy);
       caption_window = nullptr;
       if (!caption.empty()) caption_window = static_cast<demon*>(inform(caption.c_str(), 11, 500, 0));
       set_play_on(255);

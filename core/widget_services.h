@@ -13,6 +13,21 @@ struct demon;
 struct ic;
 struct set;
 
+// The interval slider's own codes; they live here because the scene layer,
+// below the widget library, drives the 3D view's sliders.
+enum interval_slider_message : int {
+  kMsgIntervalSetDomain = 71,  // two floats, also the new interval
+  kMsgIntervalGetDomain = 72,
+  kMsgIntervalIndicatorOn = 73,
+  kMsgIntervalIndicatorOff = 74,
+  kMsgIntervalZoomIn = 75,  // double factor
+  kMsgIntervalZoomOut = 76,
+  kMsgIntervalEnable = 77,
+  kMsgIntervalDisable = 78,
+  kMsgIntervalJogMin = 79,  // double step
+  kMsgIntervalJogMax = 80,
+};
+
 struct widget_services {
   int (*get_batch_mode)();
   int (*get_graphics)();

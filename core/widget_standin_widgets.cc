@@ -153,13 +153,13 @@ demon* standin_add_button(demon* parent, int x, int y, int width, int height, co
 void standin_draw_widget(demon* widget) {
   if (!widget || getQuibBatchMode()) return;
   set_win_do(widget);
-  send_message(widget, 19);
+  send_message(widget, kMsgDemonDraw);
 }
 
 void standin_destroy_widget(demon* widget) {
   if (!widget) return;
   set_win_do(widget);
-  send_message(widget, 1);
+  send_message(widget, kMsgDestroy);
 }
 
 }  // namespace orvane

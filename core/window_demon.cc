@@ -63,7 +63,7 @@ void take_pointer(iris_window_demon* d, demon* parent) {
   out.code = 44;
   out.x = x;
   out.y = y;
-  send_message(k, 44, parent, &out);
+  send_message(k, kMsgBoxOut, parent, &out);
   parent->kid_under_cursor = d;
 }
 
@@ -84,7 +84,7 @@ int popup(iris_window_demon* d, demon* parent, bool draw) {
   if (!draw) return 0;
   event e{};
   e.code = 19;
-  return send_message(d, 19, d, &e);
+  return send_message(d, kMsgDemonDraw, d, &e);
 }
 
 }  // namespace
@@ -156,7 +156,7 @@ int pushdown_iris_window(object* o, void*, void*, void*) {
   event out{};
   out.code = 44;
   out.propagate = 255;
-  send_message(d, 44, d, &out);
+  send_message(d, kMsgBoxOut, d, &out);
   // Never the parent's window it was hidden under.
   if (owns_window(d)) {
     gl_set_wid_demon(d->window, nullptr);
@@ -178,8 +178,8 @@ int iris_demon_destroy(object* o, void*, void* record, void*) {
   d->flags |= kFlagDeleted;
   if (callback* cb = d->close_callback) {
     d->close_callback = nullptr;
-    send_message(cb, 19);
-    send_message(cb, 1);
+    send_message(cb, kMsgInvoke);
+    send_message(cb, kMsgDestroy);
   }
   const bool own = owns_window(d);
   demon_destroy(d, nullptr, record);
@@ -231,7 +231,7 @@ int iris_demon_pick(object* o, void* sender, void* argument, void*) {
   }
   if (sender == d) return 0;
   for (demon* k = d->next_sibling; k && !record->picked; k = k->next_sibling)
-    send_message(k, 21, k, record);
+    send_message(k, kMsgPick, k, record);
   return 0;
 }
 
@@ -258,7 +258,7 @@ int iris_demon_keystroke(object* o, void* sender, void* record, void* extra) {
   // The wheel scrolls what lies under the pointer, not the keyboard's field.
   const event* e = static_cast<const event*>(record);
   if (d->keyboard_client && !(e && is_page_key(e->keystroke)))
-    return send_message(d->keyboard_client, 48, nullptr, record);
+    return send_message(d->keyboard_client, kMsgKeystroke, nullptr, record);
   return demon_generic(o, sender, record, extra);
 }
 
@@ -268,8 +268,8 @@ int iris_demon_set_keyboard_client(object* o, void* sender, void* client, void*)
   demon* old = d->keyboard_client;
   d->keyboard_client = nullptr;
   auto* fresh = static_cast<demon*>(client);
-  if (old && old != sender) send_message(old, 54, old, nullptr);
-  if (fresh && fresh != sender) send_message(fresh, 54, fresh, fresh);
+  if (old && old != sender) send_message(old, kMsgSetKeyboardClient, old, nullptr);
+  if (fresh && fresh != sender) send_message(fresh, kMsgSetKeyboardClient, fresh, fresh);
   d->keyboard_client = fresh;
   return 0;
 }

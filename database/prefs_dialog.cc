@@ -65,7 +65,7 @@ one_of* best_or_quick(demon* panel, const char* title, callback_function flip, i
 }
 
 void press_shows(toggleswitch* sw, demon* dialog) {
-  if (sw && dialog) add_ic(&sw->on_list, nullptr, dialog, 46, nullptr);
+  if (sw && dialog) add_ic(&sw->on_list, nullptr, dialog, kMsgPop, nullptr);
 }
 
 int prefs_window_push(object*, void*, void*, void*) {
@@ -120,13 +120,13 @@ void colour_tool_closed(void*) {
   colour_tool = nullptr;
   edited_entry = nullptr;
   // The tool frees its receiver list itself once this returns.
-  if (colour_change) send_message(colour_change, 1);
+  if (colour_change) send_message(colour_change, kMsgDestroy);
   colour_change = nullptr;
 }
 
 void close_colour_tool() {
   if (!colour_tool) return;
-  send_message(colour_tool, 1);
+  send_message(colour_tool, kMsgDestroy);
   if (colour_tool) colour_tool_closed(nullptr);
 }
 
@@ -158,7 +158,7 @@ void open_browser(int save) {
                              save ? save_chosen : load_chosen, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 255, 0, 0,
                              save ? 0 : 1, save ? "Overwrite user preferences file" : nullptr);
   if (!browser) {
-    send_message(window, 1);
+    send_message(window, kMsgDestroy);
     return;
   }
   set_demon(browser, window, 0, 0);
@@ -289,7 +289,7 @@ void upref_close_browser(int save) {
   demon* w = window;
   window = nullptr;
   browser_of(save) = nullptr;
-  send_message(w, 1);
+  send_message(w, kMsgDestroy);
 }
 
 void load_prefsfile(void*) { open_browser(0); }
@@ -304,19 +304,19 @@ void chit_on_handler(void* entry) {
     toggleswitch* t = table[i].swatch_toggle;
     if (&table[i] == e || !t || !t->state) continue;
     int16_t off = 0;
-    send_message(t, 8, nullptr, &off);
+    send_message(t, kMsgSetValue, nullptr, &off);
   }
   edited_entry = e;
   // Shown without a report: the round trip through the tool's HSV would
   // nudge the entry's own colour.
   float rgb[3] = {e->red, e->green, e->blue};
   if (colour_tool) {
-    send_message(colour_tool, 14, nullptr, rgb);
+    send_message(colour_tool, kMsgUpdateValue, nullptr, rgb);
     return;
   }
   colour_change = create_callback(nullptr, swatch_colour_reported, nullptr);
   ic* receivers = nullptr;
-  if (colour_change) add_ic(&receivers, nullptr, colour_change, 19, nullptr);
+  if (colour_change) add_ic(&receivers, nullptr, colour_change, kMsgInvoke, nullptr);
   iris_window_demon* tool = create_color_demon(200, 500, 200, 1, 1, nullptr, receivers, "Swatch Colors",
                                                colour_tool_closed, nullptr);
   if (!tool) {
@@ -326,8 +326,8 @@ void chit_on_handler(void* entry) {
   }
   name_object("preferences color window", tool);
   colour_tool = tool;
-  send_message(tool, 14, nullptr, rgb);
-  send_message(tool, 46, inq_demon_god());
+  send_message(tool, kMsgUpdateValue, nullptr, rgb);
+  send_message(tool, kMsgPop, inq_demon_god());
 }
 
 void upref_swatch_color_changed(const float* colour) {
@@ -372,7 +372,7 @@ void turb_editor_get(demon* editor, float* out) {
   if (!out) return;
   for (int i = 0; i < 3; ++i) {
     out[i] = 0;
-    if (demon* f = turb_field(editor, kTurbLabels[i])) send_message(f, 9, nullptr, &out[i]);
+    if (demon* f = turb_field(editor, kTurbLabels[i])) send_message(f, kMsgGetValue, nullptr, &out[i]);
   }
 }
 
@@ -382,7 +382,7 @@ void turb_editor_set(demon* editor, const float* values) {
     float v = values[i];
     // Quietly: a field of an editor outside any window takes no input, and
     // a set would be refused.
-    if (demon* f = turb_field(editor, kTurbLabels[i])) send_message(f, 14, nullptr, &v);
+    if (demon* f = turb_field(editor, kTurbLabels[i])) send_message(f, kMsgUpdateValue, nullptr, &v);
   }
 }
 

@@ -72,14 +72,14 @@ void colors_changed() {
 
 int choice_index(one_of* choice) {
   int index = 0;
-  if (choice) send_message(choice, 9, nullptr, &index);
+  if (choice) send_message(choice, kMsgGetValue, nullptr, &index);
   return index;
 }
 int button_on(toggleswitch* button) { return button && button->state ? 1 : 0; }
 void show_button(toggleswitch* button, int on) {
   if (!button) return;
   int16_t state = on ? 255 : 0;
-  send_message(button, 14, nullptr, &state);
+  send_message(button, kMsgUpdateValue, nullptr, &state);
 }
 
 std::string format(const char* pattern, const std::string& text) {
@@ -110,7 +110,7 @@ std::string line_ranges(const std::vector<int>& lines) {
 
 std::string browser_path(demon* browser) {
   char answer[kBrowserAnswerSize] = {};
-  send_message(browser, 9, nullptr, answer);
+  send_message(browser, kMsgGetValue, nullptr, answer);
   return answer;
 }
 
@@ -145,7 +145,7 @@ void read_options(prefs_lines& in) {
     const int v = static_cast<int>(value);
     if (option < 3) {
       // Setting the choice runs its handler, so the flag behind it follows.
-      if (choices[option] && v != choice_index(choices[option])) send_message(choices[option], 8, nullptr,
+      if (choices[option] && v != choice_index(choices[option])) send_message(choices[option], kMsgSetValue, nullptr,
                                                                             const_cast<int*>(&v));
     } else if (option == 3) {
       set_home_box_view(v);
@@ -223,7 +223,7 @@ void upref_show_set_name(const char* name) {
   const size_t dot = set.rfind('.');
   if (dot != std::string::npos) set.resize(dot);
   const std::string text = " Preference Set:    " + set + " ";
-  send_message(panel_widgets.set_label, 8, nullptr, const_cast<char*>(text.c_str()));
+  send_message(panel_widgets.set_label, kMsgSetValue, nullptr, const_cast<char*>(text.c_str()));
 }
 
 int write_prefs_file(const char* name) {

@@ -702,19 +702,23 @@ void read_external(walker& w) {
   w.t->external = {start, static_cast<size_t>(used)};
 }
 
+// The file's 40 doubles as the mesh's 40 floats.
+void file_mesh_state_to_mesh_state(tle_in& r, warp_mesh_state* mesh) {
+  float v[40];
+  narrow_n(r, 0, v, 40);
+  std::memcpy(mesh, v, sizeof v);
+}
+
 void read_warp(walker& w) {
   w.t->has_warp = true;
   w.t->warp_on = w.i32("the warp mesh");
   tle_in m = w.take(320, "the warp mesh");
-  float v[40];
-  narrow_n(m, 0, v, 40);
-  std::memcpy(&w.t->mesh, v, sizeof v);
+  file_mesh_state_to_mesh_state(m, &w.t->mesh);
   const int32_t n = w.count(328, "warp keys");
   for (int32_t i = 0; i < n; ++i) {
     tle_in r = w.take(328, "a warp key");
     keyframing::warp_keyframe k = {};
-    narrow_n(r, 0, v, 40);
-    std::memcpy(&k.mesh, v, sizeof v);
+    file_mesh_state_to_mesh_state(r, &k.mesh);
     k.cell = i32_at(r, 320);
     w.t->warp_keys.push_back(k);
   }
@@ -773,5 +777,28 @@ int tle_parse(const uint8_t* data, size_t size, tle_version version, tle_title* 
   }
   return 0;
 }
+
+int titler_load_v1_dbase(const uint8_t* body, size_t size, tle_title* out, std::string* section) {
+  return tle_parse(body, size, kTle10, out, section);
+}
+int titler_load_v102_dbase(const uint8_t* body, size_t size, tle_title* out, std::string* section) {
+  return tle_parse(body, size, kTle102, out, section);
+}
+int titler_load_v3_dbase(const uint8_t* body, size_t size, tle_title* out, std::string* section) {
+  return tle_parse(body, size, kTle13, out, section);
+}
+int titler_load_v15_dbase(const uint8_t* body, size_t size, tle_title* out, std::string* section) {
+  return tle_parse(body, size, kTle15, out, section);
+}
+int titler_load_v201_dbase(const uint8_t* body, size_t size, tle_title* out, std::string* section) {
+  return tle_parse(body, size, kTle201, out, section);
+}
+int titler_load_v23_dbase(const uint8_t* body, size_t size, tle_title* out, std::string* section) {
+  return tle_parse(body, size, kTle23, out, section);
+}
+
+const tle_loader tle_loaders[kTleVersionCount] = {titler_load_v1_dbase,  titler_load_v102_dbase,
+                                                  titler_load_v3_dbase,  titler_load_v15_dbase,
+                                                  titler_load_v201_dbase, titler_load_v23_dbase};
 
 }  // namespace orvane

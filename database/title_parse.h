@@ -138,6 +138,18 @@ struct tle_title {
 // section that broke, with why, in *section.
 int tle_parse(const uint8_t* data, size_t size, tle_version version, tle_title* out, std::string* section);
 
+// The body readers of each version, as tle_parse with that version; the
+// table holds them by the index of the matching version line.
+typedef int (*tle_loader)(const uint8_t* body, size_t size, tle_title* out, std::string* section);
+int titler_load_v1_dbase(const uint8_t* body, size_t size, tle_title* out, std::string* section);
+int titler_load_v102_dbase(const uint8_t* body, size_t size, tle_title* out, std::string* section);
+int titler_load_v3_dbase(const uint8_t* body, size_t size, tle_title* out, std::string* section);
+int titler_load_v15_dbase(const uint8_t* body, size_t size, tle_title* out, std::string* section);
+int titler_load_v201_dbase(const uint8_t* body, size_t size, tle_title* out, std::string* section);
+int titler_load_v23_dbase(const uint8_t* body, size_t size, tle_title* out, std::string* section);
+inline constexpr int kTleVersionCount = 6;
+extern const tle_loader tle_loaders[kTleVersionCount];
+
 // Every surface colour of a title (attributes, style keys, background).
 template <typename F>
 void tle_each_surface_color(tle_title& t, F f) {

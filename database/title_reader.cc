@@ -108,7 +108,7 @@ std::string base_name(const char* name) {
 
 std::string font_name(font* f) {
   char name[256] = {};
-  if (f) send_message(&f->base.header, 12, nullptr, name);
+  if (f) send_message(&f->base.header, kMsgGetName, nullptr, name);
   name[255] = 0;
   return name;
 }
@@ -663,13 +663,13 @@ void snap_in(load_state& L) {
   t->grid_size = r.grid_size;
   t->rotation_step = static_cast<float>(r.rotation_step);
   auto show = [](demon* d, int16_t* v) {
-    if (d) send_message(d, 8, nullptr, v);
+    if (d) send_message(d, kMsgSetValue, nullptr, v);
   };
   show(t->grid_snap_toggle, &t->grid_snap);
   show(t->grid_draw_toggle, &t->grid_draw);
   show(t->rotation_snap_toggle, &t->rotation_snap);
-  if (t->grid_size_value) send_message(t->grid_size_value, 8, nullptr, &t->grid_size);
-  if (t->rotation_value) send_message(t->rotation_value, 8, nullptr, &t->rotation_step);
+  if (t->grid_size_value) send_message(t->grid_size_value, kMsgSetValue, nullptr, &t->grid_size);
+  if (t->rotation_value) send_message(t->rotation_value, kMsgSetValue, nullptr, &t->rotation_step);
 }
 
 void warp_in(const tle_title& r) {
@@ -782,8 +782,8 @@ read_result read_title_file(const std::vector<uint8_t>& data, tle_title* title, 
   if (data.size() < kTleHeaderSize) return read_result::unknown;
   const int v = tle_match_header(data.data(), kTleHeaderSize);
   if (v < 0) return read_result::unknown;
-  if (tle_parse(data.data() + kTleHeaderSize, data.size() - kTleHeaderSize, static_cast<tle_version>(v), title,
-                why) != 0)
+  if (v >= kTleVersionCount ||
+      tle_loaders[v](data.data() + kTleHeaderSize, data.size() - kTleHeaderSize, title, why) != 0)
     return read_result::damaged;
   return read_result::ok;
 }
@@ -866,7 +866,7 @@ int titler_load_dbase(titler* t, const char* name) {
   // The cursor before the note: closing the current window leaves none,
   // and without one the wait cursor would stay.
   gl_wait_cursor_off();
-  if (shown) send_message(shown, 1);
+  if (shown) send_message(shown, kMsgDestroy);
   titler_garbage_collect_images(t);
   collect_external_characters(t);
   redraw(t);
@@ -892,7 +892,7 @@ int titler_load_clear_dbase(titler* t) {
     titler_scroll_marker(t);
     upref_set_output_res(small[0], small[1]);
     if (t->title_name_demon)
-      send_message(t->title_name_demon, 8, nullptr, const_cast<char*>("Title Name: unnamed"));
+      send_message(t->title_name_demon, kMsgSetValue, nullptr, const_cast<char*>("Title Name: unnamed"));
     after_load(t);
     if (!t->sketch_mode) redraw(t);
     titler_set_all_agents(t);
@@ -910,12 +910,12 @@ int titler_load_clear_dbase(titler* t) {
 }
 
 void install_title_files() {
-  titler_file_services s = install_titler_file_services({});
-  s.titler_load_dbase = titler_load_dbase;
-  s.titler_save_dbase = titler_save_dbase;
-  s.titler_save_clear_dbase = titler_save_clear_dbase;
-  s.titler_load_clear_dbase = titler_load_clear_dbase;
-  install_titler_file_services(s);
+  install_titler_file_services({
+      .titler_load_dbase = titler_load_dbase,
+      .titler_save_dbase = titler_save_dbase,
+      .titler_save_clear_dbase = titler_save_clear_dbase,
+      .titler_load_clear_dbase = titler_load_clear_dbase,
+  });
 }
 
 }  // namespace orvane::title_files

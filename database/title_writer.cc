@@ -82,7 +82,7 @@ int list_length(const T* head) {
   return n;
 }
 
-void letter_out(letter* l, tle_out& out) {
+void titler_letter_out(letter* l, tle_out& out) {
   titler_3d_object_out(&l->base, out);
   const size_t start = out.bytes.size();
   out.i32(l->character_code);
@@ -104,17 +104,17 @@ void letter_out(letter* l, tle_out& out) {
   out.pad_to(start, 168);
 }
 
-void line_out(text_line* line, tle_out& out) {
+void titler_line_out(text_line* line, tle_out& out) {
   titler_3d_object_out(&line->base.base, out);
   int n = 0;
   for (letter* l = first(line); l; l = next_in_line(line, l)) ++n;
   out.f64(line->left_offset);
   out.i32(n);
   out.zeros(4);
-  for (letter* l = first(line); l; l = next_in_line(line, l)) letter_out(l, out);
+  for (letter* l = first(line); l; l = next_in_line(line, l)) titler_letter_out(l, out);
 }
 
-void object_keyframe_out(const object_keyframe* k, tle_out& out) {
+void titler_object_keyframe_out(const object_keyframe* k, tle_out& out) {
   const size_t start = out.bytes.size();
   out.i32(k->spare1);
   out.i32(k->time);
@@ -133,7 +133,7 @@ void object_keyframe_out(const object_keyframe* k, tle_out& out) {
   out.pad_to(start, 352);
 }
 
-void style_keyframe_out(const style_keyframe* k, tle_out& out) {
+void titler_style_keyframe_out(const style_keyframe* k, tle_out& out) {
   for (int i = 0; i < 3; ++i) out.i32(k->unset[i]);
   out.zeros(4);
   titler_surface_out(&k->surface, out);
@@ -141,7 +141,7 @@ void style_keyframe_out(const style_keyframe* k, tle_out& out) {
   out.zeros(4);
 }
 
-void block_out(text_block* b, tle_out& out) {
+void titler_block_out(text_block* b, tle_out& out) {
   titler_3d_object_out(&b->base.base, out);
   const size_t start = out.bytes.size();
   out.zeros(256);
@@ -167,32 +167,34 @@ void block_out(text_block* b, tle_out& out) {
   send_message(obj(b), kMsgBlockGetGlobalSurface, nullptr, &mode);
   out.i32(mode);
   out.pad_to(start, 336);
-  for (text_line* l = first_line(b); l; l = next_line(b, l)) line_out(l, out);
-  for (const object_keyframe* k = motion; k; k = k->next) object_keyframe_out(k, out);
-  for (const style_keyframe* k = b->style_keys; k; k = k->next) style_keyframe_out(k, out);
+  for (text_line* l = first_line(b); l; l = next_line(b, l)) titler_line_out(l, out);
+  for (const object_keyframe* k = motion; k; k = k->next) titler_object_keyframe_out(k, out);
+  for (const style_keyframe* k = b->style_keys; k; k = k->next) titler_style_keyframe_out(k, out);
 }
 
-void animation_info_out(tle_out& out) {
+void titler_master_keyframe_out(const keyframing::master_keyframe* k, tle_out& out) {
+  const size_t start = out.bytes.size();
+  out.i32(k->index);
+  out.i32(k->cell);
+  out.i32(k->duration);
+  out.zeros(4);
+  vec(out, k->position);
+  vec(out, k->second_vector);
+  out.floats(k->window, 6);
+  out.floats(k->second_window, 6);
+  out.floats(k->orientation, 6);
+  out.f32(k->speed);
+  out.i32(k->auto_speed);
+  out.pad_to(start, 216);
+}
+
+void titler_animation_info_out(tle_out& out) {
   keyframing::animation_info& a = keyframing::anim();
   out.i32(a.current ? a.current->index : -1);
   out.i32(a.current_cell);
   out.i32(list_length(a.first));
   for (int32_t w : a.reserved) out.i32(w);
-  for (const keyframing::master_keyframe* k = a.first; k; k = k->next) {
-    const size_t start = out.bytes.size();
-    out.i32(k->index);
-    out.i32(k->cell);
-    out.i32(k->duration);
-    out.zeros(4);
-    vec(out, k->position);
-    vec(out, k->second_vector);
-    out.floats(k->window, 6);
-    out.floats(k->second_window, 6);
-    out.floats(k->orientation, 6);
-    out.f32(k->speed);
-    out.i32(k->auto_speed);
-    out.pad_to(start, 216);
-  }
+  for (const keyframing::master_keyframe* k = a.first; k; k = k->next) titler_master_keyframe_out(k, out);
 }
 
 void camera_record_out(const camera* c, tle_out& out) {
@@ -203,7 +205,7 @@ void camera_record_out(const camera* c, tle_out& out) {
   for (const float* m : {c->screen_to_view, c->view_to_screen, c->world_to_view, c->view_to_world}) out.floats(m, 16);
 }
 
-void camera_keyframe_out(const camera_keyframe* k, tle_out& out) {
+void titler_camera_keyframe_out(const camera_keyframe* k, tle_out& out) {
   const size_t start = out.bytes.size();
   out.i32(k->reserved0);
   out.i32(k->frame);
@@ -221,7 +223,7 @@ void camera_keyframe_out(const camera_keyframe* k, tle_out& out) {
   out.pad_to(start, 232);
 }
 
-void target_state_out(rendering::target_state* s, tle_out& out) {
+void titler_target_state_out(rendering::target_state* s, tle_out& out) {
   s->format_index = s->disk.format_index;
   const size_t start = out.bytes.size();
   out.i32(s->kind);
@@ -268,7 +270,7 @@ void target_state_out(rendering::target_state* s, tle_out& out) {
   out.pad_to(start, 4352);
 }
 
-void moves_mode_positions_out(titler* t, tle_out& out) {
+void titler_moves_mode_positions_out(titler* t, tle_out& out) {
   if (!t->moves_positions) {
     out.i32(0);
     return;
@@ -311,6 +313,11 @@ void moves_mode_positions_out(titler* t, tle_out& out) {
   camera_record_out(&buffer, out);
 }
 
+void titler_page_mode_out(tle_out& out) {
+  out.i32(keyframing::keyframer_is_page_mode());
+  out.i32(keyframing::keyframer_get_fade_time());
+}
+
 void roll_crawl_out(tle_out& out) {
   int16_t v[8];
   float durations[2];
@@ -322,14 +329,18 @@ void roll_crawl_out(tle_out& out) {
   out.f32(durations[1]);
 }
 
+// The mesh's 40 floats as the file's 40 doubles.
+void mesh_state_to_file_mesh_state(const warp_mesh_state* m, tle_out& out) {
+  out.floats(reinterpret_cast<const float*>(m), 40);
+}
+
 void warp_mesh_out(tle_out& out) {
   out.i32(keyframing::inq_warp_mesh_on_text_mode() ? 1 : 0);
-  const warp_mesh_state* m = keyframing::keyframer_get_warp_mesh_state();
-  out.floats(reinterpret_cast<const float*>(m), 40);
+  mesh_state_to_file_mesh_state(keyframing::keyframer_get_warp_mesh_state(), out);
   const keyframing::warp_keyframe* keys = keyframing::keyframer_get_warp_mesh_keyframe_list();
   out.i32(list_length(keys));
   for (const keyframing::warp_keyframe* k = keys; k; k = k->next) {
-    out.floats(reinterpret_cast<const float*>(&k->mesh), 40);
+    mesh_state_to_file_mesh_state(&k->mesh, out);
     out.i32(k->cell);
     out.zeros(4);
   }
@@ -345,7 +356,7 @@ void tag_attributes(titler* t, tle_out& out) {
     auto* a = reinterpret_cast<text_attribute*>(o);
     out.f64(a->point_size);
     char name[256] = {};
-    if (a->font) send_message(&a->font->base.header, 12, nullptr, name);
+    if (a->font) send_message(&a->font->base.header, kMsgGetName, nullptr, name);
     name[255] = 0;
     out.text(name, 256);
     titler_surface_out(&a->surface, out);
@@ -429,7 +440,7 @@ void titler_camera_out(camera* c, tle_out& out) {
   camera_record_out(c, out);
   const auto* keys = static_cast<const camera_keyframe*>(c->base.keyframes);
   out.i32(list_length(keys));
-  for (const camera_keyframe* k = keys; k; k = k->next) camera_keyframe_out(k, out);
+  for (const camera_keyframe* k = keys; k; k = k->next) titler_camera_keyframe_out(k, out);
 }
 
 int text_attribute_is_used(text_attribute* a, titler* t) {
@@ -453,8 +464,8 @@ std::string titler_dbase_bytes(titler* t, bool clear) {
   for (object* b = t->block_set ? t->block_set->live : nullptr; b; b = b->next) ++blocks;
   out.i32(blocks);
   for (object* b = t->block_set ? t->block_set->live : nullptr; b; b = b->next)
-    block_out(reinterpret_cast<text_block*>(b), out);
-  animation_info_out(out);
+    titler_block_out(reinterpret_cast<text_block*>(b), out);
+  titler_animation_info_out(out);
   untag_attributes(t);
 
   titler_surface_color_out(&rendering::get_background_surface()->color, out);
@@ -463,7 +474,7 @@ std::string titler_dbase_bytes(titler* t, bool clear) {
   if (bg) send_message(obj(bg), kMsgBlockGetGlobalSurface, nullptr, &bg_mode);
   out.i32(bg_mode);
   out.i32(bg ? list_length(bg->style_keys) : 0);
-  for (const style_keyframe* k = bg ? bg->style_keys : nullptr; k; k = k->next) style_keyframe_out(k, out);
+  for (const style_keyframe* k = bg ? bg->style_keys : nullptr; k; k = k->next) titler_style_keyframe_out(k, out);
 
   if (t->edit_camera) {
     // A roll or crawl has the camera somewhere on its path: the file keeps
@@ -482,10 +493,9 @@ std::string titler_dbase_bytes(titler* t, bool clear) {
     camera none = {};
     titler_camera_out(&none, out);
   }
-  target_state_out(rendering::get_target_state(), out);
-  out.i32(keyframing::keyframer_is_page_mode());
-  out.i32(keyframing::keyframer_get_fade_time());
-  moves_mode_positions_out(t, out);
+  titler_target_state_out(rendering::get_target_state(), out);
+  titler_page_mode_out(out);
+  titler_moves_mode_positions_out(t, out);
   stdio_section(out, [](std::FILE* f) { return write_lights_section(f, kLightsKeyed) == 1; });
   roll_crawl_out(out);
   int paths = 0;
@@ -504,7 +514,7 @@ std::string titler_dbase_bytes(titler* t, bool clear) {
 namespace {
 
 void hide_save_browser(titler* t) {
-  if (t->save_titles_tool && t->save_titles_tool->parent) send_message(t->save_titles_tool->parent, 47);
+  if (t->save_titles_tool && t->save_titles_tool->parent) send_message(t->save_titles_tool->parent, kMsgPush);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ bool mode_ok(long mode) { return mode == 0 || mode == 1; }
 
 void turn_on(toggleswitch* t) {
   int16_t on = 255;
-  if (t) send_message(t, 8, nullptr, &on);
+  if (t) send_message(t, kMsgSetValue, nullptr, &on);
 }
 bool is_on(const toggleswitch* t) { return t && t->state; }
 
@@ -73,7 +73,7 @@ void turn_off_rb(void* group) {
   auto* g = static_cast<radio_button*>(group);
   if (!g) return;
   for (toggleswitch* t : preset_toggles)
-    if (is_on(t)) send_message(t, 72, g);
+    if (is_on(t)) send_message(t, kMsgToggleOff, g);
   g->current = nullptr;
 }
 
@@ -246,7 +246,7 @@ demon* create_video_setup_menu(video_state* state) {
   w->procedures[kGenSet] = set_word;
   w->procedures[kGenGet] = get_word;
   w->procedures[kGenPop] = pop_word;
-  send_message(w, 8, nullptr, state);
+  send_message(w, kMsgSetValue, nullptr, state);
   return w;
 }
 
@@ -261,14 +261,14 @@ void video_menu_set(const video_state* values) {
     // A hidden field takes no set (8); the update shows the rate all the
     // same, and the presets go off as a typed rate turns them off.
     float rate = static_cast<float>(s->frame_rate);
-    if (other_field) send_message(other_field, 14, nullptr, &rate);
+    if (other_field) send_message(other_field, kMsgUpdateValue, nullptr, &rate);
     turn_off_rb(preset_group);
   } else {
     turn_on(preset_toggles[s->rate_preset]);
     empty_field(other_field);
   }
   int index = s->field_dominance ? 0 : 1;
-  if (dominance_choice) send_message(dominance_choice, 14, nullptr, &index);
+  if (dominance_choice) send_message(dominance_choice, kMsgUpdateValue, nullptr, &index);
   if (mode_ok(s->recorder_mode)) turn_on(recorder_toggles[s->recorder_mode]);
   redraw(the_window);
 }
@@ -296,7 +296,7 @@ void video_menu_get(video_state* state) {
       break;
     }
   int index = 0;
-  if (dominance_choice) send_message(dominance_choice, 9, nullptr, &index);
+  if (dominance_choice) send_message(dominance_choice, kMsgGetValue, nullptr, &index);
   state->field_dominance = index == 0 ? 1 : 0;
 }
 

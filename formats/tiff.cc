@@ -297,6 +297,28 @@ int read_samples(TiffReadFile& file, RowSink& sink) {
   return 1;
 }
 
+// The first directory's entries that the reader looks at, defaulted where
+// the file leaves them out.
+struct tiff_directory {
+  uint32_t width = 0, height = 0;
+  uint16_t samples = 1, bits = 1, format = 1, photometric = 0, compression = 1, planar = 1, orientation = 1;
+  bool has_photometric = false;
+};
+
+tiff_directory tiff_read_directory(TIFF* tif) {
+  tiff_directory d;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &d.width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &d.height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &d.samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &d.bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &d.format);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &d.compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &d.planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &d.orientation);
+  d.has_photometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &d.photometric) != 0;
+  return d;
+}
+
 }  // namespace
 
 std::string tiff_describe(const TiffLayout& l) {
@@ -380,23 +402,17 @@ TiffReadHandle tiff_open(const char* path, TiffLayout& l) {
     return nullptr;
   }
   TIFF* tif = file->tif;
-  uint32_t width = 0, height = 0;
-  uint16_t samples = 1, bits = 1, format = 1, photometric = 0, compression = 1, planar = 1, orientation = 1;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  const tiff_directory d = tiff_read_directory(tif);
+  const uint32_t width = d.width, height = d.height;
+  const uint16_t samples = d.samples, bits = d.bits, format = d.format, compression = d.compression;
+  const uint16_t planar = d.planar, orientation = d.orientation;
   l = TiffLayout{};
   l.width = int(std::min<uint32_t>(width, INT32_MAX));
   l.height = int(std::min<uint32_t>(height, INT32_MAX));
   l.samples = samples;
   l.bits = bits;
   l.sample_format = format;
-  l.photometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) ? photometric : -1;
+  l.photometric = d.has_photometric ? d.photometric : -1;
   l.compression = compression;
   l.planar = planar;
   l.orientation = orientation;
@@ -462,7 +478,7 @@ int tiff_read_rows(TiffReadFile* file, RowSink& sink) {
 
 namespace {
 
-void put_entry(FILE* f, int tag, int type, int count, int value) {
+void tiff_write_entry(FILE* f, int tag, int type, int count, int value) {
   outshort(tag, f, 'M');
   outshort(type, f, 'M');
   outint(count, f, 'M');
@@ -533,21 +549,21 @@ int tiff_write(const char* path, int w, int h, RowSource& source) {
   for (int32_t o : offsets) outint(o, out, 'M');
   std::fseek(out, 8, SEEK_SET);
   outshort(15, out, 'M');
-  put_entry(out, 254, 4, 1, 0);
-  put_entry(out, 256, 4, 1, w);
-  put_entry(out, 257, 4, 1, h);
-  put_entry(out, 258, 3, 3, int(bits_at));
-  put_entry(out, 259, 3, 1, 1);
-  put_entry(out, 262, 3, 1, 2);
-  put_entry(out, 273, 4, strips, strips == 1 ? offsets[0] : int(offsets_at));
-  put_entry(out, 274, 3, 1, 1);
-  put_entry(out, 277, 3, 1, 3);
-  put_entry(out, 278, 4, 1, rows);
-  put_entry(out, 279, 4, strips, strips == 1 ? counts[0] : int(counts_at));
-  put_entry(out, 282, 5, 1, int(xres_at));
-  put_entry(out, 283, 5, 1, int(yres_at));
-  put_entry(out, 284, 3, 1, 1);
-  put_entry(out, 296, 3, 1, 1);
+  tiff_write_entry(out, 254, 4, 1, 0);
+  tiff_write_entry(out, 256, 4, 1, w);
+  tiff_write_entry(out, 257, 4, 1, h);
+  tiff_write_entry(out, 258, 3, 3, int(bits_at));
+  tiff_write_entry(out, 259, 3, 1, 1);
+  tiff_write_entry(out, 262, 3, 1, 2);
+  tiff_write_entry(out, 273, 4, strips, strips == 1 ? offsets[0] : int(offsets_at));
+  tiff_write_entry(out, 274, 3, 1, 1);
+  tiff_write_entry(out, 277, 3, 1, 3);
+  tiff_write_entry(out, 278, 4, 1, rows);
+  tiff_write_entry(out, 279, 4, strips, strips == 1 ? counts[0] : int(counts_at));
+  tiff_write_entry(out, 282, 5, 1, int(xres_at));
+  tiff_write_entry(out, 283, 5, 1, int(yres_at));
+  tiff_write_entry(out, 284, 3, 1, 1);
+  tiff_write_entry(out, 296, 3, 1, 1);
   bool ok = !std::ferror(out);
   ok = std::fclose(f.release()) == 0 && ok;
   if (!ok) {

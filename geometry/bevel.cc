@@ -143,15 +143,21 @@ namespace {
 // left result.
 void split_ring_by_line(bag_face* face, const bag_vertex* edge, bag_face** left, bag_face** right) {
   *left = *right = nullptr;
-  if (!face->head) return;
   const bag_vertex* e1 = edge->next;
+  if (!face->head || !e1) return;
   int lefts = 0, rights = 0;
   bag_vertex* left_start = nullptr;
   bag_vertex* right_start = nullptr;
   bag_vertex* v = face->head;
+  // Each corner's side once: it is the next edge's start side too, also
+  // after a split, which puts the new corner between them.
+  const cut_line line(edge, e1);
+  int side = line.side(v);
   do {
     bag_vertex *l, *r;
-    subdivide_edge(edge, v, &l, &r);
+    bag_vertex* w = v->next;
+    const int next_side = w ? line.side(w) : 0;
+    subdivide_edge_at_sides(edge, v, side, next_side, &l, &r);
     if (l) ++lefts;
     if (r) ++rights;
     if (l && r) {
@@ -163,13 +169,13 @@ void split_ring_by_line(bag_face* face, const bag_vertex* edge, bag_face** left,
       }
       v = x->next;
     } else {
-      if (side_of_cut_line(v, edge, e1) == 0) {
-        int s = side_of_cut_line(v->next, edge, e1);
-        if (s < 0) right_start = v;
-        if (s > 0) left_start = v;
+      if (side == 0) {
+        if (next_side < 0) right_start = v;
+        if (next_side > 0) left_start = v;
       }
       v = v->next;
     }
+    side = next_side;
   } while (v && v != face->head);
   if (!lefts) {
     *right = face;
@@ -459,6 +465,14 @@ void cut_piece(const bag_face* cutter, bag_face* piece, ring_box box, std::vecto
   if (cutter_edges.empty()) return;
   for (const cutter_edge& c : cutter_edges) {
     bag_face *l, *r;
+    // Most lines leave the piece whole, which its box tells: what
+    // split_piece_by_line answers then.
+    const int whole = current->head ? box_side(c.line, box) : 0;
+    if (whole > 0) continue;
+    if (whole < 0) {
+      out.push_back(current), out_boxes.push_back(box);
+      return;
+    }
     split_piece_by_line(current, c.edge, c.line, box, &l, &r);
     if (r) out.push_back(r), out_boxes.push_back(l ? box_of_ring(r->head) : box);
     if (!l) return;
@@ -482,7 +496,283 @@ void cut_piece(const bag_face* cutter, bag_face* piece, ring_box box, std::vecto
   }
 }
 
+// A face's pieces under the cutting, in a tree that follows how they were
+// split, each node with bounds of the pieces below it: a cutter whose lines
+// leave a whole subtree as it is is settled by the subtree's bounds, so it
+// visits only the pieces it may change instead of every piece. In order, the
+// leaves are the list that visiting every piece for every cutter makes, and
+// every piece visited is cut by the same calls.
+class piece_tree {
+ public:
+  // The face's pieces so far, with their boxes, in order.
+  void start(const bag_face* face, const std::vector<bag_face*>& pieces, const std::vector<ring_box>& boxes) {
+    frame_of(face);
+    flat_.clear();
+    for (size_t k = 0; k < pieces.size(); ++k) flat_.push_back({bounds_of(pieces[k]->head, boxes[k]), pieces[k], 0, 0});
+    build();
+  }
+  bool empty() const { return leaves_ == 0; }
+
+  void cut(const bag_face* cutter) {
+    take_cutter(cutter);
+    // As the visit of every piece would: a cutter with no ring, or pools
+    // run dry before it, leaves no piece.
+    if (cutter_edges.empty() || mesher_pools_exhausted()) {
+      nodes_.clear();
+      leaves_ = 0;
+      return;
+    }
+    take_lines();
+    stop_ = false;
+    int depth = 0;
+    visit(0, cutter, 0, &depth);
+    if (depth > 48 || nodes_.size() > 4 * size_t(leaves_) + 64) balance();
+  }
+
+  // The leaves in order, with their boxes.
+  void flatten(std::vector<bag_face*>& pieces, std::vector<ring_box>& boxes) {
+    pieces.clear();
+    boxes.clear();
+    leaves_in_order([&](const node& n) {
+      pieces.push_back(n.piece);
+      boxes.push_back(n.bounds.box);
+    });
+  }
+
+ private:
+  // A box in x and y and one along the face's own long edge and across it:
+  // band faces are long and thin, and their neighbours' lines run beside
+  // them at a slant that a box in x and y cannot settle.
+  struct piece_bounds {
+    ring_box box;
+    double s0, s1, t0, t1;
+  };
+  struct node {
+    piece_bounds bounds;
+    bag_face* piece;  // a leaf's; null for a branch, or with no children for nothing left
+    int32_t first, count;
+  };
+
+  void frame_of(const bag_face* face) {
+    ox_ = oy_ = 0, ux_ = 1, uy_ = 0;
+    const bag_vertex* v = face->head;
+    if (!v) return;
+    ox_ = v->x, oy_ = v->y;
+    double longest = 0;
+    do {
+      const double dx = double(v->next->x) - v->x, dy = double(v->next->y) - v->y;
+      const double l = dx * dx + dy * dy;
+      if (l > longest && std::isfinite(l)) longest = l, ux_ = dx, uy_ = dy;
+      v = v->next;
+    } while (v && v != face->head);
+    const double l = std::sqrt(ux_ * ux_ + uy_ * uy_);
+    if (l > 0 && std::isfinite(l))
+      ux_ /= l, uy_ /= l;
+    else
+      ux_ = 1, uy_ = 0;
+    if (!std::isfinite(ox_) || !std::isfinite(oy_)) ox_ = oy_ = 0;
+  }
+
+  piece_bounds bounds_of(const bag_vertex* head, const ring_box& box) const {
+    piece_bounds b{box, 0, 0, 0, 0};
+    const bag_vertex* v = head;
+    if (!v) return b;
+    bool first = true;
+    do {
+      const double x = double(v->x) - ox_, y = double(v->y) - oy_;
+      const double s = x * ux_ + y * uy_, t = y * ux_ - x * uy_;
+      if (first || s < b.s0) b.s0 = s;
+      if (first || s > b.s1) b.s1 = s;
+      if (first || t < b.t0) b.t0 = t;
+      if (first || t > b.t1) b.t1 = t;
+      first = false;
+      v = v->next;
+    } while (v && v != head);
+    return b;
+  }
+
+  static piece_bounds merged(const piece_bounds& a, const piece_bounds& b) {
+    return {{std::min(a.box.x0, b.box.x0), std::min(a.box.y0, b.box.y0), std::max(a.box.x1, b.box.x1),
+             std::max(a.box.y1, b.box.y1)},
+            std::min(a.s0, b.s0),
+            std::max(a.s1, b.s1),
+            std::min(a.t0, b.t0),
+            std::max(a.t1, b.t1)};
+  }
+
+  // box_side over the bounds along the face, with its margin for the float
+  // arithmetic of cut_line::side: the distance is affine, so its extremes
+  // over the points are bounded by the box's corners, worked in doubles
+  // from float inputs, far inside that margin; the reach from the line's
+  // start is bounded through the face's first corner.
+  struct line_terms {
+    double at_origin, du, dv, reach0, length;
+    bool usable;
+  };
+  void take_lines() {
+    lines_.clear();
+    for (const cutter_edge& c : cutter_edges) {
+      const cut_line& line = c.line;
+      const double dx = line.dx, dy = line.dy;
+      line_terms t{};
+      t.at_origin = dx * (oy_ - double(line.y0)) - (ox_ - double(line.x0)) * dy;
+      t.du = dx * uy_ - ux_ * dy;  // along (ux, uy)
+      t.dv = dx * ux_ + uy_ * dy;  // along (-uy, ux)
+      t.reach0 = std::abs(ox_ - double(line.x0)) + std::abs(oy_ - double(line.y0));
+      t.length = line.length;
+      t.usable = line.length > 1e-18f && std::isfinite(t.at_origin) && std::isfinite(t.du) && std::isfinite(t.dv) &&
+                 std::isfinite(t.reach0);
+      lines_.push_back(t);
+    }
+  }
+  int side(const line_terms& l, const piece_bounds& b) const {
+    if (!l.usable) return 0;
+    const double least = l.at_origin + std::min(b.s0 * l.du, b.s1 * l.du) + std::min(b.t0 * l.dv, b.t1 * l.dv);
+    const double most = l.at_origin + std::max(b.s0 * l.du, b.s1 * l.du) + std::max(b.t0 * l.dv, b.t1 * l.dv);
+    const double smax = std::max(-b.s0, b.s1), tmax = std::max(-b.t0, b.t1);
+    const double reach = l.reach0 + (std::abs(ux_) + std::abs(uy_)) * (smax + tmax);
+    const double slack = 1e-9 * (std::abs(l.at_origin) + std::abs(l.du) * smax + std::abs(l.dv) * tmax);
+    const double margin = (double(mesher_tolerance) + 1e-5 * reach) * l.length + slack;
+    if (least > margin) return 1;
+    if (most < -margin) return -1;
+    return 0;
+  }
+
+  // -1: no piece within is changed by the cutter's lines (every one is
+  // wholly right of a line after wholly left of those before it); 1: every
+  // piece passes every line whole on the left; 0: only the pieces can tell.
+  int settle(const piece_bounds& b) const {
+    for (const line_terms& l : lines_) {
+      const int s = side(l, b);
+      if (s <= 0) return s;
+    }
+    return 1;
+  }
+
+  template <typename Leaf>
+  void leaves_in_order(Leaf leaf) {
+    if (nodes_.empty()) return;
+    stack_.assign(1, 0);
+    while (!stack_.empty()) {
+      const node& n = nodes_[size_t(stack_.back())];
+      stack_.pop_back();
+      if (n.piece) {
+        leaf(n);
+        continue;
+      }
+      for (int32_t c = n.first + n.count - 1; c >= n.first; --c) stack_.push_back(c);
+    }
+  }
+
+  void kill(int32_t at) {
+    node& n = nodes_[size_t(at)];
+    if (n.piece) --leaves_;
+    n.piece = nullptr;
+    const int32_t first = n.first, count = n.count;
+    n.count = 0;
+    for (int32_t c = first; c < first + count; ++c) kill(c);
+  }
+
+  // In order; once the pools run dry every later piece is left out, as the
+  // visit of every piece stops there.
+  void visit(int32_t at, const bag_face* cutter, int level, int* depth) {
+    *depth = std::max(*depth, level);
+    if (stop_) {
+      kill(at);
+      return;
+    }
+    const node n = nodes_[size_t(at)];
+    if (!n.piece && !n.count) return;
+    if (settle(n.bounds) < 0) return;
+    if (n.piece) {
+      parts_.clear();
+      part_boxes_.clear();
+      cut_piece(cutter, n.piece, n.bounds.box, parts_, part_boxes_);
+      if (mesher_pools_exhausted()) stop_ = true;
+      if (parts_.size() == 1 && parts_[0] == n.piece) {
+        nodes_[size_t(at)].bounds = bounds_of(n.piece->head, part_boxes_[0]);
+        return;
+      }
+      --leaves_;
+      const int32_t first = int32_t(nodes_.size());
+      piece_bounds all{};
+      for (size_t k = 0; k < parts_.size(); ++k) {
+        const piece_bounds b = bounds_of(parts_[k]->head, part_boxes_[k]);
+        nodes_.push_back({b, parts_[k], 0, 0});
+        all = k ? merged(all, b) : b;
+      }
+      leaves_ += int(parts_.size());
+      node& leaf = nodes_[size_t(at)];
+      leaf.piece = nullptr;
+      leaf.first = first;
+      leaf.count = int32_t(parts_.size());
+      leaf.bounds = all;
+      return;
+    }
+    bool any = false;
+    piece_bounds all{};
+    for (int32_t c = n.first; c < n.first + n.count; ++c) {
+      visit(c, cutter, level + 1, depth);
+      const node& child = nodes_[size_t(c)];
+      if (!child.piece && !child.count) continue;
+      all = any ? merged(all, child.bounds) : child.bounds;
+      any = true;
+    }
+    node& self = nodes_[size_t(at)];
+    if (!any)
+      self.count = 0;
+    else
+      self.bounds = all;
+  }
+
+  // A tree of two children a branch over the leaves in order.
+  void balance() {
+    flat_.clear();
+    leaves_in_order([&](const node& n) { flat_.push_back(n); });
+    build();
+  }
+  void build() {
+    nodes_.clear();
+    leaves_ = int(flat_.size());
+    if (flat_.empty()) return;
+    nodes_.resize(1);
+    fill(0, 0, flat_.size());
+  }
+  void fill(int32_t at, size_t lo, size_t hi) {
+    if (hi - lo == 1) {
+      nodes_[size_t(at)] = flat_[lo];
+      return;
+    }
+    const int32_t first = int32_t(nodes_.size());
+    nodes_.resize(nodes_.size() + 2);
+    const size_t mid = lo + (hi - lo) / 2;
+    fill(first, lo, mid);
+    fill(first + 1, mid, hi);
+    nodes_[size_t(at)] = {merged(nodes_[size_t(first)].bounds, nodes_[size_t(first) + 1].bounds), nullptr, first, 2};
+  }
+
+  double ox_ = 0, oy_ = 0, ux_ = 1, uy_ = 0;
+  std::vector<line_terms> lines_;
+  std::vector<node> nodes_, flat_;
+  std::vector<int32_t> stack_;
+  std::vector<bag_face*> parts_;
+  std::vector<ring_box> part_boxes_;
+  int leaves_ = 0;
+  bool stop_ = false;
+};
+
+thread_local piece_tree face_piece_tree;
+// Below this many pieces visiting each for every cutter costs less than the
+// tree's bounds (instruction counts over the benchmark's glyphs).
+constexpr int default_pieces_for_tree = 128;
+thread_local size_t pieces_for_tree = default_pieces_for_tree;
+thread_local bool linear_cutting = false;
+
 }  // namespace
+
+void set_face_cut_reference(bool on) { linear_cutting = on; }
+bool face_cut_reference() { return linear_cutting; }
+void set_pieces_for_tree(int pieces) { pieces_for_tree = size_t(pieces > 0 ? pieces : default_pieces_for_tree); }
 
 void bevel_face_face(const bag_face* cutter, bag_face* piece) {
   take_cutter(cutter);
@@ -677,13 +967,26 @@ void do_bevel(const float* normals, const float* colours, const float* rect, con
     bag_face* f = bevel_faces[i];
     face_pieces.assign(1, f);
     boxes_in_step = false;
+    // Few pieces are cheapest visited one by one; past that, the tree.
+    bool in_tree = false;
     for (size_t j : face_grid.near(i, f->extent)) {
-      if (face_pieces.empty()) break;
+      if (in_tree ? face_piece_tree.empty() : face_pieces.empty()) break;
       bag_face* g = bevel_faces[j];
-      if (faces_extents_overlap(f, g) && !faces_share_edge(f, g)) {
-        cutter_precedes = j < i ? 1 : 0;
-        bevel_face_pieces(g);
+      if (!faces_extents_overlap(f, g) || faces_share_edge(f, g)) continue;
+      cutter_precedes = j < i ? 1 : 0;
+      if (in_tree) {
+        face_piece_tree.cut(g);
+        continue;
       }
+      bevel_face_pieces(g);
+      if (!linear_cutting && face_pieces.size() >= pieces_for_tree) {
+        face_piece_tree.start(f, face_pieces, piece_boxes);
+        in_tree = true;
+      }
+    }
+    if (in_tree) {
+      face_piece_tree.flatten(face_pieces, piece_boxes);
+      boxes_in_step = true;
     }
     if (face_pieces.size() == 1 && !(f->flags & face_must_test)) {
       visible_faces.push_back(face_pieces[0]);

@@ -39,7 +39,7 @@ struct rect_corners {
 };
 
 // Side k runs from corner k to corner k + 1; a point strictly inside it.
-int side_holding(const rect_corners& r, const bag_vertex* w) {
+int point_inside_rect_side(const rect_corners& r, const bag_vertex* w) {
   for (int k = 0; k < 4; ++k) {
     int t = (k + 1) % 4;
     if (r.x[k] == r.x[t]) {
@@ -108,7 +108,7 @@ int walk_clip_chain(bag_vertex* v, bag_vertex* start, const rect_corners& r, con
     bag_vertex* w = v->next;
     if (w == start) return 1;
     if (!w) return 0;
-    int k = side_holding(r, w);
+    int k = point_inside_rect_side(r, w);
     if (k < 0) return 0;
     float cx = w->x, cy = w->y;
     std::vector<int> corners;
@@ -337,6 +337,35 @@ bool clip_rings(character* c, const extent* rect, std::vector<vector>& pts, std:
   return true;
 }
 
+// Replaces the character's arrays by the clipped rings carried back by
+// `back`; false, leaving the character as it is, when memory ran out.
+bool bag_loops_to_char(character* c, const std::vector<vector>& pts, const std::vector<std::pair<int, int>>& rings,
+                       const float* back) {
+  const size_t loop_entries = rings.size() * 3 + 1;
+  vector* nv = pts.empty() ? nullptr : static_cast<vector*>(std::calloc(pts.size(), sizeof(vector)));
+  int16_t* nl = pts.empty() ? nullptr : static_cast<int16_t*>(std::calloc(loop_entries, sizeof(int16_t)));
+  if (!pts.empty() && (!nv || !nl)) {
+    std::free(nv);
+    std::free(nl);
+    return false;
+  }
+  size_t at = 0;
+  for (auto [start, n] : rings) {
+    nl[at++] = loop_begin;
+    nl[at++] = int16_t(n);
+    nl[at++] = loop_end;
+  }
+  if (nl) nl[at++] = loops_done;
+  for (size_t i = 0; i < pts.size(); ++i) matrix_multiply_vector(back, &pts[i], &nv[i]);
+  std::free(c->vertices);
+  std::free(c->loops);
+  c->vertices = nv;
+  c->loops = nl;
+  c->vertex_count = int16_t(pts.size());
+  c->loop_length = int16_t(nl ? at : 0);
+  return true;
+}
+
 }  // namespace
 
 void clip_warped_character(character* c, const float* to_clip, const float* back, const extent* rect) {
@@ -376,29 +405,10 @@ void clip_warped_character(character* c, const float* to_clip, const float* back
     std::copy(kept.begin(), kept.end(), c->vertices);
     return;
   }
-  vector* nv = pts.empty() ? nullptr : static_cast<vector*>(std::calloc(pts.size(), sizeof(vector)));
-  int16_t* nl = pts.empty() ? nullptr : static_cast<int16_t*>(std::calloc(loop_entries, sizeof(int16_t)));
-  if (!pts.empty() && (!nv || !nl)) {
-    std::free(nv);
-    std::free(nl);
+  if (!bag_loops_to_char(c, pts, rings, back)) {
     std::fprintf(stderr, "ERROR: warped character clipping ran out of memory; character left unclipped\n");
     std::copy(kept.begin(), kept.end(), c->vertices);
-    return;
   }
-  size_t at = 0;
-  for (auto [start, n] : rings) {
-    nl[at++] = loop_begin;
-    nl[at++] = int16_t(n);
-    nl[at++] = loop_end;
-  }
-  if (nl) nl[at++] = loops_done;
-  for (size_t i = 0; i < pts.size(); ++i) matrix_multiply_vector(back, &pts[i], &nv[i]);
-  std::free(c->vertices);
-  std::free(c->loops);
-  c->vertices = nv;
-  c->loops = nl;
-  c->vertex_count = int16_t(pts.size());
-  c->loop_length = int16_t(nl ? at : 0);
 }
 
 }  // namespace orvane

@@ -113,6 +113,11 @@ font_point* add_square_char2d(character2d* c) {
   return c->points;
 }
 
+void new_curve_points2d(const font_point* p0, const font_point* p1, const font_point* p2, const font_point* p3,
+                        double tolerance) {
+  new_curve_points(p0, p1, p2, p3, tolerance);
+}
+
 int vectorize_character2d(character2d* c, double tolerance) {
   if (!c) return -1;
   character twin{};

@@ -70,6 +70,11 @@ qel_font2d* load_vorn_font2d(const char* path, qel_font2d* font);
 font_point* add_square_char2d(character2d* c);
 // As vectorize_character.
 int vectorize_character2d(character2d* c, double tolerance);
+// One cubic into the flattening's working arrays, as new_curve_points: the
+// flat character is flattened through its three-dimensional twin, and
+// vectorize_character2d keeps x and y of the result.
+void new_curve_points2d(const font_point* p0, const font_point* p1, const font_point* p2, const font_point* p3,
+                        double tolerance);
 void vectorize_font2d(qel_font2d* font, double tolerance);
 // As triangulate_character, with the outputs set by the caller.
 int triangulate_character2d(character2d* c);

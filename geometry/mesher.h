@@ -180,6 +180,10 @@ void get_extent_poly2d(const bag_poly* poly, float* extent);
 void transform_poly(bag_poly* poly, const float* m);
 void transform_poly2d(bag_poly* poly, const float* m);
 bag_poly* make_outline_quad(const vector* positions, const vector* colours, const vector* normals);
+// A closed square at z = 0 on the x, y extent of the square's vertex list,
+// which nothing fills: the empty list's square spans 1.7e38 to -2.9e37.
+// Nothing calls it.
+bag_poly* create_extent_square();
 float outline_edge(const vector* p0, const vector* p1, const vector* p2, double width, vector* out);
 // Fans into the current render object; null when nothing was made or the bag
 // refused a vertex or triangle (the fan stops there).
@@ -218,6 +222,15 @@ void subdivide_face_face(const bag_face* cutter, bag_face* piece, bag_face** hid
 void cut_face(const bag_face* cutter, bag_face* piece, bag_face** hidden, bag_face** kept);
 void bevel_face_face(const bag_face* cutter, bag_face* piece);
 void bevel_face_pieces(const bag_face* cutter);
+// On: do_bevel cuts a face's pieces by visiting every piece for every
+// cutter, as it did before a tree of the pieces' boxes let a cutter pass by
+// those it leaves whole; the same pieces in the same order, slower (for the
+// benchmark and the tests that compare the two).
+void set_face_cut_reference(bool on);
+bool face_cut_reference();
+// A face's pieces go into that tree once they are this many (0 or less:
+// the default); this thread's own.
+void set_pieces_for_tree(int pieces);
 bool faces_extents_overlap(const bag_face* f, const bag_face* g);
 bool faces_share_edge(const bag_face* f, const bag_face* g);
 extern constinit thread_local int cutter_precedes;

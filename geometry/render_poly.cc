@@ -1,5 +1,6 @@
 // Polygon copies, extents and transforms, outline quads, and the fans that
 // hand rings to the current render object.
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/mesher.h"
@@ -163,6 +164,23 @@ bag_poly* make_outline_quad(const vector* positions, const vector* colours, cons
   }
   poly->head = q[0];
   return poly;
+}
+
+namespace {
+// The vertex list that create_extent_square measures.
+bag_vertex* const* extent_square_list = nullptr;
+int16_t extent_square_count = 0;
+}  // namespace
+
+bag_poly* create_extent_square() {
+  float x0 = 1.7e38f, y0 = 1.7e38f, x1 = -2.9e37f, y1 = -2.9e37f;
+  for (int i = 0; i < extent_square_count; ++i) {
+    const bag_vertex* v = extent_square_list[i];
+    x0 = std::min(x0, v->x), y0 = std::min(y0, v->y);
+    x1 = std::max(x1, v->x), y1 = std::max(y1, v->y);
+  }
+  const vector corners[4] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
+  return make_outline_quad(corners, nullptr, nullptr);
 }
 
 float outline_edge(const vector* p0, const vector* p1, const vector* p2, double width, vector* out) {

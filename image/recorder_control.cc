@@ -290,6 +290,10 @@ long read_fully(int fd, uint8_t* buffer, size_t n) {
   return static_cast<long>(done);
 }
 
+bool read_abekas_line(int fd, uint8_t* line) {
+  return read_fully(fd, line, kRecorderLineBytes) == static_cast<long>(kRecorderLineBytes);
+}
+
 long write_fully(int fd, const uint8_t* buffer, size_t n) {
   size_t done = 0;
   while (done < n) {
@@ -455,7 +459,7 @@ int Abekas2cpixelBuffer(uint8_t* buffer, const ImageBounds* bounds, int frame, c
   ok = ok && write_complete(fd, "", true);
   std::vector<uint8_t> line(kRecorderLineBytes);
   for (int y = h - 1; ok && y >= 0; --y) {
-    ok = read_fully(fd, line.data(), line.size()) == static_cast<long>(line.size());
+    ok = read_abekas_line(fd, line.data());
     if (ok) yuv_to_rgba(line.data(), buffer + static_cast<size_t>(y) * w * 4);
   }
   ok = ok && status_ok(fd, host) && write_complete(fd, "", true);

@@ -80,5 +80,7 @@ void dtrace(const char* name);
 long read_fully(int socket, uint8_t* buffer, size_t n);
 // Until all n bytes are out; n, or the first result of 0 or less.
 long write_fully(int socket, const uint8_t* buffer, size_t n);
+// Reads exactly one 1440-byte line of 4:2:2; true when it all came.
+bool read_abekas_line(int socket, uint8_t* line);
 
 }  // namespace orvane

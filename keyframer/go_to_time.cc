@@ -313,7 +313,7 @@ void keyframer_update_key_label() {
   std::snprintf(s.key_label, sizeof s.key_label, "%s", text);
   if (widgets().show_keyframe_slider) widgets().show_keyframe_slider(s.keyframe_slider_value);
   // Keys came or went: the time slider is drawn again, its marks with it.
-  if (widgets().time_slider) send_message(widgets().time_slider, 19);
+  if (widgets().time_slider) send_message(widgets().time_slider, kMsgDemonDraw);
   if (widgets().set_key_label) widgets().set_key_label(s.key_label);
 
   auto any_block = [c](int code) {

@@ -49,7 +49,7 @@ inline int selected(object* o) {
   return on;
 }
 inline void draw_widget(demon* d) {
-  if (d) send_message(d, 19);
+  if (d) send_message(d, kMsgDemonDraw);
 }
 // The edit window with its agents.
 inline void redraw_edit_window() { draw_widget(keyframer_agent_group()); }

@@ -263,7 +263,7 @@ int ask_new_time(const char* prompt, int keep_images) {
 
 void set_key_time_field(int cell) {
   if (demon* field = widgets().key_time_field) {
-    send_message(field, 8, nullptr, &cell);
+    send_message(field, kMsgSetValue, nullptr, &cell);
     return;
   }
   // Without the panel the field's procedure is not there to move the cell.

@@ -25,7 +25,7 @@ constexpr int kMaxCells = 2147483647;
 constexpr const char* kPartLabels[3] = {"Fill Editor", "Outline Editor", "Dropshadow Editor"};
 
 void draw(demon* d) {
-  if (d) send_message(d, 19);
+  if (d) send_message(d, kMsgDemonDraw);
 }
 
 toggleswitch* button(demon* parent, int x, int y, int w, int h, const char* label, int mode, int on,
@@ -62,7 +62,7 @@ void off_screen_changed(void* which) {
 }
 void duration_changed(void* field) {
   int cells = 0;
-  send_message(static_cast<demon*>(field), 9, nullptr, &cells);
+  send_message(static_cast<demon*>(field), kMsgGetValue, nullptr, &cells);
   if (field == panel().roll_duration) state().roll_duration = cells;
   else state().crawl_duration = cells;
 }
@@ -172,7 +172,7 @@ void move_box(demon* d, int x, int y, int w, int h) {
   d->box[1] = static_cast<int16_t>(y);
   d->box[2] = static_cast<int16_t>(w);
   d->box[3] = static_cast<int16_t>(h);
-  if (d->delegate) send_message(d->delegate, 24, nullptr, delta);
+  if (d->delegate) send_message(d->delegate, kMsgMoveBy, nullptr, delta);
 }
 
 // The row right of the Style edit toggle: a "set" button, then the

@@ -57,7 +57,7 @@ void show_speed_of(object* o) {
   send_message(o, kMsgGetKeyframeSpeed, int_word(anim().current_cell), &speed);
   speed = shown_speed(speed);
   if (demon* f = panel().speed_field) {
-    send_message(f, 14, nullptr, &speed);
+    send_message(f, kMsgUpdateValue, nullptr, &speed);
     draw_widget(f);
   }
 }
@@ -142,7 +142,7 @@ void set_keyframe_speed() {
   object* o = panel().current_object;
   if (!o) return;
   float speed = 0;
-  if (demon* f = panel().speed_field) send_message(f, 9, nullptr, &speed);
+  if (demon* f = panel().speed_field) send_message(f, kMsgGetValue, nullptr, &speed);
   if (speed < kLeastSpeed) speed = kLeastSpeed;
   toggleswitch* b = panel().auto_speed;
   const bool was_auto = b && b->state != 0;
@@ -154,7 +154,7 @@ void set_keyframe_speed() {
   send_message(o, kMsgSetKeyframeSpeed, cell, &speed);
   if (was_auto) {
     int16_t v = 0;
-    send_message(b, 14, nullptr, &v);
+    send_message(b, kMsgUpdateValue, nullptr, &v);
     draw_widget(b);
   }
 }

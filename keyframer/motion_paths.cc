@@ -113,7 +113,7 @@ bool live_handle(const generic_agent* a) {
 }
 
 void destroy_handle(generic_agent*& a) {
-  if (live_handle(a)) send_message(a, 1);
+  if (live_handle(a)) send_message(a, kMsgDestroy);
   a = nullptr;
 }
 
@@ -157,7 +157,7 @@ void leave_key(master_keyframe* key) {
   if (key->next || key->prev) return;
   int zero = 0;
   if (demon* field = widgets().key_time_field) {
-    send_message(field, 8, nullptr, &zero);
+    send_message(field, kMsgSetValue, nullptr, &zero);
   } else {
     a.current_cell = 0;
     if (widgets().show_key_time) widgets().show_key_time(0);
@@ -382,7 +382,7 @@ void update_keyframer_tangent_agents(demon* handle, int rebuild, int redraw) {
       generic_agent* h = add_path_tangent_agent(owner, kOriginHandle, variant, cell, &p, &none);
       if (!h) continue;
       if (write_dynamic_array(&handles.points, handles.point_count, h) != 0) {
-        send_message(h, 1);
+        send_message(h, kMsgDestroy);
         continue;
       }
       ++handles.point_count;

@@ -40,13 +40,13 @@ edit_value_demon* field(int i) { return static_cast<edit_value_demon*>(panel().n
 
 float field_value(int i) {
   float v = 0;
-  if (edit_value_demon* f = field(i)) send_message(f, 9, nullptr, &v);
+  if (edit_value_demon* f = field(i)) send_message(f, kMsgGetValue, nullptr, &v);
   return v;
 }
 
 void show_value(int i, float v) {
   if (edit_value_demon* f = field(i)) {
-    send_message(f, 14, nullptr, &v);
+    send_message(f, kMsgUpdateValue, nullptr, &v);
     draw_widget(f);
   }
 }
@@ -215,7 +215,7 @@ void show_set_button(int part) {
   toggleswitch* b = panel().set_buttons[part];
   if (!b) return;
   int16_t v = state().style_parts[part] ? 255 : 0;
-  send_message(b, 14, nullptr, &v);
+  send_message(b, kMsgUpdateValue, nullptr, &v);
   draw_widget(b);
 }
 
@@ -250,7 +250,7 @@ void show_speed_label(const char* text) {
 
 void show_speed(float speed) {
   if (demon* f = panel().speed_field) {
-    send_message(f, 14, nullptr, &speed);
+    send_message(f, kMsgUpdateValue, nullptr, &speed);
     draw_widget(f);
   }
 }
@@ -283,7 +283,7 @@ void update_object_keyframe_data(object* o, int redraw) {
     send_message(o, kMsgBlockGetMotionPathOpen, &last, &open);
     if (toggleswitch* b = p.close_path) {
       int16_t v = open ? 255 : 0;
-      send_message(b, 14, nullptr, &v);
+      send_message(b, kMsgUpdateValue, nullptr, &v);
       draw_widget(b);
     }
   }
@@ -296,7 +296,7 @@ void update_object_keyframe_data(object* o, int redraw) {
   send_message(o, kMsgGetAutoKeyframeSpeed, int_word(cell), &automatic);
   if (toggleswitch* b = p.auto_speed; b && (automatic != 0) != (b->state != 0)) {
     int16_t v = automatic ? 255 : 0;
-    send_message(b, 14, nullptr, &v);
+    send_message(b, kMsgUpdateValue, nullptr, &v);
     draw_widget(b);
   }
   if (p.current_object == o) {
@@ -370,7 +370,7 @@ void update_object_surface_data() {
   text_attribute* a = nullptr;
   send_message(block_object(b), kMsgGetAttributes, nullptr, &a);
   if (a) {
-    if (state().style_menu) send_message(state().style_menu, 8, nullptr, &a->surface);
+    if (state().style_menu) send_message(state().style_menu, kMsgSetValue, nullptr, &a->surface);
     if (state().t) update_titler_surface_data(state().t, &a->surface);
   }
   style_keyframe* k = b->current_style_key;

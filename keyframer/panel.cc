@@ -44,17 +44,17 @@ constexpr int kMaxCells = 2147483647;
 constexpr const char* kPlaybackLabels[3] = {"Normal", "Loop", "Swing"};
 
 void draw(demon* d) {
-  if (d) send_message(d, 19);
+  if (d) send_message(d, kMsgDemonDraw);
 }
 
 int time_of(demon* field) {
   int cell = 0;
-  if (field) send_message(field, 9, nullptr, &cell);
+  if (field) send_message(field, kMsgGetValue, nullptr, &cell);
   return cell;
 }
 void show_time(demon* field, int cell) {
   if (!field) return;
-  send_message(field, 14, nullptr, &cell);
+  send_message(field, kMsgUpdateValue, nullptr, &cell);
   draw(field);
 }
 
@@ -63,11 +63,11 @@ void draw_agent_group() { draw(keyframer_agent_group()); }
 // The mode panels take turns below the mode buttons.
 void show_mode_panel(demon* next) {
   keyframer_panel& p = panel();
-  if (p.current_mode_panel) send_message(p.current_mode_panel, 50);
+  if (p.current_mode_panel) send_message(p.current_mode_panel, kMsgDeleteKid);
   p.current_mode_panel = next;
   if (!next) return;
   set_demon(next, p.panel, 3, 4 * p.row + 3);
-  send_message(next, 49, p.panel, nullptr);
+  send_message(next, kMsgAddKid, p.panel, nullptr);
   draw(next);
 }
 
@@ -99,12 +99,12 @@ int get_key_time() { return time_of(panel().key_time); }
 void show_key_time(int cell) { show_time(panel().key_time, cell); }
 void show_time_slider(float value) {
   if (!panel().time_slider) return;
-  send_message(panel().time_slider, 14, nullptr, &value);
+  send_message(panel().time_slider, kMsgUpdateValue, nullptr, &value);
   draw(panel().time_slider);
 }
 float get_time_slider() {
   float v = 0;
-  if (panel().time_slider) send_message(panel().time_slider, 9, nullptr, &v);
+  if (panel().time_slider) send_message(panel().time_slider, kMsgGetValue, nullptr, &v);
   return v;
 }
 void set_keyframe_slider_range(float low, float high, int locked) {
@@ -118,12 +118,12 @@ void set_keyframe_slider_range(float low, float high, int locked) {
 }
 void show_keyframe_slider(int value) {
   if (!panel().keyframe_slider) return;
-  send_message(panel().keyframe_slider, 14, nullptr, &value);
+  send_message(panel().keyframe_slider, kMsgUpdateValue, nullptr, &value);
   draw(panel().keyframe_slider);
 }
 int get_keyframe_slider() {
   int v = 0;
-  if (panel().keyframe_slider) send_message(panel().keyframe_slider, 9, nullptr, &v);
+  if (panel().keyframe_slider) send_message(panel().keyframe_slider, kMsgGetValue, nullptr, &v);
   return v;
 }
 void set_key_label(const char* text) {
@@ -145,11 +145,11 @@ void turn_on_mode_button(int mode) {
   toggleswitch* b = mode >= 0 && mode < 3 ? panel().mode_buttons[mode] : nullptr;
   if (!b) return;
   int16_t on = 255;
-  send_message(b, 8, nullptr, &on);
+  send_message(b, kMsgSetValue, nullptr, &on);
 }
 void show_choice(demon* choice, int index) {
   if (!choice) return;
-  send_message(choice, 14, nullptr, &index);
+  send_message(choice, kMsgUpdateValue, nullptr, &index);
   draw(choice);
 }
 void show_roll_direction(int d) { show_choice(panel().roll_choice, d); }
@@ -361,10 +361,10 @@ void keyframer_enable_blocks() {
           event visibility = {};
           visibility.code = 89;
           visibility.value = state().motion_paths_shown;
-          send_message(k, 89, nullptr, &visibility);
+          send_message(k, kMsgAgentMotionPathVisibility, nullptr, &visibility);
           event on = visibility;
           on.code = 90;
-          send_message(k, 90, nullptr, &on);
+          send_message(k, kMsgAgentMotionPathOnOff, nullptr, &on);
           break;
         }
   if (set* s = blocks())
@@ -471,7 +471,7 @@ void suspend_warp_mesh() {
   if (!state().warp_was_on) return;
   if (toggleswitch* t = panel().warp_active) {
     int16_t off = 0;
-    send_message(t, 8, nullptr, &off);
+    send_message(t, kMsgSetValue, nullptr, &off);
   } else {
     set_warp_mesh_on(0);
   }
@@ -481,7 +481,7 @@ void resume_warp_mesh() {
   if (!state().warp_was_on) return;
   if (toggleswitch* t = panel().warp_active) {
     int16_t on = 255;
-    send_message(t, 8, nullptr, &on);
+    send_message(t, kMsgSetValue, nullptr, &on);
   } else {
     set_warp_mesh_on(1);
   }
@@ -567,13 +567,13 @@ int create_keytime_dialog(demon*, int x, int y, const char* prompt, int* cell) {
     event key = {};
     key.code = 48;
     key.keystroke = 13;
-    send_message(field, 48, nullptr, &key);
+    send_message(field, kMsgKeystroke, nullptr, &key);
     int value = 0;
-    send_message(field, 9, nullptr, &value);
+    send_message(field, kMsgGetValue, nullptr, &value);
     if (result == 1 && cell) *cell = value;
   }
   w->user_data = nullptr;
-  send_message(w, 1);
+  send_message(w, kMsgDestroy);
   return result;
 }
 
@@ -592,7 +592,7 @@ void keytime_step_forward(void* f) {
   if (!field) return;
   int v = time_of(field);
   if (v < kMaxCells) ++v;
-  send_message(field, 14, nullptr, &v);
+  send_message(field, kMsgUpdateValue, nullptr, &v);
   draw(field);
 }
 
@@ -602,7 +602,7 @@ void keytime_step_back(void* f) {
   int v = time_of(field);
   if (v == 0) return;
   --v;
-  send_message(field, 14, nullptr, &v);
+  send_message(field, kMsgUpdateValue, nullptr, &v);
   draw(field);
 }
 

@@ -46,7 +46,7 @@ void label_preview(const char* text) {
   toggleswitch* b = panel().preview;
   if (!b) return;
   copy_bounded(b->label, kLabelSize, text);
-  send_message(b, 19);
+  send_message(b, kMsgDemonDraw);
 }
 
 // The elapsed time of the countdown clock since the reading.
@@ -80,7 +80,7 @@ int roll_crawl_duration() {
   const bool roll = state().mode == kModeRoll;
   demon* field = roll ? panel().roll_duration : panel().crawl_duration;
   int cells = roll ? state().roll_duration : state().crawl_duration;
-  if (field) send_message(field, 9, nullptr, &cells);
+  if (field) send_message(field, kMsgGetValue, nullptr, &cells);
   return cells;
 }
 

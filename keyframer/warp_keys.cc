@@ -60,7 +60,7 @@ void remove_note(void*& note) {
   if (widgets().remove_inform)
     widgets().remove_inform(note);
   else
-    send_message(static_cast<object*>(note), 1);
+    send_message(static_cast<object*>(note), kMsgDestroy);
   note = nullptr;
 }
 
@@ -259,7 +259,7 @@ int check_warp_mesh_animation(int fields, int step) {
 
 void reset_warp_mesh() {
   init_warp_mesh_state(&current_mesh);
-  if (demon* group = keyframer_agent_group()) send_message(group, 19);
+  if (demon* group = keyframer_agent_group()) send_message(group, kMsgDemonDraw);
 }
 
 }  // namespace orvane::keyframing

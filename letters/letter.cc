@@ -11,6 +11,7 @@
 #include "letters/display.h"
 #include "letters/font_object.h"
 #include "letters/services.h"
+#include "scene/container.h"
 #include "text_style/text_attribute.h"
 
 namespace orvane {
@@ -251,7 +252,7 @@ int letter_get_character(letter* l, character* out) {
 
 int letter_destroy(object* self, void*, void*, void*) {
   letter* l = self_of(self);
-  if (l->base.parent) send_message(&l->base.parent->header, 62, nullptr, l);
+  if (l->base.parent) send_message(&l->base.parent->header, kMsgDelete, nullptr, l);
   std::free(l->fill_uv_rect);
   std::free(l->outline_uv_rect);
   std::free(l->dropshadow_uv_rect);

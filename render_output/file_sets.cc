@@ -286,7 +286,7 @@ int ask_for_length_and_format(image_file_load_argument* value) {
     value->length = static_cast<int>(std::clamp<long long>(typed, 1, INT_MAX));
   }
   if (menu) deletePullDown(menu);
-  send_message(window, 1);
+  send_message(window, kMsgDestroy);
   setHelp(help);
   return answer == 1 ? 1 : 0;
 }

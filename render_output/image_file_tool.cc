@@ -54,16 +54,16 @@ int embedded_x = 0, embedded_y = 0;
 int16_t s16(int v) { return static_cast<int16_t>(v); }
 
 void redraw(demon* d) {
-  if (d && widget_visible(d)) send_message(d, 19);
+  if (d && widget_visible(d)) send_message(d, kMsgDemonDraw);
 }
 
 void set_text(demon* field, const std::string& text) {
-  if (field) send_message(field, 14, nullptr, const_cast<char*>(text.c_str()));
+  if (field) send_message(field, kMsgUpdateValue, nullptr, const_cast<char*>(text.c_str()));
 }
 
 std::string text_of(demon* field) {
   char text[kEditStringSize + 1] = "";
-  if (field) send_message(field, 9, nullptr, text);
+  if (field) send_message(field, kMsgGetValue, nullptr, text);
   return text;
 }
 
@@ -105,7 +105,7 @@ directory_demon_record* record_of(const image_file_tool_state* s) { return direc
 // The browser's answer: directory, "/", file name.
 std::string browser_value(const image_file_tool_state* s) {
   char answer[kBrowserAnswerSize + 1] = "";
-  if (s->browser) send_message(s->browser, 9, nullptr, answer);
+  if (s->browser) send_message(s->browser, kMsgGetValue, nullptr, answer);
   return answer;
 }
 
@@ -385,8 +385,8 @@ void refresh_browser(image_file_tool_state* s) {
     set_directory_demon(s->browser, nullptr, nullptr, nullptr);
   } else {
     char answer[kBrowserAnswerSize + 1] = "";
-    send_message(s->browser, 9, nullptr, answer);
-    send_message(s->browser, 14, nullptr, answer);
+    send_message(s->browser, kMsgGetValue, nullptr, answer);
+    send_message(s->browser, kMsgUpdateValue, nullptr, answer);
   }
   s->quiet = 0;
   widget_put_graphics();
@@ -420,7 +420,7 @@ demon* add_image_file_tool(const char* start, int x, int y, int w, int h, const 
   iris_window_demon* window =
       create_iris_window_demon_pushed(nullptr, x, y, w, h, "File Tool", image_file_tool_push, nullptr);
   if (!window) {
-    send_message(s->browser, 1);
+    send_message(s->browser, kMsgDestroy);
     drop_state(s);
     return nullptr;
   }
@@ -432,7 +432,7 @@ demon* add_image_file_tool(const char* start, int x, int y, int w, int h, const 
   s->tool = window;
   build_panel(s, a);
   layout(s);
-  send_message(window, 46, inq_demon_god());
+  send_message(window, kMsgPop, inq_demon_god());
   return window;
 }
 
@@ -449,7 +449,7 @@ demon* add_orvane_image_file_tool(const char* start, int x, int y, int w, int h,
   }
   generic_demon* g = create_generic_demon(nullptr, w, h);
   if (!g) {
-    send_message(s->browser, 1);
+    send_message(s->browser, kMsgDestroy);
     drop_state(s);
     return nullptr;
   }
@@ -521,7 +521,7 @@ int orvane_image_file_tool_set(object* o, void* sender, void* value, void* extra
   const std::string path = directory.empty() ? first : directory + "/" + first;
   // The value is loaded as it is: pointing the browser guesses nothing.
   s->quiet = 1;
-  if (s->browser) send_message(s->browser, 8, nullptr, const_cast<char*>(path.c_str()));
+  if (s->browser) send_message(s->browser, kMsgSetValue, nullptr, const_cast<char*>(path.c_str()));
   s->quiet = 0;
   set_text(s->script_field, bounded(s->value.control_script, sizeof s->value.control_script));
   return 0;
@@ -563,21 +563,21 @@ void SegedTryFileNames(demon* tool, const char* path, int length) {
   }
   event input{};
   input.code = 52;
-  send_message(s->browser, 52, nullptr, &input);
+  send_message(s->browser, kMsgGetInputEnable, nullptr, &input);
   const int16_t was = input.value;
   input = event{};
   input.code = 51;
   input.value = 255;
-  send_message(s->browser, 51, nullptr, &input);
-  if (r->path_field) send_message(r->path_field, 8, nullptr, const_cast<char*>(directory.c_str()));
-  if (r->file_field) send_message(r->file_field, 8, nullptr, const_cast<char*>(name.c_str()));
-  send_message(s->browser, 71, r->title_panel, const_cast<char*>("Y"));
+  send_message(s->browser, kMsgSetInputEnable, nullptr, &input);
+  if (r->path_field) send_message(r->path_field, kMsgSetValue, nullptr, const_cast<char*>(directory.c_str()));
+  if (r->file_field) send_message(r->file_field, kMsgSetValue, nullptr, const_cast<char*>(name.c_str()));
+  send_message(s->browser, kMsgSpecial, r->title_panel, const_cast<char*>("Y"));
   // The browser's input goes back to what it was.
   if (image_file_tool_state_of(tool) != s) return;
   input = event{};
   input.code = 51;
   input.value = was;
-  send_message(s->browser, 51, nullptr, &input);
+  send_message(s->browser, kMsgSetInputEnable, nullptr, &input);
 }
 
 void guess_naming_pattern(image_file_tool_state* s, const char* name) {
@@ -774,7 +774,7 @@ void control_script_chosen(void* state) {
   auto* s = static_cast<image_file_tool_state*>(state);
   if (!s || !s->script_tool) return;
   char chosen[kBrowserAnswerSize + 1] = "";
-  send_message(s->script_tool, 9, nullptr, chosen);
+  send_message(s->script_tool, kMsgGetValue, nullptr, chosen);
   copy_into(s->value.control_script, sizeof s->value.control_script, chosen);
   set_text(s->script_field, chosen);
 }

@@ -62,7 +62,7 @@ int image_tool_get(object* tool, void*, void* out, void*) {
   const int machine = d->state->machine;
   s->machine = machine;
   if (machine >= 0 && machine < kImageToolMachines && d->menus[machine])
-    send_message(d->menus[machine], 9, tool, s);
+    send_message(d->menus[machine], kMsgGetValue, tool, s);
   return 0;
 }
 
@@ -72,8 +72,8 @@ int image_tool_set(object* tool, void*, void* state, void*) {
   if (state) *d->state = *static_cast<const image_state*>(state);
   const int machine = d->state->machine;
   if (machine < 0 || machine >= kImageToolMachines) return 0;
-  if (d->menus[machine]) send_message(d->menus[machine], 8, tool, d->state);
-  if (d->toggles[machine]) send_message(d->toggles[machine], 71, tool);
+  if (d->menus[machine]) send_message(d->menus[machine], kMsgSetValue, tool, d->state);
+  if (d->toggles[machine]) send_message(d->toggles[machine], kMsgToggleOn, tool);
   return 0;
 }
 
@@ -102,11 +102,11 @@ void image_tool_pop_machine_menu(void* m) {
   const int machine = machine_of_menu(menu, &d);
   if (machine < 0) return;
   d->state->machine = kMachines[machine].kind;
-  send_message(menu, 46, menu->parent);
+  send_message(menu, kMsgPop, menu->parent);
 }
 
 void image_tool_push_machine_menu(void* m) {
-  if (auto* menu = static_cast<demon*>(m)) send_message(menu, 47, menu->parent);
+  if (auto* menu = static_cast<demon*>(m)) send_message(menu, kMsgPush, menu->parent);
 }
 
 demon* create_image_tool(int x, int y, int width, int height, const char* label, image_tool_close_function close,
@@ -184,7 +184,7 @@ abekas_menu_data* abekas_of(object* menu) {
 
 void put_host(void* menu, int kind) {
   abekas_menu_data* d = abekas_of(static_cast<object*>(menu));
-  if (d && d->host_field) send_message(d->host_field, 14, menu, const_cast<char*>(kRecorderHosts[kind]));
+  if (d && d->host_field) send_message(d->host_field, kMsgUpdateValue, menu, const_cast<char*>(kRecorderHosts[kind]));
 }
 
 int selected_recorder(const abekas_menu_data* d) {
@@ -246,7 +246,7 @@ int create_abekas_machine_menu(demon** out, demon* tool, image_state* state) {
     d->group->box[2] = static_cast<int16_t>(2 * half);
     d->group->box[3] = static_cast<int16_t>(2 * row);
     const int kind = state ? state->recorder_kind : -1;
-    if (kind >= 0 && kind < 4 && d->buttons[kind]) send_message(d->group, 14, menu, d->buttons[kind]);
+    if (kind >= 0 && kind < 4 && d->buttons[kind]) send_message(d->group, kMsgUpdateValue, menu, d->buttons[kind]);
   }
   top -= row + m;
   edit_time_demon* start = create_edit_time_demon(nullptr, 0, 65000, 0, "Start Time:", 0, 3 * (field / 10),
@@ -271,16 +271,16 @@ int abekas_image_menu_set(object* menu, void* sender, void* state, void*) {
   toggleswitch* wanted = s->recorder_kind >= 0 && s->recorder_kind < 4 ? d->buttons[s->recorder_kind] : nullptr;
   toggleswitch* current = d->group ? d->group->current : nullptr;
   if (d->group && wanted != current) {
-    send_message(d->group, 14, sender, nullptr);  // none selected, no callbacks
+    send_message(d->group, kMsgUpdateValue, sender, nullptr);  // none selected, no callbacks
     if (current) draw_self(current);
-    if (wanted) send_message(wanted, 71, sender);
+    if (wanted) send_message(wanted, kMsgToggleOn, sender);
   }
   // Quiet updates: fields of a hidden menu take no set.
-  if (d->host_field) send_message(d->host_field, 14, sender, s->host);
+  if (d->host_field) send_message(d->host_field, kMsgUpdateValue, sender, s->host);
   float length = static_cast<float>(s->length);
-  if (d->length_field) send_message(d->length_field, 14, sender, &length);
+  if (d->length_field) send_message(d->length_field, kMsgUpdateValue, sender, &length);
   int start = s->start;
-  if (d->start_field) send_message(d->start_field, 14, sender, &start);
+  if (d->start_field) send_message(d->start_field, kMsgUpdateValue, sender, &start);
   return 0;
 }
 
@@ -303,13 +303,13 @@ int abekas_image_menu_get(object* menu, void*, void* out, void*) {
   const int kind = selected_recorder(d);
   s->recorder_kind = kind < 0 ? 0 : kind;
   float length = 0;
-  if (d->length_field) send_message(d->length_field, 9, menu, &length);
+  if (d->length_field) send_message(d->length_field, kMsgGetValue, menu, &length);
   const double whole = std::trunc(static_cast<double>(length));
   // The field has no practical upper bound; a count beyond an int is the
   // largest one.
   s->length = whole >= static_cast<double>(INT32_MAX) ? INT32_MAX : whole <= 0 ? 0 : static_cast<int32_t>(whole);
   int start = 0;
-  if (d->start_field) send_message(d->start_field, 9, menu, &start);
+  if (d->start_field) send_message(d->start_field, kMsgGetValue, menu, &start);
   s->start = start;
   return 0;
 }
@@ -359,7 +359,7 @@ int current_row(const disk_image_menu* r) {
 void set_format(void* menu, int row) {
   disk_image_menu* r = disk_menu_of(menu);
   if (!r) return;
-  if (r->suffix_field) send_message(r->suffix_field, 8, menu, disk_formats[row].suffix);
+  if (r->suffix_field) send_message(r->suffix_field, kMsgSetValue, menu, disk_formats[row].suffix);
   if (r->state) r->state->format = disk_formats[row].code;
   image_format_set_menu(static_cast<demon*>(menu), row);
 }
@@ -389,7 +389,7 @@ void image_format_set_menu(demon* menu, int row) {
   const size_t dot = base.rfind('.');
   if (dot != std::string::npos) base.erase(dot);
   set_directory_demon(r->browser, directory.c_str(), base.c_str(), disk_formats[row].suffix);
-  send_message(r->browser, 19, menu);
+  send_message(r->browser, kMsgDemonDraw, menu);
 }
 
 void disk_image_set_suffix(void* menu) {
@@ -407,7 +407,7 @@ void disk_image_set_suffix(void* menu) {
   if (r->browser) set_directory_demon(r->browser, nullptr, nullptr, text);
   const int row = current_row(r);
   if (row >= 0) std::memcpy(disk_formats[row].suffix, text, std::strlen(text) + 1);
-  if (r->browser) send_message(r->browser, 19, menu);
+  if (r->browser) send_message(r->browser, kMsgDemonDraw, menu);
 }
 
 int disk_machine_menu_pop(object* menu, void* sender, void* record, void* extra) {

@@ -488,7 +488,7 @@ int interval_editor_destroy(object* o, void* sender, void* record, void* extra) 
   s->filter = nullptr;
   // Handles taken out by deactivation are not kids: the tree does not reach them.
   for (demon* g : s->grabbers)
-    if (g && !is_kid(g, s->editor)) send_message(g, 1);
+    if (g && !is_kid(g, s->editor)) send_message(g, kMsgDestroy);
   const int result = demon_destroy(o, sender, record, extra);
   static_cast<demon*>(o)->user_data = nullptr;
   std::free(s);
@@ -527,7 +527,7 @@ int interval_editor_b1_down(object* o, void*, void* record, void*) {
   if (e->first_kid) {
     event pick = *r;
     pick.code = 21;
-    send_message(e->first_kid, 21, e, &pick);
+    send_message(e->first_kid, kMsgPick, e, &pick);
     under = pick.picked;
   }
   const int before = s->selected;

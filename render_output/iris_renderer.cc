@@ -198,7 +198,7 @@ void pop_iris_renderer(titler* t) {
   preview = r;
   if (demon* god = inq_demon_god()) add_demon(r, god);
   ImageObject* image = nullptr;
-  send_message(r, 9, nullptr, &image);
+  send_message(r, kMsgGetValue, nullptr, &image);
   if (!image) return;
   writeSgiImage(image, "test.img");
   destroyImageObject(image);
@@ -208,7 +208,7 @@ void push_iris_renderer() {
   titler_iris_renderer* r = preview;
   if (!r) return;
   preview = nullptr;
-  send_message(r, 1);
+  send_message(r, kMsgDestroy);
 }
 
 titler_iris_renderer* inq_iris_renderer() { return preview; }
@@ -219,7 +219,7 @@ void turn_off_tir_switch_dum_ulvo(void* toggle) {
   if (!sw) return;
   ic* listeners = sw->off_list;
   sw->off_list = nullptr;
-  send_message(sw, 72);
+  send_message(sw, kMsgToggleOff);
   sw->off_list = listeners;
 }
 

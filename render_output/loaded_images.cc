@@ -99,7 +99,7 @@ bool pick_another(image_state* state) {
   name_object("Select Image", tool);
   add_demon(tool, inq_demon_god());
   setVisibilityWidget(tool, 0);
-  send_message(tool, 8, nullptr, state);
+  send_message(tool, kMsgSetValue, nullptr, state);
   setVisibilityWidget(tool, 255);
   setEnabledWidget(tool, 255);
   widget_draw(tool);
@@ -111,8 +111,8 @@ bool pick_another(image_state* state) {
   turn_on_keystroke_aliases();
   while (filter_top() && filter_top() != before) pop_event_filter();
   if (select_image_cancelled) return false;
-  send_message(tool, 9, nullptr, state);
-  send_message(tool, 1);
+  send_message(tool, kMsgGetValue, nullptr, state);
+  send_message(tool, kMsgDestroy);
   unbump();
   gl_refresh(-1);
   return true;
@@ -253,7 +253,7 @@ ImageObject* load_vorn_image(image_state* state, int width, int height, int ask,
       void* note = inform("Resizing image...", 1, x, y);
       const ImageBounds wanted{0, static_cast<int16_t>(width), 0, static_cast<int16_t>(height)};
       image->methods->SetBounds(image, &wanted);
-      if (note) send_message(static_cast<object*>(note), 1);
+      if (note) send_message(static_cast<object*>(note), kMsgDestroy);
     }
   }
   add_loaded_image(image);

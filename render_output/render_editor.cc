@@ -118,24 +118,24 @@ render_format_reader format_reader = read_file_formats;
 int16_t s16(int v) { return static_cast<int16_t>(v); }
 
 void redraw(demon* d) {
-  if (d && widget_visible(d)) send_message(d, 19);
+  if (d && widget_visible(d)) send_message(d, kMsgDemonDraw);
 }
 
 void set_text(demon* field, const char* text) {
-  if (field) send_message(field, 14, nullptr, const_cast<char*>(text));
+  if (field) send_message(field, kMsgUpdateValue, nullptr, const_cast<char*>(text));
 }
 std::string text_of(demon* field) {
   char text[kEditStringSize + 1] = "";
-  if (field) send_message(field, 9, nullptr, text);
+  if (field) send_message(field, kMsgGetValue, nullptr, text);
   return text;
 }
 float value_of(demon* field) {
   float v = 0;
-  if (field) send_message(field, 9, nullptr, &v);
+  if (field) send_message(field, kMsgGetValue, nullptr, &v);
   return v;
 }
 void show_value(demon* field, float v) {
-  if (field) send_message(field, 14, nullptr, &v);
+  if (field) send_message(field, kMsgUpdateValue, nullptr, &v);
 }
 
 // Copies text into a fixed field, cut to fit.
@@ -298,10 +298,10 @@ void commit_typing(iris_window_demon* window, std::initializer_list<demon*> fiel
   event key{};
   key.code = 48;
   key.keystroke = 13;
-  send_message(client, 48, nullptr, &key);
+  send_message(client, kMsgKeystroke, nullptr, &key);
   event out{};
   out.code = 44;
-  send_message(client, 44, nullptr, &out);
+  send_message(client, kMsgBoxOut, nullptr, &out);
 }
 
 void print_apply(void* state) {
@@ -376,7 +376,7 @@ void path_typed(void* state) {
 void path_chosen(void* state) {
   auto* s = static_cast<render_editor_state*>(state);
   char chosen[kBrowserAnswerSize + 1] = "";
-  if (s->path_tool) send_message(s->path_tool, 9, nullptr, chosen);
+  if (s->path_tool) send_message(s->path_tool, kMsgGetValue, nullptr, chosen);
   if (access(chosen, W_OK) != 0)
     say("%s is not writable.", chosen);
   else if (access(chosen, X_OK) != 0)
@@ -477,7 +477,7 @@ void script_typed(void* state) {
 void script_chosen(void* state) {
   auto* s = static_cast<render_editor_state*>(state);
   char chosen[kBrowserAnswerSize + 1] = "";
-  if (s->script_tool) send_message(s->script_tool, 9, nullptr, chosen);
+  if (s->script_tool) send_message(s->script_tool, kMsgGetValue, nullptr, chosen);
   copy_field(s->value.control_script, sizeof s->value.control_script, chosen);
   set_text(s->script_field, s->value.control_script);
   render_editor_dialog_callback(s);
@@ -790,7 +790,7 @@ void update_editor(render_editor_state* s, const render_editor_value* in) {
   if (widget_visible(s->window)) {
     if (!s->embedded) setBoxWidgetScreen(s->window, s->window->box[0], s->window->box[1], s->window->box[2],
                                          s->window->box[3]);
-    send_message(s->window, 19);
+    send_message(s->window, kMsgDemonDraw);
   }
   last_output = {v.preset, v.width, v.height};
 }
@@ -891,7 +891,7 @@ int render_editor_pop(object* o, void* sender, void* record, void*) {
 int kill_render_editor(object* o, void* sender, void* record, void*) {
   render_editor_state* s = state_of(o);
   if (!s) return 0;
-  send_message(s->window, 54, nullptr, nullptr);
+  send_message(s->window, kMsgSetKeyboardClient, nullptr, nullptr);
   s->undo = s->value;
   if (!s->embedded) pushdown_iris_window(o, sender, record);
   close_window(s->print_window);

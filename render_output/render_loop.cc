@@ -57,11 +57,16 @@ namespace orvane::rendering {
 namespace {
 
 void close_note(void* note) {
-  if (note) send_message(static_cast<object*>(note), 1);
+  if (note) send_message(static_cast<object*>(note), kMsgDestroy);
 }
 void* open_note(const char* text, int font, int x, int y) { return widget_inform(text, font, x, y); }
 
-constexpr render_dialogs kWidgetDialogs = {message, widget_ask_yes_no, open_note, close_note};
+constexpr render_dialogs kWidgetDialogs = {
+    .message = message,
+    .ask_yes_no = widget_ask_yes_no,
+    .inform = open_note,
+    .close_inform = close_note,
+};
 
 render_dialogs& dialogs() {
   static render_dialogs d = kWidgetDialogs;
@@ -374,8 +379,8 @@ bool make_output(render_run& r) {
         name_demon("render target window", r.window);
         if (demon_god) {
           add_demon(r.window, demon_god);
-          send_message(r.window, 46, demon_god);
-          send_message(demon_god, 19);
+          send_message(r.window, kMsgPop, demon_god);
+          send_message(demon_god, kMsgDemonDraw);
         }
         // The demon's window is its entry in the window list; the image
         // writes to the GL window that entry holds.
@@ -509,7 +514,7 @@ bool render_pass(render_run& r, int frame, int f) {
   if (!r.blit) {
     render_running = 0;
     titler_destroy_gl_objects(r.t);
-    if (r.t->event_demon) send_message(r.t->event_demon, 19);
+    if (r.t->event_demon) send_message(r.t->event_demon, kMsgDemonDraw);
     render_running = 1;
   }
   ImageObject* out = r.feedback ? r.feedback : r.output;
@@ -571,7 +576,7 @@ void finish_frame(render_run& r, int frame) {
   if (r.matte) copy_matte(r.output, r.matte);
   if (r.blit && r.event_demon) {
     render_blit_image = r.output;
-    send_message(r.event_demon, 19);
+    send_message(r.event_demon, kMsgDemonDraw);
   }
   if (r.setup->target.kind == kTargetWindow && r.setup->target.window_script[0]) run_window_script(r, frame);
   char text[64];
@@ -598,7 +603,7 @@ void end_render(render_run& r) {
   destroy_static_images();
   if (r.t) letter_free_all_bitmaps(r.t->letter_set);
   if (r.blit && r.event_demon) {
-    send_message(r.event_demon, 19);
+    send_message(r.event_demon, kMsgDemonDraw);
     static_cast<generic_demon*>(r.event_demon)->procedures[kGenDraw] = r.saved_draw;
     render_blit_image = nullptr;
     render_blit_row.clear();
@@ -640,7 +645,7 @@ void end_render(render_run& r) {
     iris_window_demon* w = r.window;
     w->close_callback = nullptr;
     r.window = nullptr;
-    send_message(w, 1);
+    send_message(w, kMsgDestroy);
   }
   destroy(r.output);
   destroy(r.disk_output);

@@ -35,7 +35,7 @@ void show_frames(demon* field, int frames, int code) {
 }
 int frames_of(demon* field) {
   int frames = 0;
-  if (field) send_message(field, 9, nullptr, &frames);
+  if (field) send_message(field, kMsgGetValue, nullptr, &frames);
   return frames;
 }
 
@@ -45,7 +45,7 @@ int frames_of(demon* field) {
 // chose the range, so the range stops following the animation.
 void auto_times_off(void* toggle) {
   int16_t off = 0;
-  if (toggle) send_message(static_cast<demon*>(toggle), 14, nullptr, &off);
+  if (toggle) send_message(static_cast<demon*>(toggle), kMsgUpdateValue, nullptr, &off);
 }
 
 demon* time_field(demon* box, const char* label, int value, int x, int y, int c, int r) {
@@ -71,7 +71,7 @@ void build_time_dialog(demon* box, int a, int b, int c, int d, void* argument) {
   for (demon* f : {s->start_field, s->end_field}) {
     if (!f) continue;
     reference_callback(off, f);
-    add_ic(&static_cast<edit_time_demon*>(f)->value_list, f, off, 19, s->auto_toggle);
+    add_ic(&static_cast<edit_time_demon*>(f)->value_list, f, off, kMsgInvoke, s->auto_toggle);
   }
 }
 
@@ -107,7 +107,7 @@ void render_dialog_answer(int answer, void* argument) {
     configure_render_dialog(s);
     return;
   }
-  if (s->chooser) send_message(s->chooser, 9, nullptr, &s->renderer);
+  if (s->chooser) send_message(s->chooser, kMsgGetValue, nullptr, &s->renderer);
   const char* text = s->renderer == 0 ? "Iris" : s->renderer == 1 ? "KVB" : nullptr;
   // The panel attaches no switch to the renderer.
   if (text && s->set_label && s->label) s->set_label(s->label, text);
@@ -128,7 +128,7 @@ void hide_under(demon* dialog, demon* parent) {
   if (dialog && parent) add_pop_demon(dialog, parent);
 }
 void press_shows(toggleswitch* sw, demon* dialog) {
-  if (sw && dialog) add_ic(&sw->on_list, nullptr, dialog, 46, nullptr);
+  if (sw && dialog) add_ic(&sw->on_list, nullptr, dialog, kMsgPop, nullptr);
 }
 
 }  // namespace
@@ -234,7 +234,7 @@ demon* create_render_dialog(demon*, int x, int y, render_state* state) {
 }
 
 void configure_render_dialog(render_state* s) {
-  if (s && s->chooser) send_message(s->chooser, 14, nullptr, &s->renderer);
+  if (s && s->chooser) send_message(s->chooser, kMsgUpdateValue, nullptr, &s->renderer);
 }
 
 void edit_time_demon_set_echo_pos(demon* field) {

@@ -243,10 +243,10 @@ void preview_editor_fit(preview_editor_state* s) {
   if (s->value.scale < smallest) s->value.scale = smallest;
   if (smallest > largest) {
     set_range(sl, smallest, smallest);
-    send_message(sl, 77);
+    send_message(sl, kMsgSliderDisable);
   } else {
     set_range(sl, smallest, largest);
-    send_message(sl, 76);
+    send_message(sl, kMsgSliderEnable);
   }
   val_to_ind(sl);
   redraw(sl);
@@ -302,7 +302,7 @@ int notify_preview_editor_resolution(int width, int height) {
   // range, so it then holds the smallest, disabled, as a fit does.
   if (largest < sl->minimum) {
     set_range(sl, sl->minimum, sl->minimum);
-    send_message(sl, 77);
+    send_message(sl, kMsgSliderDisable);
   } else {
     set_range(sl, sl->minimum, largest);
   }
@@ -365,7 +365,7 @@ void speed_editor_update(speed_editor_state* s, const speed_editor_value& value)
   show_on_slider(s->slider, static_cast<float>(value.speed));
   percent_label(s->percent_label, "%d%%", value.speed);
   // The buttons change look only: their handlers would report the change.
-  send_message(s->radio, 14, nullptr, value.quality ? s->best : s->fast);
+  send_message(s->radio, kMsgUpdateValue, nullptr, value.quality ? s->best : s->fast);
   redraw(s->best);
   redraw(s->fast);
 }

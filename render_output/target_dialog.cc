@@ -35,7 +35,7 @@ void set_value(demon* field, float value, int code) {
 }
 float value_of(demon* field) {
   float value = 0;
-  if (field) send_message(field, 9, nullptr, &value);
+  if (field) send_message(field, kMsgGetValue, nullptr, &value);
   return value;
 }
 void set_text(demon* field, const char* text, int code) {
@@ -55,7 +55,7 @@ bool is_on(demon* button) { return button && static_cast<toggleswitch*>(button)-
 void show_state(toggleswitch* toggle, int16_t flag) {
   if (!toggle) return;
   int16_t state = flag ? 255 : 0;
-  send_message(toggle, 14, nullptr, &state);
+  send_message(toggle, kMsgUpdateValue, nullptr, &state);
 }
 
 // ---- the panel manager ----
@@ -91,7 +91,7 @@ void show_panel(demon* panel, demon* parent) {
   overlap_demons(panel, parent->first_kid, 1);
   add_demon(panel, parent);
   demon_gl_window_assign(panel);
-  send_message(panel, 19);
+  send_message(panel, kMsgDemonDraw);
 }
 
 // ---- the kinds' panels ----
@@ -209,7 +209,7 @@ void target_dialog_answer(int answer, void* argument) {
       break;
     }
     case kTargetDisk:
-      if (t->disk_editor) send_message(t->disk_editor, 9, nullptr, &t->disk);
+      if (t->disk_editor) send_message(t->disk_editor, kMsgGetValue, nullptr, &t->disk);
       t->format_index = t->disk.format_index;
       if (t->disk.same_as_input) titler_get_bg_resolution(&width, &height);
       else width = t->disk.width, height = t->disk.height;
@@ -217,7 +217,7 @@ void target_dialog_answer(int answer, void* argument) {
       break;
     case kTargetRecorder: {
       int frames = 0;
-      if (t->recorder_offset_field) send_message(t->recorder_offset_field, 9, nullptr, &frames);
+      if (t->recorder_offset_field) send_message(t->recorder_offset_field, kMsgGetValue, nullptr, &frames);
       t->recorder_offset = frames;
       copy_text(t->host, sizeof t->host, text_of(t->host_field));
       t->recorder_model = is_on(t->recorder_buttons[2])   ? 2
@@ -307,7 +307,7 @@ void build_target_dialog(demon* box, int a, int b, int c, int d, void* argument)
     const int ph = d - 4 * r;
     t->window_panel = build_window_panel(manager, c, ph, t);
     t->disk_editor = make_disk_panel(manager, t);
-    if (t->disk_editor) send_message(t->disk_editor, 9, nullptr, &t->disk);
+    if (t->disk_editor) send_message(t->disk_editor, kMsgGetValue, nullptr, &t->disk);
     t->recorder_panel = build_recorder_panel(manager, c, ph, t);
   }
 }
@@ -343,16 +343,16 @@ demon* panel_manager_current(demon* manager) {
 
 void add_panel(demon* panel) {
   if (!panel) return;
-  send_message(panel, 8);
+  send_message(panel, kMsgSetValue);
   show_panel(panel, panel->parent);
-  send_message(panel, 19);
+  send_message(panel, kMsgDemonDraw);
 }
 
 void delete_panel(demon* panel) {
   if (!panel || !panel->parent) return;
   demon* parent = panel->parent;
   hide_panel(panel);
-  send_message(parent, 19);
+  send_message(parent, kMsgDemonDraw);
 }
 
 // ---- the kinds ----
@@ -369,13 +369,13 @@ void window_panel_set(target_state* t) {
 void recorder_panel_set(target_state* t) {
   if (!t) return;
   int frames = t->recorder_offset;
-  if (t->recorder_offset_field) send_message(t->recorder_offset_field, 14, nullptr, &frames);
+  if (t->recorder_offset_field) send_message(t->recorder_offset_field, kMsgUpdateValue, nullptr, &frames);
   set_text(t->host_field, t->host, 14);
   // The model's button alone, without its callback (which would overwrite
   // a host name of the operator's own); another model selects none.
   demon* model = t->recorder_model >= 0 && t->recorder_model < 4 ? t->recorder_buttons[t->recorder_model] : nullptr;
-  if (recorder_group) send_message(recorder_group, 14, nullptr, model);
-  if (t->recorder_panel) send_message(t->recorder_panel, 19);
+  if (recorder_group) send_message(recorder_group, kMsgUpdateValue, nullptr, model);
+  if (t->recorder_panel) send_message(t->recorder_panel, kMsgDemonDraw);
 }
 
 void target_choose_window_panel(target_state* t) {
@@ -387,8 +387,8 @@ void target_choose_window_panel(target_state* t) {
 void target_choose_segment_panel(target_state* t) {
   if (!t || !t->panel_manager) return;
   if (t->disk_editor) {
-    send_message(t->disk_editor, 8, nullptr, &t->disk);
-    send_message(t->disk_editor, 46);
+    send_message(t->disk_editor, kMsgSetValue, nullptr, &t->disk);
+    send_message(t->disk_editor, kMsgPop);
   }
   panel_manager_show(t->panel_manager, t->disk_editor);
 }
@@ -425,7 +425,7 @@ demon* create_target_dialog(demon*, int x, int y, target_state* target) {
   target->kind = kTargetDisk;
   init_target_state(target);
   callback* listener = create_callback(Callback_Set, resolution_changed, target);
-  if (listener) add_ic(get_output_res_ic_handle(), nullptr, listener, 19, nullptr);
+  if (listener) add_ic(get_output_res_ic_handle(), nullptr, listener, kMsgInvoke, nullptr);
   return dialog;
 }
 
@@ -444,11 +444,11 @@ void configure_target_dialog(target_state* t) {
   if (!button) return;
   if (is_on(button)) {
     if (t->kind == kTargetWindow) window_panel_set(t);
-    else if (t->kind == kTargetDisk && t->disk_editor) send_message(t->disk_editor, 8, nullptr, &t->disk);
+    else if (t->kind == kTargetDisk && t->disk_editor) send_message(t->disk_editor, kMsgSetValue, nullptr, &t->disk);
     else if (t->kind == kTargetRecorder) recorder_panel_set(t);
     return;
   }
-  if (t->kind_group) send_message(t->kind_group, 8, nullptr, button);
+  if (t->kind_group) send_message(t->kind_group, kMsgSetValue, nullptr, button);
 }
 
 void target_dialog_update_resolution(target_state* t) {
@@ -458,11 +458,11 @@ void target_dialog_update_resolution(target_state* t) {
   set_value(t->window_y_field, static_cast<float>(t->window_height), 14);
   if (t->disk_editor) {
     render_editor_value v{};
-    send_message(t->disk_editor, 9, nullptr, &v);
+    send_message(t->disk_editor, kMsgGetValue, nullptr, &v);
     if (v.same_as_input) {
       v.width = t->window_width;
       v.height = t->window_height;
-      send_message(t->disk_editor, 14, nullptr, &v);
+      send_message(t->disk_editor, kMsgUpdateValue, nullptr, &v);
     }
   }
   t->video_framer_width = t->window_width;

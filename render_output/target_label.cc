@@ -51,10 +51,10 @@ void target_state_feedback_update(target_state* target) {
   e.code = 51;
   e.value = static_cast<int16_t>(time->start != time->end ? 255 : 0);
   auto* slider = static_cast<demon*>(field->user_data);
-  if (slider) send_message(slider, 51, nullptr, &e);
-  send_message(field, 51, nullptr, &e);
+  if (slider) send_message(slider, kMsgSetInputEnable, nullptr, &e);
+  send_message(field, kMsgSetInputEnable, nullptr, &e);
   demon* parent = slider && slider->parent ? slider->parent : field->parent;
-  if (parent) send_message(parent, 19);
+  if (parent) send_message(parent, kMsgDemonDraw);
 }
 
 int target_state_inquire_duration() {

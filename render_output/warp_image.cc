@@ -139,11 +139,11 @@ void show_snapshot_window(int w, int h) {
   demon* god = inq_demon_god();
   iris_window_demon* old = s.window;
   if (old && !gl_window_demon_iconized(old) && old->box[2] == w && old->box[3] == h) {
-    send_message(old, 46, god);
+    send_message(old, kMsgPop, god);
     return;
   }
   if (old) {
-    send_message(old, 1);
+    send_message(old, kMsgDestroy);
     s.window = nullptr;  // the close callback forgets it too
   }
   s.window = create_iris_window_demon(nullptr, 50, 50, w, h, "Snapshot", destroy_iris_image_demon, nullptr);
@@ -323,7 +323,7 @@ void warp_image_forget() {
   if (iris_window_demon* w = s.window) {
     s.window = nullptr;
     w->flags &= static_cast<uint16_t>(~kFlagNeverClose);
-    send_message(w, 1);
+    send_message(w, kMsgDestroy);
   }
   s = warp_state{};
 }

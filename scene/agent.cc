@@ -121,7 +121,7 @@ int pick_as_agent(demon* d, void* sender, event* record) {
   record->picked = nullptr;
   if (sender == d) return 0;
   for (demon* k = d->next_sibling; k && !record->picked; k = k->next_sibling)
-    send_message(k, 21, k, record);
+    send_message(k, kMsgPick, k, record);
   return 0;
 }
 
@@ -194,7 +194,7 @@ void agent_search(demon* first, void* first_sender, Match match, Other other) {
     bool more = true;
     if (match(a, &more)) {
       demon* next = a->next_sibling;
-      send_message(a, 1);
+      send_message(a, kMsgDestroy);
       if (!more) return;
       if (next) pending.push_back({next, at.sender});
       continue;

@@ -15,15 +15,6 @@ namespace orvane {
 
 // Camera messages beyond the scene family.
 enum camera_message : int {
-  kMsgAddKeyframe = 36,
-  kMsgDeleteKeyframe = 37,
-  kMsgInterpolateKeyframe = 38,
-  kMsgResetKeyframe = 39,
-  kMsgSetKeyframeSpeed = 48,
-  kMsgGetKeyframeSpeed = 49,
-  kMsgSetAutoKeyframeSpeed = 50,
-  kMsgGetAutoKeyframeSpeed = 51,
-  kMsgGetOnKeyframe = 52,
   kMsgCameraSetView = 61,
   kMsgCameraGetView = 62,
   kMsgCameraSetType = 63,

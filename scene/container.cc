@@ -135,7 +135,7 @@ int container_destroy(object* self, void*, void*, void*) {
     if (c->cursor == l) c->cursor = nullptr;
     object* child = l->object;
     destroy_link(l);
-    send_message(child, 1);
+    send_message(child, kMsgDestroy);
   }
   c->cursor = nullptr;
   return delete_object(self);

@@ -14,6 +14,11 @@ enum generic_object3d_word {
   kObjHilite, kObjDehilite, kObjErase, kObjSpecial, kObjWordCount
 };
 
+// Scene-family code of its own: the special word.
+enum generic_object3d_message : int {
+  kMsgObjectSpecial = 61,
+};
+
 struct generic_object3d {
   object3d base;
   void* user_data;  // the creator's record; not freed by this class

@@ -38,6 +38,10 @@ enum object3d_message : int {
   kMsgSetExtent = 32,
   kMsgScaleBy = 34,
   kMsgTranslateBy = 35,
+  kMsgAddKeyframe = 36,
+  kMsgDeleteKeyframe = 37,
+  kMsgInterpolateKeyframe = 38,
+  kMsgResetKeyframe = 39,  // reset or retime
   kMsgSetParent = 40,
   kMsgGetParent = 41,
   kMsgGetAttributes = 42,
@@ -45,6 +49,12 @@ enum object3d_message : int {
   kMsgGetWorldTransform = 44,
   kMsgGetObjectTransform = 45,
   kMsgDehilite = 46,
+  kMsgDrawExtent = 47,  // text blocks
+  kMsgSetKeyframeSpeed = 48,
+  kMsgGetKeyframeSpeed = 49,
+  kMsgSetAutoKeyframeSpeed = 50,
+  kMsgGetAutoKeyframeSpeed = 51,
+  kMsgGetOnKeyframe = 52,
   kMsgSetSelected = 53,
   kMsgGetSelected = 54,
   kMsgGetAngle = 55,

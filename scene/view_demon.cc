@@ -93,7 +93,7 @@ void draw_area(view_demon* v) {
   if (!v->drawing_area) return;
   event e{};
   e.code = 19;
-  send_message(v->drawing_area, 19, v, &e);
+  send_message(v->drawing_area, kMsgDemonDraw, v, &e);
 }
 
 void send_view_change() {
@@ -167,7 +167,7 @@ int switch_border_buffering(view_demon* v, int want_double) {
     }
     event e{};
     e.code = 19;
-    send_message(v->parent, 19, nullptr, &e);
+    send_message(v->parent, kMsgDemonDraw, nullptr, &e);
     if (v->drawing_area) v->drawing_area->procedures[kGenDraw] = saved;
   }
   return gl_inq_double_buffer();
@@ -254,8 +254,8 @@ void view_demon_home_camera(view_demon* v, void* a, void* b) {
 
 void view_demon_resize(view_demon* v) {
   if (!v) return;
-  if (v->x_slider) send_message(v->x_slider, 1);
-  if (v->y_slider) send_message(v->y_slider, 1);
+  if (v->x_slider) send_message(v->x_slider, kMsgDestroy);
+  if (v->y_slider) send_message(v->y_slider, kMsgDestroy);
   if (v->home_button) destroyWidget(v->home_button);
   v->x_slider = v->y_slider = v->home_button = nullptr;
   camera_view view{};
@@ -349,7 +349,7 @@ namespace {
 // `other` the one that follows the zoom.
 void slider_changed(view_demon* v, demon* along, demon* other, int axis) {
   float range[2] = {0, 0};
-  send_message(along, 9, nullptr, range);
+  send_message(along, kMsgGetValue, nullptr, range);
   if (v->tracking && v->cam) {
     window_and_position cw = read_camera(v->cam);
     const int size = axis == 0 ? kWindowWidth : kWindowHeight;
@@ -362,11 +362,11 @@ void slider_changed(view_demon* v, demon* along, demon* other, int axis) {
     send_message(&v->cam->base.header, kMsgSetPosition, nullptr, &cw.position);
     if (other) {
       float o[2] = {0, 0};
-      send_message(other, 9, nullptr, o);
+      send_message(other, kMsgGetValue, nullptr, o);
       const float mid = (o[0] + o[1]) / 2, half = (o[1] - o[0]) * ratio / 2;
       float rescaled[2] = {mid - half, mid + half};
       detached quiet(other);
-      send_message(other, 8, nullptr, rescaled);
+      send_message(other, kMsgSetValue, nullptr, rescaled);
     }
   }
   send_view_change();
@@ -406,12 +406,12 @@ int view_demon_reset_sliders(object* self, void*, void*, void*) {
   detached quiet_x(v->x_slider);
   detached quiet_y(v->y_slider);
   if (v->x_slider) {
-    send_message(v->x_slider, 71, nullptr, x_domain);
-    send_message(v->x_slider, 8, nullptr, x_interval);
+    send_message(v->x_slider, kMsgIntervalSetDomain, nullptr, x_domain);
+    send_message(v->x_slider, kMsgSetValue, nullptr, x_interval);
   }
   if (v->y_slider) {
-    send_message(v->y_slider, 71, nullptr, y_domain);
-    send_message(v->y_slider, 8, nullptr, y_interval);
+    send_message(v->y_slider, kMsgIntervalSetDomain, nullptr, y_domain);
+    send_message(v->y_slider, kMsgSetValue, nullptr, y_interval);
   }
   return 0;
 }

@@ -508,7 +508,7 @@ int text_block_agent_release_rotate_z(object* self, void*, void* argument, void*
   end_drag(a);
   if (demon* w = titler_edit_window()) {
     w->kid_under_cursor = nullptr;
-    send_message(w, 45, nullptr, e);
+    send_message(w, kMsgLocatorMoved, nullptr, e);
   }
   update_object_geometry_data();
   return 0;
@@ -520,7 +520,7 @@ int dragging_alt_key_toggle(generic_agent* a, event* record) {
   clear_event_filter();
   push_event_filter(a, 7);
   for (demon* x = first_sibling(a); x; x = x->next_sibling)
-    if (x != a) send_message(x, 48, a, record);
+    if (x != a) send_message(x, kMsgKeystroke, a, record);
   return 255;
 }
 
@@ -570,7 +570,7 @@ int text_block_agent_deselect(object* self, void*, void* argument, void*) {
       if (pin) send_message(pin, kMsgGetPosition, nullptr, &d->pivot);
     }
     for (int i = 0; i < d->handle_count; ++i)
-      if (object* h = static_cast<object*>(read_dynamic_array(d->handles, i))) send_message(h, 1);
+      if (object* h = static_cast<object*>(read_dynamic_array(d->handles, i))) send_message(h, kMsgDestroy);
     if (d->handles) free_dynamic_array(d->handles);
     d->handles = nullptr;
     d->handle_count = 0;
@@ -688,7 +688,7 @@ int text_block_agent_add_keyframe(object* self, void*, void* argument, void*) {
   k->path_state.position = state_of(d->path_geometry).position;
   k->path_origin = k->local_origin;
   k->auto_start_tangent = k->auto_end_tangent = k->auto_speed = 1;
-  send_message(block_object(d), 36, nullptr, k);
+  send_message(block_object(d), kMsgAddKeyframe, nullptr, k);
   d->on_path = 1;
   return 0;
 }
@@ -696,7 +696,7 @@ int text_block_agent_add_keyframe(object* self, void*, void* argument, void*) {
 int text_block_agent_del_keyframe(object* self, void*, void* argument, void*) {
   block_agent_data* d = data_of(self);
   event* e = record_of(argument);
-  if (d && e) send_message(block_object(d), 37, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(e->value)));
+  if (d && e) send_message(block_object(d), kMsgDeleteKeyframe, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(e->value)));
   return 0;
 }
 
@@ -708,7 +708,7 @@ int text_block_agent_int_keyframe(object* self, void*, void* argument, void*) {
   if (!motion && !d->block->style_keys) return 0;
   if (motion) d->on_path = 1;
   double t = e->value;
-  send_message(block_object(d), 38, nullptr, &t);
+  send_message(block_object(d), kMsgInterpolateKeyframe, nullptr, &t);
   if (motion) refresh_geometry(agent_of(self), d);
   return 0;
 }

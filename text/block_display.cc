@@ -368,6 +368,25 @@ int text_block_prev_letter(object* self, void*, void* argument, void*) {
   return 0;
 }
 
+namespace {
+
+// The block's selected word and its letters' mark flag together.
+int mark_block(object* self, bool on) {
+  reinterpret_cast<object3d*>(self)->selected = on ? 1 : 0;
+  object* l = nullptr;
+  send_message(self, kMsgBlockFirstLetter, nullptr, &l);
+  while (l) {
+    l->flags = on ? l->flags | kFlagMarked : l->flags & static_cast<uint16_t>(~kFlagMarked);
+    send_message(self, kMsgBlockNextLetter, nullptr, &l);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int text_block_select(object* self, void*, void*, void*) { return mark_block(self, true); }
+int text_block_deselect(object* self, void*, void*, void*) { return mark_block(self, false); }
+
 // ---- animation tests ----
 
 int text_block_rotating_or_scaling(text_block* b) {

@@ -37,7 +37,7 @@ generic_agent* make_handle(generic_agent* block_agent, const vector& position, v
   handle->procedures[kObjGetPosition] = pushpin_get_position;
   generic_agent* a = create_generic_agent(nullptr, &handle->base.header, nullptr, block_agent->view, 0, 255, nullptr);
   if (!a) {
-    send_message(&handle->base.header, 1);
+    send_message(&handle->base.header, kMsgDestroy);
     return nullptr;
   }
   a->user_data = user_data;
@@ -83,18 +83,26 @@ int ellipse_points(const float centre[3], float rx, float ry, float out[30][3]) 
 }
 
 int pushpin_up_draw(object* o, void* s, void* a, void*) {
-  pushpin_display(o, static_cast<camera*>(s), static_cast<camera*>(a), 0);
+  pushpin_up_display(o, static_cast<camera*>(s), static_cast<camera*>(a), 0);
   set_display_state(o, kDrawn);
   return 0;
 }
 int pushpin_up_hilite(object* o, void* s, void* a, void*) {
-  pushpin_display(o, static_cast<camera*>(s), static_cast<camera*>(a), 1);
+  pushpin_up_display(o, static_cast<camera*>(s), static_cast<camera*>(a), 1);
   set_display_state(o, kHilited);
   return 0;
 }
 // The down pair draws alike; which pair is installed records the mode.
-int pushpin_down_draw(object* o, void* s, void* a, void* x) { return pushpin_up_draw(o, s, a, x); }
-int pushpin_down_hilite(object* o, void* s, void* a, void* x) { return pushpin_up_hilite(o, s, a, x); }
+int pushpin_down_draw(object* o, void* s, void* a, void*) {
+  pushpin_down_display(o, static_cast<camera*>(s), static_cast<camera*>(a), 0);
+  set_display_state(o, kDrawn);
+  return 0;
+}
+int pushpin_down_hilite(object* o, void* s, void* a, void*) {
+  pushpin_down_display(o, static_cast<camera*>(s), static_cast<camera*>(a), 1);
+  set_display_state(o, kHilited);
+  return 0;
+}
 int pushpin_erase(object* o, void* s, void* a, void*) {
   pushpin_display(o, static_cast<camera*>(s), static_cast<camera*>(a), 2);
   return 0;
@@ -130,6 +138,14 @@ void gl_draw_ellipse(const float centre[3], float rx, float ry) {
   if (n == 0) return;
   gl_move_3d(p[0]);
   for (int i = 1; i < n; ++i) gl_draw_3d(p[i]);
+}
+
+void pushpin_up_display(object* o, camera* drawing, camera* mapping, int hilite) {
+  pushpin_display(o, drawing, mapping, hilite ? 1 : 0);
+}
+
+void pushpin_down_display(object* o, camera* drawing, camera* mapping, int hilite) {
+  pushpin_display(o, drawing, mapping, hilite ? 1 : 0);
 }
 
 void pushpin_display(object* o, camera* drawing, camera* mapping, int mode) {
@@ -200,7 +216,7 @@ int pushpin_agent_keystroke(object* self, void* sender, void* argument, void* ex
   event* e = static_cast<event*>(argument);
   if (e && e->keystroke >= 1000 && e->keystroke <= 1003) {
     const intptr_t down = e->keystroke == 1000 || e->keystroke == 1002;
-    send_message(a->target, 61, reinterpret_cast<void*>(down), view_camera(a));
+    send_message(a->target, kMsgObjectSpecial, reinterpret_cast<void*>(down), view_camera(a));
     if (dragging_alt_key_toggle(a, e)) return 0;
   }
   return demon_generic(self, sender, argument, extra);
@@ -225,7 +241,7 @@ int pushpin_agent_drag_locmove(object* self, void*, void* argument, void*) {
   generic_agent* owner = static_cast<generic_agent*>(a->user_data);
   for (demon* x = a->parent ? a->parent->first_kid : nullptr; x; x = x->next_sibling) {
     if (block_agent_data* d = inq_agent_type(x) == 1 ? block_agent_data_of(x) : nullptr)
-      send_message(&d->block->base.base.header, 47, c, c);
+      send_message(&d->block->base.base.header, kMsgDrawExtent, c, c);
     else if (x != a && x != owner)
       send_message(x, kMsgDraw);
   }
@@ -247,7 +263,7 @@ int pushpin_agent_drag_release(object* self, void* sender, void* argument, void*
 int pick_pass_on(generic_agent* a, void* sender, event* e) {
   e->picked = nullptr;
   if (sender != a)
-    for (demon* x = a->next_sibling; x && !e->picked; x = x->next_sibling) send_message(x, 21, x, e);
+    for (demon* x = a->next_sibling; x && !e->picked; x = x->next_sibling) send_message(x, kMsgPick, x, e);
   return 0;
 }
 
@@ -278,9 +294,17 @@ int pushpin_set_position(object* self, void*, void* argument, void*) {
   return 0;
 }
 
+int bead_get_position(object* self, void* sender, void* argument, void* extra) {
+  return pushpin_get_position(self, sender, argument, extra);
+}
+
+int corner_get_position(object* self, void* sender, void* argument, void* extra) {
+  return pushpin_get_position(self, sender, argument, extra);
+}
+
 int tool_agent_destroy(object* self, void* sender, void* argument, void*) {
   generic_agent* a = static_cast<generic_agent*>(self);
-  if (a->target) send_message(a->target, 1);
+  if (a->target) send_message(a->target, kMsgDestroy);
   a->target = nullptr;
   return demon_destroy(self, sender, argument);
 }
@@ -464,27 +488,51 @@ void corner_display(object* o, camera* drawing, camera* cam, int mode) {
   end_display(drawing);
 }
 
-template <void (*Display)(object*, camera*, camera*, int), int Mode, bool Down>
-int handle_paint(object* o, void* s, void* a, void*) {
+template <void (*Display)(object*, camera*, camera*, int), int Mode>
+int handle_paint(object* o, void* s, void* a) {
   Display(o, static_cast<camera*>(s), static_cast<camera*>(a), Mode);
   if (Mode != 2) set_display_state(o, Mode == 1 ? kHilited : kDrawn);
   return 0;
 }
 
-template <void (*Display)(object*, camera*, camera*, int)>
-void install_pair(generic_object3d* h, bool down) {
-  h->procedures[kObjDraw] = h->procedures[kObjDehilite] =
-      down ? handle_paint<Display, 0, true> : handle_paint<Display, 0, false>;
-  h->procedures[kObjHilite] = down ? handle_paint<Display, 1, true> : handle_paint<Display, 1, false>;
+// The up and down pairs draw alike; which pair is installed records the mode.
+int bead_up_draw(object* o, void* s, void* a, void*) { return handle_paint<bead_display, 0>(o, s, a); }
+int bead_up_hilite(object* o, void* s, void* a, void*) { return handle_paint<bead_display, 1>(o, s, a); }
+int bead_down_draw(object* o, void* s, void* a, void*) { return handle_paint<bead_display, 0>(o, s, a); }
+int bead_down_hilite(object* o, void* s, void* a, void*) { return handle_paint<bead_display, 1>(o, s, a); }
+int bead_erase(object* o, void* s, void* a, void*) { return handle_paint<bead_display, 2>(o, s, a); }
+int corner_up_draw(object* o, void* s, void* a, void*) { return handle_paint<corner_display, 0>(o, s, a); }
+int corner_up_hilite(object* o, void* s, void* a, void*) { return handle_paint<corner_display, 1>(o, s, a); }
+int corner_down_draw(object* o, void* s, void* a, void*) { return handle_paint<corner_display, 0>(o, s, a); }
+int corner_down_hilite(object* o, void* s, void* a, void*) { return handle_paint<corner_display, 1>(o, s, a); }
+int corner_erase(object* o, void* s, void* a, void*) { return handle_paint<corner_display, 2>(o, s, a); }
+
+struct handle_hooks {
+  method up_draw, up_hilite, down_draw, down_hilite, erase, special;
+};
+
+void install_pair(generic_object3d* h, bool down, const handle_hooks& k) {
+  h->procedures[kObjDraw] = h->procedures[kObjDehilite] = down ? k.down_draw : k.up_draw;
+  h->procedures[kObjHilite] = down ? k.down_hilite : k.up_hilite;
 }
 
-template <void (*Display)(object*, camera*, camera*, int)>
-int swap_special(object* self, void*, void* argument, void*) {
+int swap_special(object* self, void* argument, const handle_hooks& k) {
   generic_object3d* h = reinterpret_cast<generic_object3d*>(self);
-  install_pair<Display>(h, h->procedures[kObjDraw] == handle_paint<Display, 0, false>);
+  install_pair(h, h->procedures[kObjDraw] == k.up_draw, k);
   camera* c = static_cast<camera*>(argument);
   send_message(self, display_state(self) == kHilited ? kMsgHilite : kMsgDraw, c, c);
   return 0;
+}
+
+int bead_special(object* self, void*, void* argument, void*);
+int corner_special(object* self, void*, void* argument, void*);
+const handle_hooks kBeadHooks = {bead_up_draw, bead_up_hilite, bead_down_draw, bead_down_hilite,
+                                 bead_erase, bead_special};
+const handle_hooks kCornerHooks = {corner_up_draw, corner_up_hilite, corner_down_draw, corner_down_hilite,
+                                   corner_erase, corner_special};
+int bead_special(object* self, void*, void* argument, void*) { return swap_special(self, argument, kBeadHooks); }
+int corner_special(object* self, void*, void* argument, void*) {
+  return swap_special(self, argument, kCornerHooks);
 }
 
 int bead_agent_destroy(object* self, void* sender, void* argument, void* extra) {
@@ -544,11 +592,15 @@ int bead_agent_keystroke(object* self, void* sender, void* argument, void* extra
     if (press || release) {
       if (r->mode == (press ? 1 : 0)) return 0;
       r->mode = press ? 1 : 0;
-      send_message(a->target, 61, nullptr, view_camera(a));
+      send_message(a->target, kMsgObjectSpecial, nullptr, view_camera(a));
       if (dragging_alt_key_toggle(a, e)) return 0;
     }
   }
   return demon_generic(self, sender, argument, extra);
+}
+
+int corner_agent_keystroke(object* self, void* sender, void* argument, void* extra) {
+  return bead_agent_keystroke(self, sender, argument, extra);
 }
 
 void end_handle_drag(generic_agent* a) {
@@ -809,8 +861,8 @@ int corner_b1_down(object* self, void*, void* argument, void*) {
   return 0;
 }
 
-template <void (*Display)(object*, camera*, camera*, int)>
-generic_agent* add_bead(generic_agent* block_agent, const vector& direction, int mode, const vector& position) {
+generic_agent* add_bead(generic_agent* block_agent, const vector& direction, int mode, const vector& position,
+                        const handle_hooks& hooks) {
   bead_record* r = static_cast<bead_record*>(std::calloc(1, sizeof(bead_record)));
   if (!r) return nullptr;
   r->direction = direction;
@@ -823,9 +875,9 @@ generic_agent* add_bead(generic_agent* block_agent, const vector& direction, int
   }
   generic_object3d* h = reinterpret_cast<generic_object3d*>(a->target);
   h->base.attributes = a;
-  install_pair<Display>(h, mode != 0);
-  h->procedures[kObjErase] = handle_paint<Display, 2, false>;
-  h->procedures[kObjSpecial] = swap_special<Display>;
+  install_pair(h, mode != 0, hooks);
+  h->procedures[kObjErase] = hooks.erase;
+  h->procedures[kObjSpecial] = hooks.special;
   set_display_state(&h->base.header, kDrawn);
   a->procedures[kGenKeystroke] = bead_agent_keystroke;
   return a;
@@ -835,10 +887,11 @@ generic_agent* add_bead(generic_agent* block_agent, const vector& direction, int
 
 generic_agent* add_edge_bead_agent(generic_agent* block_agent, const vector* direction, int mode) {
   if (!direction || !block_agent_data_of(block_agent)) return nullptr;
-  generic_agent* a = add_bead<bead_display>(block_agent, *direction, mode, on_extent(block_agent, *direction));
+  generic_agent* a = add_bead(block_agent, *direction, mode, on_extent(block_agent, *direction), kBeadHooks);
   if (a) {
     a->procedures[kGenPick] = bead_agent_pick;
     a->procedures[kGenB1Down] = a->procedures[kGenB1Double] = bead_b1_down;
+    reinterpret_cast<generic_object3d*>(a->target)->procedures[kObjGetPosition] = bead_get_position;
   }
   return a;
 }
@@ -847,10 +900,12 @@ generic_agent* add_corner_box_agent(generic_agent* block_agent, const vector* di
   if (!direction || !block_agent_data_of(block_agent)) return nullptr;
   vector p = on_extent(block_agent, {direction->x, direction->y, 0});
   p.z = 0;
-  generic_agent* a = add_bead<corner_display>(block_agent, {direction->x, direction->y, 0}, mode, p);
+  generic_agent* a = add_bead(block_agent, {direction->x, direction->y, 0}, mode, p, kCornerHooks);
   if (a) {
     a->procedures[kGenPick] = corner_agent_pick;
     a->procedures[kGenB1Down] = a->procedures[kGenB1Double] = corner_b1_down;
+    a->procedures[kGenKeystroke] = corner_agent_keystroke;
+    reinterpret_cast<generic_object3d*>(a->target)->procedures[kObjGetPosition] = corner_get_position;
   }
   return a;
 }

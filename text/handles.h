@@ -24,6 +24,10 @@ void gl_draw_ellipse(const float centre[3], float rx, float ry);
 // mode 0 draw, 1 hilite, 2 erase; the drawing camera sets up the viewport
 // when given, the mapping camera measures on screen.
 void pushpin_display(object* handle, camera* drawing, camera* mapping, int mode);
+// hilite 0 draws, nonzero hilites; the up and down hook pairs draw through
+// these alike.
+void pushpin_up_display(object* handle, camera* drawing, camera* mapping, int hilite);
+void pushpin_down_display(object* handle, camera* drawing, camera* mapping, int hilite);
 int pushpin_special(object* self, void* sender, void* argument, void* extra);
 int pushpin_agent_pick(object* self, void* sender, void* argument, void* extra);
 int pushpin_agent_keystroke(object* self, void* sender, void* argument, void* extra);
@@ -35,6 +39,9 @@ int pushpin_agent_drag_release(object* self, void* sender, void* argument, void*
 int pushpin_get_position(object* self, void* sender, void* argument, void* extra);
 // The inverse: a world point into the block's frame.
 int pushpin_set_position(object* self, void* sender, void* argument, void* extra);
+// The beads' and corners' get position: the pushpin's.
+int bead_get_position(object* self, void* sender, void* argument, void* extra);
+int corner_get_position(object* self, void* sender, void* argument, void* extra);
 // The end of every handle's pick: nothing here, so the following siblings
 // are asked in turn, unless the pick came from the handle itself.
 int pick_pass_on(generic_agent* a, void* sender, event* record);

@@ -130,12 +130,12 @@ generic_agent* make_agent(generic_demon* area, mesh_agent_data* d, method draw, 
   h->procedures[kObjHilite] = hilite;
   h->user_data = d;
   if (!Warp_Agent_Set) {
-    if (!Generic_Agent_Class) send_message(create_generic_agent(nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 1);
+    if (!Generic_Agent_Class) send_message(create_generic_agent(nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), kMsgDestroy);
     Warp_Agent_Set = create_set(sizeof(generic_agent), 16, 16, Generic_Agent_Class);
   }
   generic_agent* a = create_generic_agent(Warp_Agent_Set, &h->base.header, nullptr, view, 0, 255, nullptr);
   if (!a) {
-    send_message(&h->base.header, 1);
+    send_message(&h->base.header, kMsgDestroy);
     return nullptr;
   }
   a->user_data = d;
@@ -218,7 +218,7 @@ int add_mesh_agent(generic_demon* area, warp_mesh_state* mesh) {
 void destroy_mesh_bezier_agents() {
   if (!Warp_Agent_Set) return;
   // The set's cursor already names the next agent when this one goes.
-  for (object* o = get_first_object(Warp_Agent_Set); o; o = get_next_object(Warp_Agent_Set)) send_message(o, 1);
+  for (object* o = get_first_object(Warp_Agent_Set); o; o = get_next_object(Warp_Agent_Set)) send_message(o, kMsgDestroy);
 }
 
 int mesh_bezier_agent_destroy(object* self, void* sender, void* argument, void* extra) {

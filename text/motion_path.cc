@@ -338,7 +338,7 @@ int text_block_set_motion_path_open(object* self, void* sender, void* argument, 
     object_keyframe* last = last_key(b);
     // The closing copy goes again; a lone key is no copy, and stays.
     if (last != first && path_points_coincide(&first->path_state.position, &last->path_state.position))
-      send_message(self, 37, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(last->time)));
+      send_message(self, kMsgDeleteKeyframe, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(last->time)));
     return 0;
   }
   if (!first->next) {
@@ -357,7 +357,7 @@ int text_block_set_motion_path_open(object* self, void* sender, void* argument, 
   b->path_open = 0;
   last_key(b)->auto_end_tangent = 1;
   first->auto_start_tangent = 1;
-  send_message(self, 36, nullptr, copy);
+  send_message(self, kMsgAddKeyframe, nullptr, copy);
   return 0;
 }
 
@@ -373,7 +373,7 @@ void text_block_get_on_path(text_block* b, int time, int* out) {
   if (!saved) return;
   std::memcpy(saved, b, sizeof(text_block));
   double t = time;
-  send_message(&b->base.base.header, 38, nullptr, &t);
+  send_message(&b->base.base.header, kMsgInterpolateKeyframe, nullptr, &t);
   matrix_multiply_vector(b->base.base.local, &c, &after);
   const int32_t list = b->display_list;
   std::memcpy(b, saved, sizeof(text_block));

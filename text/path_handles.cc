@@ -209,7 +209,7 @@ generic_agent* add_path_tangent_agent(generic_agent* owner, int kind, int couple
   set_state_of(&h->base.header, kDrawn);
   h->base.position = kind == kOriginHandle ? *key_point : reach_along(camera_of(owner), *key_point, t);
   if (!Tangent_Agent_Set) {
-    if (!Generic_Agent_Class) send_message(create_generic_agent(nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 1);
+    if (!Generic_Agent_Class) send_message(create_generic_agent(nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), kMsgDestroy);
     Tangent_Agent_Set = create_set(sizeof(generic_agent), 10, 10, Generic_Agent_Class);
   }
   generic_agent* a = create_generic_agent(Tangent_Agent_Set, &h->base.header, nullptr, owner->view, 0, 255, nullptr);
@@ -217,7 +217,7 @@ generic_agent* add_path_tangent_agent(generic_agent* owner, int kind, int couple
   if (!a || !d) {
     std::free(d);
     if (a) demon_destroy(a);
-    send_message(&h->base.header, 1);
+    send_message(&h->base.header, kMsgDestroy);
     return nullptr;
   }
   h->base.attributes = a;
@@ -257,7 +257,7 @@ int tangent_agent_destroy(object* self, void* sender, void* argument, void*) {
       if (path_handle_data* x = path_handle_data_of(static_cast<demon*>(o)); x && x->paired == a) x->paired = nullptr;
   std::free(a->user_data);
   a->user_data = nullptr;
-  if (a->target) send_message(a->target, 1);
+  if (a->target) send_message(a->target, kMsgDestroy);
   a->target = nullptr;
   return demon_destroy(self, sender, argument);
 }
@@ -342,7 +342,7 @@ int tangent_agent_keystroke(object* self, void* sender, void* argument, void* ex
     if (press || release) {
       if (d->coupled == (press ? 1 : 0)) return 0;
       d->coupled = press ? 1 : 0;
-      send_message(a->target, 61, nullptr, camera_of(a));
+      send_message(a->target, kMsgObjectSpecial, nullptr, camera_of(a));
       if (dragging_alt_key_toggle(a, e)) return 0;
     }
   }

@@ -197,7 +197,7 @@ void text_block_initialize_gradient_bounds(text_block* b, camera* cam) {
       int16_t width = 1, height = 1;
       for (int cell = k->time; cell <= last; ++cell) {
         double t = cell;
-        send_message(&b->base.base.header, 38, nullptr, &t);
+        send_message(&b->base.base.header, kMsgInterpolateKeyframe, nullptr, &t);
         send_message(&cam->base.header, kMsgInterpolateKeyframe, nullptr, &t);
         extent e;
         compute_text_block_part_extent(b, &e, p, cam);

@@ -61,7 +61,7 @@ void destroy_line_letters(text_line* line) {
   while (line->letter_count > 0) {
     letter* l = static_cast<letter*>(line->letters[line->letter_count - 1]);
     send_message(&line->base.base.header, kMsgDelete, nullptr, l);
-    send_message(&l->base.header, 1);
+    send_message(&l->base.header, kMsgDestroy);
   }
 }
 
@@ -175,8 +175,8 @@ int text_block_destroy(object* self, void* sender, void* argument, void* extra) 
   keyframer_forget_object(self);
   if (b->display_list != -1) gl_delete_obj(b->display_list);
   b->display_list = -1;
-  if (b->left_margin) send_message(&b->left_margin->header, 1, b, nullptr);
-  if (b->right_margin) send_message(&b->right_margin->header, 1, b, nullptr);
+  if (b->left_margin) send_message(&b->left_margin->header, kMsgDestroy, b, nullptr);
+  if (b->right_margin) send_message(&b->right_margin->header, kMsgDestroy, b, nullptr);
   b->left_margin = b->right_margin = nullptr;
   for (link* l = b->base.children; l; l = l->next)
     if (l->object && l->object->cls->slots[1] == text_line_destroy)

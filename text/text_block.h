@@ -52,6 +52,10 @@ int text_block_first_letter(object* self, void* sender, void* argument, void* ex
 int text_block_last_letter(object* self, void* sender, void* argument, void* extra);
 int text_block_next_letter(object* self, void* sender, void* argument, void* extra);
 int text_block_prev_letter(object* self, void* sender, void* argument, void* extra);
+// The selected word 1 (0), and the mark flag set (cleared) on every letter.
+// In no class slot.
+int text_block_select(object* self, void* sender, void* argument, void* extra);
+int text_block_deselect(object* self, void* sender, void* argument, void* extra);
 int text_block_rotating_or_scaling(text_block* b);
 int text_block_moving(text_block* b);
 int text_block_fill_outline_animated(text_block* b);

@@ -6,7 +6,11 @@
 // per doubling of the vertices between the tolerances. The bevel runs again
 // with the edge BSP walked through every node (the reference walk), after a
 // check that both give every character's triangles bit for bit; the
-// summary prints their ratio and the growth of the output itself.
+// summary prints their ratio and the growth of the output itself. The
+// faces' cutting of each other's pieces runs both ways too: through the
+// tree of the pieces' boxes and by visiting every piece for every cutter;
+// the summary times the three bevels interleaved, round by round, at each
+// tolerance (processor time: a shared machine's load moves all three).
 #include <benchmark/benchmark.h>
 #include <polyclipping/clipper.hpp>
 
@@ -21,7 +25,7 @@
 #include "geometry/mesher.h"
 #include "scene/attributes.h"
 #include "scene/render_bag.h"
-#include "tests/geometry/mesher_test_util.h"
+#include "tests/support/mesher_test_util.h"
 
 namespace {
 
@@ -73,9 +77,10 @@ const extent view{-2000, -2000, 0, 4000, 4000, 0};
 
 // Processor seconds per run of each stage at each tolerance, for the
 // summary's growth.
-enum stage { kFace, kBand, kBevel, kBevelWithoutBag, kBevelReference, kStages };
-const char* const kStageNames[kStages] = {"face mesh", "plain band", "bevelled band", "bevelled band, no bag",
-                                          "reference walk, no bag"};
+enum stage { kFace, kBand, kBevel, kBevelWithoutBag, kBevelLinearCutting, kBevelReference, kStages };
+const char* const kStageNames[kStages] = {"face mesh",           "plain band",
+                                          "bevelled band",       "bevelled band, no bag",
+                                          "every piece, no bag", "reference walk, no bag"};
 double stage_seconds[kStages][3];
 double cpu_now() {
   timespec t{};
@@ -179,30 +184,41 @@ void BM_Mesher_FaceWithoutBag(benchmark::State& state) {
 // The band without the bag (the bag grows its arrays in fixed steps, so a
 // big letter's own triangles cost it more than linearly); a stage of kStages
 // is timed for no summary.
-void band_without_bag(benchmark::State& state, int bevel, stage which) {
-  prepared& p = glyphs(int(state.range(0)));
-  stage_timer timer{which, int(state.range(0)), state};
+// One pass of every band of a tolerance's glyphs, the bevel's walks as the
+// stage has them.
+void bands_without_bag(const prepared& p, int bevel, stage which) {
   float m[16];
   orvane::lidentity_matrix(m);
   orvane::set_bevelling(bevel);
   orvane::set_bsp_reference_walk(which == kBevelReference);
+  orvane::set_face_cut_reference(which == kBevelReference || which == kBevelLinearCutting);
   orvane::r_destroy_object_bag();
-  for (auto _ : state)
-    for (const orvane::mesher_test::band_input& in : p.bands)
-      orvane::accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
-                                                       int(in.loops.size()), in.offsets.data(), nullptr, nullptr, m,
-                                                       &view, band_width, 0.0, nullptr);
+  for (const orvane::mesher_test::band_input& in : p.bands)
+    orvane::accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
+                                                     int(in.loops.size()), in.offsets.data(), nullptr, nullptr, m,
+                                                     &view, band_width, 0.0, nullptr);
   orvane::set_bsp_reference_walk(false);
+  orvane::set_face_cut_reference(false);
   orvane::set_bevelling(0);
+}
+void band_without_bag(benchmark::State& state, int bevel, stage which) {
+  prepared& p = glyphs(int(state.range(0)));
+  stage_timer timer{which, int(state.range(0)), state};
+  for (auto _ : state) bands_without_bag(p, bevel, which);
   state.counters["vertices"] = double(p.vertices);
 }
 void BM_Mesher_BandWithoutBag(benchmark::State& state) { band_without_bag(state, 0, kStages); }
 void BM_Mesher_BevelWithoutBag(benchmark::State& state) { band_without_bag(state, 255, kBevelWithoutBag); }
+// The faces cutting by visiting every piece for every cutter.
+void BM_Mesher_BevelEveryPieceWithoutBag(benchmark::State& state) {
+  band_without_bag(state, 255, kBevelLinearCutting);
+}
 // The beveller's walk before its shortcuts, beside it: the same pieces.
 void BM_Mesher_BevelReferenceWithoutBag(benchmark::State& state) { band_without_bag(state, 255, kBevelReference); }
 BENCHMARK(BM_Mesher_FaceWithoutBag)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mesher_BandWithoutBag)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mesher_BevelWithoutBag)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesher_BevelEveryPieceWithoutBag)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mesher_BevelReferenceWithoutBag)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 }  // namespace
 
@@ -259,6 +275,37 @@ int main(int argc, char** argv) {
     const double a = double(bevel_triangles[t - 1]), b = double(bevel_triangles[t]);
     std::printf("  t/%-2d -> t/%-2d: %8.0f -> %8.0f triangles (n^%.2f)\n", int(1 / kTolerances[t - 1]),
                 int(1 / kTolerances[t]), a, b, std::log(b / a) / std::log(vb / va));
+  }
+  // Round by round, each bevel once at each tolerance, the fastest round of
+  // each kept: what the load left of the machine is the same for all three.
+  constexpr int kRounds = 5;
+  const stage order[3] = {kBevelWithoutBag, kBevelLinearCutting, kBevelReference};
+  double best[3][3];
+  for (int t = 0; t < 3; ++t)
+    for (int k = 0; k < 3; ++k) best[t][k] = 0;
+  for (int round = 0; round < kRounds && check; ++round)
+    for (int t = 0; t < 3; ++t)
+      for (int k = 0; k < 3; ++k) {
+        const double start = cpu_now();
+        bands_without_bag(glyphs(t), 255, order[k]);
+        const double seconds = cpu_now() - start;
+        if (round == 0 || seconds < best[t][k]) best[t][k] = seconds;
+      }
+  std::printf("\nbevel interleaved, fastest of %d rounds (processor time, no bag): tree of piece boxes (new), every\n"
+              "piece for every cutter, and the reference walk (every piece, every BSP node)\n",
+              kRounds);
+  for (int t = 0; t < 3 && check; ++t)
+    std::printf("  t/%-2d %8.0f vertices: new %.4f s, every piece %.4f s (ratio %.2f), reference %.4f s (ratio %.2f);"
+                " %.2f us a triangle new\n",
+                int(1 / kTolerances[t]), double(glyphs(t).vertices), best[t][0], best[t][1], best[t][1] / best[t][0],
+                best[t][2], best[t][2] / best[t][0], 1e6 * best[t][0] / double(bevel_triangles[t]));
+  for (int t = 1; t < 3 && check; ++t) {
+    const double va = double(glyphs(t - 1).vertices), vb = double(glyphs(t).vertices);
+    std::printf("  growth t/%-2d -> t/%-2d: new n^%.2f, every piece n^%.2f, reference n^%.2f, output n^%.2f\n",
+                int(1 / kTolerances[t - 1]), int(1 / kTolerances[t]), std::log(best[t][0] / best[t - 1][0]) / std::log(vb / va),
+                std::log(best[t][1] / best[t - 1][1]) / std::log(vb / va),
+                std::log(best[t][2] / best[t - 1][2]) / std::log(vb / va),
+                std::log(double(bevel_triangles[t]) / double(bevel_triangles[t - 1])) / std::log(vb / va));
   }
   std::printf("\nbevel, reference walk / new (processor time, no bag)\n");
   for (int t = 0; t < 3; ++t) {

@@ -27,7 +27,7 @@ inline void make_keyed_view(bench_view& v, float point_size, int rows, int per_r
     event e{};
     e.code = 86;
     e.value = cell;
-    send_message(agent, 86, nullptr, &e);
+    send_message(agent, kMsgAgentAddKeyframe, nullptr, &e);
     keyframing::master_keyframe* k = keyframing::alloc_master_keyframe();
     k->cell = cell;
     keyframing::insert_master_keyframe(k);

@@ -20,7 +20,7 @@
 #include "image/image.h"
 #include "bench/letters/bench_title.h"
 #include "letters/font_object.h"
-#include "tests/letters/cairo_outline.h"
+#include "tests/support/cairo_outline.h"
 #include "letters/letter.h"
 #include "letters/passes.h"
 #include "letters/services.h"

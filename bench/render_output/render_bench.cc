@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "bench/letters/bench_title.h"
-#include "tests/letters/cairo_outline.h"
+#include "tests/support/cairo_outline.h"
 #include "tests/support/headless_program.h"
 #include "core/event.h"
 #include "core/object.h"
@@ -160,7 +160,7 @@ program* started() {
   surface s = bench_fixtures::title_surface();
   s.dropshadow.soft_shadow_on = 255;
   update_titler_surface_data(t, &s);
-  if (t->editors_menu) send_message(t->editors_menu, 8, nullptr, &t->current_surface);
+  if (t->editors_menu) send_message(t->editors_menu, kMsgSetValue, nullptr, &t->current_surface);
   float points = 48;
   setValueWidgetValue(t->point_size_value, &points);
   titler_set_point_size(t);

@@ -42,7 +42,7 @@ inline void make_edit_view(titler& t) {
   iris_window_demon* window =
       create_iris_window_demon_pushed(nullptr, 460, 30, kW + 51, kH + 51, "View Tool", nullptr, nullptr);
   window->user_data = &t;
-  send_message(window, 46, inq_demon_god());
+  send_message(window, kMsgPop, inq_demon_god());
   gl_double_buffer(window->window, 255);
   const float size[2] = {kW, kH};
   camera_view cv = {{0, 0, kW, kH}, nullptr};
@@ -62,7 +62,7 @@ inline void make_edit_view(titler& t) {
   t.marker_agent = create_agent(nullptr, &t.marker->base.header, nullptr, vd, 0, 255, nullptr);
   send_message(vd, kMsgViewAddAgent, nullptr, t.marker_agent);
   t.baseline = create_titler_baseline(&t);
-  send_message(vd, 19);
+  send_message(vd, kMsgDemonDraw);
 }
 
 // White fill, no outline, no drop shadow.
@@ -88,7 +88,7 @@ struct bench_view {
 inline void event_draw(bench_view& v) {
   event e{};
   e.code = 19;
-  send_message(v.t.event_demon, 19, nullptr, &e);
+  send_message(v.t.event_demon, kMsgDemonDraw, nullptr, &e);
 }
 
 // Milliseconds a frame, on average.

@@ -110,7 +110,7 @@ void BM_KeyAtTheEnd(benchmark::State& state) {
     letter* typed = t->prev_letter;
     text_line* line = layout::line_of(typed);
     titler_destroy_letter(t, typed);
-    if (line != layout::line_of(before) && line->letter_count == 0) send_message(layout::obj(line), 1);
+    if (line != layout::line_of(before) && line->letter_count == 0) send_message(layout::obj(line), kMsgDestroy);
     t->prev_letter = before;
     t->next_letter = nullptr;
     t->current_line = layout::line_of(before);

@@ -78,7 +78,7 @@ void BM_ReadDiskBesidePlainListing(benchmark::State& state) {
   state.counters["read_disk_over_filesystem"] = ours / theirs;
   state.counters["names"] = double(list->name_count);
   state.counters["plain_names"] = double(listed);
-  orvane::send_message(list, 1);
+  orvane::send_message(list, orvane::kMsgDestroy);
   orvane::system_terminate();
   fs::remove_all(dir);
 }

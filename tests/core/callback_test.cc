@@ -44,18 +44,18 @@ class Callbacks : public testing::Test {
 
 TEST_F(Callbacks, InvokeUsesTheMessageArgumentElseTheStoredOne) {
   callback* cb = create_callback(nullptr, remember, &stored);
-  send_message(cb, 19, nullptr, nullptr);
+  send_message(cb, kMsgInvoke, nullptr, nullptr);
   EXPECT_EQ(last_argument, &stored);
-  send_message(cb, 19, nullptr, &given);
+  send_message(cb, kMsgInvoke, nullptr, &given);
   EXPECT_EQ(last_argument, &given);
-  send_message(cb, 8, nullptr, &given);
-  send_message(cb, 19, nullptr, nullptr);
+  send_message(cb, kMsgSetArgument, nullptr, &given);
+  send_message(cb, kMsgInvoke, nullptr, nullptr);
   EXPECT_EQ(last_argument, &given);
   callback* inert = create_callback(nullptr, nullptr, nullptr);
-  send_message(inert, 19, nullptr, &given);
+  send_message(inert, kMsgInvoke, nullptr, &given);
   EXPECT_EQ(calls.size(), 3u);
-  send_message(cb, 1);
-  send_message(inert, 1);
+  send_message(cb, kMsgDestroy);
+  send_message(inert, kMsgDestroy);
 }
 
 TEST_F(Callbacks, SharedCallbackGoesWithItsLastReferrer) {
@@ -73,7 +73,7 @@ TEST_F(Callbacks, SharedCallbackGoesWithItsLastReferrer) {
   dereference_object_callbacks(second);
   EXPECT_FALSE(is_live(cb));
   EXPECT_TRUE(is_live(unreferenced));
-  send_message(unreferenced, 1);
+  send_message(unreferenced, kMsgDestroy);
 }
 
 TEST_F(Callbacks, ManyReferrersGrowTheArray) {
@@ -100,12 +100,12 @@ TEST_F(Callbacks, GraphicsBracketRestoresBeforeAndSavesAfter) {
   };
   widget_services previous = install_widget_services(fake);
   callback* cb = create_callback(nullptr, remember, nullptr);
-  send_message(cb, 19);
+  send_message(cb, kMsgInvoke);
   EXPECT_EQ(calls, (std::vector<std::string>{"function"}));
   calls.clear();
   cb->flags |= kFlagVisible;
-  send_message(cb, 19);
+  send_message(cb, kMsgInvoke);
   EXPECT_EQ(calls, (std::vector<std::string>{"put", "function", "get"}));
   install_widget_services(previous);
-  send_message(cb, 1);
+  send_message(cb, kMsgDestroy);
 }

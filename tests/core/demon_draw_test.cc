@@ -85,7 +85,7 @@ TEST_F(DemonDrawTest, TheDefaultDemonLookIsADarkGreyBoxWithAnOutline) {
   iris_window_demon* w = window(100, 100, 200, 100);
   demon* d = kid(w, 120, 120, 40, 30);
   event draw = record(19);
-  send_message(w, 19, nullptr, &draw);
+  send_message(w, kMsgDemonDraw, nullptr, &draw);
   EXPECT_EQ(pixel(w, 120, 120), number(128));
   EXPECT_EQ(pixel(w, 159, 149), number(128));
   EXPECT_EQ(pixel(w, 121, 121), number(136));

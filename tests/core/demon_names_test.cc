@@ -159,10 +159,10 @@ TEST_F(DemonNamesTest, ADestroyedDemonTakesItsNamesWithIt) {
     demon* dialog = kid(main, 200, 200, 50, 50);
     name_object("Inform: a warning", dialog);
     ASSERT_EQ(get_named_object("Inform: a warning"), dialog);
-    send_message(dialog, 1);
+    send_message(dialog, kMsgDestroy);
     EXPECT_EQ(get_named_object("Inform: a warning"), nullptr) << "round " << round;
   }
-  send_message(tools, 1);  // its kid goes with it
+  send_message(tools, kMsgDestroy);  // its kid goes with it
   EXPECT_EQ(get_named_object("control window"), nullptr);
   EXPECT_EQ(get_named_object("buttons"), nullptr);
   EXPECT_EQ(get_named_object("main"), main);

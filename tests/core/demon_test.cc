@@ -93,17 +93,17 @@ TEST_F(DemonTest, KidsFollowTheParentsVisibilityAndJoinOnce) {
   EXPECT_EQ(a->next_sibling, nullptr);
 
   event hide = record(27);
-  send_message(parent, 27, nullptr, &hide);
+  send_message(parent, kMsgSetVisibility, nullptr, &hide);
   EXPECT_FALSE(a->flags & kFlagVisible);
   demon* b = kid(parent, 50, 50, 20, 20);
   EXPECT_FALSE(b->flags & kFlagVisible);
   event show = record(27);
   show.value = 255;
-  send_message(parent, 27, nullptr, &show);
+  send_message(parent, kMsgSetVisibility, nullptr, &show);
   EXPECT_TRUE(a->flags & kFlagVisible);
   EXPECT_TRUE(b->flags & kFlagVisible);
   event off = record(51);
-  send_message(parent, 51, nullptr, &off);
+  send_message(parent, kMsgSetInputEnable, nullptr, &off);
   demon* c = kid(parent, 90, 90, 5, 5);
   EXPECT_FALSE(c->flags & kFlagInputEnabled);
   EXPECT_EQ(add_demon(nullptr, parent), 0);
@@ -154,7 +154,7 @@ TEST_F(DemonTest, PointerMovesGiveBoxInBoxOutAndMoveToTheRightKids) {
   };
   for (const step& s : script) {
     event e = record(45, s.x, s.y);
-    send_message(god, 45, nullptr, &e);
+    send_message(god, kMsgLocatorMoved, nullptr, &e);
     EXPECT_EQ(take_log(), s.expected) << "at " << s.x << ", " << s.y;
   }
   EXPECT_EQ(god->kid_under_cursor, nullptr);
@@ -166,20 +166,20 @@ TEST_F(DemonTest, ButtonsGoDownTheChainOrToEverySiblingWhenPropagating) {
   demon* a = kid(panel, 10, 10, 50, 50);
   demon* b = kid(panel, 100, 10, 50, 50);
   event move = record(45, 20, 20);
-  send_message(god, 45, nullptr, &move);
+  send_message(god, kMsgLocatorMoved, nullptr, &move);
   take_log();
   event down = record(38, 20, 20);
-  send_message(god, 38, nullptr, &down);
+  send_message(god, kMsgButton1Down, nullptr, &down);
   EXPECT_EQ(take_log(), (std::vector<heard>{{panel, 38}, {a, 38}}));
   event all = record(38, 20, 20, 255);
-  send_message(god, 38, nullptr, &all);
+  send_message(god, kMsgButton1Down, nullptr, &all);
   // The routine itself runs on each first kid; the class method is sent only
   // along sibling lists (b is the panel's first kid, a its sibling).
   EXPECT_EQ(take_log(), (std::vector<heard>{{a, 38}}));
   (void)b;
   event off = record(51);
-  send_message(a, 51, nullptr, &off);
-  send_message(god, 38, nullptr, &down);
+  send_message(a, kMsgSetInputEnable, nullptr, &off);
+  send_message(god, kMsgButton1Down, nullptr, &down);
   EXPECT_EQ(take_log(), (std::vector<heard>{{panel, 38}, {a, 38}}));
 }
 
@@ -191,7 +191,7 @@ TEST_F(DemonTest, ALockedDemonIsPickedAnywhereUntilUnlocked) {
   EXPECT_EQ(panel->lock, 255);
   EXPECT_EQ(god->lock, 255);
   event e = record(21, 300, 300);
-  send_message(panel->first_kid, 21, panel, &e);
+  send_message(panel->first_kid, kMsgPick, panel, &e);
   EXPECT_EQ(e.picked, a);
   e.x = 120;
   e.y = 20;
@@ -199,7 +199,7 @@ TEST_F(DemonTest, ALockedDemonIsPickedAnywhereUntilUnlocked) {
   EXPECT_EQ(a->lock, 0);
   EXPECT_EQ(panel->lock, 0);
   EXPECT_EQ(god->lock, 0);
-  send_message(panel->first_kid, 21, panel, &e);
+  send_message(panel->first_kid, kMsgPick, panel, &e);
   EXPECT_EQ(e.picked, b);
 }
 
@@ -221,11 +221,11 @@ TEST_F(DemonTest, APoppedDemonDrawsAfterItsLaterSiblings) {
   for (demon* d : {panel, first, second, third}) d->draw = note_draw;
   drawn().clear();
   event draw = record(19);
-  send_message(panel, 19, nullptr, &draw);
+  send_message(panel, kMsgDemonDraw, nullptr, &draw);
   EXPECT_EQ(drawn(), (std::vector<display_object*>{panel, third, second, first}));
   second->popped = 255;
   drawn().clear();
-  send_message(panel, 19, nullptr, &draw);
+  send_message(panel, kMsgDemonDraw, nullptr, &draw);
   EXPECT_EQ(drawn(), (std::vector<display_object*>{panel, third, first, second}));
 }
 
@@ -235,10 +235,10 @@ TEST_F(DemonTest, DehiliteReachesEveryHilitedKid) {
   demon* b = kid(panel, 100, 10, 50, 50);
   demon* c = kid(b, 110, 20, 10, 10);
   event h = record(22);
-  send_message(panel, 22, nullptr, &h);
+  send_message(panel, kMsgDemonHilite, nullptr, &h);
   for (demon* d : {panel, a, b, c}) EXPECT_EQ(d->hilited, 255);
   event u = record(23);
-  send_message(panel, 23, nullptr, &u);
+  send_message(panel, kMsgDemonDehilite, nullptr, &u);
   for (demon* d : {panel, a, b, c}) EXPECT_EQ(d->hilited, 0);
 }
 
@@ -276,16 +276,16 @@ TEST_F(DemonTest, PopAndPushMoveBetweenTheLists) {
   add_pop_demon(menu, panel);
   EXPECT_EQ(panel->first_pushed, menu);
   EXPECT_FALSE(menu->flags & kFlagVisible);
-  send_message(menu, 46, panel);
+  send_message(menu, kMsgPop, panel);
   EXPECT_EQ(panel->first_kid, menu);
   EXPECT_EQ(panel->first_pushed, nullptr);
   EXPECT_EQ(menu->popped, 255);
   EXPECT_TRUE(menu->flags & kFlagVisible);
-  send_message(menu, 46, panel);  // already popped: nothing
+  send_message(menu, kMsgPop, panel);  // already popped: nothing
   EXPECT_EQ(menu->next_sibling, nullptr);
   menu->push_when_left = 255;
   event e = record(47);
-  send_message(menu, 47, menu, &e);
+  send_message(menu, kMsgPush, menu, &e);
   EXPECT_EQ(panel->first_kid, nullptr);
   EXPECT_EQ(panel->first_pushed, menu);
   EXPECT_EQ(menu->popped, 0);
@@ -296,11 +296,11 @@ TEST_F(DemonTest, APushWhenLeftDemonPushesItselfWhenThePointerLeaves) {
   demon* menu = kid(nullptr, 10, 10, 50, 50);
   menu->push_when_left = 255;
   add_pop_demon(menu, panel);
-  send_message(menu, 46, panel);
+  send_message(menu, kMsgPop, panel);
   event in = record(45, 20, 20);
-  send_message(god, 45, nullptr, &in);
+  send_message(god, kMsgLocatorMoved, nullptr, &in);
   event out = record(45, 300, 300);
-  send_message(god, 45, nullptr, &out);
+  send_message(god, kMsgLocatorMoved, nullptr, &out);
   EXPECT_EQ(panel->first_pushed, menu);
   EXPECT_EQ(panel->first_kid, nullptr);
 }
@@ -311,7 +311,7 @@ TEST_F(DemonTest, MovingATreeMovesKidsAndPushedKids) {
   demon* hidden = kid(nullptr, 20, 20, 5, 5);
   add_pop_demon(hidden, panel);
   event m = record(24, 7, -2);
-  send_message(panel, 24, nullptr, &m);
+  send_message(panel, kMsgMoveBy, nullptr, &m);
   EXPECT_EQ(panel->box[0], 7);
   EXPECT_EQ(a->box[0], 17);
   EXPECT_EQ(a->box[1], 8);
@@ -326,7 +326,7 @@ TEST_F(DemonTest, DestroyReleasesTheWholeTree) {
   demon* hidden = kid(nullptr, 20, 20, 5, 5);
   add_pop_demon(hidden, panel);
   const int before = num_objects_set(demon_set);
-  send_message(panel, 1);
+  send_message(panel, kMsgDestroy);
   EXPECT_EQ(num_objects_set(demon_set), before - 5);
   EXPECT_EQ(god->first_kid, nullptr);
 }
@@ -352,7 +352,7 @@ TEST_F(DemonTest, IdleTicksBlinkTheDrawnCursorEveryPeriodPlusOne) {
   std::vector<int> shown;
   for (int i = 0; i < 6; ++i) {
     event tick = record(36);
-    send_message(d, 36, nullptr, &tick);
+    send_message(d, kMsgIdle, nullptr, &tick);
     shown.push_back(d->cursor_shown);
   }
   EXPECT_EQ(shown, (std::vector<int>{0, 0, 255, 255, 255, 0}));
@@ -361,9 +361,9 @@ TEST_F(DemonTest, IdleTicksBlinkTheDrawnCursorEveryPeriodPlusOne) {
 TEST_F(DemonTest, KeyboardClientRequestsClimbToTheRoot) {
   demon* a = kid(god, 0, 0, 100, 100);
   demon* client = reinterpret_cast<demon*>(1);
-  send_message(a, 55, nullptr, &client);
+  send_message(a, kMsgGetKeyboardClient, nullptr, &client);
   EXPECT_EQ(client, nullptr);
-  EXPECT_EQ(send_message(a, 54, a, a), 0);
+  EXPECT_EQ(send_message(a, kMsgSetKeyboardClient, a, a), 0);
 }
 
 TEST_F(DemonTest, FillColourGetsItsOwnBlock) {
@@ -393,7 +393,7 @@ TEST_F(DemonTest, FillColourBlocksAreGivenBackWhenTheDemonGoes) {
     set_demon_fill_color(d, 10, 20, 30);
     ASSERT_NE(d->color_block, -1) << "fill " << i;
     ASSERT_NE(gl_get_color_map_index(nullptr, d->color_block), gl_get_color_map_index(nullptr, kept));
-    send_message(d, 1);
+    send_message(d, kMsgDestroy);
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_LE(default_color_map->block_count, count + 1);

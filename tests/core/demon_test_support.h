@@ -178,7 +178,7 @@ class ToolkitTest : public testing::Test {
   // A spied window demon, popped under the root.
   iris_window_demon* window(int x, int y, int w, int h, const char* title = nullptr) {
     iris_window_demon* d = create_iris_window_demon_pushed(window_set, x, y, w, h, title, nullptr, nullptr);
-    send_message(d, 46, god);
+    send_message(d, kMsgPop, god);
     return d;
   }
 

@@ -53,7 +53,7 @@ class Ics : public testing::Test {
 
 TEST_F(Ics, DeliveryIsInOrderAddedWithTheEntryValues) {
   int arg = 0;
-  for (object* o : {objs[0], objs[1], objs[2]}) add_ic(&list, objs[3], o, 19, &arg);
+  for (object* o : {objs[0], objs[1], objs[2]}) add_ic(&list, objs[3], o, 19, &arg);  // code by number
   changes(&list);
   EXPECT_EQ(receivers(), (std::vector<object*>{objs[0], objs[1], objs[2]}));
   EXPECT_EQ(log[1].sender, objs[3]);
@@ -61,25 +61,25 @@ TEST_F(Ics, DeliveryIsInOrderAddedWithTheEntryValues) {
   log.clear();
   telegraph(&list, objs[1]);
   EXPECT_EQ(receivers(), (std::vector<object*>{objs[0], objs[2]}));
-  add_ic(nullptr, nullptr, objs[0], 19, nullptr);  // no list: nothing
+  add_ic(nullptr, nullptr, objs[0], 19, nullptr);  // code by number; no list: nothing
 }
 
 TEST_F(Ics, RemoveDropsEveryEntryToTheReceiver) {
   object *r = objs[0], *x = objs[1], *y = objs[2];
-  for (object* o : {r, x, r, y}) add_ic(&list, nullptr, o, 19, nullptr);
+  for (object* o : {r, x, r, y}) add_ic(&list, nullptr, o, 19, nullptr);  // code by number
   remove_ics_to(&list, r);
   EXPECT_EQ(entries(), (std::vector<object*>{x, y}));
   destroy_iclist(&list);
-  for (int i = 0; i < 3; ++i) add_ic(&list, nullptr, r, 19, nullptr);
+  for (int i = 0; i < 3; ++i) add_ic(&list, nullptr, r, 19, nullptr);  // code by number
   remove_ics_to(&list, r);
   EXPECT_EQ(list, nullptr);
 }
 
 TEST_F(Ics, CopyMakesFreshEntriesInTheSameOrder) {
   int a1, a2, a3;
-  add_ic(&list, objs[3], objs[0], 19, &a1);
-  add_ic(&list, objs[2], objs[1], 20, &a2);
-  add_ic(&list, objs[1], objs[2], 21, &a3);
+  add_ic(&list, objs[3], objs[0], 19, &a1);  // code by number
+  add_ic(&list, objs[2], objs[1], 20, &a2);  // code by number
+  add_ic(&list, objs[1], objs[2], 21, &a3);  // code by number
   ic* copy = nullptr;
   copy_iclist(&copy, list);
   ic* e = list;

@@ -59,13 +59,13 @@ TEST(ObjectClass, EditHookGetsAllFourValuesOnlyWhenSet) {
   set* s = create_set(sizeof(thing), 4, 4, cls);
   object* o = create_object(s);
   static void* seen[4];
-  EXPECT_EQ(send_message(o, 10, &seen, &seen[1], &seen[2]), 0);
+  EXPECT_EQ(send_message(o, kMsgEdit, &seen, &seen[1], &seen[2]), 0);
   set_edit_object_fptr([](object* r, void* a, void* b, void* c) {
     seen[0] = r, seen[1] = a, seen[2] = b, seen[3] = c;
     return 7;
   });
   int sender, arg, extra;
-  EXPECT_EQ(send_message(o, 10, &sender, &arg, &extra), 7);
+  EXPECT_EQ(send_message(o, kMsgEdit, &sender, &arg, &extra), 7);
   EXPECT_EQ(seen[0], o);
   EXPECT_EQ(seen[1], &sender);
   EXPECT_EQ(seen[2], &arg);
@@ -82,9 +82,9 @@ TEST(ObjectClass, NameIsClassNameThenOrdinal) {
   object* third = create_object(s);
   create_object(s);
   char name[kObjectNameSize];
-  send_message(third, 12, nullptr, name);
+  send_message(third, kMsgGetName, nullptr, name);
   EXPECT_STREQ(name, "object class  3");
-  send_message(oldest, 12, nullptr, name);
+  send_message(oldest, kMsgGetName, nullptr, name);
   EXPECT_STREQ(name, "object class  1");
   delete_class(cls);
 }
@@ -94,9 +94,9 @@ TEST(ObjectClass, CodesOutsideTheSlotTableCallNothing) {
   for (method& m : cls->slots) m = [](object*, void*, void*, void*) { return 1; };
   set* s = create_set(sizeof(thing), 1, 1, cls);
   object* o = create_object(s);
-  EXPECT_EQ(send_message(o, 199), 1);
+  EXPECT_EQ(send_message(o, 199), 1);  // code by number
   for (int code : {-1, 200, 1 << 20}) EXPECT_EQ(send_message(o, code), 0) << code;
-  EXPECT_EQ(send_message(nullptr, 1), 0);
+  EXPECT_EQ(send_message(nullptr, kMsgDestroy), 0);
   cls->slots[1] = delete_object;
   delete_class(cls);
 }

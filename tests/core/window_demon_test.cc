@@ -27,10 +27,10 @@ TEST_F(GenericDemonTest, WithoutProceduresItBehavesAsAPlainDemonAndIgnoresTheRes
   }
   demon* inner = kid(g, 20, 20, 10, 10);
   event e = record(45, 25, 25);
-  send_message(god, 45, nullptr, &e);
+  send_message(god, kMsgLocatorMoved, nullptr, &e);
   EXPECT_EQ(take_log(), (std::vector<heard>{{g, 43}, {g, 45}, {inner, 43}, {inner, 45}}));
   event m = record(24, 1, 1);
-  send_message(g, 24, nullptr, &m);
+  send_message(g, kMsgMoveBy, nullptr, &m);
   EXPECT_EQ(inner->box[0], 21);
 }
 
@@ -40,17 +40,17 @@ TEST_F(GenericDemonTest, ProceduresRunOnlyWhenInputAndVisibilityAllow) {
   g->procedures[kGenDraw] = count_call;
   calls = 0;
   event down = record(38);
-  EXPECT_EQ(send_message(g, 38, nullptr, &down), 7);
+  EXPECT_EQ(send_message(g, kMsgButton1Down, nullptr, &down), 7);
   event off = record(51);
-  send_message(g, 51, nullptr, &off);
-  EXPECT_EQ(send_message(g, 38, nullptr, &down), 0);
+  send_message(g, kMsgSetInputEnable, nullptr, &off);
+  EXPECT_EQ(send_message(g, kMsgButton1Down, nullptr, &down), 0);
   EXPECT_EQ(calls, 1);
   event draw = record(19);
-  send_message(g, 19, nullptr, &draw);
+  send_message(g, kMsgDemonDraw, nullptr, &draw);
   EXPECT_EQ(calls, 2);
   event hide = record(27);
-  send_message(g, 27, nullptr, &hide);
-  send_message(g, 19, nullptr, &draw);
+  send_message(g, kMsgSetVisibility, nullptr, &hide);
+  send_message(g, kMsgDemonDraw, nullptr, &draw);
   EXPECT_EQ(calls, 2);
 }
 
@@ -61,11 +61,11 @@ TEST_F(GenericDemonTest, InitPrintsOnceWithAProcedureAndReachesNoKids) {
   calls = 0;
   event init = record(5, 0, 0, 255);
   testing::internal::CaptureStdout();
-  send_message(g, 5, nullptr, &init);
+  send_message(g, kMsgInit, nullptr, &init);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   g->procedures[kGenInit] = count_call;
   testing::internal::CaptureStdout();
-  send_message(g, 5, nullptr, &init);
+  send_message(g, kMsgInit, nullptr, &init);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "self init\n");
   EXPECT_EQ(calls, 1);
 }
@@ -83,30 +83,30 @@ TEST_F(GenericDemonTest, TheKidUnderTheCursorHearsTheDefaultTickTwice) {
   generic_demon* g = generic_kid(god, 10, 10, 100, 100);
   demon* inner = kid(g, 20, 20, 10, 10);
   event e = record(45, 25, 25);
-  send_message(god, 45, nullptr, &e);
+  send_message(god, kMsgLocatorMoved, nullptr, &e);
   take_log();
   event tick = record(36);
-  send_message(g, 36, nullptr, &tick);
+  send_message(g, kMsgIdle, nullptr, &tick);
   EXPECT_EQ(take_log(), (std::vector<heard>{{g, 36}, {inner, 36}, {inner, 36}}));
 }
 
 TEST_F(WindowDemonTest, PoppingTwiceOpensOnceAndPushingCloses) {
   iris_window_demon* w = create_iris_window_demon_pushed(window_set, 100, 100, 200, 150, "one", nullptr, nullptr);
   EXPECT_EQ(w->window, -1);
-  send_message(w, 46, god);
+  send_message(w, kMsgPop, god);
   const int index = w->window;
   ASSERT_GE(index, 0);
   const int id = gl_gl_to_iris_wid(index);
-  send_message(w, 46, god);
+  send_message(w, kMsgPop, god);
   EXPECT_EQ(w->window, index);
   EXPECT_EQ(gl_gl_to_iris_wid(index), id);
   EXPECT_EQ(god->first_kid, w);
   event push = record(47);
-  send_message(w, 47, nullptr, &push);
+  send_message(w, kMsgPush, nullptr, &push);
   EXPECT_EQ(w->window, -1);
   EXPECT_EQ(god->first_kid, nullptr);
   EXPECT_EQ(god->first_pushed, w);
-  send_message(w, 46, god);
+  send_message(w, kMsgPop, god);
   EXPECT_GE(w->window, 0);
 }
 
@@ -116,7 +116,7 @@ TEST_F(WindowDemonTest, MovingTheWindowMovesItsTreeOnRedraw) {
   gl_set_win(w->window);
   gfx::winmove(150, 80);
   event draw = record(19);
-  send_message(w, 19, nullptr, &draw);
+  send_message(w, kMsgDemonDraw, nullptr, &draw);
   int x = 0, y = 0;
   gl_win_orig(&x, &y);
   EXPECT_EQ(w->box[0], x);
@@ -140,18 +140,18 @@ TEST_F(WindowDemonTest, KeysReachTheClientWhereverThePointerIs) {
   generic_demon* a = generic_kid(w, 110, 110, 50, 50);
   generic_demon* b = generic_kid(w, 200, 110, 50, 50);
   event move = record(45, 120, 120);
-  send_message(god, 45, nullptr, &move);
+  send_message(god, kMsgLocatorMoved, nullptr, &move);
   take_log();
   event key = record(48);
   key.keystroke = 'x';
-  send_message(god, 48, nullptr, &key);
+  send_message(god, kMsgKeystroke, nullptr, &key);
   EXPECT_EQ(take_log(), (std::vector<heard>{{w, 48}, {a, 48}}));
-  send_message(w, 54, nullptr, b);
+  send_message(w, kMsgSetKeyboardClient, nullptr, b);
   take_log();
-  send_message(god, 48, nullptr, &key);
+  send_message(god, kMsgKeystroke, nullptr, &key);
   EXPECT_EQ(take_log(), (std::vector<heard>{{w, 48}, {b, 48}}));
   demon* client = nullptr;
-  send_message(a, 55, nullptr, &client);
+  send_message(a, kMsgGetKeyboardClient, nullptr, &client);
   EXPECT_EQ(client, b);
 }
 
@@ -167,8 +167,8 @@ TEST_F(WindowDemonTest, ANewClientIsToldAfterTheOldOneLosesTheKeyboard) {
   }
   a->cls = b->cls = noting;
   client_news().clear();
-  send_message(w, 54, nullptr, a);
-  send_message(w, 54, nullptr, b);
+  send_message(w, kMsgSetKeyboardClient, nullptr, a);
+  send_message(w, kMsgSetKeyboardClient, nullptr, b);
   EXPECT_EQ(client_news(), (std::vector<std::pair<object*, void*>>{{a, a}, {a, nullptr}, {b, b}}));
 }
 
@@ -183,7 +183,7 @@ TEST_F(WindowDemonTest, DestroyFiresTheCallbackOnceAndGivesTheMemoryBack) {
   const int windows = num_objects_set(window_set);
   const int index = w->window;
   closes = 0;
-  send_message(w, 1);
+  send_message(w, kMsgDestroy);
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(gl_window_demon_destroyed(w), 255);
   EXPECT_EQ(gl_gl_to_iris_wid(index), -1);
@@ -215,10 +215,10 @@ TEST_F(WindowDemonTest, PickNeedsTheTopmostWindow) {
   iris_window_demon* under = window(100, 100, 300, 300);
   iris_window_demon* over = window(150, 150, 100, 100);
   event e = record(45, 200, 200);
-  send_message(god, 45, nullptr, &e);
+  send_message(god, kMsgLocatorMoved, nullptr, &e);
   EXPECT_EQ(god->kid_under_cursor, over);
   event e2 = record(45, 120, 120);
-  send_message(god, 45, nullptr, &e2);
+  send_message(god, kMsgLocatorMoved, nullptr, &e2);
   EXPECT_EQ(god->kid_under_cursor, under);
 }
 

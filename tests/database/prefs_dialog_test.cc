@@ -42,12 +42,12 @@ toggleswitch* find_switch(demon* d, const char* label) {
 
 void set_switch(toggleswitch* sw, int on) {
   int16_t state = on ? 255 : 0;
-  send_message(sw, 8, nullptr, &state);
+  send_message(sw, kMsgSetValue, nullptr, &state);
 }
 
 int choice_of(one_of* choice) {
   int index = -1;
-  send_message(choice, 9, nullptr, &index);
+  send_message(choice, kMsgGetValue, nullptr, &index);
   return index;
 }
 
@@ -69,8 +69,8 @@ class PrefsDialog : public testing::Test {
     const char* old = std::getenv("HOME");
     old_home = old ? old : "";
     setenv("HOME", home.c_str(), 1);
-    previous = install_titler_file_services({});
-    install_titler_file_services(previous);
+    previous = install_titler_prefs_services({});
+    install_titler_prefs_services(previous);
     install_preferences();
     ASSERT_EQ(startup_test::start_titler(), 0);
     window = upref_dialog();
@@ -78,7 +78,7 @@ class PrefsDialog : public testing::Test {
   }
   void TearDown() override {
     push_pref_editors();
-    install_titler_file_services(previous);
+    install_titler_prefs_services(previous);
     setenv("HOME", old_home.c_str(), 1);
     fs::remove_all(home);
   }
@@ -88,15 +88,15 @@ class PrefsDialog : public testing::Test {
     ASSERT_NE(b, nullptr) << label;
     set_switch(b, 1);
   }
-  static void show(demon* w) { send_message(w, 46, inq_demon_god()); }
+  static void show(demon* w) { send_message(w, kMsgPop, inq_demon_god()); }
   // Accepts the browser's file as its confirming button does.
   static void accept_in(demon* browser, const fs::path& dir, const char* name) {
     set_directory_demon(browser, dir.c_str(), name, nullptr);
-    send_message(browser, 71, directory_demon_of(browser)->title_panel, const_cast<char*>("Y"));
+    send_message(browser, kMsgSpecial, directory_demon_of(browser)->title_panel, const_cast<char*>("Y"));
   }
   fs::path home;
   std::string old_home;
-  titler_file_services previous{};
+  titler_prefs_services previous{};
   demon* window = nullptr;
 };
 
@@ -130,7 +130,7 @@ TEST_F(PrefsDialog, OneSwatchAtMostIsSelectedAndTheColourToolFollowsIt) {
   for (int i = 0; i < kUprefColors; ++i)
     EXPECT_EQ(table[i].swatch_toggle->state, i == 10 ? 255 : 0) << table[i].name;
   float shown[3] = {};
-  send_message(tool, 9, nullptr, shown);
+  send_message(tool, kMsgGetValue, nullptr, shown);
   EXPECT_NEAR(shown[0], 1.0f, 1e-5);
   EXPECT_NEAR(shown[1], 0.5f, 1e-5);
   EXPECT_NEAR(shown[2], 0.0f, 1e-5);
@@ -150,7 +150,7 @@ TEST_F(PrefsDialog, ToolChangesShowInTheSwatchAtOnceAndReachTheMapOnConfirm) {
   ASSERT_NE(upref_color_tool(), nullptr);
 
   float orange[3] = {1.0f, 0.5f, 0.0f};
-  send_message(upref_color_tool(), 8, nullptr, orange);
+  send_message(upref_color_tool(), kMsgSetValue, nullptr, orange);
   EXPECT_NEAR(text.red, 1.0f, 1e-5);
   EXPECT_NEAR(text.green, 0.5f, 1e-5);
   EXPECT_NEAR(text.blue, 0.0f, 1e-5);
@@ -166,7 +166,7 @@ TEST_F(PrefsDialog, ToolChangesShowInTheSwatchAtOnceAndReachTheMapOnConfirm) {
   EXPECT_EQ(px[1], 0);
   EXPECT_EQ(gl_get_color_map_entry(nullptr, 137, nullptr), before) << "not before the Swatch Tool is confirmed";
 
-  send_message(swatches, 71, nullptr, const_cast<char*>("Y"));
+  send_message(swatches, kMsgSpecial, nullptr, const_cast<char*>("Y"));
   uint32_t orange_word = 0;
   gl_pack_color(&orange_word, 255, 127, 0);
   EXPECT_EQ(gl_get_color_map_entry(nullptr, 137, nullptr), orange_word);
@@ -279,10 +279,10 @@ TEST_F(PrefsDialog, EachChoiceChangeFlipsItsFlag) {
     EXPECT_EQ(choice_of(choice), 0) << c.title << " starts at best";
     const int start = c.flag();
     int quick = 1, best = 0;
-    send_message(choice, 8, nullptr, &quick);
+    send_message(choice, kMsgSetValue, nullptr, &quick);
     const int flipped = c.flag();
     EXPECT_NE(flipped, start) << c.title;
-    send_message(choice, 8, nullptr, &best);
+    send_message(choice, kMsgSetValue, nullptr, &best);
     EXPECT_EQ(c.flag(), start) << c.title;
   }
 }
@@ -323,13 +323,13 @@ TEST(TurbulenceEditor, StartsAtItsDefaultsAndTakesWhatIsSet) {
   const float values[3] = {-35, 0, 9000000};
   turb_editor_set(editor, values);
   float back[3] = {};
-  send_message(editor, 9, nullptr, back);
+  send_message(editor, kMsgGetValue, nullptr, back);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(back[i], values[i]) << i;
   float more[3] = {7, 8, 9};
-  send_message(editor, 8, nullptr, more);
+  send_message(editor, kMsgSetValue, nullptr, more);
   turb_editor_get(editor, got);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(got[i], more[i]) << i;
-  send_message(editor, 1);
+  send_message(editor, kMsgDestroy);
 }
 
 }  // namespace

@@ -55,10 +55,7 @@ void click(e2e::script& e, demon* root, const char* label) {
 
 void expect_golden(const std::string& shot, const std::string& name, const std::string& dir) {
   const std::string golden = ORVANE_SOURCE_DIR "/tests/database/data/prefs_" + name + ".png";
-  if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(golden, golden::slurp(shot));
-  const bool same = !golden::slurp(shot).empty() && golden::slurp(shot) == golden::slurp(golden);
-  EXPECT_TRUE(same) << golden << " differs; see " << dir << "/diff.png";
-  if (!same) golden::compare_image(shot, golden, dir + "/diff.png");
+  EXPECT_TRUE(golden::file_matches(shot, golden, dir + "/diff.png"));
 }
 
 class PrefsE2E : public testing::Test {
@@ -129,7 +126,7 @@ TEST_F(PrefsStart, AHomePrefsFileSetsPalAndColoursAndSetDefaultFeedsTheNextStart
   EXPECT_EQ(get_video_state()->recorder_mode, 1);
   // The time fields count 25 frames a second.
   int frames = 26;
-  send_message(keyframing::panel().key_time, 14, nullptr, &frames);
+  send_message(keyframing::panel().key_time, kMsgUpdateValue, nullptr, &frames);
   EXPECT_STREQ(static_cast<edit_time_demon*>(keyframing::panel().key_time)->text, "00:00:01:01");
   uint32_t word = 0;
   EXPECT_EQ(gl_get_color_map_entry(nullptr, 154, nullptr), *gl_pack_color(&word, 20, 30, 90));

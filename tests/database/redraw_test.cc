@@ -123,7 +123,7 @@ class Redraws : public testing::Test {
       gfx::clear();
       gfx::drawmode(gfx::NORMALDRAW);
     }
-    send_message(w, 19);
+    send_message(w, kMsgDemonDraw);
     return view();
   }
   static std::size_t differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
@@ -139,7 +139,7 @@ TEST_F(Redraws, EachModeSwitchShowsWhatARedrawShows) {
     SCOPED_TRACE(mode);
     toggleswitch* s = mode_switch(mode);
     ASSERT_NE(s, nullptr);
-    send_message(s, 71);
+    send_message(s, kMsgToggleOn);
     const std::vector<std::uint8_t> shown = view();
     EXPECT_EQ(differing(shown, redrawn()), 0u);
   }

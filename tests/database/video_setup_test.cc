@@ -81,13 +81,13 @@ class VideoSetup : public ::testing::Test {
 
   static void turn(toggleswitch* t, bool on) {
     int16_t v = on ? 255 : 0;
-    send_message(t, 8, nullptr, &v);
+    send_message(t, kMsgSetValue, nullptr, &v);
   }
   // As Enter after typing: the field takes input only while the dialog shows.
-  void type_rate(float rate) { send_message(other, 8, nullptr, &rate); }
-  void show() { send_message(dialog, 46, inq_demon_god()); }
-  void confirm() { send_message(dialog, 71, nullptr, const_cast<char*>("Y")); }
-  void choose(int index) { send_message(dominance, 8, nullptr, &index); }
+  void type_rate(float rate) { send_message(other, kMsgSetValue, nullptr, &rate); }
+  void show() { send_message(dialog, kMsgPop, inq_demon_god()); }
+  void confirm() { send_message(dialog, kMsgSpecial, nullptr, const_cast<char*>("Y")); }
+  void choose(int index) { send_message(dominance, kMsgSetValue, nullptr, &index); }
   int preset_on() const {
     int on = -1;
     for (int i = 0; i < 3; ++i)
@@ -96,7 +96,7 @@ class VideoSetup : public ::testing::Test {
   }
   int choice() const {
     int index = -1;
-    send_message(dominance, 9, nullptr, &index);
+    send_message(dominance, kMsgGetValue, nullptr, &index);
     return index;
   }
   static void load(const std::string& text) {
@@ -205,7 +205,7 @@ TEST_F(VideoSetup, RecorderModeAndDominanceFollowTheirWidgets) {
   turn(recorder[1], false);  // neither on: the mode stays
   choose(0);
   video_state shown = {0, 0, 7, 7};
-  send_message(dialog, 9, nullptr, &shown);  // the window's get procedure
+  send_message(dialog, kMsgGetValue, nullptr, &shown);  // the window's get procedure
   EXPECT_EQ(shown.recorder_mode, 7);
   EXPECT_EQ(shown.field_dominance, 1);
   EXPECT_EQ(shown.frame_rate, 30);

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                                             orvane::create_iris_window_demon_class());
   orvane::iris_window_demon* main =
       orvane::create_iris_window_demon_pushed(windows, 100, 100, 200, 150, "main", nullptr, nullptr);
-  orvane::send_message(main, 46, orvane::inq_demon_god());
+  orvane::send_message(main, orvane::kMsgPop, orvane::inq_demon_god());
   orvane::name_object("main", main);
   return 0;
 }

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!(c >= 0.0f && c <= 1.0f)) std::abort();
   int choice = -1;
   if (preferences::upref_panel().snapshot_choice) {
-    send_message(preferences::upref_panel().snapshot_choice, 9, nullptr, &choice);
+    send_message(preferences::upref_panel().snapshot_choice, kMsgGetValue, nullptr, &choice);
     // "best" is choice 0 and bevelling on.
     if ((choice == 0) != (rendering::inq_snapshot_bevelling() != 0)) std::abort();
   }

@@ -13,7 +13,7 @@
 #include "geometry/tmesh.h"
 #include "scene/attributes.h"
 #include "scene/render_bag.h"
-#include "tests/geometry/band_offsets.h"
+#include "tests/support/band_offsets.h"
 #include "text_readers_fuzz_support.h"
 
 namespace {

@@ -82,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fast_letters_on();
       send_message(&l->base.header, kMsgDraw, cam, cam);
       fast_letters_off();
-      send_message(&l->base.header, 1);
+      send_message(&l->base.header, kMsgDestroy);
     }
   }
-  if (a) send_message(&a->header, 1);
-  send_message(&f->base.header, 1);
+  if (a) send_message(&a->header, kMsgDestroy);
+  send_message(&f->base.header, kMsgDestroy);
   return 0;
 }

@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int code = 0;
     orvane::send_message(&f->base.header, orvane::kMsgFontGetCharCode, const_cast<char*>(name.c_str()), &code);
     char buffer[256];
-    orvane::send_message(&f->base.header, 12, nullptr, buffer);
-    orvane::send_message(&f->base.header, 1);
+    orvane::send_message(&f->base.header, orvane::kMsgGetName, nullptr, buffer);
+    orvane::send_message(&f->base.header, orvane::kMsgDestroy);
   }
   return 0;
 }

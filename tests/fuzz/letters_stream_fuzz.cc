@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     letter* l = create_letter(nullptr, static_cast<uint8_t>(code), nullptr, &at, a);
     if (!l) continue;
     letter_print(out, l, 1, 1, 1, 2.5, &base);
-    send_message(&l->base.header, 1);
+    send_message(&l->base.header, kMsgDestroy);
   }
   std::fclose(out);
   std::istringstream in(std::string(text, length));
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "stream refused: %s\n", messages.str().c_str());
     std::abort();
   }
-  send_message(&a->header, 1);
-  send_message(&f->base.header, 1);
+  send_message(&a->header, kMsgDestroy);
+  send_message(&f->base.header, kMsgDestroy);
   return 0;
 }

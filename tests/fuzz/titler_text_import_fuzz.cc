@@ -79,9 +79,9 @@ titler* editor() {
     e->line_set = create_set(sizeof(text_line), 100, 1, Text_Line_Class);
     e->block_set = create_set(sizeof(text_block), 10, 1, Text_Block_Class);
     e->attribute_set = create_set(sizeof(text_attribute), 10, 1, Text_Attribute_Class);
-    send_message(&l->base.header, 1);
-    send_message(&line->base.base.header, 1);
-    send_message(&b->base.base.header, 1);
+    send_message(&l->base.header, kMsgDestroy);
+    send_message(&line->base.base.header, kMsgDestroy);
+    send_message(&b->base.base.header, kMsgDestroy);
     e->keyboard_mode = 1;
     e->point_size = 50;
     e->tab_size = 150;
@@ -117,14 +117,14 @@ std::vector<T*> live(set* s) {
 void empty_title(titler* t) {
   for (demon* k = t->event_demon->first_kid; k;) {
     demon* next = k->next_sibling;
-    if (k->cls == Agent_Class) send_message(k, 1);
+    if (k->cls == Agent_Class) send_message(k, kMsgDestroy);
     k = next;
   }
-  for (letter* l : live<letter>(t->letter_set)) send_message(&l->base.header, 1);
-  for (text_line* l : live<text_line>(t->line_set)) send_message(&l->base.base.header, 1);
+  for (letter* l : live<letter>(t->letter_set)) send_message(&l->base.header, kMsgDestroy);
+  for (text_line* l : live<text_line>(t->line_set)) send_message(&l->base.base.header, kMsgDestroy);
   t->current_block = nullptr;
-  for (text_block* b : live<text_block>(t->block_set)) send_message(&b->base.base.header, 1);
-  for (text_attribute* a : live<text_attribute>(t->attribute_set)) send_message(&a->header, 1);
+  for (text_block* b : live<text_block>(t->block_set)) send_message(&b->base.base.header, kMsgDestroy);
+  for (text_attribute* a : live<text_attribute>(t->attribute_set)) send_message(&a->header, kMsgDestroy);
   t->prev_letter = t->next_letter = t->mark_first = t->mark_last = nullptr;
   t->current_line = nullptr;
   t->left_margin = 50;

@@ -10,7 +10,7 @@
 #include "geometry/flatten.h"
 #include "geometry/tmesh.h"
 #include "geometry_test_util.h"
-#include "mesher_test_util.h"
+#include "support/mesher_test_util.h"
 
 namespace orvane {
 namespace {

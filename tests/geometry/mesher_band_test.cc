@@ -15,7 +15,7 @@
 #include "geometry/mesher.h"
 #include "geometry/repair.h"
 #include "geometry_test_util.h"
-#include "mesher_test_util.h"
+#include "support/mesher_test_util.h"
 
 namespace orvane {
 namespace {
@@ -549,9 +549,11 @@ TEST(Warp, AffineWarpMapsFaceAndBandAndBendStaysInside) {
 int escape_answer_now = 0;
 int escape_now() { return escape_answer_now; }
 
-// The edge BSP walk that lets boxes carry pieces down chains and groups
-// must leave the same pieces in the same order as the walk through every
-// node: every float and corner of the bevelled band, bit for bit. The demo
+// The edge BSP walk that lets boxes carry pieces down chains and groups,
+// and the faces' cutting through a tree of their pieces' bounds, must leave
+// the same pieces in the same order as the walk through every node and the
+// visit of every piece for every cutter: every float and corner of the
+// bevelled band, bit for bit. The demo
 // title's letters placed as a title places them, both band sides, and the
 // benchmark's characters in font units, at up to three tolerances (the
 // benchmark compares all its characters at its own three).
@@ -599,10 +601,16 @@ TEST(BevelWalk, SameTrianglesAsTheWalkThroughEveryNode) {
         float m[16];
         k.at->matrix(m);
         const mesh_bits reference = bevel_bits(in, m, *k.view, k.width, true);
-        const mesh_bits walked = bevel_bits(in, m, *k.view, k.width, false);
-        EXPECT_TRUE(walked == reference) << k.name << ", " << name << " at " << tolerance << ": "
-                                         << walked.corners.size() / 3 << " triangles against "
-                                         << reference.corners.size() / 3;
+        // Pieces into the tree of boxes at its own count, and from a face's
+        // second cutter on.
+        for (int pieces_for_tree : {0, 1}) {
+          set_pieces_for_tree(pieces_for_tree);
+          const mesh_bits walked = bevel_bits(in, m, *k.view, k.width, false);
+          set_pieces_for_tree(0);
+          EXPECT_TRUE(walked == reference) << k.name << ", " << name << " at " << tolerance << ", tree from "
+                                           << pieces_for_tree << " pieces: " << walked.corners.size() / 3
+                                           << " triangles against " << reference.corners.size() / 3;
+        }
         triangles += reference.corners.size() / 3;
       }
       EXPECT_GT(triangles, 100 * k.glyphs->size()) << k.name << " at " << tolerance;

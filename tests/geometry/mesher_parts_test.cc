@@ -12,7 +12,7 @@
 #include "geometry/flatten.h"
 #include "geometry/mesher.h"
 #include "geometry_test_util.h"
-#include "mesher_test_util.h"
+#include "support/mesher_test_util.h"
 
 namespace orvane {
 namespace {
@@ -224,6 +224,23 @@ TEST_F(Settings, BevellingKeepsSixteenBitsAndSidesUseTheTolerance) {
   vector v{1, 1, 1};
   lmatrix_multiply_vector(m, &v, &v);
   EXPECT_EQ(v.x, 3);
+}
+
+// The empty vertex list gives the square from the extent's starting values,
+// its corners in ring order.
+TEST_F(Settings, ExtentSquareOfTheEmptyListIsTheInvertedExtent) {
+  bag_poly* square = create_extent_square();
+  ASSERT_NE(square, nullptr);
+  const float want[4][2] = {{1.7e38f, 1.7e38f}, {-2.9e37f, 1.7e38f}, {-2.9e37f, -2.9e37f}, {1.7e38f, -2.9e37f}};
+  bag_vertex* v = square->head;
+  for (int i = 0; i < 4; ++i, v = v->next) {
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->x, want[i][0]) << i;
+    EXPECT_EQ(v->y, want[i][1]) << i;
+    EXPECT_EQ(v->z, 0.0f) << i;
+    EXPECT_EQ(v->next->prev, v) << i;
+  }
+  EXPECT_EQ(v, square->head);  // closed after four
 }
 
 using Subdivide = fresh;

@@ -12,7 +12,7 @@
 
 #include "geometry/flatten.h"
 #include "geometry/mesher.h"
-#include "mesher_test_util.h"
+#include "support/mesher_test_util.h"
 #include "scene/scanline_renderer.h"
 
 namespace orvane {

@@ -11,7 +11,7 @@
 #include "geometry/flatten.h"
 #include "geometry/path_sweep.h"
 #include "geometry_test_util.h"
-#include "mesher_test_util.h"
+#include "support/mesher_test_util.h"
 
 namespace orvane {
 namespace {

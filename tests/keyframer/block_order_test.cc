@@ -102,7 +102,7 @@ TEST_F(BlockOrder, WithColourUpdateOffAStyleAnimationKeepsTheDisplayListWhilePos
     ASSERT_NE(list, -1);
     const float x = b->base.base.local[12];
     double t = c.cell;
-    send_message(as_object(b), 38, nullptr, &t);
+    send_message(as_object(b), kMsgInterpolateKeyframe, nullptr, &t);
     EXPECT_EQ(b->display_list == list, c.after_toggle == 0);
     EXPECT_NE(b->base.base.local[12], x);
   }

@@ -86,7 +86,7 @@ TEST_F(ControlWindows, TheEditWindowBorrowsThePartTogglesOnceAndGivesThemBack) {
       EXPECT_EQ(made[2]->state, 255);
       // A set button flips its switch.
       int16_t on = 255;
-      send_message(made[1], 8, nullptr, &on);
+      send_message(made[1], kMsgSetValue, nullptr, &on);
       EXPECT_EQ(keyframing::inq_keyframer_set_outline_part(), 1);
     }
     push_keyframe_edit_menu();
@@ -119,7 +119,7 @@ TEST_F(ControlWindows, ScreensOfTheNumericMotionAndEditWindowsAndThePartsBackHom
   push_keyframe_edit_menu();
   // The text panel shows the style menu with its toggles back.
   int16_t on = 255;
-  send_message(t->text_toggle, 8, nullptr, &on);
+  send_message(t->text_toggle, kMsgSetValue, nullptr, &on);
   expect_keyframer_screen("style_menu_parts_back.png");
 }
 

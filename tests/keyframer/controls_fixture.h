@@ -57,7 +57,7 @@ class ControlsTest : public KeyframerTest {
       event e = {};
       e.code = 48;
       e.keystroke = c;
-      send_message(window, 48, nullptr, &e);
+      send_message(window, kMsgKeystroke, nullptr, &e);
     }
     clear_event_filter();
   }
@@ -79,7 +79,7 @@ class ControlsTest : public KeyframerTest {
     event e = {};
     e.code = 90;
     e.value = 1;
-    send_message(a, 90, nullptr, &e);
+    send_message(a, kMsgAgentMotionPathOnOff, nullptr, &e);
   }
   static void set_mode(text_block* b, int mode) {
     send_message(as_object(b), kMsgBlockSetMotionPathOriMode, nullptr,

@@ -18,7 +18,7 @@ class DriverTest : public KeyframerTest {
     KeyframerTest::SetUp();
     // 250 points: a letter 150 units tall, so that a block anchored at
     // y -100 reaches y 50.
-    send_message(&attribute_->header, 1);
+    send_message(&attribute_->header, kMsgDestroy);
     attribute_ = make_attribute(250.0f, font_);
     const vector camera_at = {10, 20, 500};
     send_message(&cam_->base.header, kMsgSetPosition, nullptr, const_cast<vector*>(&camera_at));
@@ -159,12 +159,12 @@ TEST_F(DriverTest, KeyframeFieldsInterpolateAtFramePlusHalfAStep) {
   keyframer_interpolate_warp_mesh(11);
   EXPECT_EQ(std::memcmp(&at_field, keyframer_get_warp_mesh_state(), sizeof at_field), 0);
   double eleven = 11.0;
-  send_message(&b->base.base.header, 38, nullptr, &eleven);
+  send_message(&b->base.base.header, kMsgInterpolateKeyframe, nullptr, &eleven);
   EXPECT_EQ(b->base.base.position.x, block_x);
   double ten = 10.0;  // not the frame's own time
-  send_message(&b->base.base.header, 38, nullptr, &ten);
+  send_message(&b->base.base.header, kMsgInterpolateKeyframe, nullptr, &ten);
   EXPECT_LT(b->base.base.position.x, block_x);
-  send_message(&b->base.base.header, 38, nullptr, &eleven);
+  send_message(&b->base.base.header, kMsgInterpolateKeyframe, nullptr, &eleven);
 
   // ROLL and CRAWL leave the blocks alone.
   state().mode = kModeCrawl;

@@ -35,7 +35,7 @@ class GoToTimeTest : public KeyframerTest {
     update_text_block_agent(a);
     agent_key(a, 20);
     double start = 0;
-    send_message(&b->base.base.header, 38, nullptr, &start);
+    send_message(&b->base.base.header, kMsgInterpolateKeyframe, nullptr, &start);
     return b;
   }
   static void select(text_block* b, int on) {
@@ -210,7 +210,7 @@ TEST_F(GoToTimeTest, UpdateAllButLeavesTheEditedMotionAndCamera) {
   };
   for (const row& r : rows) {
     double back = 0;
-    for (text_block* b : {chosen, other}) send_message(&b->base.base.header, 38, nullptr, &back);
+    for (text_block* b : {chosen, other}) send_message(&b->base.base.header, kMsgInterpolateKeyframe, nullptr, &back);
     send_message(&cam_->base.header, kMsgInterpolateKeyframe, nullptr, &back);
     const float camera_x = cam_->base.position.x;
     state().edit_toggles[kKindMotion] = r.motion_toggle;
@@ -230,7 +230,7 @@ TEST_F(GoToTimeTest, EditedStyleWithOnlyTheFillSwitchKeepsTheFill) {
   style_key(b, 0);
   style_key(b, 20);
   double zero = 0;
-  send_message(&b->base.base.header, 38, nullptr, &zero);
+  send_message(&b->base.base.header, kMsgInterpolateKeyframe, nullptr, &zero);
   select(b, 1);
   state().edit_toggles[kKindStyle] = 1;
   set_keyframer_set_fill_part(1);

@@ -71,7 +71,7 @@ class KeyframeEditTest : public KeyframerTest {
     if (!background_set || background_set->cls != Text_Block_Class)
       background_set = create_set(sizeof(text_block), 1, 1, Text_Block_Class);
     std::erase(blocks_, first);
-    send_message(&first->base.base.header, 1);
+    send_message(&first->base.base.header, kMsgDestroy);
     const vector origin = {0, 0, 0};
     titler_ = static_cast<titler*>(std::calloc(1, sizeof(titler)));
     titler_->background_block =
@@ -90,7 +90,7 @@ class KeyframeEditTest : public KeyframerTest {
   void TearDown() override {
     keyframing::free_keyframe_copy_lists();
     keyframing::panel().current_object = nullptr;
-    send_message(&titler_->background_block->base.base.header, 1);
+    send_message(&titler_->background_block->base.base.header, kMsgDestroy);
     get_background_state()->t = saved_background_titler_;
     the_titler = saved_titler_;
     background_win = saved_background_win_;
@@ -118,11 +118,11 @@ class KeyframeEditTest : public KeyframerTest {
     demon* group = vd_->drawing_area;
     for (demon* d = group->first_kid; d; d = d->next_sibling)
       if (block_agent_data_of(d) && block_agent_data_of(d)->block == b) {
-        send_message(d, 1);
+        send_message(d, kMsgDestroy);
         break;
       }
     std::erase(blocks_, b);
-    send_message(&b->base.base.header, 1);
+    send_message(&b->base.base.header, kMsgDestroy);
   }
   static void select(text_block* b, int on) {
     send_message(&b->base.base.header, kMsgSetSelected, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(on)));

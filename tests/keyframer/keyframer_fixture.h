@@ -130,7 +130,7 @@ class KeyframerTest : public BlockAgentTest {
     event e = {};
     e.code = 86;
     e.value = cell;
-    send_message(a, 86, nullptr, &e);
+    send_message(a, kMsgAgentAddKeyframe, nullptr, &e);
   }
   static std::vector<int> motion_key_cells(text_block* b) {
     std::vector<int> out;

@@ -99,7 +99,7 @@ TEST_F(MotionControl, TheSpeedIsTypedOnlyOnAKeyAndTypingItTurnsAutoSpeedOff) {
 
     // Auto speed back on: the key's own speed again.
     int16_t on = 255;
-    send_message(p().auto_speed, 8, nullptr, &on);
+    send_message(p().auto_speed, kMsgSetValue, nullptr, &on);
     EXPECT_EQ(key_of(o, 0).auto_speed, 1);
     EXPECT_GT(key_of(o, 0).speed, 1.0f);
     EXPECT_FLOAT_EQ(value_of(p().speed_field), key_of(o, 0).speed);

@@ -110,7 +110,7 @@ class MotionPaths : public KeyframerTest {
     event on = {};
     on.code = 90;
     on.value = 255;
-    send_message(a, 90, nullptr, &on);
+    send_message(a, kMsgAgentMotionPathOnOff, nullptr, &on);
     return a;
   }
   static text_block* block_of(generic_agent* a) { return data(a)->block; }
@@ -120,10 +120,10 @@ class MotionPaths : public KeyframerTest {
     blocks_.erase(std::remove(blocks_.begin(), blocks_.end(), b), blocks_.end());
     for (demon* d = vd_->drawing_area->first_kid; d; d = d->next_sibling)
       if (block_agent_data_of(d) && block_agent_data_of(d)->block == b) {
-        send_message(d, 1);
+        send_message(d, kMsgDestroy);
         break;
       }
-    send_message(object_of(b), 1);
+    send_message(object_of(b), kMsgDestroy);
   }
   master_keyframe* master_at(int cell) {
     for (master_keyframe* k = anim().first; k; k = k->next)
@@ -394,7 +394,7 @@ TEST_F(MotionPaths, ClosingAsksForALaterCellUntilGivenOrCancelled) {
     expect_master_rule();
     erase_all_keyframes();
     destroy_block(b);
-    send_message(button, 1);
+    send_message(button, kMsgDestroy);
   }
 }
 
@@ -460,7 +460,7 @@ TEST_F(MotionPaths, OpeningRemovesTheClosingMasterKeyframeWhenNothingElseIsKeyed
     std::vector<int> left = camera_key_cells(cam_);
     for (int c : left) send_message(&cam_->base.header, kMsgDeleteKeyframe, nullptr, reinterpret_cast<void*>(intptr_t{c}));
     destroy_block(b);
-    send_message(button, 1);
+    send_message(button, kMsgDestroy);
   }
 }
 
@@ -525,10 +525,10 @@ TEST_F(MotionPaths, APasteShiftsOntoTheBlockOnlyWhileItsSourceLives) {
     event at_cell = {};
     at_cell.code = 88;
     at_cell.value = 10;
-    send_message(source_agent, 88, nullptr, &at_cell);
+    send_message(source_agent, kMsgAgentInterpolateKeyframe, nullptr, &at_cell);
     const vector source_centre = block_centre(source);
     at_cell.value = 0;
-    send_message(source_agent, 88, nullptr, &at_cell);
+    send_message(source_agent, kMsgAgentInterpolateKeyframe, nullptr, &at_cell);
     matrix source_matrix;
     std::memcpy(source_matrix, source->base.base.local, sizeof source_matrix);
     keyframer_motion_path_copy();
@@ -615,7 +615,7 @@ TEST(MotionPathScreens, ABlocksPathWithItsHandlesAltHeldAndNot) {
     event e = {};
     e.code = 86;
     e.value = k.cell;
-    send_message(a, 86, nullptr, &e);
+    send_message(a, kMsgAgentAddKeyframe, nullptr, &e);
     widgets().show_key_time(k.cell);
     keyframer_new_keyframe();
   }

@@ -119,12 +119,12 @@ void type_in_key_time_field(const char* digits) {
   ASSERT_NE(w, nullptr);
   auto* f = static_cast<demon*>(w->user_data);
   holdFocusStringWidget(f);
-  send_message(f, 56, nullptr, nullptr);
+  send_message(f, kMsgButton1DoubleClick, nullptr, nullptr);
   for (const char* c = digits; *c; ++c) {
     event e = {};
     e.code = 48;
     e.keystroke = *c;
-    send_message(f, 48, nullptr, &e);
+    send_message(f, kMsgKeystroke, nullptr, &e);
   }
 }
 
@@ -175,12 +175,12 @@ TEST_F(Panel, TheKeyTimeDialogKeepsTheProgramsTimecodeRate) {
       for (object* o = get_first_object(sets); o; o = get_next_object(sets)) {
         event draw = {};
         draw.code = 19;
-        send_message(o, 19, nullptr, &draw);
+        send_message(o, kMsgDemonDraw, nullptr, &draw);
       }
     edit_time_demon* fresh = create_edit_time_demon(nullptr, 0, 1000, 0, "", 0, 0, 100, 20, 0, 1);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->frame_rate, rate);
-    send_message(fresh, 1);
+    send_message(fresh, kMsgDestroy);
     EXPECT_EQ(get_smpte_frame_rate(), rate);
   }
   set_smpte_frame_rate(30);
@@ -202,7 +202,7 @@ TEST_F(Panel, TheKeyTimeDialogStaysOnScreenAndPopsOnlyWhatItPushed) {
     event e = {};
     e.code = 48;
     e.keystroke = '\r';
-    send_message(f, 48, nullptr, &e);
+    send_message(f, kMsgKeystroke, nullptr, &e);
   }});
   EXPECT_EQ(create_keytime_dialog(inq_demon_god(), 0, 0, "Time?", &cell), 1);
   EXPECT_GE(box[0], design_x(10));
@@ -238,7 +238,7 @@ TEST_F(Panel, RollTurnsAnActiveWarpOffAndKeyframeTurnsItBackOn) {
   for (const warp_case c : {warp_case{true, select_roll_mode}, warp_case{true, select_crawl_mode},
                             warp_case{false, select_roll_mode}}) {
     int16_t v = c.warp_on ? 255 : 0;
-    send_message(panel().warp_active, 8, nullptr, &v);
+    send_message(panel().warp_active, kMsgSetValue, nullptr, &v);
     EXPECT_EQ(getEnabledWidget(panel().warp_reset) != 0, c.warp_on);
     c.moving_mode();
     EXPECT_EQ(inq_warp_mesh_on_text_mode(), 0);
@@ -262,12 +262,12 @@ TEST_F(Panel, TheKeyframeEditWindowStartsAsTheKeyframerStateAndItsTogglesWriteIt
   key_at(12);
   keyframer_update_key_label();
   EXPECT_STREQ(static_cast<text_demon*>(panel().key_label)->text, "At key 1/1");
-  send_message(panel().edit_toggles[kKindStyle], 71);
-  send_message(panel().edit_toggles[kKindMotion], 72);
+  send_message(panel().edit_toggles[kKindStyle], kMsgToggleOn);
+  send_message(panel().edit_toggles[kKindMotion], kMsgToggleOff);
   EXPECT_EQ(state().edit_toggles[kKindStyle], 1);
   EXPECT_EQ(state().edit_toggles[kKindMotion], 0);
   const int16_t before = state().camera_animation;
-  send_message(panel().camera_animation, 72);
+  send_message(panel().camera_animation, kMsgToggleOff);
   EXPECT_NE(state().camera_animation != 0, before != 0);
 }
 

@@ -27,7 +27,7 @@ inline int start_typed_in_moves(const std::string& text) {
     titler_process_keystroke(the_titler, &e);
   }
   int16_t on = 255;
-  send_message(keyframing::panel().moves, 8, nullptr, &on);
+  send_message(keyframing::panel().moves, kMsgSetValue, nullptr, &on);
   return 0;
 }
 
@@ -40,13 +40,9 @@ inline void expect_keyframer_screen(const std::string& name) {
   const std::string dir = dir_name, shot = dir + "/" + name;
   const std::string golden_path = ORVANE_SOURCE_DIR "/tests/keyframer/data/" + name;
   ASSERT_EQ(gfx::screen_snapshot(shot.c_str()), 255);
-  if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(golden_path, golden::slurp(shot));
-  const bool same = golden::slurp(shot) == golden::slurp(golden_path);
-  EXPECT_TRUE(same) << golden_path << " differs; see " << dir;
-  if (!same) {
-    golden::compare_image(shot, golden_path, dir + "/diff_" + name);
-    return;
-  }
+  const ::testing::AssertionResult same = golden::file_matches(shot, golden_path, dir + "/diff_" + name);
+  EXPECT_TRUE(same);
+  if (!same) return;
   std::remove(shot.c_str());
   rmdir(dir.c_str());
 }

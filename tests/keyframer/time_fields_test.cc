@@ -45,7 +45,7 @@ class DialogTimeFields : public testing::Test {
 void turn_on(demon* sw) {
   ASSERT_NE(sw, nullptr);
   int16_t on = 255;
-  send_message(sw, 8, nullptr, &on);
+  send_message(sw, kMsgSetValue, nullptr, &on);
 }
 
 // The shown window of the title.
@@ -65,18 +65,18 @@ void expect_timecode_at_rate(demon* field, int rate) {
   ASSERT_TRUE(f->flags & kFlagVisible) << f->label << " is not on the screen";
   setTimeWidgetSmpte(f, 1);
   int cells = 2 * rate;
-  send_message(f, 14, nullptr, &cells);
+  send_message(f, kMsgUpdateValue, nullptr, &cells);
   EXPECT_STREQ(f->text, "00:00:02:00") << f->label;
   holdFocusStringWidget(f);
-  send_message(f, 56, nullptr, nullptr);
+  send_message(f, kMsgButton1DoubleClick, nullptr, nullptr);
   for (char c : std::string("100\r")) {
     event e = {};
     e.code = 48;
     e.keystroke = c;
-    send_message(f, 48, nullptr, &e);
+    send_message(f, kMsgKeystroke, nullptr, &e);
   }
   int got = 0;
-  send_message(f, 9, nullptr, &got);
+  send_message(f, kMsgGetValue, nullptr, &got);
   EXPECT_EQ(got, rate) << f->label << ": 00:00:01:00 landed elsewhere";
   EXPECT_EQ(get_smpte_frame_rate(), rate) << f->label;
 }
@@ -111,7 +111,7 @@ TEST_F(DialogTimeFields, EveryDialogWithOneKeepsTheProgramsTimecodeRate) {
          ASSERT_EQ(d->parent, inq_demon_god()) << "not shown";
          for (demon* f : {patchbay.time.start_field, patchbay.time.end_field, patchbay.time.step_field})
            expect_timecode_at_rate(f, rate);
-         send_message(d, 71, nullptr, const_cast<char*>("N"));
+         send_message(d, kMsgSpecial, nullptr, const_cast<char*>("N"));
        }},
       {"the Target dialog's recorder panel",
        [](int rate) {
@@ -121,18 +121,18 @@ TEST_F(DialogTimeFields, EveryDialogWithOneKeepsTheProgramsTimecodeRate) {
          turn_on(patchbay.target.recorder_button);
          expect_timecode_at_rate(patchbay.target.recorder_offset_field, rate);
          turn_on(patchbay.target.disk_button);
-         send_message(d, 71, nullptr, const_cast<char*>("N"));
+         send_message(d, kMsgSpecial, nullptr, const_cast<char*>("N"));
        }},
       {"the Image Tool's recorder menu",
        [](int rate) {
          demon* tool = rendering::create_image_tool(200, 100, 380, 480, "Select Image", nullptr, nullptr, nullptr,
                                                     nullptr, "", nullptr);
          ASSERT_NE(tool, nullptr);
-         send_message(tool, 46, inq_demon_god());
+         send_message(tool, kMsgPop, inq_demon_god());
          rendering::image_tool_data* d = rendering::image_tool_data_of(tool);
          turn_on(d->toggles[1]);
          expect_timecode_at_rate(static_cast<rendering::abekas_menu_data*>(d->menus[1]->user_data)->start_field, rate);
-         send_message(tool, 1);
+         send_message(tool, kMsgDestroy);
        }},
       {"the roll and crawl panels",
        [](int rate) {

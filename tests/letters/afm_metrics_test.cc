@@ -104,7 +104,7 @@ TEST_P(AfmMetrics, AdvancesExtentsAndKerning) {
           units += k->second;
           ++kerns_applied;
         }
-        send_message(&previous->base.header, 1);
+        send_message(&previous->base.header, kMsgDestroy);
       }
       EXPECT_NEAR(at.x, start.x + s * units, 2e-3) << name << " kerned " << kerned;
       EXPECT_EQ(at.y, start.y);
@@ -143,13 +143,13 @@ TEST_P(AfmMetrics, AdvancesExtentsAndKerning) {
       units += g.width;
       previous = l;
     }
-    send_message(&previous->base.header, 1);
+    send_message(&previous->base.header, kMsgDestroy);
     if (kerned) {
       EXPECT_GE(kerns_applied, 8);
     }
   }
   EXPECT_LE(flattened_inside.size(), 2u);
-  send_message(&a->header, 1);
+  send_message(&a->header, kMsgDestroy);
 }
 
 INSTANTIATE_TEST_SUITE_P(UrwFaces, AfmMetrics,

@@ -62,8 +62,8 @@ class BitmapTest : public testing::Test {
   void TearDown() override {
     letter_free_all_bitmaps(Letter_Set);
     for (title& t : titles_) t.destroy();
-    for (font* f : fonts_) send_message(&f->base.header, 1);
-    send_message(&cam_->base.header, 1);
+    for (font* f : fonts_) send_message(&f->base.header, kMsgDestroy);
+    send_message(&cam_->base.header, kMsgDestroy);
     install_keyframer_services(saved_keyframer_);
     install_render_services(saved_render_);
   }

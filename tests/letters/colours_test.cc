@@ -44,8 +44,8 @@ class ColoursTest : public testing::Test {
   }
   void TearDown() override {
     for (title& t : titles_) t.destroy();
-    for (font* f : fonts_) send_message(&f->base.header, 1);
-    send_message(&cam_->base.header, 1);
+    for (font* f : fonts_) send_message(&f->base.header, kMsgDestroy);
+    send_message(&cam_->base.header, kMsgDestroy);
     install_keyframer_services(saved_);
     install_warp_keyframer_services(saved_warp_);
   }

@@ -36,8 +36,8 @@ class CompositeTest : public testing::Test {
       for (letter* l : t.letters) l->fill_letter_bitmap = l->dropshadow_letter_bitmap = nullptr;
       t.destroy();
     }
-    send_message(&font_->base.header, 1);
-    send_message(&cam_->base.header, 1);
+    send_message(&font_->base.header, kMsgDestroy);
+    send_message(&cam_->base.header, kMsgDestroy);
     destroyImageObject(target_);
   }
   letter* at(float x, float y) {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "geometry/mesher.h"
-#include "letters/cairo_outline.h"
+#include "support/cairo_outline.h"
 #include "letters/passes.h"
 #include "letters/services.h"
 #include "letters/title_fixture.h"
@@ -185,7 +185,7 @@ TEST_P(CoverageCheck, AgreesWithFreeTypeAndCairo) {
     EXPECT_GE(fonts[r].iou(), 0.985);
     EXPECT_LE(mean_abs, 0.12);
   }
-  send_message(&cam->base.header, 1);
+  send_message(&cam->base.header, kMsgDestroy);
   FT_Done_Face(face);
   FT_Done_FreeType(lib);
 }
@@ -257,7 +257,7 @@ TEST(GradientCheck, FillColoursMatchCairosMeshPatch) {
   cairo_destroy(cr);
   cairo_surface_destroy(cs);
   t.destroy();
-  send_message(&cam->base.header, 1);
+  send_message(&cam->base.header, kMsgDestroy);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, CoverageCheck,

@@ -22,6 +22,7 @@
 #include "letters/edit_window_fixture.h"
 #include "letters/passes.h"
 #include "letters/services.h"
+#include "support/golden_files.h"
 #include "text/style_keyframe.h"
 #include "text/text_block.h"
 #include "warp/warp.h"
@@ -34,16 +35,7 @@ using namespace testing_fixtures;
 void expect_golden(const std::string& name, const std::string& made) {
   ASSERT_FALSE(made.empty()) << name << ": no snapshot";
   const std::string path = std::string(ORVANE_SOURCE_DIR) + "/tests/letters/data/display/" + name + ".png";
-  if (std::getenv("ORVANE_UPDATE_GOLDENS")) {
-    std::ofstream(path, std::ios::binary) << made;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  const std::string golden(std::istreambuf_iterator<char>(in), {});
-  if (made != golden) {
-    std::ofstream("/tmp/" + name + ".made.png", std::ios::binary) << made;
-    ADD_FAILURE() << name << " differs from its golden; see /tmp/" << name << ".made.png";
-  }
+  EXPECT_TRUE(golden::bytes_match(made, path, "/tmp/" + name + ".made.png"));
 }
 
 void set_corners(surface_color& c) {
@@ -78,7 +70,7 @@ class LetterDisplayTest : public EditWindowTest {
     fast_letters_off();
     text_block_set_assign_vector(0);
     for (title& t : titles_) t.destroy();
-    for (font* f : fonts_) send_message(&f->base.header, 1);
+    for (font* f : fonts_) send_message(&f->base.header, kMsgDestroy);
     EditWindowTest::TearDown();
   }
   title& make(const surface& look, const char* text = "Bag", font* f = nullptr, float z = 0) {

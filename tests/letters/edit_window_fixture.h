@@ -45,8 +45,8 @@ class EditWindowTest : public testing::Test {
 
   void TearDown() override {
     if (!ORVANE_TEST_HAVE_FONTS) return;
-    send_message(&ortho_->base.header, 1);
-    send_message(&perspective_->base.header, 1);
+    send_message(&ortho_->base.header, kMsgDestroy);
+    send_message(&perspective_->base.header, kMsgDestroy);
     gl_terminate(0);
     std::free(device_);
     delete_class(cls_);

@@ -36,9 +36,9 @@ class LetterStreamTest : public testing::Test {
     attribute_ = make_attribute(50.0f, font_);
   }
   void TearDown() override {
-    for (letter* l : letters_) send_message(&l->base.header, 1);
-    send_message(&attribute_->header, 1);
-    send_message(&font_->base.header, 1);
+    for (letter* l : letters_) send_message(&l->base.header, kMsgDestroy);
+    send_message(&attribute_->header, kMsgDestroy);
+    send_message(&font_->base.header, kMsgDestroy);
   }
   letter* make(uint8_t code, vector at) {
     letter* l = create_letter(nullptr, code, nullptr, &at, attribute_);

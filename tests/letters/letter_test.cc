@@ -33,7 +33,7 @@ extent extent_of(letter* l) {
   return e;
 }
 
-void destroy(letter* l) { send_message(&l->base.header, 1); }
+void destroy(letter* l) { send_message(&l->base.header, kMsgDestroy); }
 
 class LetterTest : public testing::Test {
  protected:
@@ -42,8 +42,8 @@ class LetterTest : public testing::Test {
     attribute_ = make_attribute(50.0f, font_);
   }
   void TearDown() override {
-    send_message(&attribute_->header, 1);
-    send_message(&font_->base.header, 1);
+    send_message(&attribute_->header, kMsgDestroy);
+    send_message(&font_->base.header, kMsgDestroy);
   }
   font* font_ = nullptr;
   text_attribute* attribute_ = nullptr;
@@ -84,7 +84,7 @@ TEST_F(LetterTest, CreationTable) {
     EXPECT_EQ(l->base.scale.z, 1.0f);
     destroy(l);
   }
-  send_message(&fontless->header, 1);
+  send_message(&fontless->header, kMsgDestroy);
 }
 
 // A font box without height would make the scale infinite.
@@ -98,8 +98,8 @@ TEST(LetterScale, FlatFontBoxGivesFiniteScale) {
   send_message(&l->base.header, kMsgSetAttributes, nullptr, a);
   EXPECT_EQ(l->base.scale.x, 40.0f);
   destroy(l);
-  send_message(&a->header, 1);
-  send_message(&flat->base.header, 1);
+  send_message(&a->header, kMsgDestroy);
+  send_message(&flat->base.header, kMsgDestroy);
 }
 
 TEST_F(LetterTest, AttributeChange) {
@@ -131,8 +131,8 @@ TEST_F(LetterTest, AttributeChange) {
   EXPECT_EQ(l->base.bounds.max_y, 600.0f);
   EXPECT_EQ(next_of(l).x, at.x);  // no record: no advance
   destroy(l);
-  for (text_attribute* a : {larger, fontless, other}) send_message(&a->header, 1);
-  send_message(&digits->base.header, 1);
+  for (text_attribute* a : {larger, fontless, other}) send_message(&a->header, kMsgDestroy);
+  send_message(&digits->base.header, kMsgDestroy);
 }
 
 // Kerning and baseline shift through 52, read back through 51.
@@ -235,7 +235,7 @@ TEST_F(LetterTest, ExternalLetterKeepsItsRecord) {
   send_message(&l->base.header, kMsgSetAttributes, nullptr, larger);
   EXPECT_EQ(l->base.bounds.max_x, 300);  // external letters keep their extent
   destroy(l);
-  send_message(&larger->header, 1);
+  send_message(&larger->header, kMsgDestroy);
 }
 
 // The work characters are rebuilt for warped adaptation and freed with the

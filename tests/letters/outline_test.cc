@@ -145,8 +145,8 @@ class LetterOutline : public testing::Test {
     return create_letter(nullptr, 'A', nullptr, nullptr, attribute_);
   }
   void TearDown() override {
-    if (attribute_) send_message(&attribute_->header, 1);
-    if (font_) send_message(&font_->base.header, 1);
+    if (attribute_) send_message(&attribute_->header, kMsgDestroy);
+    if (font_) send_message(&font_->base.header, kMsgDestroy);
   }
   font* font_ = nullptr;
   text_attribute* attribute_ = nullptr;
@@ -178,7 +178,7 @@ TEST_F(LetterOutline, BandSidesScaleAndExtents) {
       EXPECT_EQ(outlined.min_x, plain.min_x);
       EXPECT_EQ(outlined.max_x, plain.max_x);
     }
-    send_message(&l->base.header, 1);
+    send_message(&l->base.header, kMsgDestroy);
     TearDown();
     font_ = nullptr;
     attribute_ = nullptr;
@@ -194,14 +194,14 @@ TEST_F(LetterOutline, RepeatedVertexAndFlatLoop) {
   ASSERT_NE(points, nullptr);
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(std::isfinite(points[i].x) && std::isfinite(points[i].y)) << i;
   EXPECT_NEAR(l->outline_scale[0], 1.2f, 1e-5);
-  send_message(&l->base.header, 1);
+  send_message(&l->base.header, kMsgDestroy);
   TearDown();
 
   letter* flat = make({{{50, 0, 0}, {50, 100, 0}, {50, 200, 0}}}, -1.0f);
   ASSERT_NE(letter_get_outline_points(flat), nullptr);
   EXPECT_EQ(flat->outline_scale[0], 1.0f);
   EXPECT_TRUE(std::isfinite(flat->outline_scale[1]));
-  send_message(&flat->base.header, 1);
+  send_message(&flat->base.header, kMsgDestroy);
 }
 
 // The character is re-flattened with more vertices after the array was made.
@@ -229,7 +229,7 @@ TEST_F(LetterOutline, ArrayFollowsTheVertexCount) {
   const vector* points = letter_get_outline_points(l);
   ASSERT_NE(points, nullptr);
   EXPECT_NEAR(std::hypot(points[127].x, points[127].y), 110, 0.5);
-  send_message(&l->base.header, 1);
+  send_message(&l->base.header, kMsgDestroy);
 }
 
 // The convex outer loop of round glyphs against Cairo's stroke.

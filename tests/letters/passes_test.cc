@@ -72,7 +72,7 @@ class PassesTest : public testing::Test {
     if (!ORVANE_TEST_HAVE_FONTS) return;
     titler_terminate_render_preproc(nullptr);
     for (title& t : titles_) t.destroy();
-    send_message(&cam_->base.header, 1);
+    send_message(&cam_->base.header, kMsgDestroy);
     destroyImageObject(image_);
     install_warp_keyframer_services(saved_warp_);
     install_render_services(saved_render_);

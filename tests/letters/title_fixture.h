@@ -32,8 +32,8 @@ struct title {
   object* block_object() const { return &block->base.base.header; }
   surface& look() const { return attribute->surface; }
   void destroy() {
-    if (block) send_message(&block->base.base.header, 1);
-    if (attribute) send_message(&attribute->header, 1);
+    if (block) send_message(&block->base.base.header, kMsgDestroy);
+    if (attribute) send_message(&attribute->header, kMsgDestroy);
     block = nullptr;
     attribute = nullptr;
   }

@@ -138,7 +138,7 @@ TEST_F(WarpUvTest, WarpLookUpsThroughTheSeam) {
   EXPECT_EQ(u, 0);
   warp_scr_uv(record, 5, 5, &u, &v);
   EXPECT_EQ(v, 0);
-  send_message(&cam->base.header, 1);
+  send_message(&cam->base.header, kMsgDestroy);
 }
 
 TEST_F(WarpUvTest, RecordsOfOneRender) {

@@ -61,7 +61,7 @@ TEST_F(OutputResolution, ListenersAreToldUnlessDeferredOrRefused) {
   EXPECT_EQ(h, 600);
 
   callback* cb = create_callback(nullptr, count, nullptr);
-  add_ic(get_output_res_ic_handle(), nullptr, cb, 19, nullptr);
+  add_ic(get_output_res_ic_handle(), nullptr, cb, kMsgInvoke, nullptr);
   upref_set_output_res(1920, 1080);
   EXPECT_EQ(told, 1);
   set_defer_res_change(255);
@@ -81,7 +81,7 @@ TEST_F(OutputResolution, ListenersAreToldUnlessDeferredOrRefused) {
   }
   EXPECT_EQ(told, 1);
   install_preference_services(before);
-  send_message(cb, 1);
+  send_message(cb, kMsgDestroy);
 }
 
 }  // namespace

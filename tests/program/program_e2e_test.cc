@@ -82,11 +82,7 @@ class Program : public testing::Test {
     EXPECT_TRUE(slurp(replay) == slurp(shot)) << "the recording of " << events << " played back to another screen";
   }
   void expect_golden(const std::string& shot, const std::string& golden) {
-    if (std::getenv("ORVANE_UPDATE_GOLDENS")) spit(golden, slurp(shot));
-    const bool same = !slurp(shot).empty() && slurp(shot) == slurp(golden);
-    const std::string diff = shot.substr(0, shot.size() - 4) + "_diff.png";
-    EXPECT_TRUE(same) << golden << " differs; see " << diff;
-    if (!same) compare_image(shot, golden, diff);
+    EXPECT_TRUE(golden::file_matches(shot, golden, shot.substr(0, shot.size() - 4) + "_diff.png"));
   }
   // The goldens were made without icons: the ones beside the program stay
   // out of them.

@@ -45,7 +45,7 @@ class FieldRender : public RenderProgram {
       titler_process_keystroke(the_titler, &e);
     }
     int16_t on = 255;
-    send_message(keyframing::panel().moves, 8, nullptr, &on);
+    send_message(keyframing::panel().moves, kMsgSetValue, nullptr, &on);
     object* b = the_titler->block_set->live;
     ASSERT_NE(b, nullptr);
     send_message(b, kMsgSetSelected, nullptr, reinterpret_cast<void*>(1));

@@ -129,7 +129,7 @@ TEST_F(FileSets, TheNameSourceHandsOutTheListNotTheDisk) {
     EXPECT_EQ(read_dir(h), nullptr);
   }
   EXPECT_EQ(read_dir(nullptr), nullptr);
-  send_message(record()->list, 5);  // an emptied list
+  send_message(record()->list, kMsgInit);  // an emptied list
   EXPECT_EQ(open_dir(nullptr), nullptr);
   set_image_file_set_browser(nullptr);
   EXPECT_EQ(open_dir(nullptr), nullptr);

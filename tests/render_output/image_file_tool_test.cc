@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 std::string text_in(demon* w) {
   char text[kBrowserAnswerSize + 1] = "";
-  if (w) send_message(w, 9, nullptr, text);
+  if (w) send_message(w, kMsgGetValue, nullptr, text);
   return text;
 }
 
@@ -105,7 +105,7 @@ class ImageFileTool : public widgettest::WidgetTest {
     for (ic* e = l->selection_list; e; e = e->next) send_message(e->receiver, e->code, e->sender, e->argument);
   }
   static void type(demon* field, const std::string& text) {
-    send_message(field, 8, nullptr, const_cast<char*>(text.c_str()));
+    send_message(field, kMsgSetValue, nullptr, const_cast<char*>(text.c_str()));
   }
   std::string selected() const { return text_in(s->selected_files); }
 
@@ -176,7 +176,7 @@ TEST_F(ImageFileTool, SelectSegmentOffTakesTheSingleFile) {
   list("off", numbered("test.%03d.rgb", 1, 10));
   pick("test.005.rgb");
   ASSERT_STREQ(s->value.pattern, "test.%0.3d.rgb");
-  send_message(s->select_segment, 72);  // off
+  send_message(s->select_segment, kMsgToggleOff);  // off
   EXPECT_EQ(s->value.first_number, 5);
   EXPECT_EQ(s->value.length, 1);
   EXPECT_EQ(s->value.missing, 0);
@@ -188,7 +188,7 @@ TEST_F(ImageFileTool, SelectSegmentOffTakesTheSingleFile) {
   EXPECT_EQ(s->select_segment->box[1], tool->box[1] + 35);
   EXPECT_EQ(s->browser->box[1], tool->box[1] + 70);
 
-  send_message(s->select_segment, 71);  // on: the set again
+  send_message(s->select_segment, kMsgToggleOn);  // on: the set again
   EXPECT_EQ(tool->box[3], browser_height + 190);
   EXPECT_EQ(tool->box[1] + tool->box[3], top);
   EXPECT_TRUE(is_kid(tool, s->prefix_field));
@@ -199,7 +199,7 @@ TEST_F(ImageFileTool, SelectSegmentOffTakesTheSingleFile) {
   list("plain", numbered("img%d.tga", 5, 12));
   pick("img7.tga");
   ASSERT_STREQ(s->value.pattern, "img%d.tga");
-  send_message(s->select_segment, 72);
+  send_message(s->select_segment, kMsgToggleOff);
   EXPECT_EQ(s->value.first_number, 7);
   EXPECT_STREQ(s->value.pattern, "img7.tga");
   // Picked while off: the name itself, alone.
@@ -242,7 +242,7 @@ TEST_F(ImageFileTool, FieldFilesNeedASpecifier) {
   image_file_load_argument v = s->value;
   v.fields.fields_on = 1;
   v.fields.fields_in_one_file = 0;
-  send_message(s->tool, 8, nullptr, &v);
+  send_message(s->tool, kMsgSetValue, nullptr, &v);
   list("fields", {"a.001.rgb", "a.002.rgb", "a.001+.rgb", "a.002+.rgb"});
   pick("a.001+.rgb");
   EXPECT_STREQ(s->value.pattern, "a.%0.3d%s.rgb");
@@ -286,7 +286,7 @@ TEST_F(ImageFileTool, TheControlScriptMustExistAndRun) {
       EXPECT_NE(said.find(c.said), std::string::npos) << said;
   }
   // Chosen in the "Control Scripts" tool: taken without the tests.
-  send_message(s->script_tool, 8, nullptr, const_cast<char*>(plain.c_str()));
+  send_message(s->script_tool, kMsgSetValue, nullptr, const_cast<char*>(plain.c_str()));
   EXPECT_EQ(std::string(s->value.control_script), plain);
   EXPECT_EQ(text_in(s->script_field), plain);
 }
@@ -342,7 +342,7 @@ TEST_F(ImageFileTool, TheBrowserHooksFindTheStandAloneTool) {
   EXPECT_EQ(std::string(s->value.directory), dir);
   EXPECT_STREQ(s->value.pattern, "seq.%0.3d.rgb");
   image_file_load_argument got{};
-  send_message(tool, 9, nullptr, &got);
+  send_message(tool, kMsgGetValue, nullptr, &got);
   EXPECT_STREQ(got.pattern, "seq.%0.3d.rgb");
 
   // SegedTryFileNames accepts a path as the operator would.
@@ -376,12 +376,12 @@ class DiskMachineMenu : public ImageFileTool {
   void SetUp() override {
     ImageFileTool::SetUp();
     image_tool = create_iris_window_demon_pushed(nullptr, 200, 100, 380, 480, "Image Tool", nullptr, nullptr);
-    send_message(image_tool, 46, inq_demon_god());
+    send_message(image_tool, kMsgPop, inq_demon_god());
     init_image_state(&state);
   }
   image_state get() {
     image_state out = state;
-    send_message(menu, 9, nullptr, &out);
+    send_message(menu, kMsgGetValue, nullptr, &out);
     return out;
   }
   iris_window_demon* image_tool = nullptr;
@@ -403,7 +403,7 @@ TEST_F(DiskMachineMenu, SetAndGetGoRoundWithoutAGuess) {
   EXPECT_EQ(menu->box[2], 380 - 2 * margin);
   EXPECT_EQ(menu->box[3], 480 - 2 * margin - row - 60);
 
-  send_message(menu, 46, image_tool);
+  send_message(menu, kMsgPop, image_tool);
   EXPECT_TRUE(menu->popped);
   EXPECT_EQ(menu->box[0], image_tool->box[0] + margin);
   EXPECT_EQ(menu->box[1], image_tool->box[1] + margin);
@@ -413,7 +413,7 @@ TEST_F(DiskMachineMenu, SetAndGetGoRoundWithoutAGuess) {
   std::strcpy(state.scripts[0], "/bin/true");
   state.start = 3;
   state.length = 10;
-  send_message(menu, 8, nullptr, &state);
+  send_message(menu, kMsgSetValue, nullptr, &state);
   EXPECT_STREQ(directory_demon_of(s->browser)->file_name, "test.003.rgb");
   EXPECT_EQ(text_in(s->script_field), "/bin/true");
   const image_state got = get();
@@ -434,16 +434,16 @@ TEST_F(DiskMachineMenu, SetAndGetGoRoundWithoutAGuess) {
 
   // "Select Segment" off shrinks the Image Tool with the menu, top kept.
   const int top = image_tool->box[1] + image_tool->box[3];
-  send_message(s->select_segment, 72);
+  send_message(s->select_segment, kMsgToggleOff);
   EXPECT_EQ(image_tool->box[3], 480 - 120);
   EXPECT_EQ(image_tool->box[1] + image_tool->box[3], top);
-  send_message(s->select_segment, 71);
+  send_message(s->select_segment, kMsgToggleOn);
   EXPECT_EQ(image_tool->box[3], 480);
 
   // The browser hooks look for the stand-alone tool only.
   std::strcpy(s->value.format, "SGI");
   EXPECT_EQ(rendering::preread_image_file_set(directory_demon_of(s->browser)), 0);
-  send_message(image_tool, 1);
+  send_message(image_tool, kMsgDestroy);
 }
 
 TEST_F(DiskMachineMenu, GetRefusesANameThatDoesNotFitTheState) {
@@ -469,7 +469,7 @@ TEST_F(DiskMachineMenu, GetRefusesANameThatDoesNotFitTheState) {
     out.start = 77;
     const image_state before = out;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(send_message(menu, 9, nullptr, &out), 0) << c.what;
+    EXPECT_EQ(send_message(menu, kMsgGetValue, nullptr, &out), 0) << c.what;
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_EQ(std::memcmp(&out, &before, sizeof out), 0) << c.what << ": the state keeps what it had";
@@ -483,7 +483,7 @@ TEST_F(DiskMachineMenu, GetRefusesANameThatDoesNotFitTheState) {
   image_file_tool_set(menu, nullptr, &v);
   image_state out = state;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(send_message(menu, 9, nullptr, &out), 1);
+  EXPECT_EQ(send_message(menu, kMsgGetValue, nullptr, &out), 1);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::strlen(out.path), 1023u);
   EXPECT_EQ(std::strlen(out.scripts[0]), 127u);
@@ -516,7 +516,7 @@ TEST_F(DiskMachineMenu, SequencesWrittenByImageMagick) {
   std::snprintf(state.path, sizeof state.path, "%s/", dir.c_str());
   ASSERT_EQ(create_disk_machine_menu(&menu, image_tool, &state), 1);
   s = image_file_tool_state_of(menu);
-  send_message(menu, 46, image_tool);
+  send_message(menu, kMsgPop, image_tool);
   struct sequence_case {
     const char* picked;
     const char* pattern;

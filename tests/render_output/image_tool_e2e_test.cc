@@ -134,8 +134,8 @@ TEST_F(ImageToolEndToEnd, ASequencePickedByEventsLoadsAsImageMagickReadsIt) {
     demon* tool = rendering::create_image_tool(750, 100, 380, 480, "Pick", nullptr, nullptr, Accepted::on, nullptr,
                                                nullptr, &start);
     ASSERT_NE(tool, nullptr);
-    send_message(tool, 46, inq_demon_god());
-    send_message(tool, 8, nullptr, &start);
+    send_message(tool, kMsgPop, inq_demon_god());
+    send_message(tool, kMsgSetValue, nullptr, &start);
     image_tool_data* d = image_tool_data_of(tool);
     generic_demon* browser = image_file_tool_browser(d->menus[0]);
     ASSERT_NE(browser, nullptr);
@@ -203,8 +203,8 @@ TEST_F(ImageToolEndToEnd, ASequencePickedByEventsLoadsAsImageMagickReadsIt) {
 
     image_state got;
     init_image_state(&got);
-    send_message(tool, 9, nullptr, &got);
-    send_message(tool, 1);
+    send_message(tool, kMsgGetValue, nullptr, &got);
+    send_message(tool, kMsgDestroy);
     EXPECT_EQ(got.machine, 0);
     EXPECT_STREQ(got.pattern, c.pattern);
     EXPECT_EQ(std::string(got.path), (folder / c.first).string());

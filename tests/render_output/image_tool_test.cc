@@ -45,12 +45,12 @@ class ImageTool : public widgettest::WidgetTest {
     demon* tool = rendering::create_image_tool(200, 100, 380, 480, "Outline Image Tool", Heard::close, nullptr, Heard::accept,
                                     const_cast<char*>("preview"), "Select Outline Image", initial);
     EXPECT_NE(tool, nullptr);
-    if (tool) send_message(tool, 46, inq_demon_god());
+    if (tool) send_message(tool, kMsgPop, inq_demon_god());
     return tool;
   }
   static image_state got(demon* tool) {
     image_state s{};
-    send_message(tool, 9, nullptr, &s);
+    send_message(tool, kMsgGetValue, nullptr, &s);
     return s;
   }
   static image_state recorder_state() {
@@ -79,7 +79,7 @@ TEST_F(ImageTool, AFreshToolIsOnTheDiskMachineInTheCurrentDirectory) {
   EXPECT_EQ(find_button(tool, "N"), nullptr);
   ASSERT_NE(find_button(tool, "Disk"), nullptr);
   ASSERT_NE(find_button(tool, "Digital Disk Recorder"), nullptr);
-  send_message(tool, 1);
+  send_message(tool, kMsgDestroy);
   EXPECT_EQ(Heard::closed, 1);
 }
 
@@ -89,7 +89,7 @@ TEST_F(ImageTool, SetShowsTheStatesMachineAndGetFollowsTheLastToggle) {
   image_tool_data* d = image_tool_data_of(tool);
   ASSERT_NE(d, nullptr);
   const image_state r = recorder_state();
-  send_message(tool, 8, nullptr, const_cast<image_state*>(&r));
+  send_message(tool, kMsgSetValue, nullptr, const_cast<image_state*>(&r));
   EXPECT_TRUE(d->toggles[1]->state);
   EXPECT_FALSE(d->toggles[0]->state);
   EXPECT_TRUE(d->menus[1]->popped) << "the recorder menu shows";
@@ -103,7 +103,7 @@ TEST_F(ImageTool, SetShowsTheStatesMachineAndGetFollowsTheLastToggle) {
 
   // The operator's toggles decide the machine got, whatever was set.
   for (int machine : {0, 1, 0}) {
-    send_message(d->toggles[machine], 71);
+    send_message(d->toggles[machine], kMsgToggleOn);
     EXPECT_EQ(got(tool).machine, machine);
     EXPECT_TRUE(d->menus[machine]->popped) << machine;
     EXPECT_FALSE(d->menus[1 - machine]->popped) << machine;
@@ -115,8 +115,8 @@ TEST_F(ImageTool, SetShowsTheStatesMachineAndGetFollowsTheLastToggle) {
   std::strcpy(disk.pattern, "a.%0.4d.sgi");
   disk.start = 1;
   disk.length = 9;
-  send_message(d->toggles[1], 71);
-  send_message(tool, 8, nullptr, &disk);
+  send_message(d->toggles[1], kMsgToggleOn);
+  send_message(tool, kMsgSetValue, nullptr, &disk);
   s = got(tool);
   EXPECT_EQ(s.machine, 0);
   EXPECT_TRUE(d->toggles[0]->state);
@@ -125,9 +125,9 @@ TEST_F(ImageTool, SetShowsTheStatesMachineAndGetFollowsTheLastToggle) {
   EXPECT_EQ(s.length, 9);
 
   // Y reaches the special callback with its argument.
-  send_message(tool, 71, find_button(tool, "Y"), const_cast<char*>("Y"));
+  send_message(tool, kMsgSpecial, find_button(tool, "Y"), const_cast<char*>("Y"));
   EXPECT_EQ(Heard::answers, std::vector<std::string>{"preview:Y"});
-  send_message(tool, 1);
+  send_message(tool, kMsgDestroy);
   EXPECT_EQ(Heard::closed, 1);
 }
 
@@ -136,7 +136,7 @@ TEST_F(ImageTool, TheRecorderMenuTakesHostsFromItsButtonsAndRefusesLongOnes) {
   demon* tool = make(&r);
   ASSERT_NE(tool, nullptr);
   image_tool_data* d = image_tool_data_of(tool);
-  send_message(tool, 8, nullptr, nullptr);  // shows its own state
+  send_message(tool, kMsgSetValue, nullptr, nullptr);  // shows its own state
   auto* menu = static_cast<abekas_menu_data*>(d->menus[1]->user_data);
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->group->current, menu->buttons[2]);
@@ -147,7 +147,7 @@ TEST_F(ImageTool, TheRecorderMenuTakesHostsFromItsButtonsAndRefusesLongOnes) {
     const char* host;
   };
   for (press_case c : {press_case{1, "accom"}, press_case{3, "diskus"}, press_case{0, "a60"}, press_case{2, "a66"}}) {
-    send_message(menu->buttons[c.button], 71);
+    send_message(menu->buttons[c.button], kMsgToggleOn);
     const image_state s = got(tool);
     EXPECT_STREQ(s.host, c.host);
     EXPECT_EQ(s.recorder_kind, c.button);
@@ -156,7 +156,7 @@ TEST_F(ImageTool, TheRecorderMenuTakesHostsFromItsButtonsAndRefusesLongOnes) {
   // A kind no button names selects none, and reads back as 0.
   image_state odd = recorder_state();
   odd.recorder_kind = 7;
-  send_message(tool, 8, nullptr, &odd);
+  send_message(tool, kMsgSetValue, nullptr, &odd);
   EXPECT_EQ(menu->group->current, nullptr);
   for (toggleswitch* b : menu->buttons) EXPECT_FALSE(b->state);
   EXPECT_EQ(got(tool).recorder_kind, 0);
@@ -164,22 +164,22 @@ TEST_F(ImageTool, TheRecorderMenuTakesHostsFromItsButtonsAndRefusesLongOnes) {
 
   // Lengths are whole frames; a host that does not fit is refused whole.
   float length = 12.75f;
-  send_message(menu->length_field, 8, nullptr, &length);
+  send_message(menu->length_field, kMsgSetValue, nullptr, &length);
   EXPECT_EQ(got(tool).length, 12);
   setQuibBatchMode();
   const std::string long_host(32, 'h');
-  send_message(menu->host_field, 8, nullptr, const_cast<char*>(long_host.c_str()));
+  send_message(menu->host_field, kMsgSetValue, nullptr, const_cast<char*>(long_host.c_str()));
   image_state s{};
   std::strcpy(s.host, "kept");
   testing::internal::CaptureStderr();
-  send_message(tool, 9, nullptr, &s);
+  send_message(tool, kMsgGetValue, nullptr, &s);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_STREQ(s.host, "kept");
   EXPECT_NE(said.find("The host name " + long_host + " is longer than 31 characters. "), std::string::npos) << said;
-  send_message(menu->host_field, 8, nullptr, const_cast<char*>(long_host.substr(1).c_str()));
-  send_message(tool, 9, nullptr, &s);
+  send_message(menu->host_field, kMsgSetValue, nullptr, const_cast<char*>(long_host.substr(1).c_str()));
+  send_message(tool, kMsgGetValue, nullptr, &s);
   EXPECT_EQ(std::string(s.host), long_host.substr(1));
-  send_message(tool, 1);
+  send_message(tool, kMsgDestroy);
 }
 
 TEST_F(ImageTool, TheSecondDiskMenuPointsItsBrowserAtEachFormatRow) {
@@ -226,29 +226,29 @@ TEST_F(ImageTool, TheSecondDiskMenuPointsItsBrowserAtEachFormatRow) {
   // A typed suffix goes to the browser and the current row; one too long
   // is refused whole.
   set_tiff_format(menu);
-  send_message(r->suffix_field, 8, nullptr, const_cast<char*>("tiff"));
+  send_message(r->suffix_field, kMsgSetValue, nullptr, const_cast<char*>("tiff"));
   disk_image_set_suffix(menu);
   EXPECT_STREQ(b->suffix, "tiff");
   EXPECT_STREQ(disk_format_suffix(5), "tiff");
   setQuibBatchMode();
   const std::string too_long(30, 's');
-  send_message(r->suffix_field, 8, nullptr, const_cast<char*>(too_long.c_str()));
+  send_message(r->suffix_field, kMsgSetValue, nullptr, const_cast<char*>(too_long.c_str()));
   testing::internal::CaptureStderr();
   disk_image_set_suffix(menu);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("The suffix " + too_long + " is longer than 29 characters. "),
             std::string::npos);
   EXPECT_STREQ(disk_format_suffix(5), "tiff");
-  send_message(r->suffix_field, 8, nullptr, const_cast<char*>("tif"));
+  send_message(r->suffix_field, kMsgSetValue, nullptr, const_cast<char*>("tif"));
   disk_image_set_suffix(menu);
   EXPECT_STREQ(disk_format_suffix(5), "tif");
 
   // Popping makes the state a disk state and runs the current row again.
   state.machine = 1;
-  send_message(r->suffix_field, 8, nullptr, const_cast<char*>(""));
-  send_message(menu, 46, window);
+  send_message(r->suffix_field, kMsgSetValue, nullptr, const_cast<char*>(""));
+  send_message(menu, kMsgPop, window);
   EXPECT_EQ(state.machine, 0);
   EXPECT_STREQ(static_cast<edit_string_demon*>(r->suffix_field)->text, "tif");
-  send_message(menu, 1);
+  send_message(menu, kMsgDestroy);
 }
 
 }  // namespace

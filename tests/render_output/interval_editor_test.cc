@@ -25,7 +25,7 @@ struct IntervalEditor : widgettest::WidgetTest {
     return editor;
   }
   void TearDown() override {
-    if (editor) send_message(editor, 1);
+    if (editor) send_message(editor, kMsgDestroy);
     WidgetTest::TearDown();
   }
   interval_editor_state* state() const { return interval_editor_state_of(editor); }
@@ -37,11 +37,11 @@ struct IntervalEditor : widgettest::WidgetTest {
   }
   void put(float dmin, float dmax, float in, float out, float current) {
     float v[5] = {dmin, dmax, in, out, current};
-    send_message(editor, 14, nullptr, v);
+    send_message(editor, kMsgUpdateValue, nullptr, v);
   }
   std::vector<float> value() const {
     float v[5] = {};
-    send_message(editor, 9, nullptr, v);
+    send_message(editor, kMsgGetValue, nullptr, v);
     return {v, v + 5};
   }
   demon* editor = nullptr;
@@ -84,7 +84,7 @@ TEST_F(IntervalEditor, BuildsItsBarJogButtonsAndHandles) {
   make(0, 10, 0, 10, 0, 0);
   EXPECT_EQ(state()->selected, kNoGrabber);
   EXPECT_FALSE(kid_of(state()->grabbers[0], editor));
-  send_message(first, 1);
+  send_message(first, kMsgDestroy);
 }
 
 TEST_F(IntervalEditor, TheInPointStopsOneFrameShortOfTheOutPointAndJogsOntoIt) {
@@ -218,10 +218,10 @@ TEST_F(IntervalEditor, AZeroLengthDomainNeverDividesByZero) {
 TEST_F(IntervalEditor, SetCallsTheHandlerUpdateDoesNot) {
   make(0, 200, 10, 50, 100);
   float v[5] = {0, 100, 20, 30, 25};
-  send_message(editor, 14, nullptr, v);
+  send_message(editor, kMsgUpdateValue, nullptr, v);
   EXPECT_EQ(changes.calls, 0);
   v[4] = 26;
-  send_message(editor, 8, nullptr, v);
+  send_message(editor, kMsgSetValue, nullptr, v);
   EXPECT_EQ(changes.calls, 1);
   EXPECT_EQ(value(), (std::vector<float>{0, 100, 20, 30, 26}));
   // Destroyed while its handles are out of the tree and a drag runs.
@@ -230,7 +230,7 @@ TEST_F(IntervalEditor, SetCallsTheHandlerUpdateDoesNot) {
   press(144, 105);
   ASSERT_NE(state()->filter, nullptr);
   deactivate_interval_editor(editor);
-  send_message(editor, 1);
+  send_message(editor, kMsgDestroy);
   editor = nullptr;
   at(window, 45, 300, 300);
 }

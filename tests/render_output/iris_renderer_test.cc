@@ -79,7 +79,7 @@ ImageObject* filled_image(int width, int height, uint32_t abgr) {
 // The image message 9 makes, owned by the test.
 struct got {
   ImageObject* image = nullptr;
-  explicit got(demon* r) { send_message(r, 9, nullptr, &image); }
+  explicit got(demon* r) { send_message(r, kMsgGetValue, nullptr, &image); }
   ~got() { destroyImageObject(image); }
 };
 
@@ -99,7 +99,7 @@ class IrisRenderer : public testing::Test {
   }
   void TearDown() override {
     push_iris_renderer();
-    for (titler_iris_renderer* r : made_) send_message(r, 1);
+    for (titler_iris_renderer* r : made_) send_message(r, kMsgDestroy);
     for (ImageObject* i : images_) destroyImageObject(i);
   }
   // In the tree, as pop_iris_renderer puts its window: only a visible
@@ -213,7 +213,7 @@ TEST_F(IrisRenderer, ABackgroundCoversOnlyItsPartFromTheLowerLeft) {
     titler_iris_renderer* r = make(w_, h_, t_, back);
     ASSERT_NE(r, nullptr);
     fill_window(r, kFill);
-    send_message(r, 19);
+    send_message(r, kMsgDemonDraw);
     const pixels shown = read_window(r);
     int wrong = 0, covered = 0, kept = 0;
     for (int y = 0; y < h_; ++y)
@@ -320,9 +320,9 @@ TEST_F(IrisPreview, TheCloseCallbackTurnsItsSwitchOffQuietly) {
   EXPECT_EQ(told, 0);
   EXPECT_EQ(sw->off_list, listeners);
   sw->state = 255;
-  send_message(sw, 72);
+  send_message(sw, kMsgToggleOff);
   EXPECT_EQ(told, 1) << "the listeners were not put back";
-  send_message(sw, 1);
+  send_message(sw, kMsgDestroy);
 }
 
 // "test.img" as ImageMagick reads it: the image message 9 gives, pixel for

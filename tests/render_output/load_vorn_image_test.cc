@@ -261,7 +261,7 @@ TEST_F(LoadVornImage, APickInSelectImageIsLoadedAndReusedForTheFirstRequest) {
                    yes = button_in(tool, "Y");
                    ASSERT_NE(yes, nullptr);
                    point_at(yes->box[0] + 5, yes->box[1] + 5);
-                   send_message(tool, 8, nullptr, const_cast<image_state*>(&pick));
+                   send_message(tool, kMsgSetValue, nullptr, const_cast<image_state*>(&pick));
                  },
                  [&] { click(yes->box[0] + yes->box[2] / 2, yes->box[1] + yes->box[3] / 2); }});
   image_state s = disk("missing.sgi");
@@ -320,7 +320,7 @@ TEST_F(LoadVornImage, NoAClosedWindowOrABadPickGivesNull) {
                    yes = button_in(tool, "Y");
                    ASSERT_NE(yes, nullptr);
                    point_at(yes->box[0] + 5, yes->box[1] + 5);
-                   send_message(tool, 8, nullptr, const_cast<image_state*>(&other));
+                   send_message(tool, kMsgSetValue, nullptr, const_cast<image_state*>(&other));
                  },
                  [&] { click(yes->box[0] + yes->box[2] / 2, yes->box[1] + yes->box[3] / 2); }});
   image_state u = disk("gone.sgi");

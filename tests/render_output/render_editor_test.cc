@@ -34,12 +34,12 @@ int thirty_frames() { return 30; }
 const char* label_of(demon* sw) { return sw ? static_cast<pulldown_switch*>(sw)->label : "(none)"; }
 std::string text_in(demon* w) {
   char text[512] = "";
-  send_message(w, 9, nullptr, text);
+  send_message(w, kMsgGetValue, nullptr, text);
   return text;
 }
 float number_in(demon* field) {
   float v = -1;
-  send_message(field, 9, nullptr, &v);
+  send_message(field, kMsgGetValue, nullptr, &v);
   return v;
 }
 
@@ -89,21 +89,21 @@ class RenderEditor : public testing::Test {
 
   render_editor_value value() const {
     render_editor_value v{};
-    send_message(editor, 9, nullptr, &v);
+    send_message(editor, kMsgGetValue, nullptr, &v);
     return v;
   }
-  void show() { send_message(editor, 46, inq_demon_god()); }
+  void show() { send_message(editor, kMsgPop, inq_demon_god()); }
   void choose(demon* menu, const char* label) {
     pulldown_choice* c = choice_in(menu, label);
     ASSERT_NE(c, nullptr) << label;
     pulldown_choice_b1_up(c, nullptr, nullptr);
   }
   // As typing and Enter.
-  static void type(demon* field, const char* text) { send_message(field, 8, nullptr, const_cast<char*>(text)); }
-  static void type(demon* field, float v) { send_message(field, 8, nullptr, &v); }
+  static void type(demon* field, const char* text) { send_message(field, kMsgSetValue, nullptr, const_cast<char*>(text)); }
+  static void type(demon* field, float v) { send_message(field, kMsgSetValue, nullptr, &v); }
   static void press(demon* button) {
     int16_t on = 255;
-    send_message(button, 8, nullptr, &on);
+    send_message(button, kMsgSetValue, nullptr, &on);
   }
   // The check button of a pop-up: the button kid of its window.
   static demon* check_of(demon* window) {
@@ -166,9 +166,9 @@ TEST_F(RenderEditor, AFreshEditorIsSgiNumberedFromOneOverThirtyFramesAndReportsN
   EXPECT_EQ(panel->parent, parent);
   EXPECT_EQ(render_editor_state_of(panel)->title_bar, nullptr);
   render_editor_value copy{};
-  send_message(panel, 9, nullptr, &copy);
+  send_message(panel, kMsgGetValue, nullptr, &copy);
   EXPECT_STREQ(copy.pattern, "test.%0.3d.rgb");
-  send_message(panel, 8, nullptr, &copy);
+  send_message(panel, kMsgSetValue, nullptr, &copy);
   EXPECT_EQ(panel->box[0], 35);
   EXPECT_EQ(panel->box[1], 46);
   EXPECT_EQ(panel->box[2], 440);
@@ -371,7 +371,7 @@ TEST_F(RenderEditor, PresetsUpdateAndUndo) {
   v.height = 500;
   v.format_index = 1;
   changes = 0;
-  send_message(editor, 14, nullptr, &v);
+  send_message(editor, kMsgUpdateValue, nullptr, &v);
   EXPECT_EQ(changes, 1) << "only the range display reports";
   v = value();
   EXPECT_EQ(v.preset, 9);
@@ -446,7 +446,7 @@ TEST_F(RenderEditor, DirectoriesAreCheckedWhenTypedAndTheToolsAnswerIntoTheirFie
   show();
   popWidget(s->script_tool->parent);
   ASSERT_TRUE(s->script_tool->parent->popped);
-  send_message(editor, 1);
+  send_message(editor, kMsgDestroy);
   EXPECT_FALSE(s->script_tool->parent->popped);
   EXPECT_FALSE(static_cast<iris_window_demon*>(editor)->popped);
   std::remove(file.c_str());

@@ -35,12 +35,12 @@ const char* title_of(toggleswitch* label_switch) {
 }
 int frames_in(demon* field) {
   int frames = -1;
-  send_message(field, 9, nullptr, &frames);
+  send_message(field, kMsgGetValue, nullptr, &frames);
   return frames;
 }
 void press(toggleswitch* sw) {
   int16_t on = 255;
-  send_message(sw, 8, nullptr, &on);
+  send_message(sw, kMsgSetValue, nullptr, &on);
 }
 bool hidden_under(demon* d, demon* parent) {
   for (demon* k = parent ? parent->first_pushed : nullptr; k; k = k->next_sibling)
@@ -73,10 +73,10 @@ class RenderPanel : public testing::Test {
   }
   // A master keyframe at the cell, as the key time field and "set" make it.
   static void key_at(int cell) {
-    send_message(keyframing::panel().key_time, 14, nullptr, &cell);
+    send_message(keyframing::panel().key_time, kMsgUpdateValue, nullptr, &cell);
     keyframing::keyframer_new_keyframe();
   }
-  static void answer(const char* yes_or_no) { send_message(time_dialog(), 71, nullptr, const_cast<char*>(yes_or_no)); }
+  static void answer(const char* yes_or_no) { send_message(time_dialog(), kMsgSpecial, nullptr, const_cast<char*>(yes_or_no)); }
   demon* parent = nullptr;
   toggleswitch* render = nullptr;
   demon* background = nullptr;
@@ -189,7 +189,7 @@ TEST_F(RenderPanel, AutoStartEndFollowsTheAnimationOnlyWhileOn) {
       {2147483647, 255, 5, 2147483647, "disk: test.001.rgb - test.2147483643.rgb"},
   };
   for (const step& r : steps) {
-    if (r.auto_on != s.auto_toggle->state) send_message(s.auto_toggle, 8, nullptr, const_cast<int16_t*>(&r.auto_on));
+    if (r.auto_on != s.auto_toggle->state) send_message(s.auto_toggle, kMsgSetValue, nullptr, const_cast<int16_t*>(&r.auto_on));
     key_at(r.key);
     public_configure_renderer();
     EXPECT_EQ(s.start, static_cast<float>(r.start)) << "key " << r.key;
@@ -210,7 +210,7 @@ TEST_F(RenderPanel, NoRestoresTheStoredRangeAndLeavesAutoOff) {
   EXPECT_EQ(time_dialog()->parent, inq_demon_god());
 
   int typed = 12;
-  send_message(s.start_field, 8, nullptr, &typed);
+  send_message(s.start_field, kMsgSetValue, nullptr, &typed);
   EXPECT_EQ(s.auto_toggle->state, 0) << "an edited Start turns auto off";
   EXPECT_EQ(s.start, 4.0f) << "nothing stored before Y";
   answer("N");
@@ -225,9 +225,9 @@ TEST_F(RenderPanel, NoRestoresTheStoredRangeAndLeavesAutoOff) {
   // follows the animation.
   int end = 20, step = 2;
   press(patchbay.time_switch);
-  send_message(s.start_field, 8, nullptr, &typed);
-  send_message(s.end_field, 8, nullptr, &end);
-  send_message(s.step_field, 8, nullptr, &step);
+  send_message(s.start_field, kMsgSetValue, nullptr, &typed);
+  send_message(s.end_field, kMsgSetValue, nullptr, &end);
+  send_message(s.step_field, kMsgSetValue, nullptr, &step);
   answer("Y");
   EXPECT_EQ(time_dialog()->popped, 0) << "Y closes the dialog";
   EXPECT_EQ(s.start, 12.0f);
@@ -252,7 +252,7 @@ TEST_F(RenderPanel, EditTimeValuesArePlacedByFieldAndLabelWidth) {
     ASSERT_EQ(f->box[2], r.width);
     edit_time_demon_set_echo_pos(f);
     EXPECT_EQ(f->label_width, r.x) << r.width << " \"" << r.label << "\"";
-    send_message(f, 1);
+    send_message(f, kMsgDestroy);
   }
   // The Time dialog's three fields are placed the same way.
   const time_state& s = patchbay.time;
@@ -298,14 +298,14 @@ TEST_F(RenderPanel, TheRenderDialogShowsAndTakesTheRenderer) {
   configure_render_dialog(&r);
   EXPECT_EQ(chooser->current, 1);
   int iris = 0;
-  send_message(chooser, 14, nullptr, &iris);
-  send_message(dialog, 71, nullptr, const_cast<char*>("N"));
+  send_message(chooser, kMsgUpdateValue, nullptr, &iris);
+  send_message(dialog, kMsgSpecial, nullptr, const_cast<char*>("N"));
   EXPECT_EQ(chooser->current, 1) << "N shows the renderer again";
   EXPECT_EQ(r.renderer, 1);
-  send_message(chooser, 14, nullptr, &iris);
-  send_message(dialog, 71, nullptr, const_cast<char*>("Y"));
+  send_message(chooser, kMsgUpdateValue, nullptr, &iris);
+  send_message(dialog, kMsgSpecial, nullptr, const_cast<char*>("Y"));
   EXPECT_EQ(r.renderer, 0);
-  send_message(dialog, 1);
+  send_message(dialog, kMsgDestroy);
 }
 
 // ---- the Target label, by calls ----

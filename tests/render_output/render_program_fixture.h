@@ -186,7 +186,7 @@ class RenderProgram : public testing::Test {
   }
   static void auto_range(bool on) {
     int16_t v = on ? 255 : 0;
-    send_message(patchbay.time.auto_toggle, 14, nullptr, &v);
+    send_message(patchbay.time.auto_toggle, kMsgUpdateValue, nullptr, &v);
   }
   void render() { press(start_render_button()); }
   std::string last_label() const { return shown::labels.empty() ? "" : shown::labels.back(); }

@@ -49,13 +49,13 @@ void expect_goldens(const std::string& out, const std::string& set) {
   const std::vector<std::string> made = files_in(out);
   ASSERT_FALSE(made.empty());
   const std::string dir = kGoldens + set;
-  if (std::getenv("ORVANE_UPDATE_GOLDENS")) {
+  // Remade whole, so that no file of an earlier set stays behind.
+  if (golden::updating()) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    for (const std::string& f : made) golden::spit(dir + "/" + f, slurp(out + "/" + f));
   }
+  for (const std::string& f : made) EXPECT_TRUE(golden::file_matches(out + "/" + f, dir + "/" + f)) << set;
   EXPECT_EQ(made, files_in(dir)) << set;
-  for (const std::string& f : made) EXPECT_TRUE(slurp(out + "/" + f) == slurp(dir + "/" + f)) << set << "/" << f;
 }
 
 // Rows top first, bytes R, G, B, A.

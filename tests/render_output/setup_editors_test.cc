@@ -102,7 +102,7 @@ TEST_F(SetupEditors, ThePreviewSliderUndoAndAccept) {
   EXPECT_FLOAT_EQ(s->value.scale, 0.6f);
   // The window manager's close makes the value the undo point too.
   move_slider(s->slider, 0.9f);
-  send_message(w, 1);
+  send_message(w, kMsgDestroy);
   EXPECT_FALSE(w->popped);
   EXPECT_EQ(preview_editor_state_of(w), s);
   pressButton(undo);
@@ -201,7 +201,7 @@ TEST_F(SetupEditors, TheWidgetApiReachesTheInstalledEditors) {
   EXPECT_EQ(getIntervalEditorState(editor), kNoGrabber);
   activateIntervalEditor(editor);
   EXPECT_EQ(ie->active, 255);
-  send_message(editor, 1);
+  send_message(editor, kMsgDestroy);
 
   Widget bar = addMenuBar(window, 0, 370, 600, 30);
   Widget menu = addPullDown(bar, "Render", nullptr);

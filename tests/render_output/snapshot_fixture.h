@@ -90,6 +90,14 @@ inline std::vector<uint8_t> read_png(const std::string& path, int* width, int* h
   return out;
 }
 
+// Two PNG files of the same size and pixels.
+inline ::testing::AssertionResult same_pixels(const std::string& made, const std::string& golden) {
+  int w = 0, h = 0, gw = 0, gh = 0;
+  const std::vector<uint8_t> pixels = read_png(made, &w, &h), expected = read_png(golden, &gw, &gh);
+  if (gw == w && gh == h && expected == pixels) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << gw << " x " << gh << " against " << w << " x " << h;
+}
+
 // The image's pixels against tests/render_output/data/<name>, compared as
 // pixels (not file bytes). ORVANE_UPDATE_GOLDENS set: the golden is
 // remade first. A differing shot stays behind with an ImageMagick diff in
@@ -103,16 +111,9 @@ inline void expect_image_golden(ImageObject* image, const std::string& name) {
   int w = 0, h = 0;
   const std::vector<uint8_t> made = rgba_rows(image, &w, &h);
   ASSERT_TRUE(write_png(shot, made, w, h)) << shot;
-  if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(golden_path, golden::slurp(shot));
-  int gw = 0, gh = 0;
-  const std::vector<uint8_t> expected = read_png(golden_path, &gw, &gh);
-  const bool same = gw == w && gh == h && expected == made;
-  EXPECT_TRUE(same) << golden_path << " differs (" << gw << " x " << gh << " against " << w << " x " << h
-                    << "); see " << dir;
-  if (!same) {
-    golden::compare_image(shot, golden_path, dir + "/diff_" + name);
-    return;
-  }
+  const ::testing::AssertionResult same = golden::file_matches(shot, golden_path, dir + "/diff_" + name, same_pixels);
+  EXPECT_TRUE(same);
+  if (!same) return;
   std::remove(shot.c_str());
   rmdir(dir.c_str());
 }

@@ -81,7 +81,7 @@ TEST_F(Snapshot, MakesAWindowOfTheViewSizeWithTheImage) {
   }
   EXPECT_GT(lit, 100);
   // Closing the window destroys the image.
-  send_message(window, 1);
+  send_message(window, kMsgDestroy);
   EXPECT_EQ(snapshot_window(), nullptr);
   EXPECT_EQ(snapshot_image(), nullptr);
 }

@@ -36,10 +36,10 @@ demon* target_window() {
 
 void press(demon* button) {
   int16_t on = 255;
-  send_message(button, 8, nullptr, &on);
+  send_message(button, kMsgSetValue, nullptr, &on);
 }
-void set_number(demon* field, float value) { send_message(field, 8, nullptr, &value); }
-void set_text(demon* field, const char* text) { send_message(field, 8, nullptr, const_cast<char*>(text)); }
+void set_number(demon* field, float value) { send_message(field, kMsgSetValue, nullptr, &value); }
+void set_text(demon* field, const char* text) { send_message(field, kMsgSetValue, nullptr, const_cast<char*>(text)); }
 std::string text_of(demon* field) { return static_cast<edit_string_demon*>(field)->text; }
 
 class TargetDialog : public testing::Test {
@@ -49,9 +49,9 @@ class TargetDialog : public testing::Test {
     dialog = target_window();
     ASSERT_NE(dialog, nullptr);
     // Shown as the Target label shows it: hidden fields take no typing.
-    send_message(dialog, 46, inq_demon_god());
+    send_message(dialog, kMsgPop, inq_demon_god());
   }
-  void answer(const char* yes_or_no) { send_message(dialog, 71, nullptr, const_cast<char*>(yes_or_no)); }
+  void answer(const char* yes_or_no) { send_message(dialog, kMsgSpecial, nullptr, const_cast<char*>(yes_or_no)); }
   target_state& t = patchbay.target;
   demon* dialog = nullptr;
 };
@@ -103,11 +103,11 @@ TEST_F(TargetDialog, TheDiskPanelIsTheSetupEditorAndItsNamingReachesTheLabel) {
   patchbay.time.start = 0;
   patchbay.time.end = 29;
   render_editor_value v{};
-  send_message(t.disk_editor, 9, nullptr, &v);
+  send_message(t.disk_editor, kMsgGetValue, nullptr, &v);
   v.naming.padding = 1;
   v.naming.start_number = v.start_number = 5;
   std::strcpy(v.naming.prefix, "shot_");
-  send_message(t.disk_editor, 8, nullptr, &v);
+  send_message(t.disk_editor, kMsgSetValue, nullptr, &v);
   answer("Y");
   EXPECT_EQ(t.kind, kTargetDisk);
   EXPECT_STREQ(t.disk.naming.prefix, "shot_");
@@ -140,7 +140,7 @@ TEST_F(TargetDialog, TheOutputResolutionRewritesTheWindowAndFramerSizes) {
   EXPECT_EQ(t.video_framer_width, 1000);
   EXPECT_EQ(t.video_framer_height, 500);
   float x = 0;
-  send_message(t.window_x_field, 9, nullptr, &x);
+  send_message(t.window_x_field, kMsgGetValue, nullptr, &x);
   EXPECT_EQ(x, 1000);
 }
 
@@ -157,7 +157,7 @@ TEST_F(TargetDialog, ThePanelManagerShowsOnePanelAndTheFramerPanelByCalls) {
   EXPECT_TRUE(among_kids(t.recorder_panel));
   EXPECT_FALSE(among_kids(t.window_panel));
   demon* shown = nullptr;
-  send_message(manager, 9, nullptr, &shown);
+  send_message(manager, kMsgGetValue, nullptr, &shown);
   EXPECT_EQ(shown, t.recorder_panel);
 
   demon* framer = build_vfr_panel(manager, 200, 100, &t);

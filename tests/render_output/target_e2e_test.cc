@@ -327,10 +327,7 @@ TEST_F(TargetE2E, TheWindowTargetChosenInTheDialogRendersIntoTheRenderWindow) {
   EXPECT_EQ(grab::height, 120);
   const std::string shot = dir_ + "/target_window.png", golden_path = kGoldens + "target_window.png";
   ASSERT_TRUE(write_png(shot, grab::pixels, grab::width, grab::height));
-  if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(golden_path, golden::slurp(shot));
-  const bool same = golden::slurp(shot) == golden::slurp(golden_path);
-  EXPECT_TRUE(same) << golden_path << " differs; see " << dir_ << "/diff.png";
-  if (!same) golden::compare_image(shot, golden_path, dir_ + "/diff.png");
+  EXPECT_TRUE(golden::file_matches(shot, golden_path, dir_ + "/diff.png"));
 }
 
 // What a recorder of the family stores for an SGI file's frame (rows

@@ -32,7 +32,7 @@ class BlockAgentTest : public sceneui::ToolkitTest {
     font_ = make_font_object(13, 126, 1000);
     attribute_ = make_attribute(100.0f, font_);
     // The titler's agent set: the generic agents' own.
-    send_message(create_generic_agent(nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 1);
+    send_message(create_generic_agent(nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), kMsgDestroy);
     agents_ = Generic_Agent_Set;
   }
   void TearDown() override {
@@ -40,10 +40,10 @@ class BlockAgentTest : public sceneui::ToolkitTest {
     hold(5, false);
     clear_event_filter();
     destroy_pending_moves_mode_data();
-    send_message(vd_, 1);
-    for (text_block* b : blocks_) send_message(&b->base.base.header, 1);
-    send_message(&attribute_->header, 1);
-    send_message(&font_->base.header, 1);
+    send_message(vd_, kMsgDestroy);
+    for (text_block* b : blocks_) send_message(&b->base.base.header, kMsgDestroy);
+    send_message(&attribute_->header, kMsgDestroy);
+    send_message(&font_->base.header, kMsgDestroy);
     ToolkitTest::TearDown();
   }
   // A block of one line at the anchor; 50 units per letter, 100 tall.
@@ -104,12 +104,12 @@ class BlockAgentTest : public sceneui::ToolkitTest {
   // The agent the view's pick finds, as the kid list is walked.
   demon* pick(float x, float y) {
     event e = at(x, y, 21);
-    send_message(vd_->drawing_area->first_kid, 21, nullptr, &e);
+    send_message(vd_->drawing_area->first_kid, kMsgPick, nullptr, &e);
     return e.picked;
   }
   void press(generic_agent* a, float x, float y) {
     event e = at(x, y);
-    send_message(a, 38, nullptr, &e);
+    send_message(a, kMsgButton1Down, nullptr, &e);
   }
   void move(generic_agent* a, float x, float y) {
     event e = at(x, y, 45);

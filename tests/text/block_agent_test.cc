@@ -110,7 +110,7 @@ TEST_F(BlockAgentTest, AltRotatesAboutThePushpinAndAQuarterTurnGivesZeros) {
   ASSERT_EQ(data(ga)->handle_count, 9);
   event alt = at(0, 0, 48);
   alt.keystroke = 1000;
-  send_message(ga, 48, nullptr, &alt);
+  send_message(ga, kMsgKeystroke, nullptr, &alt);
   EXPECT_EQ(data(ga)->rotate_mode, 1);
   EXPECT_EQ(ga->procedures[kGenB1Down], text_block_agent_b1_down_constrained);
   hold(143, true);
@@ -119,7 +119,7 @@ TEST_F(BlockAgentTest, AltRotatesAboutThePushpinAndAQuarterTurnGivesZeros) {
   const vector pin = world_of(e);
   send_message(data(ga)->pushpin->target, kMsgSetPosition, nullptr, const_cast<vector*>(&pin));
   e = at_screen(340, 280, 38);
-  send_message(ga, 38, nullptr, &e);
+  send_message(ga, kMsgButton1Down, nullptr, &e);
   ASSERT_NE(ga->procedures[kGenLocMove], nullptr);
   e = at_screen(300, 280, 37);
   ga->procedures[kGenB1Up](ga, nullptr, &e, ga);  // on the pivot: the drag goes on
@@ -151,11 +151,11 @@ TEST_F(BlockAgentTest, PathPickedWithin5PixelsAndDraggedWithIt) {
     k->state = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0, {1, 1, 1}};
     k->path_state = k->state;
     k->path_state.position = {300.0f + 200 * i, 400, 0};
-    send_message(&a->base.base.header, 36, nullptr, k);
+    send_message(&a->base.base.header, kMsgAddKeyframe, nullptr, k);
   }
   event visible = at(0, 0, 89);
   visible.value = 1;
-  send_message(ga, 89, nullptr, &visible);
+  send_message(ga, kMsgAgentMotionPathVisibility, nullptr, &visible);
   EXPECT_EQ(pick(400, 406), nullptr);
   ASSERT_EQ(pick(400, 404), ga);
   EXPECT_EQ(data(ga)->path_picked, 1);

@@ -63,9 +63,9 @@ class BlockDisplayTest : public testing::Test {
   }
   void TearDown() override {
     if (saved_draw_) Letter_Class->slots[kMsgDraw] = saved_draw_;
-    for (text_block* b : blocks_) send_message(&b->base.base.header, 1);
-    send_message(&attribute_->header, 1);
-    send_message(&font_->base.header, 1);
+    for (text_block* b : blocks_) send_message(&b->base.base.header, kMsgDestroy);
+    send_message(&attribute_->header, kMsgDestroy);
+    send_message(&font_->base.header, kMsgDestroy);
   }
   text_block* make_block(set* s = nullptr, const vector* anchor = nullptr) {
     text_block* b = create_text_block(s, nullptr, font_, nullptr, anchor, 50, 650, 0, attribute_);
@@ -168,7 +168,7 @@ TEST_F(BlockDisplayTest, MotionTests) {
   object_keyframe* k = alloc_object_keyframe();
   k->time = 5;
   k->state = {{30, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0, {2, 2, 2}};
-  send_message(&b->base.base.header, 36, nullptr, k);
+  send_message(&b->base.base.header, kMsgAddKeyframe, nullptr, k);
   const text_block before = *b;
   EXPECT_EQ(text_block_rotating_or_scaling(b), 0);  // one key
   EXPECT_EQ(text_block_moving(b), 1);
@@ -176,7 +176,7 @@ TEST_F(BlockDisplayTest, MotionTests) {
   object_keyframe* k2 = alloc_object_keyframe();
   k2->time = 9;
   k2->state = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0, {1, 1, 1}};
-  send_message(&b->base.base.header, 36, nullptr, k2);
+  send_message(&b->base.base.header, kMsgAddKeyframe, nullptr, k2);
   EXPECT_EQ(text_block_rotating_or_scaling(b), 1);  // the scale of key 5 differs
   k->state.scale = {1, 1, 1};
   EXPECT_EQ(text_block_rotating_or_scaling(b), 0);
@@ -251,7 +251,7 @@ TEST_F(BlockDisplayTest, RevealCounts) {
     text_block_set_reveal(own, nullptr, r.fraction, nullptr);
     EXPECT_EQ(rec.letters.size(), r.drawn) << r.fraction;
   }
-  send_message(&b->base.base.header, 1);
+  send_message(&b->base.base.header, kMsgDestroy);
   delete_set(own);
 }
 
@@ -294,7 +294,7 @@ TEST_F(BlockDisplayTest, DisplayListBuiltOnceShadowsFirst) {
   EXPECT_EQ(rec.letters.size(), 3u);
   EXPECT_EQ(rec.letters[0].second, 0);
   EXPECT_EQ(b->display_list, -1);
-  send_message(&cam->base.header, 1);
+  send_message(&cam->base.header, kMsgDestroy);
 }
 
 TEST_F(BlockDisplayTest, SmallBoxesGrowToThirtyTwoPixels) {
@@ -306,7 +306,7 @@ TEST_F(BlockDisplayTest, SmallBoxesGrowToThirtyTwoPixels) {
   const float window[2] = {720, 486};
   const camera_view view = {{0, 0, 720, 486}, &device};
   camera* cam = create_camera(nullptr, 0, window, 1000, &view);
-  send_message(&b->base.base.header, 47, nullptr, cam);
+  send_message(&b->base.base.header, kMsgDrawExtent, nullptr, cam);
   ASSERT_EQ(rec.points.size(), 5u);
   ASSERT_EQ(rec.multiplied.size(), 1u);
   auto screen = [&](const std::vector<float>& p) {
@@ -319,7 +319,7 @@ TEST_F(BlockDisplayTest, SmallBoxesGrowToThirtyTwoPixels) {
   const vector lo = screen(rec.points[0]), hi = screen(rec.points[2]);
   EXPECT_NEAR(hi.x - lo.x, 32.0f, 1e-2f);
   EXPECT_NEAR(hi.y - lo.y, 32.0f, 1e-2f);
-  send_message(&cam->base.header, 1);
+  send_message(&cam->base.header, kMsgDestroy);
 }
 
 TEST_F(BlockDisplayTest, DetailedExtentAgainstEigen) {
@@ -362,9 +362,9 @@ TEST_F(BlockDisplayTest, DetailedExtentAgainstEigen) {
   EXPECT_NEAR(d.max_x, hi.x(), 1e-2f);
   EXPECT_NEAR(d.max_y, hi.y(), 1e-2f);
   EXPECT_GT(d.max_x - d.min_x, 0);
-  send_message(&b->base.base.header, 1);
+  send_message(&b->base.base.header, kMsgDestroy);
   blocks_.pop_back();
-  send_message(&shadowed->header, 1);
+  send_message(&shadowed->header, kMsgDestroy);
 }
 
 }  // namespace

@@ -215,8 +215,8 @@ TEST(ExportEndToEnd, TwoLinesInTwoFontsThroughThePipe) {
   // The titler brings the fonts back to the display tolerance afterwards.
   for (letter* l : letters)
     for (font* f : fonts) unadapt_character(f->outline_font, l->character_code, display_tolerance);
-  send_message(&b->base.base.header, 1);
-  for (text_attribute* a : attributes) send_message(&a->header, 1);
+  send_message(&b->base.base.header, kMsgDestroy);
+  for (text_attribute* a : attributes) send_message(&a->header, kMsgDestroy);
   std::filesystem::remove_all(dir);
 }
 

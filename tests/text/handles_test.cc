@@ -44,7 +44,7 @@ TEST_F(PushpinTest, PickWithinSevenPixelsElsePassOn) {
   } rows[] = {{7, 0, true}, {0, -7, true}, {5, 5, false}, {7, 1, false}};
   for (const row& r : rows) {
     event e = at_screen(300 + r.dx, 280 + r.dy, 21);
-    send_message(pin_, 21, pin_, &e);  // from itself: no passing on
+    send_message(pin_, kMsgPick, pin_, &e);  // from itself: no passing on
     EXPECT_EQ(e.picked == pin_, r.hit) << r.dx << " " << r.dy;
   }
 }
@@ -59,7 +59,7 @@ TEST_F(PushpinTest, AltSwitchesThePressedLookOnce) {
   const method before = h->procedures[kObjHilite];
   event alt = at_screen(0, 0, 48);
   alt.keystroke = 1000;
-  send_message(pin_, 48, nullptr, &alt);
+  send_message(pin_, kMsgKeystroke, nullptr, &alt);
   const method down = h->procedures[kObjDraw];
   EXPECT_NE(down, up);
   EXPECT_NE(h->procedures[kObjHilite], before);
@@ -67,11 +67,11 @@ TEST_F(PushpinTest, AltSwitchesThePressedLookOnce) {
     ++*counter;
     return 0;
   };
-  send_message(pin_->target, 61, reinterpret_cast<void*>(intptr_t{1}), cam_);  // pressed again
+  send_message(pin_->target, kMsgObjectSpecial, reinterpret_cast<void*>(intptr_t{1}), cam_);  // pressed again
   EXPECT_EQ(draws, 0);
   h->procedures[kObjDraw] = down;
   alt.keystroke = 1001;
-  send_message(pin_, 48, nullptr, &alt);
+  send_message(pin_, kMsgKeystroke, nullptr, &alt);
   EXPECT_EQ(h->procedures[kObjDraw], up);
 }
 
@@ -88,7 +88,7 @@ TEST_F(PushpinTest, DragFollowsTheCursorOrTheGrid) {
     }
     const titler_editor_services saved = install_titler_editor_services(s);
     event e = at_screen(300, 280, 38);
-    send_message(pin_, 38, nullptr, &e);
+    send_message(pin_, kMsgButton1Down, nullptr, &e);
     ASSERT_NE(pin_->procedures[kGenLocMove], nullptr);
     e = at_screen(333, 261, 37);
     pin_->procedures[kGenB1Up](pin_, nullptr, &e, pin_);
@@ -124,7 +124,7 @@ class BeadTest : public BlockAgentTest {
     vector p;
     send_message(h->target, kMsgGetPosition, nullptr, &p);
     event e = at(p.x, p.y, 38);
-    send_message(h, 38, nullptr, &e);
+    send_message(h, kMsgButton1Down, nullptr, &e);
     EXPECT_NE(h->procedures[kGenB1Up], nullptr);
     event r = at(x, y, 37);
     if (h->procedures[kGenB1Up]) h->procedures[kGenB1Up](h, nullptr, &r, h);
@@ -134,7 +134,7 @@ class BeadTest : public BlockAgentTest {
   void alt_mode(generic_agent* h, bool on) {
     event k = at(0, 0, 48);
     k.keystroke = on ? 1000 : 1001;
-    send_message(h, 48, nullptr, &k);
+    send_message(h, kMsgKeystroke, nullptr, &k);
   }
   text_block* block_ = nullptr;
   generic_agent* owner_ = nullptr;

@@ -49,7 +49,7 @@ TEST(KeyframesEndToEnd, TypedBlockMovesAndFades) {
     k->auto_start_tangent = k->auto_end_tangent = 1;
     k->state = {places[i], {0, 0, 1}, {-std::sin(0.2f * i), std::cos(0.2f * i), 0}, 0.2f * i, {1, 1, 1}};
     k->path_state = k->state;
-    send_message(self, 36, nullptr, k);
+    send_message(self, kMsgAddKeyframe, nullptr, k);
   }
   // Two style keys: constant red, then off.
   for (int i = 0; i < 2; ++i) {
@@ -63,13 +63,13 @@ TEST(KeyframesEndToEnd, TypedBlockMovesAndFades) {
   }
   for (int i = 0; i < 3; ++i) {
     double t = 10 * i;
-    send_message(self, 38, nullptr, &t);
+    send_message(self, kMsgInterpolateKeyframe, nullptr, &t);
     EXPECT_EQ(b->base.base.position.x, places[i].x);
     EXPECT_EQ(b->base.base.position.y, places[i].y);
     EXPECT_NEAR(b->base.base.angle, 0.2f * i, 1e-6f);
   }
   double halfway = 9;
-  send_message(self, 38, nullptr, &halfway);
+  send_message(self, kMsgInterpolateKeyframe, nullptr, &halfway);
   EXPECT_FLOAT_EQ(b->part_alpha[kPartFill], 0.5f);
   float rgb[3] = {};
   text_block_get_normal_uv_color(b, 0.3f, 0.6f, rgb, kPartFill);
@@ -87,12 +87,12 @@ TEST(KeyframesEndToEnd, TypedBlockMovesAndFades) {
   EXPECT_EQ(used, own);
   // Both key lists go with the block (LSan checks the keys).
   send_message(self, kMsgBlockAddStyleKeyframe, nullptr, alloc_style_keyframe());
-  send_message(self, 1);
+  send_message(self, kMsgDestroy);
   EXPECT_EQ(live(Letter_Set), letters);
   EXPECT_EQ(live(Text_Line_Set), lines);
   EXPECT_EQ(live(Generic_Object3d_Set), margins);
-  send_message(&a->header, 1);
-  send_message(&own->header, 1);
+  send_message(&a->header, kMsgDestroy);
+  send_message(&own->header, kMsgDestroy);
 }
 
 }  // namespace

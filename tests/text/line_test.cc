@@ -29,10 +29,10 @@ class TextLineTest : public testing::Test {
     line_ = create_text_line(nullptr, nullptr, nullptr, nullptr, attribute_);
   }
   void TearDown() override {
-    if (line_) send_message(&line_->base.base.header, 1);
-    for (letter* l : made_) send_message(&l->base.header, 1);
-    send_message(&attribute_->header, 1);
-    send_message(&font_->base.header, 1);
+    if (line_) send_message(&line_->base.base.header, kMsgDestroy);
+    for (letter* l : made_) send_message(&l->base.header, kMsgDestroy);
+    send_message(&attribute_->header, kMsgDestroy);
+    send_message(&font_->base.header, kMsgDestroy);
   }
   letter* make(uint8_t code, float x = 0, float y = 0) {
     const vector at = {x, y, 0};
@@ -113,7 +113,7 @@ TEST_F(TextLineTest, RandomEditsKeepIndicesAtArrayPositions) {
   }
   EXPECT_EQ(stranger->line_index, 0);
   EXPECT_EQ(step(kMsgGetNext, stranger), nullptr);
-  send_message(&other->base.base.header, 1);
+  send_message(&other->base.base.header, kMsgDestroy);
 }
 
 TEST_F(TextLineTest, NavigationAndCarriageReturn) {
@@ -171,7 +171,7 @@ TEST_F(TextLineTest, ExtentRules) {
   extent untouched = {1, 2, 3, 4, 5, 6};
   send_message(&bare->base.base.header, kMsgGetExtent, nullptr, &untouched);
   EXPECT_EQ(untouched.max_z, 6);
-  send_message(&bare->base.base.header, 1);
+  send_message(&bare->base.base.header, kMsgDestroy);
 
   type(line_, "AB", start);
   const extent tight = extent_of(self());
@@ -188,7 +188,7 @@ TEST_F(TextLineTest, ExtentRules) {
   const extent nominal = extent_of(&spaces->base.base.header);
   EXPECT_EQ(nominal.max_y, 120);  // the spaces' own boxes: the font's height
   EXPECT_EQ(nominal.max_x, 160);
-  send_message(&spaces->base.base.header, 1);
+  send_message(&spaces->base.base.header, kMsgDestroy);
 }
 
 // Justification between margins 50 and 670 of a block.
@@ -229,7 +229,7 @@ TEST_F(TextLineTest, Justification) {
   send_message(&white->base.base.header, kMsgLineJustify);
   const extent w = extent_of(&white->base.base.header);
   EXPECT_NEAR((w.min_x + w.max_x) / 2, 360, 1e-3);
-  send_message(&block->base.base.header, 1);
+  send_message(&block->base.base.header, kMsgDestroy);
   line_ = nullptr;
   made_.clear();  // the block took its letters
 }
@@ -255,7 +255,7 @@ TEST_F(TextLineTest, MinYAndPosition) {
 // A line destroyed on its own leaves its letters alive, and out of it.
 TEST_F(TextLineTest, DestroyAloneKeepsTheLetters) {
   std::vector<letter*> typed = type(line_, "xy", {0, 0, 0});
-  send_message(self(), 1);
+  send_message(self(), kMsgDestroy);
   line_ = nullptr;
   for (letter* l : typed) {
     EXPECT_EQ(l->base.parent, nullptr);
@@ -295,7 +295,7 @@ TEST_F(TextLineTest, DrawColours) {
     EXPECT_EQ(draw_count, 1);
     EXPECT_EQ(draw_values[0], r.value) << r.code;
   }
-  send_message(&cam->base.header, 1);
+  send_message(&cam->base.header, kMsgDestroy);
   Letter_Class->slots[kMsgDraw] = saved[0];
   Letter_Class->slots[kMsgHilite] = saved[1];
 }

@@ -157,7 +157,7 @@ TEST_F(MeshHandlesTest, AltTakenAtThePressAndSnapsByKind) {
   hold(143, false);
   event key = {};
   key.keystroke = 1001;
-  send_message(a, 48, nullptr, &key);
+  send_message(a, kMsgKeystroke, nullptr, &key);
   move(a, -163, -104);
   release(a, -163, -104);
   EXPECT_GT(clip_calls, 0);

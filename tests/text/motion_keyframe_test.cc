@@ -40,9 +40,9 @@ class MotionKeyframeTest : public testing::Test {
     centre_ = {(e.min_x + e.max_x) / 2, (e.min_y + e.max_y) / 2, (e.min_z + e.max_z) / 2};
   }
   void TearDown() override {
-    send_message(self(), 1);
-    send_message(&attribute_->header, 1);
-    send_message(&font_->base.header, 1);
+    send_message(self(), kMsgDestroy);
+    send_message(&attribute_->header, kMsgDestroy);
+    send_message(&font_->base.header, kMsgDestroy);
   }
   object* self() { return &block_->base.base.header; }
   object_keyframe* head() { return static_cast<object_keyframe*>(block_->base.base.keyframes); }
@@ -82,23 +82,23 @@ class MotionKeyframeTest : public testing::Test {
   }
   object_keyframe* add(int32_t time, vector position, float angle = 0, float scale = 1) {
     object_keyframe* k = key(time, position, angle, scale);
-    send_message(self(), 36, nullptr, k);
+    send_message(self(), kMsgAddKeyframe, nullptr, k);
     return k;
   }
-  void del(int32_t time) { send_message(self(), 37, nullptr, reinterpret_cast<void*>(intptr_t{time})); }
+  void del(int32_t time) { send_message(self(), kMsgDeleteKeyframe, nullptr, reinterpret_cast<void*>(intptr_t{time})); }
   void move(int32_t from, int32_t to) {
     int32_t t[2] = {from, to};
-    send_message(self(), 39, nullptr, t);
+    send_message(self(), kMsgResetKeyframe, nullptr, t);
   }
   void set_speed(int32_t time, float speed) {
-    send_message(self(), 48, reinterpret_cast<void*>(intptr_t{time}), &speed);
+    send_message(self(), kMsgSetKeyframeSpeed, reinterpret_cast<void*>(intptr_t{time}), &speed);
   }
   float speed(int32_t time) {
     float s = 0;
-    send_message(self(), 49, reinterpret_cast<void*>(intptr_t{time}), &s);
+    send_message(self(), kMsgGetKeyframeSpeed, reinterpret_cast<void*>(intptr_t{time}), &s);
     return s;
   }
-  void at(double time) { send_message(self(), 38, nullptr, &time); }
+  void at(double time) { send_message(self(), kMsgInterpolateKeyframe, nullptr, &time); }
   vector centre_at(double time) {
     at(time);
     vector p;
@@ -150,7 +150,7 @@ TEST_F(MotionKeyframeTest, AddReplaceAndInsert) {
   old->start_tangent = {7, 8, 0};
   object_keyframe* fresh = key(10, {100, 60, 0});
   const float placed_y = fresh->state.position.y;
-  send_message(self(), 36, nullptr, fresh);
+  send_message(self(), kMsgAddKeyframe, nullptr, fresh);
   EXPECT_EQ(nth(1), fresh);
   EXPECT_EQ(fresh->speed, 3);
   EXPECT_EQ(fresh->auto_speed, 0);
@@ -168,7 +168,7 @@ TEST_F(MotionKeyframeTest, AddReplaceAndInsert) {
   EXPECT_EQ(mid->auto_start_tangent, 1);
   expect_sorted_and_linked();
   int32_t on = 0;
-  send_message(self(), 52, reinterpret_cast<void*>(intptr_t{15}), &on);
+  send_message(self(), kMsgGetOnKeyframe, reinterpret_cast<void*>(intptr_t{15}), &on);
   EXPECT_EQ(on, 1);
 }
 
@@ -179,7 +179,7 @@ TEST_F(MotionKeyframeTest, ClosedPaths) {
   add(30, {0, 0, 0}, 0.5f);
   close_path();
   // Replacing the first moves the last too, keeping the last's angles.
-  send_message(self(), 36, nullptr, key(0, {10, 20, 0}, 0.1f));
+  send_message(self(), kMsgAddKeyframe, nullptr, key(0, {10, 20, 0}, 0.1f));
   EXPECT_EQ(last()->path_state.position.x, 10);
   EXPECT_EQ(last()->state.angle, 0.5f);
   EXPECT_EQ(head()->state.angle, 0.1f);
@@ -255,15 +255,15 @@ TEST_F(MotionKeyframeTest, Speeds) {
   set_speed(10, 3);  // automatic: refused
   EXPECT_NEAR(speed(10), 10.0f, 0.05f);
   int32_t flag = 0;
-  send_message(self(), 50, reinterpret_cast<void*>(intptr_t{10}), &flag);
+  send_message(self(), kMsgSetAutoKeyframeSpeed, reinterpret_cast<void*>(intptr_t{10}), &flag);
   set_speed(10, 20);
   EXPECT_EQ(speed(10), 20.0f);
   EXPECT_NEAR(nth(1)->start_rate, 2.0f, 0.02f);
   EXPECT_NEAR(nth(0)->end_rate, 2.0f, 0.02f);
   int32_t got = 1;
-  send_message(self(), 51, reinterpret_cast<void*>(intptr_t{10}), &got);
+  send_message(self(), kMsgGetAutoKeyframeSpeed, reinterpret_cast<void*>(intptr_t{10}), &got);
   EXPECT_EQ(got, 0);
-  send_message(self(), 51, reinterpret_cast<void*>(intptr_t{11}), &got);
+  send_message(self(), kMsgGetAutoKeyframeSpeed, reinterpret_cast<void*>(intptr_t{11}), &got);
   EXPECT_EQ(got, 1);
   set_speed(10, -1);  // refused
   set_speed(10, std::nanf(""));
@@ -450,7 +450,7 @@ TEST_F(MotionKeyframeTest, RandomEditSequences) {
           if (n) {
             object_keyframe* k = nth(pick(n));
             int32_t flag = 0;
-            send_message(self(), 50, reinterpret_cast<void*>(intptr_t{k->time}), &flag);
+            send_message(self(), kMsgSetAutoKeyframeSpeed, reinterpret_cast<void*>(intptr_t{k->time}), &flag);
             set_speed(k->time, float(pick(30)));
           }
           break;

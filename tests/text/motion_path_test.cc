@@ -41,9 +41,9 @@ class MotionPathTest : public testing::Test {
   }
   void TearDown() override {
     install_keyframer_services(saved_keyframer_);
-    send_message(self(), 1);
-    send_message(&attribute_->header, 1);
-    send_message(&font_->base.header, 1);
+    send_message(self(), kMsgDestroy);
+    send_message(&attribute_->header, kMsgDestroy);
+    send_message(&font_->base.header, kMsgDestroy);
   }
   text_line* add_line(const char* text, vector at, text_line* after = nullptr) {
     text_line* line = create_text_line(nullptr, nullptr, nullptr, &at, nullptr);
@@ -82,14 +82,14 @@ class MotionPathTest : public testing::Test {
     k->state = {point, {0, 0, 1}, {-std::sin(angle), std::cos(angle), 0}, angle, {1, 1, 1}};
     k->local_origin = centre();
     k->path_state = k->state;
-    send_message(self(), 36, nullptr, k);
+    send_message(self(), kMsgAddKeyframe, nullptr, k);
     return k;
   }
   void path_on(int mode = 0) {
     send_message(self(), kMsgBlockSetMotionPath, nullptr, word(1));
     send_message(self(), kMsgBlockSetMotionPathOriMode, nullptr, word(mode));
   }
-  void at(double t) { send_message(self(), 38, nullptr, &t); }
+  void at(double t) { send_message(self(), kMsgInterpolateKeyframe, nullptr, &t); }
   vector centre_in_world() { return carried(block_->base.base.local, centre()); }
   void set_open(int open, int32_t time = 0) { send_message(self(), kMsgBlockSetMotionPathOpen, word(time), word(open)); }
 
@@ -502,7 +502,7 @@ TEST_F(MotionPathTest, DrawingSamplesEveryFrameWithArrowheads) {
   EXPECT_LT(rec.draws[8][0], 0);
   EXPECT_LT(rec.draws[9][0], 0);
   EXPECT_EQ(dist({rec.moves[3][0], rec.moves[3][1], 0}, {100, 100, 0}), 0);
-  send_message(&cam->base.header, 1);
+  send_message(&cam->base.header, kMsgDestroy);
 }
 
 // The root finder against a dense sampling of the same Hermite curve.

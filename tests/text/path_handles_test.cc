@@ -30,12 +30,12 @@ class PathHandlesTest : public BlockAgentTest {
       k->auto_speed = k->auto_start_tangent = k->auto_end_tangent = 1;
       k->state = {points[i], {0, 0, 1}, {0, 1, 0}, 0, {1, 1, 1}};
       k->path_state = k->state;
-      send_message(&block_->base.base.header, 36, nullptr, k);
+      send_message(&block_->base.base.header, kMsgAddKeyframe, nullptr, k);
     }
     send_message(&block_->base.base.header, kMsgBlockSetMotionPath, nullptr, reinterpret_cast<void*>(intptr_t{1}));
   }
   void TearDown() override {
-    for (generic_agent* a : handles(7)) send_message(a, 1);
+    for (generic_agent* a : handles(7)) send_message(a, kMsgDestroy);
     install_keyframer_services(saved_);
     BlockAgentTest::TearDown();
   }
@@ -57,7 +57,7 @@ class PathHandlesTest : public BlockAgentTest {
   void drag(generic_agent* h, float sx, float sy) {
     const vector s = screen_of(reinterpret_cast<object3d*>(h->target)->position);
     event e = at_screen(static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y)), 38);
-    send_message(h, 38, nullptr, &e);
+    send_message(h, kMsgButton1Down, nullptr, &e);
     ASSERT_NE(h->procedures[kGenLocMove], nullptr);
     e = at_screen(static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)), 45);
     h->procedures[kGenLocMove](h, nullptr, &e, h);
@@ -100,8 +100,8 @@ TEST_F(PathHandlesTest, TangentHandlesSit50PixelsOutAndScaleTheTangent) {
       EXPECT_EQ(in.x, arriving.x);  // the other side keeps its tangent
       EXPECT_EQ(in.y, arriving.y);
     }
-    send_message(h, 1);
-    send_message(other, 1);
+    send_message(h, kMsgDestroy);
+    send_message(other, kMsgDestroy);
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(PathHandlesTest, OriginsSelectShiftDeselectAndDragTogether) {
   auto click = [&](generic_agent* a) {
     const vector s = screen_of(reinterpret_cast<object3d*>(a->target)->position);
     event e = at_screen(static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y)), 38);
-    send_message(a, 38, nullptr, &e);
+    send_message(a, kMsgButton1Down, nullptr, &e);
   };
   auto release_now = [](generic_agent* a) {
     event e = {};

@@ -22,14 +22,14 @@ inline std::vector<generic_agent*> handles(int kind_mask) {
 
 inline void destroy_tangents_at(int time) {
   for (generic_agent* a : handles(3))
-    if (path_handle_data_of(a)->key_time == time) send_message(a, 1);
+    if (path_handle_data_of(a)->key_time == time) send_message(a, kMsgDestroy);
 }
 
 // What the keyframer does for a clicked origin: the key's tangent handles,
 // paired, the origin holding the last one made.
 inline void rebuild_tangents(demon* origin) {
   path_handle_data* o = path_handle_data_of(origin);
-  for (generic_agent* a : handles(3)) send_message(a, 1);
+  for (generic_agent* a : handles(3)) send_message(a, kMsgDestroy);
   path_key_tangents t = {};
   t.time = o->key_time;
   text_block* b = block_agent_data_of(o->owner)->block;

@@ -44,8 +44,8 @@ class RenderChannelsTest : public testing::Test {
       text_block_terminate_render_style_keyframe_channels(t.block);
       t.destroy();
     }
-    send_message(&font_->base.header, 1);
-    send_message(&cam_->base.header, 1);
+    send_message(&font_->base.header, kMsgDestroy);
+    send_message(&cam_->base.header, kMsgDestroy);
     install_keyframer_services(saved_keyframer_);
     install_render_services(saved_render_);
     text_block_set_assign_vector(0);
@@ -81,12 +81,12 @@ class RenderChannelsTest : public testing::Test {
       const float s = i ? to : from;
       k->state = {{100, 100, 0}, {0, 0, 1}, {0, 1, 0}, 0, {s, s, 1}};
       k->path_state = k->state;
-      send_message(t.block_object(), 36, nullptr, k);
+      send_message(t.block_object(), kMsgAddKeyframe, nullptr, k);
     }
   }
   // Interpolation sets the block's switch; a test may then override it.
   void frame(title& t, double cell, int surface_switch = -1) {
-    send_message(t.block_object(), 38, nullptr, &cell);
+    send_message(t.block_object(), kMsgInterpolateKeyframe, nullptr, &cell);
     if (surface_switch >= 0) t.block->surface_switch = surface_switch;
     text_block_make_render_style_keyframe_channels(t.block, cam_);
   }

@@ -23,9 +23,9 @@ class StyleKeyframeTest : public testing::Test {
     block_ = create_text_block(nullptr, nullptr, font_, nullptr, nullptr, 0, 600, 0, attribute_);
   }
   void TearDown() override {
-    send_message(&block_->base.base.header, 1);
-    send_message(&attribute_->header, 1);
-    send_message(&font_->base.header, 1);
+    send_message(&block_->base.base.header, kMsgDestroy);
+    send_message(&attribute_->header, kMsgDestroy);
+    send_message(&font_->base.header, kMsgDestroy);
   }
   object* self() { return &block_->base.base.header; }
   text_attribute* attribute() { return static_cast<text_attribute*>(block_->base.base.attributes); }

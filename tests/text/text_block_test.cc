@@ -43,8 +43,8 @@ class TextBlockTest : public testing::Test {
     attribute_ = make_attribute(100.0f, font_);
   }
   void TearDown() override {
-    send_message(&attribute_->header, 1);
-    send_message(&font_->base.header, 1);
+    send_message(&attribute_->header, kMsgDestroy);
+    send_message(&font_->base.header, kMsgDestroy);
   }
   text_block* make_block(double left = 50, double right = 670, int justification = 0, text_attribute* a = nullptr) {
     // Each block gets its own copy of the fixture's attribute.
@@ -110,9 +110,9 @@ TEST_F(TextBlockTest, NewBlockRecord) {
   text_attribute* unused = make_attribute(20.0f, font_);
   text_block* third = make_block(50, 670, 0, unused);
   EXPECT_EQ(third->base.base.attributes, unused);
-  for (text_block* x : {b, second, third}) send_message(&x->base.base.header, 1);
-  send_message(&copy->header, 1);
-  send_message(&unused->header, 1);
+  for (text_block* x : {b, second, third}) send_message(&x->base.base.header, kMsgDestroy);
+  send_message(&copy->header, kMsgDestroy);
+  send_message(&unused->header, kMsgDestroy);
 }
 
 TEST_F(TextBlockTest, Names) {
@@ -123,12 +123,33 @@ TEST_F(TextBlockTest, Names) {
   for (const row& r : rows) {
     std::string name(r.length, 'n');
     if (r.length) name[0] = 'A';
-    send_message(&b->base.base.header, 13, nullptr, name.data());
+    send_message(&b->base.base.header, kMsgSetName, nullptr, name.data());
     char out[kBlockNameSize];
-    send_message(&b->base.base.header, 12, nullptr, out);
+    send_message(&b->base.base.header, kMsgGetName, nullptr, out);
     EXPECT_EQ(std::string(out), name.substr(0, r.kept)) << r.length;
   }
-  send_message(&b->base.base.header, 1);
+  send_message(&b->base.base.header, kMsgDestroy);
+}
+
+// Select and deselect reach every letter of every line, and no other flag.
+TEST_F(TextBlockTest, SelectMarksEveryLetterAndDeselectClearsOnlyTheMark) {
+  text_block* b = make_block();
+  text_line* first = add_line(b, "ab", {50, 0, 0});
+  text_line* second = add_line(b, "cde", {50, -120, 0}, first);
+  std::vector<letter*> letters;
+  for (text_line* line : {first, second})
+    for (int i = 0; i < line->letter_count; ++i) letters.push_back(static_cast<letter*>(line->letters[i]));
+  ASSERT_EQ(letters.size(), 5u);
+  letters[3]->base.header.flags |= kFlagNamed;
+  object* block = &b->base.base.header;
+  text_block_select(block, nullptr, nullptr, nullptr);
+  EXPECT_EQ(b->base.base.selected, 1);
+  for (letter* l : letters) EXPECT_TRUE(l->base.header.flags & kFlagMarked) << l->character_code;
+  text_block_deselect(block, nullptr, nullptr, nullptr);
+  EXPECT_EQ(b->base.base.selected, 0);
+  for (letter* l : letters) EXPECT_FALSE(l->base.header.flags & kFlagMarked) << l->character_code;
+  EXPECT_TRUE(letters[3]->base.header.flags & kFlagNamed);
+  send_message(block, kMsgDestroy);
 }
 
 TEST_F(TextBlockTest, MovingAndTurning) {
@@ -152,7 +173,7 @@ TEST_F(TextBlockTest, MovingAndTurning) {
   send_message(&b->base.base.header, kMsgSetOrientation, nullptr, &turned);
   EXPECT_EQ(b->left_margin->position.x, 51);  // margins stay put
   EXPECT_EQ(b->right_margin->position.x, 671);
-  send_message(&b->base.base.header, 1);
+  send_message(&b->base.base.header, kMsgDestroy);
 }
 
 TEST_F(TextBlockTest, JustificationOnlyWhenItChanges) {
@@ -170,7 +191,7 @@ TEST_F(TextBlockTest, JustificationOnlyWhenItChanges) {
   EXPECT_EQ(got, 1);
   EXPECT_EQ(line->left_offset, 0);
   EXPECT_NEAR(extent_of(&line->base.base.header).max_x, 670, 1e-4);
-  send_message(&b->base.base.header, 1);
+  send_message(&b->base.base.header, kMsgDestroy);
 }
 
 // A letter takes its surface from the block while the block's switch is on.
@@ -195,8 +216,8 @@ TEST_F(TextBlockTest, SurfaceSwitch) {
     letter_get_outline_extent(l, &outlined);
     EXPECT_EQ(outlined.min_x < plain.min_x, v > 0) << v;
   }
-  send_message(&b->base.base.header, 1);
-  send_message(&block_attribute->header, 1);
+  send_message(&b->base.base.header, kMsgDestroy);
+  send_message(&block_attribute->header, kMsgDestroy);
 }
 
 TEST_F(TextBlockTest, DestroyTakesMarginsLinesLettersAndDisplayList) {
@@ -209,7 +230,7 @@ TEST_F(TextBlockTest, DestroyTakesMarginsLinesLettersAndDisplayList) {
   const int list = b->display_list;
   EXPECT_TRUE(gfx::isobj(list));
   EXPECT_EQ(live(Letter_Set), letters + 11);
-  send_message(&b->base.base.header, 1);
+  send_message(&b->base.base.header, kMsgDestroy);
   EXPECT_FALSE(gfx::isobj(list));
   EXPECT_EQ(live(Letter_Set), letters);
   EXPECT_EQ(live(Text_Line_Set), lines);
@@ -257,7 +278,7 @@ TEST_F(TextBlockTest, WorldMatricesAndShadowOffsetsAgainstEigen) {
         EXPECT_NEAR(shadow.max_y, plain.max_y - 9, 1e-3);
       }
     }
-    send_message(&b->base.base.header, 1);
+    send_message(&b->base.base.header, kMsgDestroy);
   }
 }
 
@@ -327,11 +348,11 @@ TEST(TextEndToEnd, TypedLineUnderEachJustification) {
   EXPECT_EQ(rm, 680);
   EXPECT_EQ(b->left_margin->position.y, -25);
   // Destroying it leaves no live letter, line or margin; LSan sees the links.
-  send_message(&b->base.base.header, 1);
+  send_message(&b->base.base.header, kMsgDestroy);
   EXPECT_EQ(live(Letter_Set), letters);
   EXPECT_EQ(live(Text_Line_Set), lines);
   EXPECT_EQ(live(Generic_Object3d_Set), margins);
-  send_message(&a->header, 1);
+  send_message(&a->header, kMsgDestroy);
 }
 
 }  // namespace

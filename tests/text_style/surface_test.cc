@@ -62,10 +62,10 @@ TEST(TextAttribute, CopiesTheSurfaceAndNarrowsTheSize) {
   set* own = create_set(sizeof(text_attribute), 10, 10, named);
   text_attribute* b = create_text_attribute(own, nullptr, 50, nullptr, &s);
   char name[kObjectNameSize];
-  send_message(&b->header, 12, nullptr, name);
+  send_message(&b->header, kMsgGetName, nullptr, name);
   EXPECT_EQ(std::string(name).rfind("Text Attribute ", 0), 0u) << name;
-  send_message(&b->header, 1);
-  send_message(&a->header, 1);
+  send_message(&b->header, kMsgDestroy);
+  send_message(&a->header, kMsgDestroy);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ class BackgroundDialog : public testing::Test {
   }
   // What the operator set in the panel, then the check button.
   void apply(const surface_color& c) {
-    send_message(s->color_panel, 8, nullptr, const_cast<surface_color*>(&c));
+    send_message(s->color_panel, kMsgSetValue, nullptr, const_cast<surface_color*>(&c));
     bg_callback(255, s);
   }
   titler* t = nullptr;
@@ -191,7 +191,7 @@ TEST_F(BackgroundDialog, AnImageOfAnotherSizeSetsTheOutputResolution) {
   fake.render_patchbay_get_resolution = target_res;
   const titler_render_services before = install_titler_render_services(fake);
   callback* cb = create_callback(nullptr, count_told, nullptr);
-  add_ic(get_output_res_ic_handle(), nullptr, cb, 19, nullptr);
+  add_ic(get_output_res_ic_handle(), nullptr, cb, kMsgInvoke, nullptr);
   const struct {
     int use_input, w, h, out_w, out_h;
   } rows[] = {{1, 720, 486, 720, 486}, {0, 320, 240, 720, 576}};

@@ -74,10 +74,7 @@ TEST_P(BackgroundPlayback, EachModePaintsTheEditWindow) {
   EXPECT_GT(playback_check::play_checking_dbase(events, shot), 0);
 
   const std::string golden = ORVANE_SOURCE_DIR "/tests/titler/data/background_" + std::string(row.name) + ".png";
-  if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(golden, golden::slurp(shot));
-  const bool same = !golden::slurp(shot).empty() && golden::slurp(shot) == golden::slurp(golden);
-  EXPECT_TRUE(same) << golden << " differs; see " << dir << "/diff.png";
-  if (!same) golden::compare_image(shot, golden, dir + "/diff.png");
+  EXPECT_TRUE(golden::file_matches(shot, golden, dir + "/diff.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BackgroundPlayback,

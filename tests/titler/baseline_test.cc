@@ -27,7 +27,7 @@ TEST_F(Baseline, RunsFromMarginToMarginAtTheInsertionHeight) {
   t.insertion_point = {120, 100, 0};
   gl_set_win(window->window);
   gl_clear_over();
-  send_message(&t.baseline->base.header, 20, cam, cam);  // hilite: solid
+  send_message(&t.baseline->base.header, kMsgHilite, cam, cam);  // hilite: solid
   int x0;
   const std::vector<uint16_t> row = row_at(this, 100, &x0);
   int first = -1, last = -1;
@@ -41,7 +41,7 @@ TEST_F(Baseline, RunsFromMarginToMarginAtTheInsertionHeight) {
   EXPECT_NEAR(last, 330, 1);
   EXPECT_EQ(std::count(row.begin() + first, row.begin() + last + 1, 3), last - first + 1) << "hilited solid";
 
-  send_message(&t.baseline->base.header, 19, cam, cam);
+  send_message(&t.baseline->base.header, kMsgDraw, cam, cam);
   const std::vector<uint16_t> dashed = row_at(this, 100, &x0);
   const auto drawn = std::count(dashed.begin(), dashed.end(), 2);
   EXPECT_GT(drawn, (last - first) / 3);
@@ -58,19 +58,19 @@ TEST_F(Baseline, DrawsHilitesAndErasesOnlyInTextMode) {
   };
   gl_set_win(window->window);
   gl_clear_over();
-  send_message(&t.baseline->base.header, 20, cam, cam);
+  send_message(&t.baseline->base.header, kMsgHilite, cam, cam);
   const auto hilited = count(3);
-  send_message(&t.baseline->base.header, 22, cam, cam);
+  send_message(&t.baseline->base.header, kMsgErase, cam, cam);
   EXPECT_EQ(count(3), 0);
   EXPECT_EQ(count(2), 0);
 
   t.keyboard_mode = 0;
-  send_message(&t.baseline->base.header, 20, cam, cam);
+  send_message(&t.baseline->base.header, kMsgHilite, cam, cam);
   EXPECT_EQ(count(3), 0) << "outside TEXT mode nothing is drawn";
   t.keyboard_mode = 1;
-  send_message(&t.baseline->base.header, 20, cam, cam);
+  send_message(&t.baseline->base.header, kMsgHilite, cam, cam);
   t.keyboard_mode = 0;
-  send_message(&t.baseline->base.header, 22, cam, cam);
+  send_message(&t.baseline->base.header, kMsgErase, cam, cam);
   EXPECT_EQ(count(3), hilited) << "nor erased";
 }
 
@@ -128,7 +128,7 @@ TEST_F(BaselineTool, PicksWithinFourPixelsBetweenTheMarginEnds) {
     EXPECT_EQ(e.picked == a, r.picked) << r.x << " " << r.dy;
     EXPECT_EQ(vd->cursor_pos[1], e.y) << "the press is the view's pointer";
   }
-  send_message(a, 1);
+  send_message(a, kMsgDestroy);
 }
 
 TEST_F(BaselineTool, FlaggedLettersStopAtTheNeighbourLines) {

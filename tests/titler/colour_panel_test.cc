@@ -60,7 +60,7 @@ class ColourPanel : public ::testing::Test {
     panel = ed_create_color_panel(20, 0, "Outline");
     ASSERT_NE(panel, nullptr);
     place_widget(panel, window, 10, 115);
-    send_message(window, 46, inq_demon_god());
+    send_message(window, kMsgPop, inq_demon_god());
     p = static_cast<color_panel*>(panel->user_data);
     preview_draws = 0;
     tool_sets = 0;
@@ -70,13 +70,13 @@ class ColourPanel : public ::testing::Test {
     for (ImageObject* i : owned) destroyImageObject(i);
     std::memset(swatch_slots, 0, sizeof swatch_slots);
   }
-  void set(surface_color c) { send_message(panel, 8, nullptr, &c); }
+  void set(surface_color c) { send_message(panel, kMsgSetValue, nullptr, &c); }
   surface_color get() {
     surface_color out{};
-    send_message(panel, 9, nullptr, &out);
+    send_message(panel, kMsgGetValue, nullptr, &out);
     return out;
   }
-  void press_preview() { send_message(p->preview, 38); }
+  void press_preview() { send_message(p->preview, kMsgButton1Down); }
   void count_preview_draws() {
     real_preview_draw = p->preview->draw;
     p->preview->draw = counting_preview_draw;
@@ -128,11 +128,11 @@ TEST_F(ColourPanel, AnEqualSetRedrawsNothingAndTellsNoTool) {
   static_cast<generic_demon*>(p->gradient_tool)->procedures[kGenSet] = counting_set;
   count_preview_draws();
   surface_color same = get();
-  send_message(panel, 8, nullptr, &same);
+  send_message(panel, kMsgSetValue, nullptr, &same);
   EXPECT_EQ(preview_draws, 0);
   EXPECT_EQ(tool_sets, 0);
   same.corners[0] = 0.5f;
-  send_message(panel, 8, nullptr, &same);
+  send_message(panel, kMsgSetValue, nullptr, &same);
   EXPECT_GT(preview_draws, 0);
   EXPECT_EQ(tool_sets, 1);
 }
@@ -148,7 +148,7 @@ TEST_F(ColourPanel, ToolsOpenByModeAndCloseWhenTheModeMovesAway) {
 
   // The tool reports each change to the preview, which takes it.
   float picked[3] = {0.25f, 0.5f, 0.75f};
-  send_message(p->color_tool, 8, nullptr, picked);
+  send_message(p->color_tool, kMsgSetValue, nullptr, picked);
   const surface_color taken = get();
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(taken.constant[k], picked[k], 1e-4) << k;
 
@@ -161,18 +161,18 @@ TEST_F(ColourPanel, ToolsOpenByModeAndCloseWhenTheModeMovesAway) {
   const float next[12] = {0, 0, 0, 1, 1, 1, 0.5f, 0.5f, 0.5f, 0, 1, 1};
   set(gradient(next));
   float shown[12] = {};
-  send_message(p->gradient_tool, 9, nullptr, shown);
+  send_message(p->gradient_tool, kMsgGetValue, nullptr, shown);
   for (int k = 0; k < 12; ++k) EXPECT_FLOAT_EQ(shown[k], next[k]) << k;
 
   // A press on a toggle changes the mode directly; the colours stay.
-  send_message(p->off_toggle, 71);
+  send_message(p->off_toggle, kMsgToggleOn);
   EXPECT_EQ(p->gradient_tool, nullptr);
   EXPECT_EQ(get().mode, kSurfaceOff);
   press_preview();
   EXPECT_EQ(p->color_tool, nullptr);
   EXPECT_EQ(p->gradient_tool, nullptr);
   EXPECT_EQ(p->image_tool, nullptr);
-  send_message(p->gradient_toggle, 71);
+  send_message(p->gradient_toggle, kMsgToggleOn);
   EXPECT_EQ(get().mode, kSurfaceGradient);
   EXPECT_EQ(std::memcmp(get().corners, next, sizeof next), 0);
 }
@@ -210,14 +210,14 @@ TEST_F(ColourPanel, TheImageToolTakesOneSwatchSlotAndItsAcceptedImageIsKept) {
   demon* fill = ed_create_color_panel(20, 0, "Fill");
   auto* f = static_cast<color_panel*>(fill->user_data);
   place_widget(fill, window, 10, 0);
-  send_message(fill, 8, nullptr, &c);
-  send_message(f->preview, 38);
+  send_message(fill, kMsgSetValue, nullptr, &c);
+  send_message(f->preview, kMsgButton1Down);
   EXPECT_STREQ(swatch_slots[1].name, "Fill");
   ed_color_panel_destroy_tools(fill);
 
   // The stand-in tool gives no image: the "cons" fallback, state reset.
   std::snprintf(p->value.image_source.path, sizeof p->value.image_source.path, "/nowhere/x");
-  send_message(p->image_tool, 71, nullptr, const_cast<char*>("Y"));
+  send_message(p->image_tool, kMsgSpecial, nullptr, const_cast<char*>("Y"));
   surface_color out = get();
   ASSERT_NE(out.image_source.image, nullptr);
   owned.push_back(out.image_source.image);
@@ -235,7 +235,7 @@ TEST_F(ColourPanel, TheImageToolTakesOneSwatchSlotAndItsAcceptedImageIsKept) {
   render_services with_image{};
   with_image.load_vorn_image = load_the_image;
   const render_services before = install_render_services(with_image);
-  send_message(p->image_tool, 71, nullptr, const_cast<char*>("Y"));
+  send_message(p->image_tool, kMsgSpecial, nullptr, const_cast<char*>("Y"));
   install_render_services(before);
   EXPECT_EQ(get().image_source.image, loaded);
   swatch_mgr_images_pending(pending, &count);

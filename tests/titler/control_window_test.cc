@@ -95,14 +95,14 @@ TEST(ControlWindow, TheModeButtonsSwitchTextModeAndItsPanel) {
   EXPECT_EQ(text->state, 255);
   EXPECT_EQ(t->keyboard_mode_menu->popped, 255);
 
-  send_message(moves, 71);
+  send_message(moves, kMsgToggleOn);
   EXPECT_EQ(text->state, 0);
   EXPECT_EQ(t->keyboard_mode, 0);
   EXPECT_EQ(t->keyboard_mode_menu->popped, 0);
-  send_message(render, 71);
+  send_message(render, kMsgToggleOn);
   EXPECT_EQ(moves->state, 0);
   EXPECT_EQ(t->keyboard_mode, 0);
-  send_message(text, 71);
+  send_message(text, kMsgToggleOn);
   EXPECT_EQ(render->state, 0);
   EXPECT_EQ(t->keyboard_mode, 1);
   EXPECT_EQ(t->keyboard_mode_menu->popped, 255);

@@ -169,7 +169,7 @@ TEST_F(CopyPaste, APastedTabFindsItsStopOrNothing) {
   mark(1, 1);
   ASSERT_EQ(titler_copy(&t()), 1);
   send_message(obj(current_line()), kMsgDelete, nullptr, tab);
-  send_message(obj(tab), 1);
+  send_message(obj(tab), kMsgDestroy);
   struct {
     float tab_size;
     bool pasted;

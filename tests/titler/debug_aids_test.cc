@@ -52,8 +52,7 @@ std::string printed(const std::function<void()>& f) {
 
 void expect_golden_text(const std::string& text, const std::string& name) {
   const std::string path = ORVANE_SOURCE_DIR "/tests/titler/data/" + name;
-  if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(path, text);
-  EXPECT_EQ(text, golden::slurp(path)) << path;
+  EXPECT_TRUE(golden::bytes_match(text, path));
 }
 
 letter* nth_letter(int n) {
@@ -211,7 +210,7 @@ std::string button_3(int x, int y) {
   e.code = 42;
   e.x = static_cast<int16_t>(x);
   e.y = static_cast<int16_t>(y);
-  return printed([&] { send_message(view, 42, nullptr, &e); });
+  return printed([&] { send_message(view, kMsgButton3Down, nullptr, &e); });
 }
 
 TEST(DebugAids, ButtonThreeDumpsOnlyInDebugRunsAndOnlyInsideTheEditArea) {

@@ -61,11 +61,7 @@ class DemoTitleProgram : public testing::Test {
   // The shot against data/<golden_name>; a differing one keeps its diff.
   void expect_golden(const std::string& shot, const std::string& golden_name) {
     const std::string golden = ORVANE_SOURCE_DIR "/tests/titler/data/" + golden_name;
-    if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(golden, golden::slurp(shot));
-    const bool same = !golden::slurp(shot).empty() && golden::slurp(shot) == golden::slurp(golden);
-    const std::string diff = shot.substr(0, shot.size() - 4) + "_diff.png";
-    EXPECT_TRUE(same) << golden << " differs; see " << diff;
-    if (!same) golden::compare_image(shot, golden, diff);
+    EXPECT_TRUE(golden::file_matches(shot, golden, shot.substr(0, shot.size() - 4) + "_diff.png"));
   }
   // Plays the demo and then these events; compares the last screen with
   // the golden of this name ("" for none) and the screen at the n-th stage

@@ -74,7 +74,7 @@ TEST_P(DialogsFit, EveryDialogLiesWholeOnTheScreenWithItsControlsInside) {
     if (d.open) d.open();
     auto* w = static_cast<demon*>(get_named_object(d.name));
     ASSERT_NE(w, nullptr);
-    if (!d.open) send_message(w, 46, inq_demon_god());
+    if (!d.open) send_message(w, kMsgPop, inq_demon_god());
     EXPECT_NE(w->popped, 0);
     EXPECT_GE(w->box[0], 0) << describe(w);
     EXPECT_GE(w->box[1], 0) << describe(w);
@@ -83,7 +83,7 @@ TEST_P(DialogsFit, EveryDialogLiesWholeOnTheScreenWithItsControlsInside) {
     std::vector<std::string> cut;
     outside(w, w, &cut);
     for (const std::string& c : cut) ADD_FAILURE() << "cut at the window's edge: " << c << " in " << describe(w);
-    send_message(w, 47);
+    send_message(w, kMsgPush);
     EXPECT_EQ(w->popped, 0);
   }
 }
@@ -119,7 +119,7 @@ TEST_P(DialogsFit, EveryDialogWindowOpensItsOwnWindowAndEveryWayOutLeavesNothing
     ASSERT_NE(w, nullptr) << d.name;
     for (way how : {yes_key, no_key, escape_key, return_key, close_box}) {
       SCOPED_TRACE(std::string(d.name) + " way " + std::to_string(how));
-      send_message(w, 46, god);
+      send_message(w, kMsgPop, god);
       ASSERT_NE(w->popped, 0);
       ASSERT_GE(w->window, 0);
       EXPECT_NE(w->window, control->window) << "drawn inside the control window";
@@ -132,11 +132,11 @@ TEST_P(DialogsFit, EveryDialogWindowOpensItsOwnWindowAndEveryWayOutLeavesNothing
       if (how == close_box)
         gl_win_close(own);
       else
-        send_message(w, 48, nullptr, &key);
+        send_message(w, kMsgKeystroke, nullptr, &key);
       const bool stays = (how == yes_key || how == return_key) && !d.yes_hides;
       EXPECT_EQ(w->popped != 0, stays);
       EXPECT_EQ(shown_in(god, w), stays);
-      if (stays) send_message(w, 47, god);
+      if (stays) send_message(w, kMsgPush, god);
       EXPECT_EQ(gl_get_wid_demon(own), nullptr) << "its window stays open";
       EXPECT_EQ(gl_get_wid_demon(control->window), control) << "the control window lost its window";
       EXPECT_NE(control->popped, 0);

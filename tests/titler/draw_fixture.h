@@ -69,7 +69,7 @@ class DrawFixture : public testing::Test {
     window->user_data = &t;
     window->procedures[kGenB1Down] = titler_b1_dn;
     window->procedures[kGenLocMove] = titler_locmove;
-    send_message(window, 46, inq_demon_god());
+    send_message(window, kMsgPop, inq_demon_god());
     gl_set_win(window->window);
     if (gl_full_color()) gl_double_buffer(window->window, 255);
 
@@ -96,7 +96,7 @@ class DrawFixture : public testing::Test {
     send_message(vd, kMsgViewAddAgent, nullptr, t.marker_agent);
     t.baseline = create_titler_baseline(&t);
     // Binds the camera's view to the window.
-    send_message(vd, 19);
+    send_message(vd, kMsgDemonDraw);
 
     type(text);
     t.letter_set = Letter_Set;
@@ -140,12 +140,12 @@ class DrawFixture : public testing::Test {
     system_terminate();
     system_forget();
     install_widget_services(previous_);
-    send_message(&block->base.base.header, 1);
-    send_message(&attribute->header, 1);
-    send_message(&f_->base.header, 1);
-    send_message(&t.marker->base.header, 1);
-    send_message(&t.baseline->base.header, 1);
-    send_message(&cam->base.header, 1);
+    send_message(&block->base.base.header, kMsgDestroy);
+    send_message(&attribute->header, kMsgDestroy);
+    send_message(&f_->base.header, kMsgDestroy);
+    send_message(&t.marker->base.header, kMsgDestroy);
+    send_message(&t.baseline->base.header, kMsgDestroy);
+    send_message(&cam->base.header, kMsgDestroy);
     gfx::settings().color_bits = 24;
     gfx::reset();
   }
@@ -153,7 +153,7 @@ class DrawFixture : public testing::Test {
   static void draw(demon* d) {
     event e{};
     e.code = 19;
-    send_message(d, 19, nullptr, &e);
+    send_message(d, kMsgDemonDraw, nullptr, &e);
   }
 
   // Overlay indices of the edit window in a box of window pixels.

@@ -163,9 +163,9 @@ TEST_F(MouseFixture, AnEmptyLineTakesItsPositionAndTheNeighboursLetters) {
 }
 
 TEST_F(MouseFixture, AnEmptyTitleChangesNothing) {
-  for (letter* l : letters) send_message(obj(l), 1);
+  for (letter* l : letters) send_message(obj(l), kMsgDestroy);
   letters.clear();
-  send_message(obj(line), 1);
+  send_message(obj(line), kMsgDestroy);
   t.current_line = nullptr;
   t.prev_letter = nullptr;
   const vector before = t.insertion_point;
@@ -205,7 +205,7 @@ TEST_F(MouseFixture, ShiftClickingAnotherBlockAddsItAndASelectedOneChangesNothin
   titler_outside_pick(&t);
   EXPECT_EQ(t.current_block, block);
   EXPECT_EQ(selected(other), 0);
-  send_message(obj(other), 1);
+  send_message(obj(other), kMsgDestroy);
 }
 
 TEST_F(MouseFixture, MarkingRunsFromThePressedLetterWithinItsBlock) {
@@ -283,7 +283,7 @@ TEST_F(MouseFixture, LeavingTheBlockKeepsTheMarkInsideIt) {
   titler_marking_locmove(ed, nullptr, &e);
   EXPECT_EQ(t.mark_last, letters[4]) << "below the first block: the end of its line";
   titler_marking_b1_up(ed, nullptr, &e);
-  send_message(obj(other), 1);
+  send_message(obj(other), kMsgDestroy);
 }
 
 class MarginDrag : public PointerFixture {
@@ -332,7 +332,7 @@ TEST_F(MarginDrag, APickHitsUnderFivePixelsAlongTheBlocksHeight) {
     titler_margin_pick(a, a, &ev);
     EXPECT_EQ(ev.picked, nullptr) << "exactly 5 pixels is a miss";
   }
-  send_message(a, 1);
+  send_message(a, kMsgDestroy);
 }
 
 TEST_F(MarginDrag, ADragStopsAtTheThicknessAndReleasingReflows) {

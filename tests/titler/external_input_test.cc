@@ -401,8 +401,8 @@ TEST_F(ExternalInput, TheForegroundDialogKeepsItsFieldAndOnlySaysItsAnswer) {
   EXPECT_EQ(w->box[2], 400);
   EXPECT_NE(record[1], nullptr) << "the field in the second word";
   ::testing::internal::CaptureStdout();
-  send_message(w, 71, nullptr, const_cast<char*>("Y"));
-  send_message(w, 71, nullptr, const_cast<char*>("N"));
+  send_message(w, kMsgSpecial, nullptr, const_cast<char*>("Y"));
+  send_message(w, kMsgSpecial, nullptr, const_cast<char*>("N"));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ACCEPT fg changes\nCANCEL fg changes\n");
   EXPECT_EQ(table_size(), 0u);
 }
@@ -612,13 +612,9 @@ TEST_F(ExternalInput, PlaybackRunOfTheStandInGivesTheGoldenScreensAndEndsClean) 
   unsetenv("ORVANE_PEER_SCRIPT");
   unsetenv("ORVANE_PEER_REPORT");
 
-  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
   for (const std::string& name : run.made) {
     const std::string made = run.shots + "/" + name, golden_path = ORVANE_SOURCE_DIR "/tests/titler/data/" + name;
-    if (update) golden::spit(golden_path, golden::slurp(made));
-    const bool same = !golden::slurp(made).empty() && golden::slurp(made) == golden::slurp(golden_path);
-    EXPECT_TRUE(same) << name << " differs from its golden; see " << run.shots;
-    if (!same) golden::compare_image(made, golden_path, run.shots + "/diff_" + name);
+    EXPECT_TRUE(golden::file_matches(made, golden_path, run.shots + "/diff_" + name));
   }
   EXPECT_EQ(run.made.size(), 2u);
   if (!HasFailure()) fs::remove_all(run.shots);

@@ -83,8 +83,8 @@ class GeometryExport : public testing::Test {
   // Opens the window, picks the format, names the file in the browser and
   // accepts; answers what the program said.
   std::string export_as(format_row row, const fs::path& where, const std::string& file) {
-    send_message(window, 46, inq_demon_god());
-    send_message(export_formats[row].button, 71);
+    send_message(window, kMsgPop, inq_demon_god());
+    send_message(export_formats[row].button, kMsgToggleOn);
     fs::create_directories(where);
     set_directory_demon(export_browser, where.c_str(), file.c_str(), nullptr);
     testing::internal::CaptureStderr();
@@ -93,7 +93,7 @@ class GeometryExport : public testing::Test {
   }
   void set_slider(float v) {
     float rgb[3] = {v, v, v};
-    send_message(the_export_settings.tolerance_slider, 8, nullptr, rgb);
+    send_message(the_export_settings.tolerance_slider, kMsgSetValue, nullptr, rgb);
   }
 };
 
@@ -255,7 +255,7 @@ std::string options_shown() {
 }
 
 TEST_F(GeometryExport, EachFormatShowsItsOptionsAndSuffix) {
-  send_message(window, 46, inq_demon_god());
+  send_message(window, kMsgPop, inq_demon_god());
   EXPECT_EQ(current_export_format, &export_formats[kWavefront]);
   EXPECT_EQ(export_formats[kWavefront].button->state, 255);
   const struct {
@@ -270,7 +270,7 @@ TEST_F(GeometryExport, EachFormatShowsItsOptionsAndSuffix) {
       {kAscii, "slider, export meshes@0/166, export vectors@166/166, export splines@332/166", "ascii"},
   };
   for (const auto& c : cases) {
-    send_message(export_formats[c.row].button, 71);
+    send_message(export_formats[c.row].button, kMsgToggleOn);
     EXPECT_EQ(current_export_format, &export_formats[c.row]);
     EXPECT_EQ(options_shown(), c.shown) << export_formats[c.row].label;
     EXPECT_STREQ(directory_demon_of(export_browser)->suffix, c.suffix);
@@ -280,14 +280,14 @@ TEST_F(GeometryExport, EachFormatShowsItsOptionsAndSuffix) {
 }
 
 TEST_F(GeometryExport, ReopeningKeepsTheFormatAndItsOptions) {
-  send_message(window, 46, inq_demon_god());
-  send_message(export_formats[kAscii].button, 71);
-  send_message(export_spline_toggle, 72);  // the operator turns splines off
-  send_message(export_mesh_toggle, 71);
+  send_message(window, kMsgPop, inq_demon_god());
+  send_message(export_formats[kAscii].button, kMsgToggleOn);
+  send_message(export_spline_toggle, kMsgToggleOff);  // the operator turns splines off
+  send_message(export_mesh_toggle, kMsgToggleOn);
   const std::string shown = options_shown();
-  send_message(window, 47);
+  send_message(window, kMsgPush);
   EXPECT_FALSE(window_open());
-  send_message(window, 46, inq_demon_god());
+  send_message(window, kMsgPop, inq_demon_god());
   EXPECT_TRUE(window_open());
   EXPECT_EQ(current_export_format, &export_formats[kAscii]);
   EXPECT_EQ(options_shown(), shown);
@@ -296,16 +296,16 @@ TEST_F(GeometryExport, ReopeningKeepsTheFormatAndItsOptions) {
   EXPECT_NE(the_export_settings.meshes, 0);
   EXPECT_EQ(export_spline_toggle->state, 0);
   // Destroying the window only hides it.
-  send_message(window, 1);
+  send_message(window, kMsgDestroy);
   EXPECT_FALSE(window_open());
-  send_message(window, 46, inq_demon_god());
+  send_message(window, kMsgPop, inq_demon_god());
   EXPECT_TRUE(window_open());
 }
 
 // What a browser field shows.
 std::string field_text(demon* field) {
   char text[1100] = "";
-  send_message(field, 9, nullptr, text);
+  send_message(field, kMsgGetValue, nullptr, text);
   return text;
 }
 
@@ -320,7 +320,7 @@ TEST_F(GeometryExport, AnotherOpeningStartsOnAnEmptyNameInTheSameFolder) {
   EXPECT_FALSE(window_open()) << "the export closes its window";
 
   // A name typed now is the whole name, not one appended to "title1".
-  send_message(window, 46, inq_demon_god());
+  send_message(window, kMsgPop, inq_demon_god());
   EXPECT_STREQ(r->file_name, "");
   EXPECT_EQ(field_text(r->file_field), "");
   EXPECT_STREQ(r->directory, dir.c_str()) << "the folder is kept";

@@ -71,7 +71,7 @@ class LayoutTest : public EditWindowTest {
     titler& t = *t_;
     // The view took the camera's device, which is the window's to free.
     if (t.edit_view_demon->device == device_) t.edit_view_demon->device = nullptr;
-    send_message(t.edit_view_demon, 1);
+    send_message(t.edit_view_demon, kMsgDestroy);
     for (set* s : {t.block_set, t.line_set, t.letter_set, t.attribute_set}) delete_set(s);
     install_titler_tools_services(saved_tools_);
     EditWindowTest::TearDown();
@@ -90,10 +90,10 @@ class LayoutTest : public EditWindowTest {
     t.line_set = create_set(sizeof(text_line), 100, 1, Text_Line_Class);
     t.block_set = create_set(sizeof(text_block), 10, 1, Text_Block_Class);
     t.attribute_set = create_set(sizeof(text_attribute), 10, 1, Text_Attribute_Class);
-    send_message(&l->base.header, 1);
-    send_message(&line->base.base.header, 1);
-    send_message(&b->base.base.header, 1);
-    send_message(&a->header, 1);
+    send_message(&l->base.header, kMsgDestroy);
+    send_message(&line->base.base.header, kMsgDestroy);
+    send_message(&b->base.base.header, kMsgDestroy);
+    send_message(&a->header, kMsgDestroy);
   }
 
   titler& t() { return *t_; }
@@ -197,7 +197,7 @@ class LayoutTest : public EditWindowTest {
       at = layout::next_position(l);
       made.push_back(l);
     }
-    for (letter* l : made) send_message(layout::obj(l), 1);
+    for (letter* l : made) send_message(layout::obj(l), kMsgDestroy);
     return right - left;
   }
 

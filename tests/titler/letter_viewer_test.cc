@@ -76,10 +76,7 @@ class LetterViewer : public testing::Test {
   void expect_screen(const std::string& name) {
     const std::string shot = dir + "/shot.png", golden = ORVANE_SOURCE_DIR "/tests/titler/data/" + name;
     ASSERT_EQ(gfx::screen_snapshot(shot.c_str()), 255);
-    if (std::getenv("ORVANE_UPDATE_GOLDENS")) golden::spit(golden, golden::slurp(shot));
-    const bool same = golden::slurp(shot) == golden::slurp(golden);
-    EXPECT_TRUE(same) << golden << " differs; see " << dir << "/diff.png";
-    if (!same) golden::compare_image(shot, golden, dir + "/diff.png");
+    EXPECT_TRUE(golden::file_matches(shot, golden, dir + "/diff.png"));
   }
 };
 
@@ -223,11 +220,11 @@ TEST_F(LetterViewer, LeavingTheWindowResetsTheLightingOnce) {
   lights[1].colour[2] = 0.5f;  // marks the definition
   call(kGenBoxIn, at(0.3, 0.3));
   EXPECT_EQ(ed->procedures[kGenBoxOut], titler_glitz_boxout);
-  send_message(ed, 44, nullptr, nullptr);
+  send_message(ed, kMsgBoxOut, nullptr, nullptr);
   EXPECT_EQ(ed->procedures[kGenBoxOut], nullptr);
   EXPECT_FLOAT_EQ(lights[1].colour[2], gfx::detail::light_def{}.colour[2]);
   lights[1].colour[2] = 0.5f;
-  send_message(ed, 44, nullptr, nullptr);
+  send_message(ed, kMsgBoxOut, nullptr, nullptr);
   EXPECT_FLOAT_EQ(lights[1].colour[2], 0.5f);
 }
 

@@ -88,22 +88,22 @@ class LightsPanel : public lights_test::Lights {
     Lights::TearDown();
   }
   static lights_panel& p() { return the_lights_panel; }
-  static void pop() { send_message(p().window, 46, inq_demon_god()); }
+  static void pop() { send_message(p().window, kMsgPop, inq_demon_god()); }
   static void press(demon* chit) {
     event e{};
     e.code = 38;
-    send_message(chit, 38, nullptr, &e);
+    send_message(chit, kMsgButton1Down, nullptr, &e);
   }
   static std::vector<float> tool_colour() {
     std::vector<float> rgb(3, -1);
-    send_message(p().colour_tool, 9, nullptr, rgb.data());
+    send_message(p().colour_tool, kMsgGetValue, nullptr, rgb.data());
     return rgb;
   }
   static void key(demon* d, int k) {
     event e{};
     e.code = 48;
     e.keystroke = static_cast<int16_t>(k);
-    send_message(d, 48, nullptr, &e);
+    send_message(d, kMsgKeystroke, nullptr, &e);
   }
   template <typename F>
   static std::string messages_of(F f) {
@@ -160,7 +160,7 @@ TEST_F(LightsPanel, TypedDegreesBecomeRadiansAndReachTheLettersOnlyOnCheck) {
 
   // N publishes nothing and takes the window away; shown again, it holds
   // the current lights, not what was typed.
-  send_message(p().window, 71, nullptr, const_cast<char*>("N"));
+  send_message(p().window, kMsgSpecial, nullptr, const_cast<char*>("N"));
   EXPECT_FLOAT_EQ(the_lights.current.angle[3], kPi / 4);
   EXPECT_EQ(calls.soft_shadow_calls, 0);
   EXPECT_EQ(p().window->popped, 0) << "N closes the dialog";
@@ -170,7 +170,7 @@ TEST_F(LightsPanel, TypedDegreesBecomeRadiansAndReachTheLettersOnlyOnCheck) {
   holdFocusStringWidget(field);
   edit_string_select_all(field);
   for (int k : {int{'9'}, int{'0'}, 13}) key(field, k);
-  send_message(p().window, 71, nullptr, const_cast<char*>("Y"));
+  send_message(p().window, kMsgSpecial, nullptr, const_cast<char*>("Y"));
   EXPECT_FLOAT_EQ(the_lights.current.angle[3], kPi / 2);
   EXPECT_EQ(calls.letter_light_reads, 1);
   EXPECT_EQ(calls.soft_shadow_calls, 1);
@@ -187,7 +187,7 @@ TEST_F(LightsPanel, TheColourToolMovesBetweenChitsAndClosesWithTheWindow) {
   EXPECT_EQ(static_cast<toggleswitch*>(p().light_toggles[2])->state, 255);
   EXPECT_EQ(tool_colour(), (std::vector<float>{0, 0, 0}));
   float red[3] = {1, 0, 0};
-  send_message(tool, 8, nullptr, red);  // the operator picks red
+  send_message(tool, kMsgSetValue, nullptr, red);  // the operator picks red
   EXPECT_FLOAT_EQ(the_lights.state.colour[2][0], 1);
   EXPECT_FLOAT_EQ(the_lights.current.colour[2][0], 0) << "only the check button publishes";
 
@@ -198,12 +198,12 @@ TEST_F(LightsPanel, TheColourToolMovesBetweenChitsAndClosesWithTheWindow) {
   const std::vector<float> ambient = tool_colour();
   EXPECT_NEAR(ambient[0], 0.1f, 1e-6);
   float blue[3] = {0, 0, 1};
-  send_message(tool, 8, nullptr, blue);
+  send_message(tool, kMsgSetValue, nullptr, blue);
   EXPECT_FLOAT_EQ(the_lights.state.ambient[2], 1);
   EXPECT_FLOAT_EQ(the_lights.state.colour[2][2], 0);
 
   // The window manager's close: the tool goes, the dialog only goes down.
-  send_message(p().window, 1);
+  send_message(p().window, kMsgDestroy);
   EXPECT_EQ(p().colour_tool, nullptr);
   EXPECT_EQ(p().change_callback, nullptr);
   EXPECT_EQ(p().window->popped, 0);
@@ -247,7 +247,7 @@ TEST_F(LightsPanel, TheKeyframeMenuTogglesChooseTheListsKeysGoInto) {
     EXPECT_EQ(t->box[2], at.width);
   }
   EXPECT_EQ(any_lights_selected(), 1);
-  send_message(p().menu_lights[0], 72);  // "L1" off: light index 0, the dialog's "light 4"
+  send_message(p().menu_lights[0], kMsgToggleOff);  // "L1" off: light index 0, the dialog's "light 4"
   EXPECT_EQ(the_lights.state.light_selected[0], 0);
   calls.cell = 12;
   add_light_keyframes();
@@ -255,7 +255,7 @@ TEST_F(LightsPanel, TheKeyframeMenuTogglesChooseTheListsKeysGoInto) {
   for (int i = 1; i < 4; ++i) EXPECT_NE(the_lights.state.light_keys[i], nullptr) << i;
   EXPECT_NE(the_lights.state.ambient_keys, nullptr);
   EXPECT_NE(the_lights.state.shadow_keys, nullptr);
-  send_message(p().menu_lights[0], 71);
+  send_message(p().menu_lights[0], kMsgToggleOn);
   EXPECT_EQ(the_lights.state.light_selected[0], 1);
 }
 

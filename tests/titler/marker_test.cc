@@ -40,7 +40,7 @@ TEST_F(Marker, DrawsHilitesAndErasesInTheOverlayOnlyInTextMode) {
   for (const row& r : rows) {
     gl_set_win(window->window);
     gl_clear_over();
-    if (r.message == 22) send_message(&t.marker->base.header, 19, c, c);
+    if (r.message == 22) send_message(&t.marker->base.header, kMsgDraw, c, c);
     t.keyboard_mode = r.mode;
     send_message(&t.marker->base.header, r.message, c, c);
     EXPECT_EQ(overlay_at(x, y), r.expected) << "message " << r.message << " mode " << r.mode;
@@ -54,7 +54,7 @@ TEST_F(Marker, DrawBringsItsAgentToTheFrontWithAFreshBox) {
   send_message(vd, kMsgViewAddAgent, nullptr, other);
   ASSERT_EQ(ed->first_kid, other);
   t.insertion_point = {200, 100, 0};
-  send_message(&t.marker->base.header, 19, cam, cam);
+  send_message(&t.marker->base.header, kMsgDraw, cam, cam);
   EXPECT_EQ(ed->first_kid, t.marker_agent);
   int x, y;
   window_pixel(200, 100, &x, &y);
@@ -105,7 +105,7 @@ TEST_F(Marker, FlaggedRunsAreUnderlinedFivePixelsBelowTheBaseline) {
   t.mark_last = letters[3];
   gl_set_win(window->window);
   gl_clear_over();
-  send_message(&t.marker->base.header, 19, cam, cam);
+  send_message(&t.marker->base.header, kMsgDraw, cam, cam);
   extent e[5];
   for (int i = 0; i < 5; ++i) send_message(&letters[i]->base.header, kMsgGetExtent, nullptr, &e[i]);
   const float under = letters[0]->base.position.y - 5;
@@ -122,7 +122,7 @@ TEST_F(Marker, FlaggedRunsAreUnderlinedFivePixelsBelowTheBaseline) {
   EXPECT_EQ(at((e[4].min_x + e[4].max_x) / 2), 0);
 
   // Erasing takes the underline away with the bar.
-  send_message(&t.marker->base.header, 22, cam, cam);
+  send_message(&t.marker->base.header, kMsgErase, cam, cam);
   EXPECT_EQ(at((e[1].min_x + e[1].max_x) / 2), 0);
 }
 
@@ -133,7 +133,7 @@ TEST_F(Marker, ACarriageReturnIsNeverUnderlined) {
     t.mark_first = only;
     gl_set_win(window->window);
     gl_clear_over();
-    send_message(&t.marker->base.header, 19, cam, cam);
+    send_message(&t.marker->base.header, kMsgDraw, cam, cam);
     int x, y;
     window_pixel(0, letters[0]->base.position.y - 5, &x, &y);
     int n = 0;
@@ -192,7 +192,7 @@ TEST_F(MarkerGrab, AboveThreeQuartersOfThePointSizeIsAPointSizeGrab) {
     EXPECT_FLOAT_EQ(t.drag_origin.y, t.insertion_point.y + kPointSize - c.y);
     EXPECT_NE(block->left_margin->header.flags & 0x4, 0) << "margins frozen";
     EXPECT_EQ(block->display_list, -1);
-    send_message(&t.current_attribute->header, 1);
+    send_message(&t.current_attribute->header, kMsgDestroy);
     t.current_attribute = nullptr;
   }
   g()->procedures[kGenLocMove] = g()->procedures[kGenB1Up] = nullptr;

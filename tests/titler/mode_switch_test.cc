@@ -144,8 +144,8 @@ class MovesMode : public testing::Test {
       titler_process_keystroke(t, &e);
     }
   }
-  void to_moves() { send_message(moves, 71); }
-  void to_text() { send_message(text, 71); }
+  void to_moves() { send_message(moves, kMsgToggleOn); }
+  void to_text() { send_message(text, kMsgToggleOn); }
   demon* ed() { return t->event_demon; }
   std::vector<demon*> kids() {
     std::vector<demon*> all;
@@ -196,7 +196,7 @@ TEST_F(MovesMode, TheMovesButtonMakesEveryBlockAnAgentAndTextBringsTheTypingAgen
   text_block* cursor_block = t->current_block;
   send_message(obj(typed), kMsgSetSelected, nullptr, reinterpret_cast<void*>(1));
   demon* font_window = t->font_tool->parent;
-  send_message(font_window, 46, inq_demon_god());
+  send_message(font_window, kMsgPop, inq_demon_god());
   ASSERT_NE(font_window->popped, 0);
 
   to_moves();
@@ -345,7 +345,7 @@ TEST_F(MovesMode, AltHeldInMovesModeSendsEveryKeyToTheEditAreaAndReachesTheAgent
     event e = {};
     e.code = 48;
     e.keystroke = static_cast<int16_t>(k.key);
-    send_message(ed(), 48, nullptr, &e);
+    send_message(ed(), kMsgKeystroke, nullptr, &e);
     for (text_block* b : {typed, empty}) EXPECT_EQ(agent_of(b)->rotate_mode, k.rotate_mode);
     if (k.filtered) {
       ASSERT_NE(top_filter(), nullptr);
@@ -358,7 +358,7 @@ TEST_F(MovesMode, AltHeldInMovesModeSendsEveryKeyToTheEditAreaAndReachesTheAgent
   event plain = {};
   plain.code = 48;
   plain.keystroke = 'x';
-  send_message(ed(), 48, nullptr, &plain);
+  send_message(ed(), kMsgKeystroke, nullptr, &plain);
   EXPECT_EQ(top_filter(), before);
   EXPECT_EQ(agent_of(typed)->rotate_mode, 0);
 }
@@ -371,7 +371,7 @@ TEST_F(MovesMode, AnAltReleaseTakesOutOnlyTheFilterItsPressPushed) {
     event e = {};
     e.code = 48;
     e.keystroke = static_cast<int16_t>(key);
-    send_message(ed(), 48, nullptr, &e);
+    send_message(ed(), kMsgKeystroke, nullptr, &e);
   };
   demon* dialog = create_demon(nullptr, 10, 10, nullptr);
   event_filter* outer = push_event_filter(dialog, 7);
@@ -386,7 +386,7 @@ TEST_F(MovesMode, AnAltReleaseTakesOutOnlyTheFilterItsPressPushed) {
   alt(1001);
   EXPECT_EQ(top_filter(), outer);
   remove_event_filter(outer);
-  send_message(dialog, 1);
+  send_message(dialog, kMsgDestroy);
 }
 
 TEST_F(MovesMode, AnAltKeyChangedOutsideTheWindowReachesTheAgentsAtTheNextBoxIn) {
@@ -397,18 +397,18 @@ TEST_F(MovesMode, AnAltKeyChangedOutsideTheWindowReachesTheAgentsAtTheNextBoxIn)
   // reports it), the pump saw no press.
   set_play_on(255);
   gl_input.rec_alt = 1;
-  send_message(ed(), 43, nullptr, &in);
+  send_message(ed(), kMsgBoxIn, nullptr, &in);
   EXPECT_EQ(agent_of(typed)->rotate_mode, 1);
   EXPECT_EQ(agent_of(empty)->rotate_mode, 1);
   // The pump saw it now: both agree, nothing is sent.
   gl_input.modifiers |= 1;
   agent_of(typed)->rotate_mode = 0;
-  send_message(ed(), 43, nullptr, &in);
+  send_message(ed(), kMsgBoxIn, nullptr, &in);
   EXPECT_EQ(agent_of(typed)->rotate_mode, 0);
   // Released away from the window.
   agent_of(typed)->rotate_mode = 1;
   gl_input.rec_alt = 0;
-  send_message(ed(), 43, nullptr, &in);
+  send_message(ed(), kMsgBoxIn, nullptr, &in);
   EXPECT_EQ(agent_of(typed)->rotate_mode, 0);
   EXPECT_EQ(agent_of(empty)->rotate_mode, 0);
 }
@@ -524,7 +524,7 @@ TEST_F(MovesMode, AClickOnEmptySpaceDeselectsEveryBlockAndShowsTheCamera) {
   ed()->kid_under_cursor = nullptr;
   event press = {};
   press.code = 38;
-  send_message(ed(), 38, nullptr, &press);
+  send_message(ed(), kMsgButton1Down, nullptr, &press);
   for (text_block* b : {typed, empty}) EXPECT_EQ(selected(b), 0);
   EXPECT_EQ(agent_of(typed)->handle_count, 0) << "its agent is deselected";
   ASSERT_EQ(calls.objects.size(), 1u);
@@ -535,7 +535,7 @@ TEST_F(MovesMode, AClickOnEmptySpaceDeselectsEveryBlockAndShowsTheCamera) {
   // On a block agent the press goes to it and its block becomes the
   // keyframer's object.
   ed()->kid_under_cursor = agent_demon(empty);
-  send_message(ed(), 38, nullptr, &press);
+  send_message(ed(), kMsgButton1Down, nullptr, &press);
   EXPECT_EQ(selected(empty), 1);
   EXPECT_EQ(t->current_block, empty);
   ASSERT_EQ(calls.objects.size(), 2u);

@@ -175,14 +175,17 @@ class OperatorRun : public testing::Test {
   std::size_t against_golden(const char* name, const int a[4], std::size_t allowed) {
     move(kDesktop, 600);
     const std::string golden = std::string(ORVANE_SOURCE_DIR "/tests/titler/data/") + name;
-    if (std::getenv("ORVANE_UPDATE_GOLDENS")) {
+    EXPECT_TRUE(golden::labelled(golden));
+    if (golden::updating()) {
       std::this_thread::sleep_for(std::chrono::seconds(2));
       int w = 0, h = 0;
       std::vector<std::uint8_t> rgb;
       if (!screen(&w, &h, &rgb)) return SIZE_MAX;
       const std::string crop = std::to_string(a[2]) + "x" + std::to_string(a[3]) + "+" + std::to_string(a[0]) + "+" +
                                std::to_string(a[1]);
-      run({convert, grab, "-crop", crop, "+repage", golden});
+      const std::string made = dir + "/golden_" + name;
+      run({convert, grab, "-crop", crop, "+repage", made});
+      EXPECT_TRUE(golden::file_matches(made, golden));
     }
     int gw = 0, gh = 0;
     std::vector<std::uint8_t> want;

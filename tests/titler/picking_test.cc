@@ -144,7 +144,7 @@ TEST_F(Picking, SwitchingTheLevelLeavesOnlyTheCurrentBlockSelected) {
   EXPECT_EQ(selected(block), 1);
   EXPECT_EQ(selected(other), 0);
   EXPECT_EQ(t.select_level, 0);
-  send_message(obj(other), 1);
+  send_message(obj(other), kMsgDestroy);
 }
 
 TEST_F(Picking, ReleasingALetterDragPlacesTheCursorAndClearsTheFlags) {

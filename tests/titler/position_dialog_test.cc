@@ -47,7 +47,7 @@ class Position : public LayoutTest {
     tk.get_curr_keyframe_object = [] { return keyframer_object; };
     saved_titler_keyframer_ = install_titler_keyframer_services(tk);
     // The agents' own set, as moves mode uses it.
-    send_message(create_generic_agent(nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 1);
+    send_message(create_generic_agent(nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), kMsgDestroy);
   }
   void TearDown() override {
     if (!ORVANE_TEST_HAVE_FONTS) return;
@@ -367,9 +367,9 @@ TEST(PositionDialog, ControlsSetTheSnapFields) {
                                 toggle_field{t->rotation_snap_toggle, &t->rotation_snap}}) {
     ASSERT_NE(c.toggle, nullptr);
     EXPECT_EQ(*c.field, 0);
-    send_message(c.toggle, 71);
+    send_message(c.toggle, kMsgToggleOn);
     EXPECT_EQ(*c.field, 255);
-    send_message(c.toggle, 72);
+    send_message(c.toggle, kMsgToggleOff);
     EXPECT_EQ(*c.field, 0);
   }
   float v = 0;
@@ -382,8 +382,8 @@ TEST(PositionDialog, ControlsSetTheSnapFields) {
   // snap off.
   popWidget(dialog);
   float size = 40, step = 0;
-  send_message(t->grid_size_value, 8, nullptr, &size);
-  send_message(t->rotation_value, 8, nullptr, &step);
+  send_message(t->grid_size_value, kMsgSetValue, nullptr, &size);
+  send_message(t->rotation_value, kMsgSetValue, nullptr, &step);
   EXPECT_EQ(t->grid_size, 40);
   EXPECT_EQ(t->rotation_step, 0);
   t->rotation_snap = 255;

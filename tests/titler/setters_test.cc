@@ -146,7 +146,7 @@ TEST_F(Setters, AFontAlreadyLoadedIsNotLoadedAgain) {
   font* first = create_font_object(fonts_, "NimbusSans-Regular", nullptr);
   ASSERT_NE(first, nullptr);
   char name[256] = {};
-  send_message(&first->base.header, 12, nullptr, name);
+  send_message(&first->base.header, kMsgGetName, nullptr, name);
   type("ab");
   t().mark_first = t().mark_last = letters()[0];
   titler_set_font(&t(), name);
@@ -180,11 +180,11 @@ TEST_F(Setters, TheFontToolNamesTheFontAndItsDirectory) {
   titler_put_font_name(&t());
   EXPECT_STREQ(Font_dir, ORVANE_TEST_FONT_DIR);
   char name[256] = {};
-  send_message(&t().current_font->base.header, 12, nullptr, name);
+  send_message(&t().current_font->base.header, kMsgGetName, nullptr, name);
   EXPECT_EQ(fonts_->count, 1);
   EXPECT_NE(std::string(name).find("Mono"), std::string::npos) << name;
   t().font_tool = nullptr;
-  send_message(tool, 1);
+  send_message(tool, kMsgDestroy);
 }
 
 TEST_F(Setters, AFontIsRefusedForExternalLetters) {

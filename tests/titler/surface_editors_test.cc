@@ -37,10 +37,10 @@ TEST(TransparencyControl, ThePercentageFollowsTheSliderAndGetGivesItsValueThrice
   };
   for (const auto& k : cases) {
     float rgb[3] = {k.rgb[0], k.rgb[1], k.rgb[2]};
-    send_message(d, 8, nullptr, rgb);
+    send_message(d, kMsgSetValue, nullptr, rgb);
     EXPECT_STREQ(c->percentage->text, k.shown) << k.rgb[0] << " " << k.rgb[1] << " " << k.rgb[2];
     float out[3] = {-1, -1, -1};
-    send_message(d, 9, nullptr, out);
+    send_message(d, kMsgGetValue, nullptr, out);
     for (float v : out) EXPECT_FLOAT_EQ(v, k.value);
   }
 }
@@ -75,7 +75,7 @@ void type_into(demon* field, const std::string& keys) {
   for (char c : keys) {
     event e{};
     e.keystroke = static_cast<int16_t>(c);
-    send_message(field, 48, nullptr, &e);
+    send_message(field, kMsgKeystroke, nullptr, &e);
   }
 }
 
@@ -103,16 +103,16 @@ TEST_F(SurfaceEditors, OutlineShowsThicknessNegatedAndAnglesInDegrees) {
   part.bevel_angle1 = static_cast<float>(M_PI / 2);
   part.bevel_angle2 = 0.25f;
   part.reflectance.values[4] = 0.75f;
-  send_message(w, 8, nullptr, &part);
+  send_message(w, kMsgSetValue, nullptr, &part);
   EXPECT_STREQ(e->thickness->text, "1");
   EXPECT_STREQ(e->bevel_angle1->text, "90");
   EXPECT_EQ(e->bevel->state, 0);
 
   type_into(e->thickness, "2.5\r");
   type_into(e->bevel_angle2, "200\r");  // beyond 180 degrees: reset to pi
-  send_message(e->bevel, 71);
+  send_message(e->bevel, kMsgToggleOn);
   outline_surface out{};
-  send_message(w, 9, nullptr, &out);
+  send_message(w, kMsgGetValue, nullptr, &out);
   EXPECT_FLOAT_EQ(out.thickness, -2.5f);
   EXPECT_FLOAT_EQ(out.bevel_angle1, static_cast<float>(M_PI / 2));
   EXPECT_FLOAT_EQ(out.bevel_angle2, static_cast<float>(M_PI));
@@ -129,15 +129,15 @@ TEST_F(SurfaceEditors, DropShadowKeepsOffsetZAndTakesTheOtherControls) {
   part.offset[0] = 3, part.offset[1] = -4, part.offset[2] = 9.5f;
   part.soft_shadow_on = 255;
   part.transparency[0] = 0.2f, part.transparency[1] = 0.4f, part.transparency[2] = 0.6f;
-  send_message(w, 8, nullptr, &part);
+  send_message(w, kMsgSetValue, nullptr, &part);
   EXPECT_EQ(e->soft_shadow->state, 255);
   auto* tc = static_cast<transparency_control*>(e->transparency->user_data);
   EXPECT_STREQ(tc->percentage->text, "40%");
   float xy[2] = {7, 8};
-  send_message(e->offset, 8, nullptr, xy);
-  send_message(e->soft_shadow, 72);
+  send_message(e->offset, kMsgSetValue, nullptr, xy);
+  send_message(e->soft_shadow, kMsgToggleOff);
   dropshadow_surface out{};
-  send_message(w, 9, nullptr, &out);
+  send_message(w, kMsgGetValue, nullptr, &out);
   EXPECT_FLOAT_EQ(out.offset[0], 7);
   EXPECT_FLOAT_EQ(out.offset[1], 8);
   EXPECT_FLOAT_EQ(out.offset[2], 9.5f);
@@ -160,14 +160,14 @@ TEST_F(SurfaceEditors, KeyAlphaAndTheApplyModeAreEnabledByThePanelMode) {
     part.color = off_colour();
     part.color.mode = k.mode;
     part.color.constant[0] = static_cast<float>(k.mode);  // every set differs
-    send_message(w, 8, nullptr, &part);
+    send_message(w, kMsgSetValue, nullptr, &part);
     EXPECT_EQ(widget_input_on(e->key_alpha), k.key_alpha != 0) << "set, mode " << k.mode;
     EXPECT_EQ(widget_input_on(e->apply_mode.pulldown), k.pulldown != 0) << "set, mode " << k.mode;
   }
   // A press on a toggle changes them at once.
-  send_message(panel(w)->image_toggle, 71);
+  send_message(panel(w)->image_toggle, kMsgToggleOn);
   EXPECT_TRUE(widget_input_on(e->key_alpha));
-  send_message(panel(w)->constant_toggle, 71);
+  send_message(panel(w)->constant_toggle, kMsgToggleOn);
   EXPECT_FALSE(widget_input_on(e->key_alpha));
   EXPECT_FALSE(widget_input_on(e->apply_mode.pulldown));
 }
@@ -192,24 +192,24 @@ TEST_F(SurfaceEditors, AcceptSplatsByTheApplyModeAndCallsTheApply) {
     EXPECT_EQ(e->apply_mode.mode, k.mode);
     EXPECT_STREQ(static_cast<pulldown_switch*>(e->apply_mode.pulldown)->label, k.label);
     t().splat_part = 0;
-    send_message(w, 71, nullptr, const_cast<char*>("Y"));
+    send_message(w, kMsgSpecial, nullptr, const_cast<char*>("Y"));
     EXPECT_EQ(t().splat_part, kPartOutline);
     EXPECT_EQ(ls[0]->outline_uv_rect != nullptr, k.placed) << k.label;
     EXPECT_EQ(ls[0]->fill_uv_rect, nullptr);
     outline_surface out{};
-    send_message(w, 9, nullptr, &out);
+    send_message(w, kMsgGetValue, nullptr, &out);
     EXPECT_EQ(out.color.map_extent, k.mode);
   }
   EXPECT_EQ(applies, 3);
   EXPECT_EQ(applied_editor, w);
-  send_message(w, 71, nullptr, const_cast<char*>("N"));
+  send_message(w, kMsgSpecial, nullptr, const_cast<char*>("N"));
   EXPECT_EQ(applies, 3) << "only Y accepts";
 }
 
 // As the style menu's fill callback: the part into the current surface,
 // then onto the marked letters or selected blocks.
 void apply_fill(demon* editor, titler* t) {
-  send_message(editor, 9, nullptr, &t->current_surface.fill);
+  send_message(editor, kMsgGetValue, nullptr, &t->current_surface.fill);
   t->edit_part = kPartFill;
   titler_set_surface_attributes(t);
 }
@@ -222,7 +222,7 @@ TEST_F(SurfaceEditors, InMovesModeTheStyleGoesToTheSelectedBlocksOnly) {
   fill_surface part = t().current_surface.fill;
   part.color.mode = kSurfaceConstant;
   part.color.constant[0] = 1, part.color.constant[1] = 0, part.color.constant[2] = 0;
-  send_message(w, 8, nullptr, &part);
+  send_message(w, kMsgSetValue, nullptr, &part);
   const auto block_style = [&] {
     void* a = nullptr;
     send_message(obj(block()), kMsgGetAttributes, nullptr, &a);
@@ -230,12 +230,12 @@ TEST_F(SurfaceEditors, InMovesModeTheStyleGoesToTheSelectedBlocksOnly) {
   };
   const surface_color before = block_style();
   ::testing::internal::CaptureStderr();
-  send_message(w, 71, nullptr, const_cast<char*>("Y"));
+  send_message(w, kMsgSpecial, nullptr, const_cast<char*>("Y"));
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("Must select block to set style."), std::string::npos);
   EXPECT_FLOAT_EQ(block_style().constant[1], before.constant[1]);
 
   block()->base.base.selected = 1;
-  send_message(w, 71, nullptr, const_cast<char*>("Y"));
+  send_message(w, kMsgSpecial, nullptr, const_cast<char*>("Y"));
   EXPECT_FLOAT_EQ(block_style().constant[0], 1);
   EXPECT_FLOAT_EQ(block_style().constant[1], 0);
   int32_t whole = 0;
@@ -249,23 +249,23 @@ TEST(SurfaceEditorWindows, ClosingAnEditorClosesItsPanelsTools) {
   auto* w = static_cast<demon*>(get_named_object("fill attribute editor"));
   ASSERT_NE(w, nullptr);
   auto* p = static_cast<color_panel*>(static_cast<surface_editor*>(w->user_data)->panel->user_data);
-  send_message(w, 46, inq_demon_god());
+  send_message(w, kMsgPop, inq_demon_god());
   fill_surface part{};
   part.color = off_colour();
   part.color.mode = kSurfaceConstant;
-  send_message(w, 8, nullptr, &part);
-  send_message(p->preview, 38);
+  send_message(w, kMsgSetValue, nullptr, &part);
+  send_message(p->preview, kMsgButton1Down);
   ASSERT_NE(p->color_tool, nullptr);
   for (int code : {47, 1}) {
     send_message(w, code);
     EXPECT_EQ(p->color_tool, nullptr) << code;
     EXPECT_EQ(get_named_object("fill attribute editor"), w) << "the editor stays";
-    send_message(w, 46, inq_demon_god());
+    send_message(w, kMsgPop, inq_demon_god());
     EXPECT_EQ(p->color_tool, nullptr) << "opening again shows no tool";
-    send_message(p->preview, 38);
+    send_message(p->preview, kMsgButton1Down);
     EXPECT_NE(p->color_tool, nullptr);
   }
-  send_message(w, 47);
+  send_message(w, kMsgPush);
 }
 
 TEST(CheckEditor, SetAndGetTheTwoFrequencies) {
@@ -273,12 +273,12 @@ TEST(CheckEditor, SetAndGetTheTwoFrequencies) {
   generic_demon* d = create_check_editor(300, 180);
   ASSERT_NE(d, nullptr);
   float out[2] = {};
-  send_message(d, 9, nullptr, out);
+  send_message(d, kMsgGetValue, nullptr, out);
   EXPECT_FLOAT_EQ(out[0], 1);
   EXPECT_FLOAT_EQ(out[1], 1);
   float in[2] = {12, -30000};  // no range
-  send_message(d, 8, nullptr, in);
-  send_message(d, 9, nullptr, out);
+  send_message(d, kMsgSetValue, nullptr, in);
+  send_message(d, kMsgGetValue, nullptr, out);
   EXPECT_FLOAT_EQ(out[0], 12);
   EXPECT_FLOAT_EQ(out[1], -30000);
 }

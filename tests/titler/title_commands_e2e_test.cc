@@ -80,10 +80,7 @@ class TitleCommandsProgram : public testing::Test {
     for (size_t n = 1; n <= stage_goldens.size(); ++n) {
       const std::string made = dir + "/stage_" + std::to_string(n) + ".png", diff = made + ".diff.png";
       const std::string golden = ORVANE_SOURCE_DIR "/tests/titler/data/" + stage_goldens[n - 1];
-      if (std::getenv("ORVANE_UPDATE_GOLDENS")) spit(golden, slurp(made));
-      const bool same = !slurp(made).empty() && slurp(made) == slurp(golden);
-      EXPECT_TRUE(same) << golden << " differs; see " << diff;
-      if (!same) compare_image(made, golden, diff);
+      EXPECT_TRUE(golden::file_matches(made, golden, diff));
     }
     EXPECT_FALSE(std::filesystem::exists(dir + "/stage_" + std::to_string(stage_goldens.size() + 1) + ".png"));
     const std::string written = slurp(work + "/out.txt");

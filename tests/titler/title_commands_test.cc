@@ -275,7 +275,7 @@ TEST_F(TitleCommands, ExportWritesTheBlockAndClosesItsWindow) {
   auto* window = static_cast<demon*>(get_named_object("ascii save window"));
   ASSERT_NE(window, nullptr);
   type("ab\rcd");
-  send_message(window, 46, inq_demon_god());
+  send_message(window, kMsgPop, inq_demon_god());
   ASSERT_TRUE(widget_visible(window));
   EXPECT_EQ(exported(), "ab\ncd\n");
   EXPECT_FALSE(widget_visible(window));
@@ -289,7 +289,7 @@ TEST_F(TitleCommands, AFailedWriteIsReportedAndKeepsTheWindowAndTheOldFile) {
   type(std::string(200, 'w'));
   spit(file("out.txt"), "old text\n");
   set_directory_demon(t->write_text_tool, dir.c_str(), "out.txt", nullptr);
-  send_message(window, 46, inq_demon_god());
+  send_message(window, kMsgPop, inq_demon_god());
   struct sigaction ignore = {}, was = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &was);
@@ -320,7 +320,7 @@ TEST_F(TitleCommands, AFailedWriteIsReportedAndKeepsTheWindowAndTheOldFile) {
   titler_ascii_save(t);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(widget_visible(window));
-  send_message(window, 47, inq_demon_god());
+  send_message(window, kMsgPush, inq_demon_god());
 }
 
 TEST_F(TitleCommands, LoadAndSaveLabelsAndWhereTheToolsPointAfterwards) {
@@ -377,8 +377,8 @@ TEST_F(TitleCommands, ClearLeavesOneEmptySelectedBlockAndTheStartingStyle) {
   t->leading = 3;
   t->tab_size = 20;
   int right = 1;
-  send_message(t->justify_menu, 14, nullptr, &right);
-  send_message(t->title_name_demon, 8, nullptr, const_cast<char*>("Title Name: old"));
+  send_message(t->justify_menu, kMsgUpdateValue, nullptr, &right);
+  send_message(t->title_name_demon, kMsgSetValue, nullptr, const_cast<char*>("Title Name: old"));
   ASSERT_EQ(block_count(), 2);
   setQuibBatchOverwriteMode();
   testing::internal::CaptureStderr();
@@ -398,7 +398,7 @@ TEST_F(TitleCommands, ClearLeavesOneEmptySelectedBlockAndTheStartingStyle) {
   EXPECT_EQ(t->leading, 10);
   EXPECT_EQ(t->tab_size, 150);
   int j = -1;
-  send_message(t->justify_menu, 9, nullptr, &j);
+  send_message(t->justify_menu, kMsgGetValue, nullptr, &j);
   EXPECT_EQ(j, 0);
   EXPECT_EQ(static_cast<edit_value_demon*>(t->point_size_value)->value, 50);
   EXPECT_EQ(static_cast<edit_value_demon*>(t->leading_value)->value, 10);

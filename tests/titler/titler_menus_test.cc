@@ -51,7 +51,7 @@ void type_into(demon* field, const std::string& keys) {
   for (char c : keys) {
     event e{};
     e.keystroke = static_cast<int16_t>(c);
-    send_message(field, 48, nullptr, &e);
+    send_message(field, kMsgKeystroke, nullptr, &e);
   }
 }
 
@@ -109,9 +109,9 @@ TEST_F(TextPanel, ApplyingTheOutlineEditorSetsItsPartOnly) {
   outline_surface edited = before.outline;
   edited.thickness = 7;
   edited.bevel = 255;
-  send_message(outline, 8, nullptr, &edited);
+  send_message(outline, kMsgSetValue, nullptr, &edited);
   t->edit_part = 0;
-  send_message(outline, 71, nullptr, const_cast<char*>("Y"));
+  send_message(outline, kMsgSpecial, nullptr, const_cast<char*>("Y"));
   EXPECT_EQ(t->edit_part, 1);
   EXPECT_EQ(t->current_surface.outline.thickness, 7);
   EXPECT_EQ(t->current_surface.outline.bevel, 255);
@@ -124,13 +124,13 @@ TEST_F(TextPanel, TheEditorsPanelHandsEachEditorItsPart) {
   s.fill.key_alpha = 255;
   s.outline.thickness = 3;
   s.dropshadow.offset[0] = 11;
-  send_message(t->editors_menu, 8, nullptr, &s);
+  send_message(t->editors_menu, kMsgSetValue, nullptr, &s);
   fill_surface fill{};
   outline_surface outline{};
   dropshadow_surface shadow{};
-  send_message(static_cast<demon*>(get_named_object("fill attribute editor")), 9, nullptr, &fill);
-  send_message(static_cast<demon*>(get_named_object("outline attribute editor")), 9, nullptr, &outline);
-  send_message(static_cast<demon*>(get_named_object("dropshadow attribute editor")), 9, nullptr, &shadow);
+  send_message(static_cast<demon*>(get_named_object("fill attribute editor")), kMsgGetValue, nullptr, &fill);
+  send_message(static_cast<demon*>(get_named_object("outline attribute editor")), kMsgGetValue, nullptr, &outline);
+  send_message(static_cast<demon*>(get_named_object("dropshadow attribute editor")), kMsgGetValue, nullptr, &shadow);
   EXPECT_EQ(fill.key_alpha, 255);
   EXPECT_EQ(outline.thickness, 3);
   EXPECT_EQ(shadow.offset[0], 11);
@@ -142,34 +142,34 @@ TEST_F(TextPanel, TheWriteTextWindowReadsItsDirectoryAgainWhenItOpens) {
   set_directory_demon(t->write_text_tool, dir.path.c_str(), "", nullptr);
   auto* window = static_cast<demon*>(get_named_object("ascii save window"));
   ASSERT_NE(window, nullptr);
-  send_message(window, 46, inq_demon_god());
+  send_message(window, kMsgPop, inq_demon_god());
   EXPECT_FALSE(lists(t->write_text_tool, "new.txt"));
-  send_message(window, 47, inq_demon_god());
+  send_message(window, kMsgPush, inq_demon_god());
   dir.touch("/new.txt");
-  send_message(window, 46, inq_demon_god());
+  send_message(window, kMsgPop, inq_demon_god());
   EXPECT_TRUE(lists(t->write_text_tool, "new.txt"));
   EXPECT_EQ(std::string(directory_demon_of(t->write_text_tool)->directory), dir.path);
-  send_message(window, 47, inq_demon_god());
+  send_message(window, kMsgPush, inq_demon_god());
 }
 
 TEST_F(TextPanel, StartUpTakesTheFontChosenInTheFontTool) {
-  send_message(t->font_tool, 14, nullptr, const_cast<char*>("NimbusSans-Regular"));
+  send_message(t->font_tool, kMsgUpdateValue, nullptr, const_cast<char*>("NimbusSans-Regular"));
   EXPECT_EQ(std::string(directory_demon_of(t->font_tool)->directory), ORVANE_TEST_FONT_DIR);
   init_titler_fonts(t);
   ASSERT_NE(t->current_font, nullptr);
   char name[256] = {};
-  send_message(&t->current_font->base.header, 12, nullptr, name);
+  send_message(&t->current_font->base.header, kMsgGetName, nullptr, name);
   EXPECT_NE(std::string(name).find("NimbusSans-Regular"), std::string::npos) << name;
 }
 
 TEST_F(TextPanel, TheFontsToolPicksAnotherBuiltFont) {
   directory_demon_record* r = directory_demon_of(t->font_tool);
   ASSERT_TRUE(r && r->done);
-  send_message(t->font_tool, 14, nullptr, const_cast<char*>("NimbusSans-Regular"));
+  send_message(t->font_tool, kMsgUpdateValue, nullptr, const_cast<char*>("NimbusSans-Regular"));
   r->done(r->done_argument);
   ASSERT_NE(t->current_font, nullptr);
   char name[256] = {};
-  send_message(&t->current_font->base.header, 12, nullptr, name);
+  send_message(&t->current_font->base.header, kMsgGetName, nullptr, name);
   EXPECT_NE(std::string(name).find("NimbusSans-Regular"), std::string::npos) << name;
 }
 

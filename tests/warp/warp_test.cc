@@ -47,7 +47,7 @@ class WarpMeshTest : public testing::Test {
     send_message(&camera_->base.header, kMsgSetPosition, nullptr, &at);
   }
   void TearDown() override {
-    send_message(&camera_->base.header, 1);
+    send_message(&camera_->base.header, kMsgDestroy);
     install_warp_keyframer_services(previous_);
   }
   // World position of a normalised point.
@@ -276,7 +276,7 @@ TEST_F(WarpMeshTest, GridHookReadsTheMeshFromItsPrivateRecord) {
   EXPECT_EQ(check_warp_mesh(), 1);
   handle->user_data = nullptr;  // no record: nothing happens
   EXPECT_EQ(mesh_hilite(&handle->base.header, nullptr, camera_, nullptr), 0);
-  send_message(&handle->base.header, 1);
+  send_message(&handle->base.header, kMsgDestroy);
 }
 
 TEST(WarpHandlePolar, AngleFromTheTangentTowardsTheNormal) {

@@ -159,7 +159,7 @@ TEST_F(Api, TransparentLabelsDrawOnlyTheirText) {
   Widget l = addLabelWidget(window, "", 20, 20, 100, 30, 1, 1, 0, 1, nullptr);
   const std::vector<uint32_t> before = pixels(l->box);
   draw(l);
-  send_message(l, 22);
+  send_message(l, kMsgDemonHilite);
   EXPECT_EQ(pixels(l->box), before);
 }
 

@@ -89,7 +89,7 @@ void report() {
   directory_demon_record* r = current();
   if (r) {
     char typed[kEditStringSize] = "";
-    if (r->file_field) send_message(r->file_field, 9, nullptr, typed);
+    if (r->file_field) send_message(r->file_field, kMsgGetValue, nullptr, typed);
     const char* first = list_demon_name(r->list, 0);
     line += std::string(": dir ") + r->directory + " | name " + r->file_name + " | field " + typed +
             " | parent offered " + (first && !std::strcmp(first, "/..") ? "yes" : "no");
@@ -127,7 +127,7 @@ void build() {
   R.shots = shots;
   timer3_function = report;
   iris_window_demon* w = create_iris_window_demon_pushed(nullptr, 100, 100, 200, 60, "outer", nullptr, nullptr);
-  send_message(w, 46, inq_demon_god());
+  send_message(w, kMsgPop, inq_demon_god());
   R.outer = w;
   Widget button = nullptr;
   R.tool = addFileToolButton(w, 10, 10, 120, 40, "Save", &button, kTree.c_str(), "rgb", 700, 300, 460, 520,
@@ -303,16 +303,15 @@ TEST(BrowserEndToEnd, PlayedEventsGiveTheGoldenReportsAndScreens) {
   char dir[] = "/tmp/orvane_browser_shots_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   R.shots = dir;
-  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
+  const bool update = golden::updating();
   const widget_services before = start_playback_run();
   if (update) {
     record_steps(build, steps(), events, true);
     R.shot = 0;
   }
   const std::string heard_now = play(events);
-  if (update) spit(data + "browser_heard.txt", heard_now);
-  EXPECT_EQ(heard_now, slurp(data + "browser_heard.txt"));
-  expect_golden_shots(dir, data, "browser", R.shot, update);
+  EXPECT_TRUE(golden::bytes_match(heard_now, data + "browser_heard.txt"));
+  expect_golden_shots(dir, data, "browser", R.shot);
   EXPECT_GT(R.shot, 0);
 
   timer3_function = nullptr;

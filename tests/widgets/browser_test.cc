@@ -57,20 +57,20 @@ struct Browser : WidgetTest {
 
   static directory_demon_record* rec(demon* b) { return directory_demon_of(b); }
   static void from_list(demon* b, const std::string& text) {
-    send_message(b, 71, rec(b)->list, const_cast<char*>(text.c_str()));
+    send_message(b, kMsgSpecial, rec(b)->list, const_cast<char*>(text.c_str()));
   }
   static void typed(demon* b, const std::string& text) {
-    send_message(b, 71, rec(b)->file_field, const_cast<char*>(text.c_str()));
+    send_message(b, kMsgSpecial, rec(b)->file_field, const_cast<char*>(text.c_str()));
   }
-  static void answer(demon* b, const char* text) { send_message(b, 71, rec(b)->title_panel, const_cast<char*>(text)); }
+  static void answer(demon* b, const char* text) { send_message(b, kMsgSpecial, rec(b)->title_panel, const_cast<char*>(text)); }
   static std::string field(demon* f) {
     char text[kEditStringSize] = "";
-    send_message(f, 9, nullptr, text);
+    send_message(f, kMsgGetValue, nullptr, text);
     return text;
   }
   static std::string get(demon* b) {
     char out[kBrowserAnswerSize];
-    send_message(b, 9, nullptr, out);
+    send_message(b, kMsgGetValue, nullptr, out);
     return out;
   }
 
@@ -213,13 +213,13 @@ TEST_F(Browser, AModalBrowserRemovesOnlyTheFilterItPushed) {
   at(b, 43, 50, 50);
   EXPECT_EQ(static_cast<event_filter*>(god->user_data)->kinds, 7);
   EXPECT_EQ(static_cast<event_filter*>(god->user_data)->next->d, outer);
-  send_message(b, 1);
+  send_message(b, kMsgDestroy);
   top = static_cast<event_filter*>(god->user_data);
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(top->d, outer);
   EXPECT_EQ(top->next, nullptr);
   pop_event_filter();
-  send_message(outer, 1);
+  send_message(outer, kMsgDestroy);
 }
 
 TEST_F(Browser, FileToolSplitTable) {
@@ -266,12 +266,12 @@ void click_check() {
 
 void choose(const char* name) {
   demon* b = top_browser();
-  send_message(b, 71, directory_demon_of(b)->list, const_cast<char*>(name));
+  send_message(b, kMsgSpecial, directory_demon_of(b)->list, const_cast<char*>(name));
 }
 
 void type_name(const char* name) {
   demon* b = top_browser();
-  send_message(b, 71, directory_demon_of(b)->file_field, const_cast<char*>(name));
+  send_message(b, kMsgSpecial, directory_demon_of(b)->file_field, const_cast<char*>(name));
 }
 
 }  // namespace
@@ -331,7 +331,7 @@ TEST_F(Browser, SuffixDialogKeepsTheOuterFilterAndTheHelpSwitch) {
   EXPECT_EQ(god->user_data, before);
   EXPECT_EQ(before->d, outer);
   pop_event_filter();
-  send_message(outer, 1);
+  send_message(outer, kMsgDestroy);
 }
 
 TEST_F(Browser, AnAnswerLongerThanTheBufferIsRefused) {

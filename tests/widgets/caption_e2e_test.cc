@@ -24,7 +24,7 @@ void fresh_run() {
   install_widget_library();
   iris_window_demon* w = create_iris_window_demon_pushed(nullptr, 100, 100, 400, 300, "recorded", nullptr, nullptr);
   w->procedures[kGenKeystroke] = end_on_q;
-  send_message(w, 46, inq_demon_god());
+  send_message(w, kMsgPop, inq_demon_god());
 }
 
 TEST_F(WidgetTest, F11CaptionsAreAskedForAndShownOnPlayback) {

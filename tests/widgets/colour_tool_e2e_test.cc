@@ -55,7 +55,7 @@ void build_tool() {
   ic* receivers = nullptr;
   add_callback_entry(&receivers, nullptr, heard, nullptr);
   R.tool = create_color_demon(400, 200, 0, 0, 1, nullptr, receivers, "Light", nullptr, nullptr);
-  send_message(R.tool, 46, inq_demon_god());
+  send_message(R.tool, kMsgPop, inq_demon_god());
   R.state = static_cast<color_tool_state*>(R.tool->user_data);
   aliasKeystroke('s', 0, take_shot, nullptr);
   aliasKeystroke('q', 0, quit, nullptr);
@@ -136,7 +136,7 @@ TEST(ColourToolEndToEnd, PlayedEventsGiveTheGoldenReportsAndScreens) {
   char dir[] = "/tmp/orvane_colour_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   R.shots = dir;
-  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
+  const bool update = golden::updating();
   const widget_services before = start_playback_run();
   if (update) {
     record_steps(build_tool, steps(), events, false);
@@ -146,9 +146,8 @@ TEST(ColourToolEndToEnd, PlayedEventsGiveTheGoldenReportsAndScreens) {
   const std::string heard_now = play(events, recording);
   const int shots = R.shot;
   EXPECT_EQ(R.state->mode, 1);
-  if (update) spit(data + "colour_heard.txt", heard_now);
-  EXPECT_EQ(heard_now, slurp(data + "colour_heard.txt"));
-  expect_golden_shots(dir, data, "colour", shots, update);
+  EXPECT_TRUE(golden::bytes_match(heard_now, data + "colour_heard.txt"));
+  expect_golden_shots(dir, data, "colour", shots);
   EXPECT_EQ(shots, 4);
   const std::string last = slurp(std::string(dir) + "/shot" + std::to_string(shots) + ".png");
 

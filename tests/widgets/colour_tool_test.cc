@@ -23,13 +23,13 @@ struct ColourTool : WidgetTest {
     ic* receivers = nullptr;
     add_callback_entry(&receivers, nullptr, heard, nullptr);
     iris_window_demon* t = create_color_demon(760, 100, 0, 0, report_mode, nullptr, receivers, "Light", nullptr, nullptr);
-    send_message(t, 46, god);
+    send_message(t, kMsgPop, god);
     return t;
   }
   static color_tool_state* state(demon* t) { return static_cast<color_tool_state*>(t->user_data); }
   static std::vector<float> get(demon* t) {
     float c[3] = {-1, -1, -1};
-    send_message(t, 9, nullptr, c);
+    send_message(t, kMsgGetValue, nullptr, c);
     return {c[0], c[1], c[2]};
   }
   static void expect_near(const std::vector<float>& a, const std::vector<float>& b) {
@@ -41,26 +41,26 @@ struct ColourTool : WidgetTest {
 TEST_F(ColourTool, SetReportsInModeOneUpdateNeverAndUndoReturnsToTheSet) {
   iris_window_demon* t = make(1);
   float set[3] = {0.2f, 0.4f, 0.8f};
-  send_message(t, 8, nullptr, set);
+  send_message(t, kMsgSetValue, nullptr, set);
   ASSERT_EQ(reports().size(), 1u);
   expect_near(reports()[0], {0.2f, 0.4f, 0.8f});
   expect_near(get(t), {0.2f, 0.4f, 0.8f});
   float other[3] = {0.9f, 0.1f, 0.1f};
-  send_message(t, 14, nullptr, other);
+  send_message(t, kMsgUpdateValue, nullptr, other);
   EXPECT_EQ(reports().size(), 1u);
   expect_near(get(t), {0.9f, 0.1f, 0.1f});
   // A slider moves the current colour; undo goes back to the last set.
   color_tool_state* s = state(t);
   const float value = 0.25f;
-  send_message(s->inner, 71, s->sliders[2], const_cast<float*>(&value));
+  send_message(s->inner, kMsgSpecial, s->sliders[2], const_cast<float*>(&value));
   EXPECT_EQ(reports().size(), 2u);
-  send_message(s->inner, 71, s->yes_no, const_cast<char*>("N"));
+  send_message(s->inner, kMsgSpecial, s->yes_no, const_cast<char*>("N"));
   expect_near(get(t), {0.9f, 0.1f, 0.1f});
   EXPECT_EQ(reports().size(), 4u);  // undo reports, then once more
   // A set from a receiver is not echoed back to it.
-  send_message(t, 8, s->receivers->receiver, set);
+  send_message(t, kMsgSetValue, s->receivers->receiver, set);
   EXPECT_EQ(reports().size(), 4u);
-  send_message(t, 1);
+  send_message(t, kMsgDestroy);
 }
 
 TEST_F(ColourTool, ModeZeroReportsOnAcceptOnly) {
@@ -68,36 +68,36 @@ TEST_F(ColourTool, ModeZeroReportsOnAcceptOnly) {
   color_tool_state* s = state(t);
   expect_near(get(t), {1.0f, 0.5f, 0.5f});  // the default light red, (1, 0.5, 1) in HSV
   const float value = 0.5f;
-  send_message(s->inner, 71, s->sliders[2], const_cast<float*>(&value));
+  send_message(s->inner, kMsgSpecial, s->sliders[2], const_cast<float*>(&value));
   EXPECT_TRUE(reports().empty());
-  send_message(s->inner, 71, s->yes_no, const_cast<char*>("Y"));
+  send_message(s->inner, kMsgSpecial, s->yes_no, const_cast<char*>("Y"));
   ASSERT_EQ(reports().size(), 1u);
   expect_near(reports()[0], {0.5f, 0.25f, 0.25f});
-  send_message(t, 1);
+  send_message(t, kMsgDestroy);
 }
 
 TEST_F(ColourTool, ModesKeepTheColourAndViewsChooseThePanel) {
   iris_window_demon* t = make(1);
   color_tool_state* s = state(t);
   float set[3] = {0.3f, 0.6f, 0.2f};
-  send_message(t, 14, nullptr, set);
+  send_message(t, kMsgUpdateValue, nullptr, set);
   int rgb = 1, hsv = 0;
-  send_message(s->inner, 71, s->mode_switch, &rgb);
+  send_message(s->inner, kMsgSpecial, s->mode_switch, &rgb);
   EXPECT_EQ(s->mode, 1);
   EXPECT_STREQ(static_cast<text_demon*>(s->labels[0])->text, "RED");
   expect_near({s->current[0], s->current[1], s->current[2]}, {0.3f, 0.6f, 0.2f});
   EXPECT_EQ(s->pick, color_square_pick);
-  send_message(s->inner, 71, s->mode_switch, &hsv);
+  send_message(s->inner, kMsgSpecial, s->mode_switch, &hsv);
   expect_near(get(t), {0.3f, 0.6f, 0.2f});
   EXPECT_STREQ(static_cast<text_demon*>(s->labels[0])->text, "HUE");
   int fixed = 0;
-  send_message(s->inner, 71, s->view_switch, &fixed);
+  send_message(s->inner, kMsgSpecial, s->view_switch, &fixed);
   EXPECT_EQ(s->pick, color_square_pick);
   EXPECT_EQ(s->x_channel, 1);
   fixed = 1;
-  send_message(s->inner, 71, s->view_switch, &fixed);
+  send_message(s->inner, kMsgSpecial, s->view_switch, &fixed);
   EXPECT_EQ(s->pick, color_disk_pick);
-  send_message(t, 1);
+  send_message(t, kMsgDestroy);
 }
 
 TEST_F(ColourTool, PanelPressAndDragStayOnThePanel) {
@@ -118,7 +118,7 @@ TEST_F(ColourTool, PanelPressAndDragStayOnThePanel) {
   at(s->inner, 37, cx, cy);
   at(s->inner, 45, cx, cy);
   EXPECT_EQ(reports().size(), 2u);
-  send_message(t, 1);
+  send_message(t, kMsgDestroy);
 }
 
 // Over the tool's own current swatch, a uniform area of a known colour.
@@ -126,7 +126,7 @@ TEST_F(ColourTool, AbsorbTakesAUniformAreaExactly) {
   iris_window_demon* t = make(1);
   color_tool_state* s = state(t);
   float set[3] = {0x99 / 255.0f, 0x66 / 255.0f, 0x33 / 255.0f};
-  send_message(t, 14, nullptr, set);
+  send_message(t, kMsgUpdateValue, nullptr, set);
   draw(t);
   const int px = s->origin[0] + static_cast<int>(s->scale * 71), py = s->origin[1] + static_cast<int>(s->scale * 293);
   gl_input.play_on = 0;  // the button's state, not a recording's
@@ -141,7 +141,7 @@ TEST_F(ColourTool, AbsorbTakesAUniformAreaExactly) {
   ASSERT_FALSE(reports().empty());
   expect_near(reports().back(), {set[0], set[1], set[2]});
   expect_near(get(t), {set[0], set[1], set[2]});
-  send_message(t, 1);
+  send_message(t, kMsgDestroy);
 }
 
 // Over another window, as the screen shows it: a uniform patch gives its
@@ -173,7 +173,7 @@ struct ColourAbsorb : ColourTool {
     color_absorb(s->inner);
     EXPECT_FALSE(reports().empty());
     std::vector<float> got = get(t);
-    send_message(t, 1);
+    send_message(t, kMsgDestroy);
     return got;
   }
 };
@@ -222,7 +222,7 @@ TEST_F(ColourTool, SwatchMatchesImageMagicksConversion) {
   const float cases[][3] = {{0.0f, 1.0f, 1.0f}, {1 / 3.0f, 0.5f, 0.8f}, {0.6f, 0.25f, 0.5f}, {0.9f, 0.75f, 0.3f}};
   for (const auto& hsv : cases) {
     float working[3] = {hsv[0], hsv[1], hsv[2]};
-    send_message(t, 14, s->value_fields, working);  // the tool's own fields: already HSV
+    send_message(t, kMsgUpdateValue, s->value_fields, working);  // the tool's own fields: already HSV
     draw(t);
     const int px = s->origin[0] + static_cast<int>(s->scale * 71), py = s->origin[1] + static_cast<int>(s->scale * 293);
     gl_set_win(t->window);
@@ -243,7 +243,7 @@ TEST_F(ColourTool, SwatchMatchesImageMagicksConversion) {
     EXPECT_NEAR(static_cast<int>((word >> 8) & 0xff), g, 1) << colour;
     EXPECT_NEAR(static_cast<int>((word >> 16) & 0xff), b, 1) << colour;
   }
-  send_message(t, 1);
+  send_message(t, kMsgDestroy);
 }
 
 }  // namespace

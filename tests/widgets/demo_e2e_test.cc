@@ -19,6 +19,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/golden_files.h"
 #include "support/outside_run.h"
 
 namespace {
@@ -44,17 +45,10 @@ TEST(DemoEndToEnd, TheFixturePlaysToThePrintedValuesAndGoldenScreens) {
             0);
   EXPECT_EQ(slurp(out), kPrinted);
   std::remove(out.c_str());
-  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
   for (int i = 1; i <= 3; ++i) {
     const std::string made_path = folder + "/shot" + std::to_string(i) + ".png";
-    const std::string made = slurp(made_path);
-    const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/widgets/data/demo_shot" + std::to_string(i) + ".png";
-    if (update) {
-      std::ofstream(golden, std::ios::binary) << made;
-    } else {
-      EXPECT_FALSE(made.empty());
-      EXPECT_TRUE(made == slurp(golden)) << golden << " differs";
-    }
+    EXPECT_TRUE(golden::file_matches(made_path, std::string(ORVANE_SOURCE_DIR) + "/tests/widgets/data/demo_shot" +
+                                                    std::to_string(i) + ".png"));
     std::remove(made_path.c_str());
   }
   rmdir(dir);

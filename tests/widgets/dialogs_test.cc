@@ -294,7 +294,7 @@ TEST_F(Dialogs, ADialogInsideADialogEndsWithTheInnerBumpOnly) {
   EXPECT_EQ(filters(), before);
   EXPECT_EQ(window->keyboard_client, f);
   EXPECT_EQ(Iris_Window_Demon_Class->slots[48], aliasedWindowKeystroke);
-  send_message(outer, 1);
+  send_message(outer, kMsgDestroy);
 }
 
 // ---- notice window ----
@@ -307,7 +307,7 @@ TEST_F(Dialogs, InformShowsANamedWindowInsideTheScreen) {
   ASSERT_NE(shown->first_kid, nullptr);
   EXPECT_EQ(shown->first_kid->box[0], shown->box[0] + 10);
   const int index = shown->window;
-  send_message(shown, 1);
+  send_message(shown, kMsgDestroy);
   EXPECT_EQ(gl_get_wid_demon(index), nullptr);
   // A caption longer than a label holds is shown whole, on further lines.
   const std::string longer(300, 'c');
@@ -317,7 +317,7 @@ TEST_F(Dialogs, InformShowsANamedWindowInsideTheScreen) {
     shown_chars += static_cast<int>(std::strlen(static_cast<text_demon*>(k)->text));
   EXPECT_EQ(shown_chars, 300);
   EXPECT_EQ(lines, 2);
-  send_message(wide, 1);
+  send_message(wide, kMsgDestroy);
 }
 
 // ---- dialog windows and frames ----
@@ -337,11 +337,11 @@ TEST_F(Dialogs, DialogWindowsCentreKeepInsideAndAnswer) {
   iris_window_demon* right = create_dialog_window(god, 1270, 512, 400, 100, "R", 1, done, nullptr, nullptr, nullptr);
   EXPECT_EQ(right->box[0], 880);
   answers.clear();
-  for (const char* a : {"Y", "N", "Q", "?"}) send_message(w, 71, nullptr, const_cast<char*>(a));
+  for (const char* a : {"Y", "N", "Q", "?"}) send_message(w, kMsgSpecial, nullptr, const_cast<char*>(a));
   EXPECT_EQ(answers, (std::vector<int>{255, 0, 0}));
-  send_message(w, 46, god);
-  send_message(right, 46, god);
-  send_message(right, 71, nullptr, const_cast<char*>("Y"));
+  send_message(w, kMsgPop, god);
+  send_message(right, kMsgPop, god);
+  send_message(right, kMsgSpecial, nullptr, const_cast<char*>("Y"));
   EXPECT_EQ(right->window, -1);  // hidden on the answer
   EXPECT_GE(w->window, 0);
 }
@@ -353,7 +353,7 @@ TEST_F(Dialogs, FramesFilterWhileInsideAndPopOnAnswer) {
   at(f, 43, f->box[0] + 5, f->box[1] + 5);
   EXPECT_NE(filters(), before);
   answers.clear();
-  send_message(f, 71, nullptr, const_cast<char*>("N"));
+  send_message(f, kMsgSpecial, nullptr, const_cast<char*>("N"));
   EXPECT_EQ(filters(), before);
   EXPECT_EQ(answers, std::vector<int>{0});
 }
@@ -383,9 +383,9 @@ TEST_F(Dialogs, TheDialogManagerDeliversAreaEvents) {
   gl_input.modifiers = 0;
   event k = record(48);
   k.keystroke = 97;
-  send_message(area, 48, nullptr, &k);
+  send_message(area, kMsgKeystroke, nullptr, &k);
   k.keystroke = 1006;  // a modifier key alone
-  send_message(area, 48, nullptr, &k);
+  send_message(area, kMsgKeystroke, nullptr, &k);
   // A key carries no position: the area's corner is subtracted from 0.
   EXPECT_EQ(dm_events, (std::vector<dm_event>{{1, 0, 0, 0, 0}, {11, -area->box[0], -area->box[1], 0, 97}}));
   r->event_function = nullptr;
@@ -397,9 +397,9 @@ TEST_F(Dialogs, DestroyingADialogManagerWindowLeavesTheAreaNoRecord) {
   Widget w = addDialogManagerWindow(300, 300, 200, 200, "dm", on_close, nullptr, nullptr, on_dm, nullptr, nullptr,
                                     10, 10, 100, 100);
   demon* area = static_cast<dialog_manager_record*>(w->user_data)->area;
-  send_message(w, 1);
+  send_message(w, kMsgDestroy);
   EXPECT_EQ(area->user_data, nullptr);
-  send_message(w, 1);  // a second destroy finds no record
+  send_message(w, kMsgDestroy);  // a second destroy finds no record
 }
 
 // ---- keystroke aliases ----
@@ -412,7 +412,7 @@ TEST_F(Dialogs, AliasesMatchTheModifiersExactlyAndYieldToFields) {
   event e = record(48);
   e.keystroke = 'S';
   gl_input.modifiers = 0;
-  send_message(window, 48, nullptr, &e);  // no Shift held
+  send_message(window, kMsgKeystroke, nullptr, &e);  // no Shift held
   EXPECT_EQ(other.calls, 0);
   gfx::inject_key(gfx::LEFTSHIFTKEY, true);
   int16_t kind, code, pos[2];
@@ -420,12 +420,12 @@ TEST_F(Dialogs, AliasesMatchTheModifiersExactlyAndYieldToFields) {
   while (gl_event_get(&kind, &code, pos, 0, &none, nullptr)) {
   }
   if (is_shift_key_down()) {
-    send_message(window, 48, nullptr, &e);
+    send_message(window, kMsgKeystroke, nullptr, &e);
     EXPECT_EQ(other.calls, 1);
     EXPECT_EQ(hit.calls, 0);
     edit_string_demon* f = add_edit_string_demon_menu(window, "f", "", 1, 10, 10, 200, 30, 255, nullptr, nullptr);
     holdFocusStringWidget(f);
-    send_message(window, 48, nullptr, &e);
+    send_message(window, kMsgKeystroke, nullptr, &e);
     EXPECT_EQ(other.calls, 1);
   }
   turn_off_keystroke_aliases();
@@ -447,7 +447,7 @@ TEST_F(Dialogs, ClosingAConfirmDestroyWindowAsksFirst) {
     EXPECT_EQ(kept, button[0] == 'N');
     if (kept) {
       w->flags &= static_cast<uint16_t>(~kFlagAskClose);  // destroying would ask again
-      send_message(w, 1);
+      send_message(w, kMsgDestroy);
     }
   }
 }
@@ -488,7 +488,7 @@ TEST_F(Dialogs, AQuitFunctionDecidesInPlaceOfTheQuestion) {
     EXPECT_FALSE(gfx::input_closed());  // no dialog ran out of input
     if (kept) {
       w->flags &= static_cast<uint16_t>(~kFlagAskClose);
-      send_message(w, 1);
+      send_message(w, kMsgDestroy);
     }
   }
   // Without the function the question is asked again.

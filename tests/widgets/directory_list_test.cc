@@ -66,7 +66,7 @@ struct Lists : WidgetTest {
   fs::path root;
 };
 
-void add(list_demon* l, const char* name) { send_message(l, 71, nullptr, const_cast<char*>(name)); }
+void add(list_demon* l, const char* name) { send_message(l, kMsgListAddName, nullptr, const_cast<char*>(name)); }
 
 // Names read by index in any order, and after names are added between
 // reads, are the sorted names: the place kept from the last read must
@@ -89,9 +89,9 @@ TEST_F(Lists, NamesByIndexInAnyOrderAcrossAdditions) {
   sorted.insert(sorted.begin() + 1, "n1001");
   EXPECT_EQ(read(60), sorted[60]);
   EXPECT_EQ(read(61), sorted[61]);
-  send_message(l, 5);
+  send_message(l, kMsgInit);
   EXPECT_EQ(list_demon_name(l, 0), nullptr);
-  send_message(l, 1);
+  send_message(l, kMsgDestroy);
 }
 
 TEST_F(Lists, NamesSortDirectoriesFirstWithoutDuplicates) {
@@ -102,7 +102,7 @@ TEST_F(Lists, NamesSortDirectoriesFirstWithoutDuplicates) {
   int rows = 0;
   for (demon* k = l->rows->first_kid; k; k = k->next_sibling) ++rows;
   EXPECT_EQ(rows, 3);
-  send_message(l, 5);
+  send_message(l, kMsgInit);
   EXPECT_TRUE(names(l).empty());
   EXPECT_EQ(l->rows->first_kid, nullptr);
 }
@@ -120,15 +120,15 @@ TEST_F(Lists, JogButtonsPageAndTheBarEndsShowTheEnds) {
   auto centre = [](demon* d) { gl_set_valuator(d->box[0] + d->box[2] / 2, d->box[1] + d->box[3] / 2); };
   std::vector<int> firsts;
   centre(l->scrollbar->jog_min);
-  for (int i = 0; i < 3; ++i) send_message(l, 74, l->scrollbar, l->scrollbar->interval), firsts.push_back(l->first);
+  for (int i = 0; i < 3; ++i) send_message(l, kMsgListScrollbar, l->scrollbar, l->scrollbar->interval), firsts.push_back(l->first);
   centre(l->scrollbar->jog_max);
-  for (int i = 0; i < 3; ++i) send_message(l, 74, l->scrollbar, l->scrollbar->interval), firsts.push_back(l->first);
+  for (int i = 0; i < 3; ++i) send_message(l, kMsgListScrollbar, l->scrollbar, l->scrollbar->interval), firsts.push_back(l->first);
   EXPECT_EQ(firsts, (std::vector<int>{3, 6, 7, 4, 1, 0}));
   gl_set_valuator(0, 0);
   float lower_end[2] = {-9, -7}, upper_end[2] = {-2, 0};
-  send_message(l, 74, l->scrollbar, lower_end);
+  send_message(l, kMsgListScrollbar, l->scrollbar, lower_end);
   EXPECT_EQ(l->first, 7);
-  send_message(l, 74, l->scrollbar, upper_end);
+  send_message(l, kMsgListScrollbar, l->scrollbar, upper_end);
   EXPECT_EQ(l->first, 0);
   // The top row shows name first.
   demon* top = l->rows->first_kid;
@@ -151,14 +151,14 @@ TEST_F(Lists, TheWheelAndThePageKeysScrollAndTheBarFollows) {
   for (const auto& s : steps) {
     event e = record(48);
     e.keystroke = static_cast<int16_t>(s.key);
-    send_message(l, 48, nullptr, &e);
+    send_message(l, kMsgKeystroke, nullptr, &e);
     EXPECT_EQ(l->first, s.first) << "key " << s.key;
     EXPECT_FLOAT_EQ(l->scrollbar->interval[1], static_cast<float>(-l->first)) << "key " << s.key;
     EXPECT_FLOAT_EQ(l->scrollbar->interval[0], static_cast<float>(-(l->first + 2))) << "key " << s.key;
   }
   // The bar, read back, names the same first row.
   gl_set_valuator(0, 0);
-  send_message(l, 74, l->scrollbar, l->scrollbar->interval);
+  send_message(l, kMsgListScrollbar, l->scrollbar, l->scrollbar->interval);
   EXPECT_EQ(l->first, 3);
 }
 
@@ -194,7 +194,7 @@ void count_pick(void*) { ++picks; }
 TEST_F(Lists, PickingSelectsTheWholeListedNameAndButtonTwoClears) {
   ic* selection = nullptr;
   callback* cb = create_callback(nullptr, count_pick, nullptr);
-  add_ic(&selection, nullptr, cb, 19, nullptr);
+  add_ic(&selection, nullptr, cb, kMsgInvoke, nullptr);
   list_demon* l = create_list_demon(nullptr, 2, 200, 60, 1, selection);
   for (int code : {27, 51}) {
     event e = record(code);
@@ -209,15 +209,15 @@ TEST_F(Lists, PickingSelectsTheWholeListedNameAndButtonTwoClears) {
   for (demon* k = l->rows->first_kid; k; k = k->next_sibling)
     if (!k->next_sibling) l->rows->kid_under_cursor = k;  // the top row
   event down = record(38);
-  send_message(l, 38, nullptr, &down);
+  send_message(l, kMsgButton1Down, nullptr, &down);
   EXPECT_EQ(std::string(l->selected), longest);
   EXPECT_EQ(std::string(read_name), longest);
   event b2 = record(40);
-  send_message(l, 40, nullptr, &b2);
+  send_message(l, kMsgButton2Down, nullptr, &b2);
   EXPECT_STREQ(l->selected, "");
   EXPECT_EQ(picks, 2);
-  send_message(l, 1);
-  send_message(cb, 1);
+  send_message(l, kMsgDestroy);
+  send_message(cb, kMsgDestroy);
 }
 
 TEST_F(Lists, ReadingTheTreeGivesThePythonListings) {

@@ -145,7 +145,7 @@ TEST_F(Editors, ChainedLengthSumsTheEditorsMadeByTheApi) {
     auto* w = create_iris_window_demon_pushed(nullptr, 10, 10, 50, 50, "segment", nullptr, nullptr);
     w->user_data = s;
     w->procedures[kGenBoxIn] = segmentEditorBoxIn;
-    if (s == &a) send_message(w, 46, god);  // one open, one closed
+    if (s == &a) send_message(w, kMsgPop, god);  // one open, one closed
   }
   EXPECT_EQ(getChainedSegmentLength(), 0);
   setInputSegmentChaining();

@@ -75,7 +75,7 @@ TEST_F(Fields, HomeEndAndDeleteWorkAroundTheCursor) {
     EXPECT_STREQ(f->text, c.text);
     EXPECT_EQ(f->cursor, c.cursor);
     f->accept_mode = 1;
-    send_message(f, 1);
+    send_message(f, kMsgDestroy);
   }
   // A selection goes whole, as with Backspace.
   edit_string_demon* f = field(window);
@@ -109,7 +109,7 @@ TEST_F(Fields, HomeAndEndScrollALongTextAndReachNumberFields) {
   EXPECT_GT(f->first_visible, 0);
   EXPECT_LE(f->marker_offset, f->box[2] - f->label_width - 8);
   f->accept_mode = 1;
-  send_message(f, 1);
+  send_message(f, kMsgDestroy);
   edit_value_demon* v = add_float_edit_value_demon_menu(window, 20, 100, 200, 30, 0, 1000, 125, "Size:", 1, nullptr,
                                                         nullptr, 0);
   holdFocusStringWidget(v);
@@ -146,13 +146,41 @@ TEST_F(Fields, TextsThatDoNotFitAreRefusedNotCut) {
   EXPECT_TRUE(texts.empty());
   string_demon* s = add_string_demon_menu(window, "s", "old", 1, 20, 100, 200, 30, nullptr, nullptr);
   testing::internal::CaptureStderr();
-  send_message(s, 8, nullptr, const_cast<char*>(path.c_str()));
+  send_message(s, kMsgSetValue, nullptr, const_cast<char*>(path.c_str()));
   testing::internal::GetCapturedStderr();
   EXPECT_STREQ(s->text, "old");
 }
 
 // 300 typed characters: typing stops at 255, the window keeps the cursor in
 // view, and Enter reports the whole text.
+// With the cursor at the end, re-fitting keeps the end in view: the text
+// before the cursor starts as late as it must and fits the field.
+TEST_F(Fields, StackingBothSidesAtTheEndKeepsTheEndInView) {
+  struct fit_case {
+    int typed;
+    bool scrolled;
+  } cases[] = {{2, false}, {60, true}};
+  for (const fit_case& c : cases) {
+    edit_string_demon* f = field(window, 120);
+    holdFocusStringWidget(f);
+    type(f, std::string(static_cast<size_t>(c.typed), 'w'));
+    ASSERT_EQ(f->cursor, c.typed);
+    f->first_visible = 0;
+    edit_string_demon_stack_left_right(f);
+    const int area = f->box[2] - f->label_width - 8;
+    EXPECT_EQ(f->last_visible, c.typed - 1) << c.typed;
+    EXPECT_EQ(f->first_visible > 0, c.scrolled) << c.typed;
+    EXPECT_GT(f->marker_offset, 0) << c.typed;
+    EXPECT_LE(f->marker_offset, area) << c.typed;
+    const int first = f->first_visible, offset = f->marker_offset;
+    edit_string_demon_stack_left_right(f);  // a second fit changes nothing
+    EXPECT_EQ(f->first_visible, first) << c.typed;
+    EXPECT_EQ(f->marker_offset, offset) << c.typed;
+    f->accept_mode = 1;
+    send_message(f, kMsgDestroy);
+  }
+}
+
 TEST_F(Fields, LongTextsStopAtTheFieldAndScroll) {
   edit_string_demon* f = field(window, 200);
   holdFocusStringWidget(f);
@@ -199,8 +227,8 @@ TEST_F(Fields, LeavingAnEditAsksWhetherToAcceptIt) {
     holdFocusStringWidget(other);
     EXPECT_STREQ(f->text, button[0] == 'Y' ? "new" : "old");
     EXPECT_EQ(texts.size(), button[0] == 'Y' ? 1u : 0u);
-    send_message(f, 1);
-    send_message(other, 1);
+    send_message(f, kMsgDestroy);
+    send_message(other, kMsgDestroy);
   }
 }
 
@@ -237,7 +265,7 @@ TEST_F(Fields, RandomEditingStaysInsideTheText) {
       }
     }
     f->accept_mode = 1;  // no prompt on the way out
-    send_message(f, 1);
+    send_message(f, kMsgDestroy);
   }
 }
 
@@ -290,14 +318,14 @@ TEST_F(Fields, EditValueSetsSkipTheSenderAndAddToAdds) {
                                                         nullptr, 0);
   values.clear();
   double inc = 1.5;
-  send_message(f, 71, nullptr, &inc);
+  send_message(f, kMsgEditValueAddTo, nullptr, &inc);
   EXPECT_EQ(f->value, 3.5f);
   EXPECT_EQ(values, std::vector<float>{3.5f});
-  send_message(f, 73);
+  send_message(f, kMsgEditValueDisable);
   float nine = 9;
-  send_message(f, 8, nullptr, &nine);
+  send_message(f, kMsgSetValue, nullptr, &nine);
   EXPECT_EQ(f->value, 3.5f);
-  send_message(f, 14, nullptr, &nine);
+  send_message(f, kMsgUpdateValue, nullptr, &nine);
   EXPECT_EQ(f->value, 9.0f);
 }
 
@@ -333,7 +361,7 @@ TEST_F(Fields, ValueDemonsDropOutOfRangeAndNonFiniteEntries) {
   EXPECT_STREQ(f->text, "7.000");
   float twenty = 20;
   values.clear();
-  send_message(f, 8, nullptr, &twenty);
+  send_message(f, kMsgSetValue, nullptr, &twenty);
   EXPECT_EQ(f->value, 7.0f);
   EXPECT_EQ(values, std::vector<float>{20});  // the pointer set received
 }
@@ -355,7 +383,7 @@ TEST_F(Fields, ValueSlidersMoveEachOther) {
   updateWidgetValue(f, &eight);
   EXPECT_EQ(s->value, 8.0f);
   EXPECT_TRUE(values.empty());
-  send_message(f, 1);
+  send_message(f, kMsgDestroy);
   EXPECT_TRUE(s->flags & kFlagDeleted);
 }
 

@@ -39,7 +39,7 @@ struct Gradient : WidgetTest {
   static gradient_tool_state* state(demon* g) { return static_cast<gradient_tool_state*>(g->user_data); }
   static std::vector<float> value(demon* g) {
     float v[12];
-    send_message(g, 9, nullptr, v);
+    send_message(g, kMsgGetValue, nullptr, v);
     return std::vector<float>(v, v + 12);
   }
   static void press(demon* corner) { at(corner, 38, corner->box[0] + 10, corner->box[1] + 10); }
@@ -67,10 +67,10 @@ TEST_F(Gradient, MeshIsTheBilinearBlendOfTheCorners) {
   // The preview's corner quads on the screen show the corner colours.
   EXPECT_EQ(t->mesh_positions[0], t->origin[0] + 32.0f);
   const float set[12] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 0.15f, 0.25f, 0.35f};
-  send_message(g, 8, nullptr, const_cast<float*>(set));
+  send_message(g, kMsgSetValue, nullptr, const_cast<float*>(set));
   EXPECT_EQ(value(g), std::vector<float>(set, set + 12));
   for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(t->mesh_colours[3 * 440 + c], set[3 + c]);
-  send_message(g, 1);
+  send_message(g, kMsgDestroy);
 }
 
 TEST_F(Gradient, BeadsEditThroughTheirColourToolAndAcceptReports) {
@@ -79,7 +79,7 @@ TEST_F(Gradient, BeadsEditThroughTheirColourToolAndAcceptReports) {
   press(t->corners[0]);  // top-left, red
   ASSERT_NE(t->colour_tool, nullptr);
   float shown[3];
-  send_message(t->colour_tool, 9, nullptr, shown);
+  send_message(t->colour_tool, kMsgGetValue, nullptr, shown);
   EXPECT_NEAR(shown[0], 1, 1e-6);
   EXPECT_NEAR(shown[1], 0, 1e-6);
   EXPECT_TRUE(heard().empty());
@@ -90,27 +90,27 @@ TEST_F(Gradient, BeadsEditThroughTheirColourToolAndAcceptReports) {
   EXPECT_FLOAT_EQ(t->mesh_colours[3 * 20 + 1], 0);
   // The colour tool's changes go live into both.
   float green[3] = {0, 1, 0};
-  send_message(t->colour_tool, 8, nullptr, green);
+  send_message(t->colour_tool, kMsgSetValue, nullptr, green);
   EXPECT_EQ(std::vector<float>(t->top_left, t->top_left + 3), (std::vector<float>{0, 1, 0}));
   EXPECT_EQ(std::vector<float>(t->bottom_right, t->bottom_right + 3), (std::vector<float>{0, 1, 0}));
   // Clicking a selected bead deselects it and keeps its colour.
   press(t->corners[3]);
   float blue[3] = {0, 0, 1};
-  send_message(t->colour_tool, 8, nullptr, blue);
+  send_message(t->colour_tool, kMsgSetValue, nullptr, blue);
   EXPECT_EQ(std::vector<float>(t->bottom_right, t->bottom_right + 3), (std::vector<float>{0, 1, 0}));
   EXPECT_EQ(std::vector<float>(t->top_left, t->top_left + 3), (std::vector<float>{0, 0, 1}));
   // Closing the colour tool deselects all; the next selection opens a new one.
-  send_message(t->colour_tool, 1);
+  send_message(t->colour_tool, kMsgDestroy);
   EXPECT_EQ(t->colour_tool, nullptr);
   EXPECT_EQ(t->selected, nullptr);
   press(t->corners[1]);
   EXPECT_NE(t->colour_tool, nullptr);
   // Accept: the entry with its own argument gets it, the other the value.
-  send_message(t->inner, 71, t->yes_no, const_cast<char*>("Y"));
+  send_message(t->inner, kMsgSpecial, t->yes_no, const_cast<char*>("Y"));
   ASSERT_EQ(heard().size(), 2u);
   EXPECT_EQ(heard()[0], std::vector<float>{-1});
   EXPECT_EQ(heard()[1], value(g));
-  send_message(g, 1);
+  send_message(g, kMsgDestroy);
 }
 
 // A bead shows a ring while the cursor is over it, is picked only inside
@@ -140,12 +140,12 @@ TEST_F(Gradient, BeadsRingPickAndLeaveTheirSide) {
   } picks[] = {{0, b->small_radius - 1, true}, {0, b->small_radius, false}, {1, b->small_radius, true},
                {1, b->large_radius, false}};
   for (const pick_case& c : picks) {
-    send_message(bead, 71, nullptr, c.selected ? bead : nullptr);
+    send_message(bead, kMsgSpecial, nullptr, c.selected ? bead : nullptr);
     event e = record(21, b->centre[0] + c.dx, b->centre[1]);
-    send_message(bead, 21, nullptr, &e);
+    send_message(bead, kMsgPick, nullptr, &e);
     EXPECT_EQ(e.picked == bead, c.picked) << c.selected << " " << c.dx;
   }
-  send_message(bead, 71, nullptr, nullptr);
+  send_message(bead, kMsgSpecial, nullptr, nullptr);
   // A cyan bead in the middle of the left side, then removed again.
   auto* left = static_cast<side_record*>(t->sides[0]->user_data);
   float cyan[3] = {0, 1, 1};
@@ -156,14 +156,14 @@ TEST_F(Gradient, BeadsRingPickAndLeaveTheirSide) {
   make_knotlist(left);
   ASSERT_EQ(left->count, 3);
   EXPECT_EQ(left->knots[1].position, 0.5f);
-  send_message(extra, 1);
+  send_message(extra, kMsgDestroy);
   ASSERT_EQ(left->count, 2);
   for (bead_node* n = left->beads; n; n = n->next) EXPECT_NE(n->bead, extra);
   EXPECT_EQ(left->knots[1].position, 1.0f);
   // A corner bead stays.
-  send_message(bead, 1);
+  send_message(bead, kMsgDestroy);
   EXPECT_EQ(t->corners[0]->first_kid, bead);
-  send_message(g, 1);
+  send_message(g, kMsgDestroy);
 }
 
 TEST_F(Gradient, AdderOpensTheToolAndHandsTheValueOnAccept) {
@@ -172,7 +172,7 @@ TEST_F(Gradient, AdderOpensTheToolAndHandsTheValueOnAccept) {
   ASSERT_NE(g, nullptr);
   EXPECT_TRUE(isPoppedWidget(g));
   gradient_tool_state* t = state(g);
-  send_message(t->inner, 71, t->yes_no, const_cast<char*>("Y"));
+  send_message(t->inner, kMsgSpecial, t->yes_no, const_cast<char*>("Y"));
   ASSERT_EQ(heard().size(), 1u);
   EXPECT_EQ(heard()[0], std::vector<float>(kCorners, kCorners + 12));
   grad_demon_destroy(g);  // its destroy procedure only pushes it away

@@ -19,13 +19,16 @@ int hear(object*, void*, void* argument, void*) {
   return 0;
 }
 
-// A listener object whose class method 71 records the reported pair.
+// The listener's own slot for change reports.
+constexpr int kMsgHeard = 71;
+
+// A listener object whose class method kMsgHeard records the reported pair.
 object* listener() {
   static object_class* cls = nullptr;
   static set* pool = nullptr;
   if (!cls) {
     cls = create_object_class();
-    cls->slots[71] = hear;
+    cls->slots[kMsgHeard] = hear;
     pool = create_set(sizeof(object), 4, 1, cls);
   }
   return create_object(pool);
@@ -35,7 +38,7 @@ interval_slider* make(demon* parent, int w, int h, float dmin, float dmax, float
                       int zoom = 0, int jog = 0, double jog_step = 1.0) {
   interval_slider* s = create_interval_slider(nullptr, w, h, 0, dmin, dmax, a, b, options, zoom, 2.0, jog,
                                               jog_step, 0, nullptr);
-  add_ic(&s->listeners, s, listener(), 71, nullptr);
+  add_ic(&s->listeners, s, listener(), kMsgHeard, nullptr);
   set_demon(s, parent, 0, 0);
   s->box[0] = parent->box[0];
   add_demon(s, parent);
@@ -45,7 +48,7 @@ interval_slider* make(demon* parent, int w, int h, float dmin, float dmax, float
 
 void set_pair(interval_slider* s, float a, float b) {
   float pair[2] = {a, b};
-  send_message(s, 8, nullptr, pair);
+  send_message(s, kMsgSetValue, nullptr, pair);
 }
 
 TEST_F(IntervalSliders, ButtonsAndTrackShareTheLength) {
@@ -89,11 +92,11 @@ TEST_F(IntervalSliders, NarrowIntervalsShowATenPixelBar) {
 TEST_F(IntervalSliders, SettingTheDomainKeepsWhatFits) {
   interval_slider* s = make(window, 200, 20, 0, 100, 10, 20);
   float d1[2] = {0, 50};
-  send_message(s, 71, nullptr, d1);
+  send_message(s, kMsgIntervalSetDomain, nullptr, d1);
   EXPECT_FLOAT_EQ(s->interval[0], 10);
   EXPECT_FLOAT_EQ(s->interval[1], 20);
   float d2[2] = {15, 50};
-  send_message(s, 71, nullptr, d2);
+  send_message(s, kMsgIntervalSetDomain, nullptr, d2);
   EXPECT_FLOAT_EQ(s->interval[0], 15);
   EXPECT_FLOAT_EQ(s->interval[1], 20);
 }
@@ -101,13 +104,13 @@ TEST_F(IntervalSliders, SettingTheDomainKeepsWhatFits) {
 TEST_F(IntervalSliders, ZoomAndJogMoveTheInterval) {
   interval_slider* s = make(window, 200, 20, 0, 100, 40, 60, 16, 0, 0, 0.25);
   double f = 2;
-  send_message(s, 75, nullptr, &f);
+  send_message(s, kMsgIntervalZoomIn, nullptr, &f);
   EXPECT_FLOAT_EQ(s->interval[0], 45);
   EXPECT_FLOAT_EQ(s->interval[1], 55);
-  send_message(s, 76, nullptr, &f);
+  send_message(s, kMsgIntervalZoomOut, nullptr, &f);
   EXPECT_FLOAT_EQ(s->interval[0], 40);
   double step = 0.25;  // a quarter of the domain with option 16
-  send_message(s, 80, nullptr, &step);
+  send_message(s, kMsgIntervalJogMax, nullptr, &step);
   EXPECT_FLOAT_EQ(s->interval[0], 65);
   EXPECT_FLOAT_EQ(s->interval[1], 85);
 }
@@ -170,14 +173,14 @@ TEST_F(IntervalSliders, AZeroWidthDomainIsWidened) {
 
 TEST_F(IntervalSliders, DisabledSlidersIgnorePressesButTakeMessages) {
   interval_slider* s = make(window, 200, 20, 0, 100, 10, 20);
-  send_message(s, 78);
+  send_message(s, kMsgIntervalDisable);
   at(s->track, 43, s->track->box[0] + 150, s->track->box[1] + 10);
   EXPECT_FALSE(s->hilited);
   at(s->track, 38, s->track->box[0] + 150, s->track->box[1] + 10);
   EXPECT_EQ(reports, 0);
   set_pair(s, 30, 40);
   EXPECT_EQ(reports, 1);
-  send_message(s, 77);
+  send_message(s, kMsgIntervalEnable);
   EXPECT_FALSE(s->disabled);
 }
 

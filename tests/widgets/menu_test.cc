@@ -94,13 +94,13 @@ TEST_F(Menus, CheckAndRadioItemsKeepTheirStates) {
   EXPECT_EQ(performed, (std::vector<std::string>{"check", "check", "r1", "r1"}));
   performed.clear();
   int16_t on = 1;
-  send_message(r2, 8, nullptr, &on);
+  send_message(r2, kMsgSetValue, nullptr, &on);
   EXPECT_EQ(r1->state, 0);
   EXPECT_EQ(r2->state, 1);
-  send_message(r2, 8, nullptr, &on);  // the same on-ness: no call
+  send_message(r2, kMsgSetValue, nullptr, &on);  // the same on-ness: no call
   EXPECT_EQ(performed, std::vector<std::string>{"r2"});
   int16_t got = 7;
-  send_message(off, 9, nullptr, &got);
+  send_message(off, kMsgGetValue, nullptr, &got);
   EXPECT_EQ(got, 0);
   deletePullDown(menu);
 }
@@ -144,7 +144,7 @@ TEST_F(Menus, APullDownAtTheScreensRightEdgeEndsAtItsSwitch) {
   pulldown_launch(opener, nullptr);
   EXPECT_EQ(sub->box[0], opener->box[0] + opener->box[2] - sub->box[2] - 10);
   EXPECT_EQ(p->open_submenu, sub);
-  send_message(sub, 47);
+  send_message(sub, kMsgPush);
 }
 
 TEST_F(Menus, SubmenusOpenAtTheRightEndOrAfterSixteenPixels) {
@@ -163,10 +163,10 @@ TEST_F(Menus, SubmenusOpenAtTheRightEndOrAfterSixteenPixels) {
   at(opener, 45, opener->box[0] + 21, y);
   EXPECT_EQ(sub->popped, 255);
   EXPECT_EQ(sub->box[0], opener->box[0] + opener->box[2]);
-  send_message(sub, 47);
+  send_message(sub, kMsgPush);
   at(opener, 43, opener->box[0] + opener->box[2] - 5, y);
   EXPECT_EQ(sub->popped, 255);
-  send_message(sub, 47);
+  send_message(sub, kMsgPush);
 }
 
 using StringLists = WidgetTest;
@@ -202,7 +202,7 @@ TEST_F(StringLists, RememberPickAndForget) {
   pulldown_choice* first = nullptr;
   for (demon* k = f->menu->first_kid; k; k = k->next_sibling)
     if (!std::strcmp(static_cast<pulldown_choice*>(k)->label, "first")) first = static_cast<pulldown_choice*>(k);
-  send_message(f, 8, nullptr, const_cast<char*>("other"));
+  send_message(f, kMsgSetValue, nullptr, const_cast<char*>("other"));
   changes_seen = 0;
   pressButton(first);
   EXPECT_STREQ(f->text, "first");
@@ -211,7 +211,7 @@ TEST_F(StringLists, RememberPickAndForget) {
   pressButton(f->remove_choice);
   EXPECT_EQ(remembered(f), std::vector<std::string>{"second"});
   EXPECT_EQ(notes, (std::vector<std::pair<int, std::string>>{{0, "first"}, {1, "first"}}));
-  send_message(f, 1);
+  send_message(f, kMsgDestroy);
 }
 
 struct PathLists : WidgetTest {
@@ -230,7 +230,7 @@ struct PathLists : WidgetTest {
                                     nullptr, nullptr);
   }
   void set_text(edit_string_list_demon* f, const std::string& text) {
-    send_message(f, 14, nullptr, const_cast<char*>(text.c_str()));
+    send_message(f, kMsgUpdateValue, nullptr, const_cast<char*>(text.c_str()));
   }
   std::filesystem::path root;
 };
@@ -265,7 +265,7 @@ TEST_F(PathLists, PathsRememberedWithoutAnyListReachTheFirstListAndOutliveTheLas
   EXPECT_EQ(num_quib_paths(), 2);
   EXPECT_STREQ(inq_quib_path(0), "/newer");
   EXPECT_STREQ(inq_quib_path(1), "/older");
-  send_message(f, 1);
+  send_message(f, kMsgDestroy);
   EXPECT_EQ(num_quib_paths(), 2);
   EXPECT_STREQ(inq_quib_path(1), "/older");
 }
@@ -328,18 +328,18 @@ TEST_F(FieldAdders, NumberFieldsHalveTheirWidthAndPassArgOrValue) {
   EXPECT_EQ(f->label_width, extent[0] + 8);
   EXPECT_EQ(f->cls->slots[48](f, nullptr, nullptr, nullptr), 0);  // wrapped, and safe without a record
   float v = 42;
-  send_message(f, 8, nullptr, &v);
+  send_message(f, kMsgSetValue, nullptr, &v);
   ASSERT_NE(value_seen, nullptr);
   EXPECT_EQ(*value_seen, 42);
   static int tag = 0;
   auto* g = static_cast<edit_value_demon*>(
       addValueWidget(window, 10, 50, 200, 30, nullptr, 0, 100, 5, nullptr, nullptr, note_value, &tag, 0));
   EXPECT_EQ(g->label_width, 8);
-  send_message(g, 8, nullptr, &v);
+  send_message(g, kMsgSetValue, nullptr, &v);
   EXPECT_EQ(arg_seen, &tag);
   setMinValueWidget(g, 10);
   setMaxValueWidget(g, 20);
-  send_message(g, 8, nullptr, &v);
+  send_message(g, kMsgSetValue, nullptr, &v);
   EXPECT_EQ(g->value, 20);
 }
 

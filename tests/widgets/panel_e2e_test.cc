@@ -83,7 +83,7 @@ void take_shot(void*) {
 
 int end_on_q(object* o, void* sender, void* record, void* extra) {
   auto* w = static_cast<iris_window_demon*>(o);
-  if (w->keyboard_client) return send_message(w->keyboard_client, 48, nullptr, record);
+  if (w->keyboard_client) return send_message(w->keyboard_client, kMsgKeystroke, nullptr, record);
   if (static_cast<event*>(record)->keystroke == 'q') {
     bump();
     return 0;
@@ -104,7 +104,7 @@ void build_panel() {
   P.shots = shots;
   iris_window_demon* w = create_iris_window_demon_pushed(nullptr, 100, 100, 760, 560, "panel", nullptr, nullptr);
   w->procedures[kGenKeystroke] = end_on_q;
-  send_message(w, 46, inq_demon_god());
+  send_message(w, kMsgPop, inq_demon_god());
   P.window = w;
   aliasKeystroke('s', 0, take_shot, nullptr);
 
@@ -138,14 +138,14 @@ void build_panel() {
   add_path_to_path_lists("/tmp");
   add_path_to_path_lists("/");
   ic* row_listeners = nullptr;
-  add_ic(&row_listeners, nullptr, create_callback(nullptr, said_row, nullptr), 19, nullptr);
+  add_ic(&row_listeners, nullptr, create_callback(nullptr, said_row, nullptr), kMsgInvoke, nullptr);
   P.row = create_multi_value_demon("Pos:", 0, -100, 100, 400, 30, 80, 3, row_listeners);
   place_widget(P.row, w, 20, 320);
   P.list = create_list_demon(nullptr, 4, 240, 120, 1, nullptr);
   place_widget(P.list, w, 480, 300);
   for (int i = 0; i < 11; ++i) {
     const std::string name = i % 3 ? "frame." + std::to_string(i) : "/dir" + std::to_string(i);
-    send_message(P.list, 71, nullptr, const_cast<char*>(name.c_str()));
+    send_message(P.list, kMsgListAddName, nullptr, const_cast<char*>(name.c_str()));
   }
   setVisibilityWidget(P.list, 255);
   setEnabledWidget(P.list, 255);
@@ -286,7 +286,7 @@ TEST(PanelEndToEnd, PlayedEventsGiveTheGoldenMessagesAndScreens) {
   char dir[] = "/tmp/orvane_panel_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   P.shots = dir;
-  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
+  const bool update = golden::updating();
   gfx::reset();
   gfx::settings().idle_timeout_ms = 200;
   setenv("ICON_DIR", ORVANE_TEST_ICON_DIR, 1);
@@ -311,9 +311,8 @@ TEST(PanelEndToEnd, PlayedEventsGiveTheGoldenMessagesAndScreens) {
   EXPECT_EQ(P.view, nullptr);
   EXPECT_STREQ(P.path->text, "/tmp");
   EXPECT_EQ(P.list->first, 7);
-  if (update) spit(data + "panel_heard.txt", heard);
-  EXPECT_EQ(heard, slurp(data + "panel_heard.txt"));
-  expect_golden_shots(dir, data, "panel", shots, update);
+  EXPECT_TRUE(golden::bytes_match(heard, data + "panel_heard.txt"));
+  expect_golden_shots(dir, data, "panel", shots);
   EXPECT_EQ(shots, 5);
   const std::string last = slurp(std::string(dir) + "/shot" + std::to_string(shots) + ".png");
 

@@ -22,7 +22,7 @@ void note(void*) { heard.push_back(listening->value); }
 slider* placed(demon* window, int x, int y, int w, int h, double min, double max, double value,
                int mode = 0, int orientation = 0) {
   ic* list = nullptr;
-  add_ic(&list, nullptr, create_callback(Callback_Set, note, nullptr), 19, nullptr);
+  add_ic(&list, nullptr, create_callback(Callback_Set, note, nullptr), kMsgInvoke, nullptr);
   slider* s = create_slider(nullptr, w, h, 0, min, max, value, mode, orientation, list, nullptr);
   add_demon(s, window);
   s->box[0] = static_cast<int16_t>(x);
@@ -66,36 +66,36 @@ TEST_F(Sliders, ShortBarsGiveTheMiddleValue) {
 TEST_F(Sliders, SetIgnoresValuesOutsideTheConstraintsAndNonFiniteOnes) {
   slider* s = placed(window, 100, 150, 200, 20, 0, 10, 5);
   float lower = 2, upper = 8;
-  send_message(s, 71, nullptr, &lower);
-  send_message(s, 72, nullptr, &upper);
+  send_message(s, kMsgSliderLower, nullptr, &lower);
+  send_message(s, kMsgSliderUpper, nullptr, &upper);
   heard.clear();
   for (float v : {1.0f, 9.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-    send_message(s, 8, nullptr, &v);
+    send_message(s, kMsgSetValue, nullptr, &v);
     EXPECT_EQ(s->value, 5.0f) << v;
   }
   EXPECT_TRUE(heard.empty());
   float v = 7;
-  send_message(s, 8, nullptr, &v);
+  send_message(s, kMsgSetValue, nullptr, &v);
   EXPECT_EQ(heard, std::vector<float>{7});
-  send_message(s, 14, nullptr, &v);
+  send_message(s, kMsgUpdateValue, nullptr, &v);
   EXPECT_EQ(heard.size(), 1u);
   float nan = std::numeric_limits<float>::quiet_NaN();
-  send_message(s, 71, nullptr, &nan);
+  send_message(s, kMsgSliderLower, nullptr, &nan);
   EXPECT_EQ(s->lower, 2.0f);
 }
 
 TEST_F(Sliders, ConstraintsMoveTheValueAndStayOrdered) {
   slider* s = placed(window, 100, 150, 200, 20, 0, 10, 1);
   float lower = 3;
-  send_message(s, 71, nullptr, &lower);
+  send_message(s, kMsgSliderLower, nullptr, &lower);
   EXPECT_EQ(s->value, 3.0f);
   EXPECT_EQ(heard, std::vector<float>{3});
   float upper = 6;
-  send_message(s, 72, nullptr, &upper);
+  send_message(s, kMsgSliderUpper, nullptr, &upper);
   float too_high = 9;
-  send_message(s, 71, nullptr, &too_high);
+  send_message(s, kMsgSliderLower, nullptr, &too_high);
   EXPECT_EQ(s->lower, 6.0f);
-  send_message(s, 75);
+  send_message(s, kMsgSliderClearConstraints);
   EXPECT_EQ(s->lower, 0.0f);
   EXPECT_EQ(s->upper, 10.0f);
 }
@@ -119,7 +119,7 @@ TEST_F(Sliders, DraggingReportsEveryMoveAndSpringBackReturns) {
 
 TEST_F(Sliders, DisabledSlidersIgnorePresses) {
   slider* s = placed(window, 100, 150, 200, 20, 0, 10, 2);
-  send_message(s, 77);
+  send_message(s, kMsgSliderDisable);
   at(s, 38, 200, 160);
   EXPECT_FALSE(s->dragging);
   EXPECT_TRUE(heard.empty());
@@ -127,7 +127,7 @@ TEST_F(Sliders, DisabledSlidersIgnorePresses) {
 
 TEST_F(Sliders, IntegerSlidersRoundAndReportOnlyWhenTheWholeNumberMoves) {
   ic* list = nullptr;
-  add_ic(&list, nullptr, create_callback(Callback_Set, note, nullptr), 19, nullptr);
+  add_ic(&list, nullptr, create_callback(Callback_Set, note, nullptr), kMsgInvoke, nullptr);
   slider* s = create_integer_slider(nullptr, 200, 20, 0, 10, 0, 0, 0, list, nullptr);
   add_demon(s, window);
   s->box[0] = 100;
@@ -141,12 +141,12 @@ TEST_F(Sliders, IntegerSlidersRoundAndReportOnlyWhenTheWholeNumberMoves) {
   EXPECT_EQ(heard.size(), 11u) << testing::PrintToString(heard);
   for (size_t i = 0; i < heard.size(); ++i) EXPECT_EQ(heard[i], static_cast<float>(i));
   int seven = 7, got = 0;
-  send_message(s, 8, nullptr, &seven);
-  send_message(s, 9, nullptr, &got);
+  send_message(s, kMsgSetValue, nullptr, &seven);
+  send_message(s, kMsgGetValue, nullptr, &got);
   EXPECT_EQ(got, 7);
   int lower = 9;
   heard.clear();
-  send_message(s, 71, nullptr, &lower);
+  send_message(s, kMsgSliderLower, nullptr, &lower);
   EXPECT_EQ(heard, std::vector<float>{9});
 }
 
@@ -158,7 +158,7 @@ TEST_F(Sliders, IntegerRoundingIsHalfAwayFromZero) {
   };
   for (const round_case c : {round_case{0, 10, 10, 3}, round_case{-10, 0, 20, -3}}) {
     ic* list = nullptr;
-    add_ic(&list, nullptr, create_callback(Callback_Set, note, nullptr), 19, nullptr);
+    add_ic(&list, nullptr, create_callback(Callback_Set, note, nullptr), kMsgInvoke, nullptr);
     slider* s = create_integer_slider(nullptr, 30, 20, c.min, c.max, c.min, 0, 0, list, nullptr);
     add_demon(s, window);
     s->box[0] = 100;
@@ -187,17 +187,17 @@ TEST_F(Sliders, OneOfsCycleAndFireTheStateReached) {
   for (int i = 0; i < 4; ++i) at(o, 38, 110, 110);
   EXPECT_EQ(fired, (std::vector<int>{1, 2, 0, 1}));
   int got = -1;
-  send_message(o, 9, nullptr, &got);
+  send_message(o, kMsgGetValue, nullptr, &got);
   EXPECT_EQ(got, 1);
   // Indices from files and preferences are checked.
   for (int bad : {-1, 3, 1000}) {
-    send_message(o, 8, nullptr, &bad);
-    send_message(o, 14, nullptr, &bad);
+    send_message(o, kMsgSetValue, nullptr, &bad);
+    send_message(o, kMsgUpdateValue, nullptr, &bad);
   }
-  send_message(o, 9, nullptr, &got);
+  send_message(o, kMsgGetValue, nullptr, &got);
   EXPECT_EQ(got, 1);
   EXPECT_EQ(fired.size(), 4u);
-  send_message(o, 1);
+  send_message(o, kMsgDestroy);
   EXPECT_TRUE(o->flags & kFlagDeleted);
 }
 
@@ -205,7 +205,7 @@ TEST_F(Sliders, OneOfsWithoutStatesIgnoreClicks) {
   one_of* o = create_one_of(nullptr, 120, 30, nullptr, 1);
   add_demon(o, window);
   at(o, 38, 5, 5);
-  send_message(o, 71);
+  send_message(o, kMsgOneOfCycle);
   draw(o);
   EXPECT_EQ(o->current, 0);
 }
@@ -216,10 +216,10 @@ TEST_F(Sliders, OneOfCycleDoesNotEchoToItsSender) {
   add_one_of(o, "a", nullptr, nullptr, nullptr, nullptr, 0, nullptr);
   add_one_of(o, "b", nullptr, a, nullptr, nullptr, 0, nullptr);
   fired.clear();
-  send_message(o, 71, a);
+  send_message(o, kMsgOneOfCycle, a);
   EXPECT_TRUE(fired.empty());
-  send_message(o, 71);
-  send_message(o, 71);
+  send_message(o, kMsgOneOfCycle);
+  send_message(o, kMsgOneOfCycle);
   EXPECT_EQ(fired, std::vector<int>{1});
 }
 
@@ -240,7 +240,7 @@ TEST_F(Sliders, OneOfBarsFollowTheHeight) {
     for (int i = 0; i < 3 && lowest + 8 * i + 2 < 200 + c.h - 4; ++i)
       if (pixel(200 + 17, lowest + 8 * i + 2) != face) ++shown;
     EXPECT_EQ(shown, c.bars) << c.h;
-    send_message(o, 1);
+    send_message(o, kMsgDestroy);
   }
 }
 

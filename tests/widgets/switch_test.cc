@@ -31,7 +31,7 @@ TEST_F(Switches, PressesFollowTheMode) {
     EXPECT_EQ(on.calls, c.on_calls) << "mode " << c.mode << " presses " << c.presses;
     EXPECT_EQ(off.calls, c.off_calls) << "mode " << c.mode;
     EXPECT_EQ(t->state, c.state) << "mode " << c.mode;
-    send_message(t, 1);
+    send_message(t, kMsgDestroy);
   }
 }
 
@@ -61,16 +61,16 @@ TEST_F(Switches, APressOutsideTheBoxOrWithInputOffChangesNothing) {
 TEST_F(Switches, MessagesOnOffAndToggleByMode) {
   counter on, off;
   toggleswitch* hold = add_toggleswitch_menu(window, 10, 10, 80, 30, "h", 1, 3, counter::hit, counter::hit, &on, &off);
-  send_message(hold, 71);
-  send_message(hold, 72);
+  send_message(hold, kMsgToggleOn);
+  send_message(hold, kMsgToggleOff);
   EXPECT_EQ(on.calls + off.calls, 0);
   toggleswitch* push = add_toggleswitch_menu(window, 10, 50, 80, 30, "p", 1, 0, counter::hit, nullptr, &on, nullptr);
-  send_message(push, 73);
+  send_message(push, kMsgToggle);
   EXPECT_EQ(on.calls, 1);
   EXPECT_EQ(push->state, 0);
   toggleswitch* sel = add_toggleswitch_menu(window, 10, 90, 80, 30, "s", 1, 2, nullptr, counter::hit, nullptr, &off);
-  send_message(sel, 71);
-  send_message(sel, 72);
+  send_message(sel, kMsgToggleOn);
+  send_message(sel, kMsgToggleOff);
   EXPECT_EQ(off.calls, 1);
   EXPECT_EQ(sel->state, 0);
 }
@@ -79,12 +79,12 @@ TEST_F(Switches, UpdateRedrawsWithoutReporting) {
   counter on;
   toggleswitch* t = add_toggleswitch_menu(window, 10, 10, 80, 30, "u", 1, 1, counter::hit, nullptr, &on, nullptr);
   int16_t v = 255;
-  send_message(t, 14, nullptr, &v);
+  send_message(t, kMsgUpdateValue, nullptr, &v);
   EXPECT_EQ(t->state, 255);
   EXPECT_EQ(on.calls, 0);
   EXPECT_NE(t->on_list, nullptr);  // the list is back after the update
   int16_t got = 0;
-  send_message(t, 9, nullptr, &got);
+  send_message(t, kMsgGetValue, nullptr, &got);
   EXPECT_EQ(got, 255);
 }
 
@@ -106,8 +106,8 @@ TEST_F(Switches, CheckBoxMarksSitWhereTheHeightPutsThem) {
     EXPECT_EQ(pixel(on->box[0] + c.mark_x + 1, on->box[1] + c.mark_y - 2),
               pixel(off->box[0] + c.mark_x + 1, off->box[1] + c.mark_y - 2))
         << "height " << c.h;
-    send_message(off, 1);
-    send_message(on, 1);
+    send_message(off, kMsgDestroy);
+    send_message(on, kMsgDestroy);
   }
 }
 
@@ -126,9 +126,9 @@ TEST_F(Switches, PoppingSwitchesNeedAWindow) {
   iris_window_demon* tool = create_iris_window_demon_pushed(nullptr, 300, 300, 100, 100, "tool", nullptr, nullptr);
   toggleswitch* t = add_menu_popping_toggleswitch(tool, window, nullptr, 10, 10, 40, 20, "p", 1, 1);
   ASSERT_NE(t, nullptr);
-  send_message(t, 71);
+  send_message(t, kMsgToggleOn);
   EXPECT_GE(tool->window, 0);  // popped open
-  send_message(t, 72);
+  send_message(t, kMsgToggleOff);
   EXPECT_EQ(tool->window, -1);
 }
 
@@ -139,18 +139,18 @@ TEST_F(Switches, ColourSwitchesCopyAndReportTheirColour) {
   draw(c);
   EXPECT_EQ(pixel(c->box[0] + 30, c->box[1] + 20), 0x0000ffu);
   const float blue[4] = {0, 0, 1, 1};
-  send_message(c, 8, nullptr, const_cast<float*>(blue));
+  send_message(c, kMsgSetValue, nullptr, const_cast<float*>(blue));
   EXPECT_EQ(pixel(c->box[0] + 30, c->box[1] + 20), 0xff0000u);
   EXPECT_EQ(on.calls, 1);
   float got[4] = {};
-  send_message(c, 9, nullptr, got);
+  send_message(c, kMsgGetValue, nullptr, got);
   EXPECT_EQ(got[2], 1.0f);
 }
 
 TEST_F(Switches, DestroyingASwitchDestroysItsCallbacks) {
   toggleswitch* t = add_toggleswitch_menu(window, 10, 10, 80, 30, "d", 1, 0, counter::hit, nullptr, nullptr, nullptr);
   object* cb = t->on_list->receiver;
-  send_message(t, 1);
+  send_message(t, kMsgDestroy);
   EXPECT_TRUE(cb->flags & kFlagDeleted);
 }
 
@@ -186,9 +186,9 @@ TEST_F(Switches, IconFacesReplaceTheBevelAndHilite) {
   draw(bare);
   const std::vector<uint32_t> plain = pixels(t->box);
   EXPECT_NE(plain, pixels(bare->box));
-  send_message(t, 22);
+  send_message(t, kMsgDemonHilite);
   EXPECT_NE(pixels(t->box), plain);
-  send_message(t, 23);
+  send_message(t, kMsgDemonDehilite);
   EXPECT_EQ(pixels(t->box), plain);
 }
 
@@ -217,10 +217,10 @@ TEST_F(Switches, RadioGroupsLayOutAndKeepOneOn) {
   EXPECT_EQ(on[1].calls, 1);
   EXPECT_EQ(g->current, s[1]);
   at(s[1], 38, s[1]->box[0] + 3, s[1]->box[1] + 3);  // the selected one again
-  send_message(g, 8, nullptr, s[1]);
+  send_message(g, kMsgSetValue, nullptr, s[1]);
   EXPECT_EQ(on[1].calls, 1);
   EXPECT_EQ(off[1].calls, 0);
-  send_message(g, 14, nullptr, s[2]);
+  send_message(g, kMsgUpdateValue, nullptr, s[2]);
   EXPECT_EQ(s[2]->state, 255);
   EXPECT_EQ(s[1]->state, 0);
   EXPECT_EQ(on[2].calls, 0);
@@ -243,7 +243,7 @@ TEST_F(Switches, LabelSwitchesDrawTheirBarAndTakeNewTexts) {
   const std::string longer(300, 'x');
   set_labelswitch_text(t, longer.c_str());
   EXPECT_EQ(std::string(static_cast<labelswitch_label*>(t->user_data)->value).size(), 255u);
-  send_message(t, 1);
+  send_message(t, kMsgDestroy);
 }
 
 // ---- text demons ----
@@ -255,11 +255,11 @@ TEST_F(Switches, TextDemonsShortenWideTextsAndStayHilitedInStyleTwo) {
   t->box[1] = 150;
   draw(t);
   EXPECT_TRUE(t->hilited);
-  send_message(t, 23);
+  send_message(t, kMsgDemonDehilite);
   EXPECT_TRUE(t->hilited);
-  send_message(t, 8, nullptr, const_cast<char*>("new"));
+  send_message(t, kMsgSetValue, nullptr, const_cast<char*>("new"));
   char got[kTextDemonSize];
-  send_message(t, 9, nullptr, got);
+  send_message(t, kMsgGetValue, nullptr, got);
   EXPECT_STREQ(got, "new");
   // Scrolled outside the parent: nothing drawn.
   text_demon* out = create_text_demon(nullptr, 1, "gone", 40, 20, 0, 1);

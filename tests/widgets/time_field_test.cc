@@ -86,14 +86,14 @@ TEST_F(TimeFields, LedValueDemonTakesItsLabelWidthInTheUiFont) {
 
 TEST_F(TimeFields, DigitsShiftInAfterADoubleClick) {
   edit_time_demon* f = time_field(window, 1, 4000);
-  send_message(f, 56, nullptr, nullptr);
+  send_message(f, kMsgButton1DoubleClick, nullptr, nullptr);
   type(f, "123");
   EXPECT_STREQ(f->text, "00:00:01:23");
   key(f, 13);
   EXPECT_EQ(frames_seen, 53);
   EXPECT_EQ(calls, 1);
   int got = 0;
-  send_message(f, 9, nullptr, &got);
+  send_message(f, kMsgGetValue, nullptr, &got);
   EXPECT_EQ(got, 53);
 }
 
@@ -114,7 +114,7 @@ TEST_F(TimeFields, ImpossibleTensDigitsAreCorrectedWithTheBell) {
     const std::string rang = testing::internal::GetCapturedStdout();
     EXPECT_STREQ(f->text, c.text) << c.rate << " cell " << c.cell;
     EXPECT_EQ(rang, c.cell ? "\a\n" : "") << c.cell;
-    send_message(f, 1);
+    send_message(f, kMsgDestroy);
   }
 }
 
@@ -157,7 +157,7 @@ TEST_F(TimeFields, SwitchingDisplaysKeepsTheCount) {
   float stored = 29.6f;
   f->value = stored;
   int got = 0;
-  send_message(f, 9, nullptr, &got);
+  send_message(f, kMsgGetValue, nullptr, &got);
   EXPECT_EQ(got, 29);
 }
 
@@ -178,7 +178,7 @@ TEST_F(TimeFields, TenCellDigitsAreLimitedToTheRangeWithItsMessage) {
 TEST_F(TimeFields, TimecodeEnterOutOfRangeIsLimitedAndReported) {
   setQuibBatchMode();
   edit_time_demon* f = time_field(window, 1, 0, 0, 300);
-  send_message(f, 56, nullptr, nullptr);
+  send_message(f, kMsgButton1DoubleClick, nullptr, nullptr);
   type(f, "9999");
   testing::internal::CaptureStderr();
   key(f, 13);
@@ -260,13 +260,13 @@ TEST_F(TimeFields, TheTimeWidgetButtonSwitchesTheDisplay) {
   EXPECT_STREQ(button->label, "TC");
   EXPECT_STREQ(button->off_label, "F");
   EXPECT_STREQ(f->text, "90");
-  send_message(button, 71);
+  send_message(button, kMsgToggleOn);
   EXPECT_EQ(f->timecode, 255);
   EXPECT_STREQ(f->text, "00:00:03:00");
-  send_message(button, 72);
+  send_message(button, kMsgToggleOff);
   EXPECT_EQ(f->timecode, 0);
   EXPECT_EQ(tc_calls, 0);
-  send_message(f, 1);  // takes its button along
+  send_message(f, kMsgDestroy);  // takes its button along
   EXPECT_TRUE(button->flags & kFlagDeleted);
 }
 
@@ -290,7 +290,7 @@ TEST_F(MultiValues, CountsAreBroughtIntoOneToFour) {
     auto* r = static_cast<multi_value_record*>(m->user_data);
     EXPECT_EQ(r->count, made);
     EXPECT_EQ(r->fields[made - 1]->box[2], 300 / made);
-    send_message(m, 1);
+    send_message(m, kMsgDestroy);
   }
 }
 
@@ -298,12 +298,12 @@ TEST_F(MultiValues, SetShowsSilentlyAndAFieldReportsTheWholeRow) {
   set_td_uses_edit_strings(255);
   ic* listeners = nullptr;
   callback* cb = create_callback(nullptr, note_values, nullptr);
-  add_ic(&listeners, nullptr, cb, 19, nullptr);
+  add_ic(&listeners, nullptr, cb, kMsgInvoke, nullptr);
   generic_demon* m = row(window, 2, listeners);
   auto* r = static_cast<multi_value_record*>(m->user_data);
   heard.clear();
   float both[2] = {1.5f, -2};
-  send_message(m, 8, nullptr, both);
+  send_message(m, kMsgSetValue, nullptr, both);
   EXPECT_TRUE(heard.empty());
   EXPECT_STREQ(static_cast<edit_value_demon*>(r->fields[1])->text, "-2");
   auto* second = static_cast<edit_value_demon*>(r->fields[1]);
@@ -313,10 +313,10 @@ TEST_F(MultiValues, SetShowsSilentlyAndAFieldReportsTheWholeRow) {
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0], (std::vector<float>{1.5f, 42}));
   float out[2] = {0, 0};
-  send_message(m, 9, nullptr, out);
+  send_message(m, kMsgGetValue, nullptr, out);
   EXPECT_EQ(out[1], 42);
-  send_message(m, 1);
-  send_message(cb, 1);
+  send_message(m, kMsgDestroy);
+  send_message(cb, kMsgDestroy);
 }
 
 TEST_F(MultiValues, TabAcceptsAndWarpsToTheNextField) {
@@ -330,7 +330,7 @@ TEST_F(MultiValues, TabAcceptsAndWarpsToTheNextField) {
   key(last, '7');
   event tab = record(48);
   tab.keystroke = 9;
-  send_message(m, 48, nullptr, &tab);
+  send_message(m, kMsgKeystroke, nullptr, &tab);
   EXPECT_FLOAT_EQ(last->value, 7);
   demon* first = r->fields[0];
   EXPECT_EQ(m->kid_under_cursor, first);

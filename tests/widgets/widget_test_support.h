@@ -183,15 +183,11 @@ using golden::spit;
 
 // Compares shot1.png ... in dir with the goldens <data><name>_shot<N>.png
 // (copies them there first when updating); a mismatch leaves a compare image.
-inline void expect_golden_shots(const std::string& dir, const std::string& data, const std::string& name, int shots,
-                                bool update) {
+inline void expect_golden_shots(const std::string& dir, const std::string& data, const std::string& name, int shots) {
   for (int i = 1; i <= shots; ++i) {
     const std::string made = dir + "/shot" + std::to_string(i) + ".png";
     const std::string golden = data + name + "_shot" + std::to_string(i) + ".png";
-    if (update) spit(golden, slurp(made));
-    const bool same = slurp(made) == slurp(golden) && !slurp(made).empty();
-    EXPECT_TRUE(same) << golden << " differs; see " << made;
-    if (!same) compare_image(made, golden, dir + "/diff" + std::to_string(i) + ".png");
+    EXPECT_TRUE(golden::file_matches(made, golden, dir + "/diff" + std::to_string(i) + ".png"));
   }
 }
 
@@ -241,7 +237,7 @@ class WidgetTest : public testing::Test {
     god = inq_demon_god();
     previous = install_widget_library();
     window = create_iris_window_demon_pushed(nullptr, 100, 100, 600, 400, "widgets", nullptr, nullptr);
-    send_message(window, 46, god);
+    send_message(window, kMsgPop, god);
     gl_set_win(window->window);
   }
 
@@ -286,12 +282,12 @@ class WidgetTest : public testing::Test {
   static int key(demon* d, int k) {
     event e = record(48);
     e.keystroke = static_cast<int16_t>(k);
-    return send_message(d, 48, nullptr, &e);
+    return send_message(d, kMsgKeystroke, nullptr, &e);
   }
 
   static void draw(demon* d) {
     event e = record(19);
-    send_message(d, 19, nullptr, &e);
+    send_message(d, kMsgDemonDraw, nullptr, &e);
   }
 
   // The colour at a screen position of the test window, 0xAABBGGRR.

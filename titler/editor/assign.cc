@@ -226,7 +226,7 @@ int titler_drag_point_size(object* o, void*, void* record, void*) {
   const float base = t->select_level == 1 ? t->saved_insertion_point.y : t->insertion_point.y;
   float p = t->drag_origin.y + cursor.y - base;
   if (!(p >= 1)) p = 1;
-  if (t->point_size_value) send_message(t->point_size_value, 14, nullptr, &p);
+  if (t->point_size_value) send_message(t->point_size_value, kMsgUpdateValue, nullptr, &p);
   t->point_size = p;
   if (t->current_attribute) t->current_attribute->point_size = p;
   each<text_attribute>(t->attribute_set, [p](text_attribute* a) {
@@ -441,7 +441,7 @@ void titler_garbage_collect_images(titler* t) {
   for (text_attribute* a : attributes) {
     const bool unused = a->header.refs == 0;
     a->header.refs = 1;
-    if (unused) send_message(&a->header, 1);
+    if (unused) send_message(&a->header, kMsgDestroy);
   }
 
   for (ImageObject* i : images) {

@@ -57,15 +57,15 @@ void put_group_entry_first(toggleswitch* b) {
 
 void show_text_panel(void* p) {
   auto* t = static_cast<titler*>(p);
-  send_message(t->keyboard_mode_menu, 46);
-  send_message(t->event_demon, 19);
+  send_message(t->keyboard_mode_menu, kMsgPop);
+  send_message(t->event_demon, kMsgDemonDraw);
 }
-void hide_text_panel(void* p) { send_message(static_cast<titler*>(p)->keyboard_mode_menu, 47); }
+void hide_text_panel(void* p) { send_message(static_cast<titler*>(p)->keyboard_mode_menu, kMsgPush); }
 void keyboard_mode_switch(void* p) { toggle_keyboard_mode(static_cast<titler*>(p)); }
 void disable_blocks(void* p) { titler_disable_blocks(static_cast<titler*>(p)); }
 void enable_center_pin(void* p) { titler_enable_center_pin_ts(static_cast<titler*>(p)); }
 void disable_center_pin(void* p) { titler_disable_center_pin_ts(static_cast<titler*>(p)); }
-void draw_edit_window(void* p) { send_message(static_cast<titler*>(p)->event_demon, 19); }
+void draw_edit_window(void* p) { send_message(static_cast<titler*>(p)->event_demon, kMsgDemonDraw); }
 void sketch(void* p) { titler_toggle_sketch_mode(static_cast<titler*>(p)); }
 void title_safe(void* p) { titler_toggle_title_safe(static_cast<titler*>(p)); }
 void snapshot(void* p) { test_render_preproc(static_cast<titler*>(p)); }
@@ -183,8 +183,8 @@ demon* titler_create_menu(void*, void*) {
                           test_function, t, t);
   }
 
-  send_message(w, 46, inq_demon_god());
-  if (view) send_message(view, 46, inq_demon_god());
+  send_message(w, kMsgPop, inq_demon_god());
+  if (view) send_message(view, kMsgPop, inq_demon_god());
   // A screen too narrow for the two side by side would hide every button
   // under the view: the control window comes over it.
   if (view && overlap_box(w->box, view->box) && w->window >= 0) gl_win_pop(w->window);

@@ -78,7 +78,7 @@ int titler_copy(titler* t) {
       return 0;
     }
   }
-  if (buffer.paste_block) send_message(obj(buffer.paste_block), 1);
+  if (buffer.paste_block) send_message(obj(buffer.paste_block), kMsgDestroy);
   const vector origin = {0, 0, 0};
   buffer.paste_block = create_text_block(buffer.block_set, nullptr, t->current_font, nullptr, &origin,
                                          titler_left_margin(t), titler_right_margin(t), justification_of(b),
@@ -202,7 +202,7 @@ void paste_buffer_letters(std::vector<letter*>* out) {
 }
 
 void paste_buffer_forget() {
-  if (buffer.paste_block) send_message(obj(buffer.paste_block), 1);
+  if (buffer.paste_block) send_message(obj(buffer.paste_block), kMsgDestroy);
   for (set* s : {buffer.letter_set, buffer.line_set, buffer.block_set})
     if (s) delete_set(s);
   buffer = {};

@@ -107,16 +107,16 @@ void titler_update_letter_attributes(titler* t, int16_t redraw) {
         create_text_attribute(t->attribute_set, nullptr, t->point_size, t->current_font, &t->current_surface);
   if (redraw) draw_tools(t);
   if (!l) return;
-  if (t->editors_menu) send_message(t->editors_menu, 8, nullptr, &t->current_surface);
+  if (t->editors_menu) send_message(t->editors_menu, kMsgSetValue, nullptr, &t->current_surface);
   if (t->point_size_value) {
     float size = t->point_size;
-    send_message(t->point_size_value, 14, nullptr, &size);
+    send_message(t->point_size_value, kMsgUpdateValue, nullptr, &size);
   }
   if (t->font_tool && t->current_font) {
     char name[kObjectNameSize * 4] = {};
-    send_message(&t->current_font->base.header, 12, nullptr, name);
+    send_message(&t->current_font->base.header, kMsgGetName, nullptr, name);
     const char* slash = std::strrchr(name, '/');
-    send_message(t->font_tool, 14, nullptr, const_cast<char*>(slash ? slash + 1 : name));
+    send_message(t->font_tool, kMsgUpdateValue, nullptr, const_cast<char*>(slash ? slash + 1 : name));
   }
 }
 
@@ -127,7 +127,7 @@ void titler_update_block_attributes(titler* t) {
   send_message(obj(b), kMsgBlockGetRightMargin, nullptr, &t->right_margin);
   if (t->justify_menu) {
     int j = justification_of(b);
-    send_message(t->justify_menu, 14, nullptr, &j);
+    send_message(t->justify_menu, kMsgUpdateValue, nullptr, &j);
     send_message(t->justify_menu, kMsgDraw);
   }
 }

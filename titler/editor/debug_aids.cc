@@ -124,7 +124,7 @@ void walk_current_block(titler* t) {
                   l->character_code);
     int16_t at[2] = {0, 0};
     gl_get_valuator(&at[0], &at[1]);
-    if (auto* shown = static_cast<object*>(inform(text, 0, at[0], at[1]))) send_message(shown, 1);
+    if (auto* shown = static_cast<object*>(inform(text, 0, at[0], at[1]))) send_message(shown, kMsgDestroy);
     send_message(obj(l), kMsgDraw, nullptr, t->edit_camera);
   }
 }
@@ -139,7 +139,7 @@ void self_intersect_fonts(titler* t) {
     if (!t->sketch_mode) retmesh_font(f->outline_font);
   });
   titler_destroy_gl_objects(t);
-  if (t->event_demon) send_message(t->event_demon, 19);
+  if (t->event_demon) send_message(t->event_demon, kMsgDemonDraw);
   gl_wait_cursor_off();
 }
 
@@ -171,7 +171,7 @@ int dump(titler* t, object* window, void* sender, event* e, void* extra) {
 
 void titler_test_value(titler* t) {
   float value = 0;
-  if (t && t->test_value_demon) send_message(t->test_value_demon, 9, nullptr, &value);
+  if (t && t->test_value_demon) send_message(t->test_value_demon, kMsgGetValue, nullptr, &value);
 }
 
 void titler_test_function(titler* t) {
@@ -363,7 +363,7 @@ void titler_show_font(titler* t) {
     e.x = static_cast<int16_t>(box[0] + box[2] / 2);
     e.y = static_cast<int16_t>(box[1] + box[3] / 2);
     e.keystroke = static_cast<int16_t>(code);
-    send_message(panel->parent, 48, nullptr, &e);
+    send_message(panel->parent, kMsgKeystroke, nullptr, &e);
   }
 }
 

@@ -34,7 +34,7 @@ void fix_insertion_point(titler* t) {
 }
 
 void draw_object(void* o, camera* c) {
-  if (o) send_message(static_cast<object*>(o), 19, nullptr, c);
+  if (o) send_message(static_cast<object*>(o), kMsgDraw, nullptr, c);
 }
 
 void draw_blocks_or_margins(titler* t, camera* c) {

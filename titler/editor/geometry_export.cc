@@ -71,7 +71,7 @@ int clear_options(display_object* o) {
 toggleswitch* option_toggle(const char* label, int16_t on, void (*flip)(void*)) {
   toggleswitch* b = add_toggleswitch_menu(nullptr, 0, 0, sz(100, 80), sz(30, 24), label, 1, 1, flip, flip,
                                           &the_export_settings, &the_export_settings);
-  if (b && on) send_message(b, 14, nullptr, &on);
+  if (b && on) send_message(b, kMsgUpdateValue, nullptr, &on);
   return b;
 }
 
@@ -166,7 +166,7 @@ demon* create_export_dialog(titler* t) {
   s.tolerance_slider = create_transparency_demon("Tolerance: ", sz(500, 400), sz(30, 24));
   if (s.tolerance_slider) {
     float start[3] = {kStartingSlider, kStartingSlider, kStartingSlider};
-    send_message(s.tolerance_slider, 8, nullptr, start);
+    send_message(s.tolerance_slider, kMsgSetValue, nullptr, start);
   }
 
   export_browser = create_directory_demon(".", "", nullptr, sz(500, 400), sz(280, 240), 6, titler_export, nullptr,
@@ -181,7 +181,7 @@ int export_menu_pop(object* window, void* parent, void* event, void*) {
   if (export_browser) set_directory_demon(export_browser, nullptr, "", nullptr);
   popup_iris_window(window, parent, event);
   // A button already on ignores this: the options stay as they were.
-  if (current_export_format && current_export_format->button) send_message(current_export_format->button, 71);
+  if (current_export_format && current_export_format->button) send_message(current_export_format->button, kMsgToggleOn);
   return 0;
 }
 
@@ -194,7 +194,7 @@ void titler_pop_export_menu(export_format* row) {
   current_export_format = row;
   if (export_browser) {
     set_directory_demon(export_browser, nullptr, nullptr, row->extension);
-    send_message(export_browser, 19);
+    send_message(export_browser, kMsgDemonDraw);
   }
   if (!export_options) return;
   const int n = (row->meshes != 0) + (row->vectors != 0) + (row->splines != 0);
@@ -216,7 +216,7 @@ void titler_pop_export_menu(export_format* row) {
   }
   generic_demon* tolerance = row->settings ? row->settings->tolerance_slider : nullptr;
   if ((row->meshes || row->vectors) && tolerance) place_widget(tolerance, export_options, 0, 0);
-  send_message(export_options, 19);
+  send_message(export_options, kMsgDemonDraw);
 }
 
 void toggle_export_meshes(export_settings* s) {
@@ -241,14 +241,14 @@ void titler_export(void*) {
   const export_format* f = current_export_format;
   if (!f) return;
   float value[3] = {0, 0, 0};
-  if (s.tolerance_slider) send_message(s.tolerance_slider, 9, nullptr, value);
+  if (s.tolerance_slider) send_message(s.tolerance_slider, kMsgGetValue, nullptr, value);
   s.tolerance = static_cast<float>(value[0] * 9.9 + 0.1);
   const int16_t meshes = s.meshes && f->meshes ? 1 : 0;
   const int16_t vectors = s.vectors && f->vectors ? 1 : 0;
   const int16_t splines = s.splines && f->splines ? 1 : 0;
 
   char path[kBrowserAnswerSize] = "";
-  if (export_browser) send_message(export_browser, 9, nullptr, path);
+  if (export_browser) send_message(export_browser, kMsgGetValue, nullptr, path);
   cut_export_suffix(path);
 
   pid_t pid = -1;
@@ -276,7 +276,7 @@ void titler_export(void*) {
   if (out) std::fclose(out);
   if (!script_succeeded(pid)) say("Error in conversion script %s", f->script);
   gl_wait_cursor_off();
-  if (export_browser && export_browser->parent) send_message(export_browser->parent, 47);
+  if (export_browser && export_browser->parent) send_message(export_browser->parent, kMsgPush);
 }
 
 }  // namespace orvane

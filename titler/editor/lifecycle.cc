@@ -8,11 +8,13 @@
 #include "letters/display_lists.h"
 #include "scene/agent.h"
 #include "scene/camera.h"
+#include "scene/generic_agent.h"
 #include "scene/view_demon.h"
 #include "text/motion_keyframe.h"
 #include "text/style_keyframe.h"
 #include "titler/editor/current_block.h"
 #include "titler/editor/line_layout.h"
+#include "titler/editor/startup.h"
 #include "titler/editor/titler.h"
 #include "titler/editor/titler_services.h"
 #include "titler/tools/margins.h"
@@ -29,21 +31,12 @@ agent* as_agent(demon* d) {
   return nullptr;
 }
 
-// Stand-in until start-up's geometric state is shared: the insertion point
-// at the left margin, a point size and two leadings below the camera
-// window's top.
-void init_geometric_state_stand_in(titler* t) {
-  float top = t->insertion_point.y;
-  if (camera* c = t->edit_camera) top = position(&c->base.header).y + c->window[kWindowHeight] / 2;
-  t->insertion_point = {titler_left_margin(t), top - t->point_size - 2 * t->leading, 0};
-}
-
 void redraw(titler* t) { send_message(t->event_demon, kMsgDraw, nullptr, nullptr); }
 
 
 void remove_keyframes(text_block* b) {
   while (auto* k = static_cast<object_keyframe*>(b->base.base.keyframes)) {
-    if (send_message(obj(b), 37, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(k->time))) == 0 &&
+    if (send_message(obj(b), kMsgDeleteKeyframe, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(k->time))) == 0 &&
         b->base.base.keyframes == k)
       break;
   }
@@ -111,7 +104,7 @@ text_block* titler_new_text_block(titler* t) {
   t->current_attribute =
       create_text_attribute(t->attribute_set, nullptr, t->point_size, t->current_font, &t->current_surface);
   int j = 0;
-  if (t->justify_menu) send_message(t->justify_menu, 9, nullptr, &j);
+  if (t->justify_menu) send_message(t->justify_menu, kMsgGetValue, nullptr, &j);
   text_block* b = create_text_block(t->block_set, nullptr, t->current_font, nullptr, &t->insertion_point,
                                     titler_left_margin(t), titler_right_margin(t), j, t->current_attribute);
   if (!b) return nullptr;
@@ -127,7 +120,7 @@ namespace {
 void destroy_letter(titler* t, letter* l, bool its_agent) {
   if (!l) return;
   text_block* b = block_of(line_of(l));
-  send_message(obj(l), 1);
+  send_message(obj(l), kMsgDestroy);
   if (t->prev_letter == l) t->prev_letter = nullptr;
   if (t->next_letter == l) t->next_letter = nullptr;
   if (its_agent) destroy_agent_letter(l, t);
@@ -136,7 +129,7 @@ void destroy_letter(titler* t, letter* l, bool its_agent) {
     titler_destroy_block(t, b);
     if (was_current) t->current_block = titler_new_text_block(t);
   }
-  if (!any_letter(t)) init_geometric_state_stand_in(t);
+  if (!any_letter(t)) init_titler_geometric_state(t);
 }
 
 }  // namespace
@@ -157,11 +150,11 @@ void titler_destroy_block(titler* t, text_block* b) {
       agent* a = as_agent(k);
       if (a && a->type == 0 && a->target &&
           (a->target == &b->left_margin->header || a->target == &b->right_margin->header))
-        send_message(a, 1);
+        send_message(a, kMsgDestroy);
       k = next;
     }
   if (t->current_block == b) t->current_block = nullptr;
-  send_message(obj(b), 1);
+  send_message(obj(b), kMsgDestroy);
 }
 
 void titler_delete(titler* t, int redraw_flag) {
@@ -247,7 +240,7 @@ void titler_delete_marked_letters(titler* t, int redraw_flag) {
     text_line* n = next_line(b, l);
     if (l->letter_count == 0) {
       if (t->current_line == l) t->current_line = nullptr;
-      send_message(obj(l), 1);
+      send_message(obj(l), kMsgDestroy);
     }
     l = n;
   }
@@ -276,7 +269,7 @@ void titler_delete_block(titler* t, int redraw_flag) {
       object* target = nullptr;
       send_message(o, kMsgAgentGetObject, nullptr, &target);
       if (target == obj(cur)) {
-        send_message(o, 1);
+        send_message(o, kMsgDestroy);
         break;
       }
     }
@@ -336,7 +329,7 @@ void titler_delete_selected_blocks(titler* t) {
           *slot = gone->next_sibling;
           gone->next_sibling = nullptr;
           gone->parent = nullptr;
-          send_message(gone, 1);
+          send_message(gone, kMsgDestroy);
         } else {
           slot = &(*slot)->next_sibling;
         }
@@ -344,14 +337,14 @@ void titler_delete_selected_blocks(titler* t) {
     }
     if (b != cur || survivor) {
       if (b == cur) t->current_block = nullptr;
-      send_message(obj(b), 1);
+      send_message(obj(b), kMsgDestroy);
     }
   }
   // Only now are the blocks' keys gone, so only now can master keyframes
   // that marked nothing else go too.
   keyframer_reset_keyframes();
   if (t->event_demon)
-    for (demon* k = t->event_demon->first_kid; k; k = k->next_sibling) send_message(k, 81);
+    for (demon* k = t->event_demon->first_kid; k; k = k->next_sibling) send_message(k, kMsgAgentDeselect);
   if (t->edit_camera) update_object_keyframe_data(&t->edit_camera->base.header, 0);
   if (!cur_selected) {
     redraw(t);

@@ -284,7 +284,7 @@ void titler_pack_lines(titler* t, text_line* line, text_line* n) {
   while (n && line) {
     titler_left_pack_line(t, line);
     if (is_cr(last(line))) {
-      if (n->letter_count == 0) send_message(obj(n), 1);
+      if (n->letter_count == 0) send_message(obj(n), kMsgDestroy);
       return;
     }
     for (letter* c = first(n); c;) {
@@ -298,7 +298,7 @@ void titler_pack_lines(titler* t, text_line* line, text_line* n) {
     text_line* m = next_line(b, n);
     if (n->letter_count == 0) {
       vector p = position(obj(n));
-      send_message(obj(n), 1);
+      send_message(obj(n), kMsgDestroy);
       titler_pull_lines(t, &p, m);
       return;
     }

@@ -227,8 +227,8 @@ void toggle_keyboard_mode(titler* t) {
     keyframer_put_camera();
     titler_undo_drag_history(t);
     for (demon* tool : {t->font_tool, t->read_text_tool, t->write_text_tool, t->load_titles_tool, t->save_titles_tool})
-      if (tool && tool->parent && tool->parent->popped) send_message(tool->parent, 47);
-    if (t->editors_menu) send_message(t->editors_menu, 47);
+      if (tool && tool->parent && tool->parent->popped) send_message(tool->parent, kMsgPush);
+    if (t->editors_menu) send_message(t->editors_menu, kMsgPush);
     if (ed && ed->first_kid) send_message(ed->first_kid, enable.code, ed, &enable);
     if (ed) {
       t->saved_event_kids = ed->first_kid;
@@ -271,7 +271,7 @@ void titler_set_block_moves(titler* t) {
     ed->user_data = t;
   }
   if (!t->moves_positions) {
-    if (!Generic_Agent_Class) send_message(create_generic_agent(nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 1);
+    if (!Generic_Agent_Class) send_message(create_generic_agent(nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), kMsgDestroy);
     t->moves_positions = create_set(sizeof(generic_agent), 10, 10, Generic_Agent_Class);
   }
   each_block(t, [&](text_block* b) {
@@ -382,7 +382,7 @@ int titler_pushpin_keystroke(object* o, void* sender, void* record, void* extra)
   event m = *e;
   m.code = 48;
   m.propagate = 255;
-  send_message(ed->first_kid, 48, ed, &m);
+  send_message(ed->first_kid, kMsgKeystroke, ed, &m);
   if (key == 1000 || key == 1002) {
     if (event_filter* f = push_event_filter(ed, 2)) alt_filters.push_back(f);
     return 0;
@@ -408,7 +408,7 @@ int titler_check_alt_key_boxin(object* o, void*, void*, void*) {
     event m = {};
     m.code = 48;
     m.keystroke = static_cast<int16_t>(down ? 1000 : 1001);
-    send_message(k, 48, d, &m);
+    send_message(k, kMsgKeystroke, d, &m);
   }
   return 0;
 }

@@ -164,7 +164,7 @@ titler* of(void* p) { return static_cast<titler*>(p); }
 int16_t state_of(Widget w) { return w ? static_cast<toggleswitch*>(w)->state : 0; }
 float value_of(Widget w, float fallback) {
   float v = fallback;
-  if (w) send_message(w, 9, nullptr, &v);
+  if (w) send_message(w, kMsgGetValue, nullptr, &v);
   return v;
 }
 

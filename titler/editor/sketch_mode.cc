@@ -67,7 +67,7 @@ void titler_toggle_sketch_mode(titler* t) {
     send_message(&l->base.header, kMsgSetAttributes, nullptr, attributes);
   });
   titler_destroy_gl_objects(t);
-  send_message(t->event_demon, 19);
+  send_message(t->event_demon, kMsgDemonDraw);
   gl_wait_cursor_off();
 }
 
@@ -80,15 +80,15 @@ void update_all_titler_value_demons() {
   // Edit-time fields are edit value fields too: the frame rate is theirs.
   each_of_class(Edit_Value_Demon_Class, [](object* o) {
     float value = 0;
-    send_message(o, 9, nullptr, &value);
-    send_message(o, 14, nullptr, &value);
+    send_message(o, kMsgGetValue, nullptr, &value);
+    send_message(o, kMsgUpdateValue, nullptr, &value);
   });
   each_of_class(Edit_Time_Demon_Class, [](object* o) {
     auto* f = reinterpret_cast<edit_time_demon*>(o);
     int value = 0;
-    send_message(o, 9, nullptr, &value);
+    send_message(o, kMsgGetValue, nullptr, &value);
     f->frame_rate = static_cast<int32_t>(get_smpte_frame_rate());
-    send_message(o, 14, nullptr, &value);
+    send_message(o, kMsgUpdateValue, nullptr, &value);
   });
 }
 

@@ -67,7 +67,7 @@ void input_tle(void* t) { start_up_refused = titler_input_tle(static_cast<titler
 
 void add_callback_ic(ic** list, callback_function fn, titler* t) {
   callback* cb = create_callback(nullptr, fn, t);
-  if (cb) add_ic(list, nullptr, cb, 19, t);
+  if (cb) add_ic(list, nullptr, cb, kMsgInvoke, t);
 }
 
 template <typename Make>
@@ -313,13 +313,13 @@ int init_application(int argc, char** argv) {
   event e{};
   e.code = 5;
   e.propagate = 255;
-  send_message(inq_demon_god(), 5, nullptr, &e);
+  send_message(inq_demon_god(), kMsgInit, nullptr, &e);
   e.code = 19;
   e.propagate = 255;
-  send_message(inq_demon_god(), 19, nullptr, &e);
+  send_message(inq_demon_god(), kMsgDemonDraw, nullptr, &e);
   e.code = 43;
   e.propagate = 0;
-  send_message(inq_demon_god(), 43, nullptr, &e);
+  send_message(inq_demon_god(), kMsgBoxIn, nullptr, &e);
   // The view demon makes the camera's drawing device as it first draws.
   paint_background_on_clear(t);
 
@@ -328,7 +328,7 @@ int init_application(int argc, char** argv) {
     t->event_demon->first_kid = nullptr;
     t->event_demon->kid_under_cursor = nullptr;
   }
-  send_message(t->text_toggle, 71);
+  send_message(t->text_toggle, kMsgToggleOn);
 
   if (!t->current_font) {
     gl_wait_cursor_off();
@@ -342,9 +342,9 @@ int init_application(int argc, char** argv) {
       reinit_titler_fonts(t);
       if (t->current_font) {
         gl_wait_cursor_on();
-        send_message(t->event_demon, 19);
+        send_message(t->event_demon, kMsgDemonDraw);
       } else if (t->current_block) {
-        send_message(&t->current_block->base.base.header, 1);
+        send_message(&t->current_block->base.base.header, kMsgDestroy);
         t->current_block = nullptr;
       }
     }
@@ -416,7 +416,7 @@ void init_titler_style(titler* t) {
   t->right_margin = gl_small_screen() ? 550 : 670;
   int16_t wrap = 255;
   if (t->word_wrap_toggle) {
-    send_message(t->word_wrap_toggle, 71);
+    send_message(t->word_wrap_toggle, kMsgToggleOn);
     wrap = static_cast<toggleswitch*>(t->word_wrap_toggle)->state;
   }
   t->word_wrap = wrap;
@@ -439,7 +439,7 @@ void init_titler_fonts(titler* t) {
     name = kBuiltDefaultFont;
     t->current_font = create_font_object(t->font_set, name.c_str(), nullptr);
   }
-  if (t->current_font && t->font_tool) send_message(t->font_tool, 14, nullptr, name.data());
+  if (t->current_font && t->font_tool) send_message(t->font_tool, kMsgUpdateValue, nullptr, name.data());
 }
 
 void init_titler_viewer(titler* t) { add_callback_ic(get_output_res_ic_handle(), set_resolution, t); }
@@ -488,7 +488,7 @@ void init_titler_noun_verb_state(titler* t) {
 void init_titler_surface_attribute(titler* t) {
   t->current_surface = default_surface(1);
   t->edit_part = 0;
-  send_message(t->editors_menu, 8, nullptr, &t->current_surface);
+  send_message(t->editors_menu, kMsgSetValue, nullptr, &t->current_surface);
 }
 
 void init_titler_grid(titler* t) {
@@ -575,14 +575,14 @@ void titler_restore_overlay(void* p) {
   if (t->keyboard_mode) {
     d->set_viewport(&cam->view);
     d->set_projection(centre, size, cam->type);
-    if (t->marker) send_message(&t->marker->base.header, 19, cam, cam);
-    if (t->baseline) send_message(&t->baseline->base.header, 19, cam, cam);
+    if (t->marker) send_message(&t->marker->base.header, kMsgDraw, cam, cam);
+    if (t->baseline) send_message(&t->baseline->base.header, kMsgDraw, cam, cam);
   } else if (!inq_previewing()) {
     if (t->event_demon && t->event_demon->first_kid) {
       event e{};
       e.code = 19;
       e.propagate = 255;
-      send_message(t->event_demon->first_kid, 19, nullptr, &e);
+      send_message(t->event_demon->first_kid, kMsgDemonDraw, nullptr, &e);
     }
     d->set_viewport(&cam->view);
     d->set_projection(centre, size, cam->type);
@@ -597,7 +597,7 @@ void titler_restore_overlay(void* p) {
 void reinit_titler_fonts(titler* t) {
   init_titler_fonts(t);
   if (t->current_attribute) t->current_attribute->font = t->current_font;
-  if (t->current_block) send_message(&t->current_block->base.base.header, 1);
+  if (t->current_block) send_message(&t->current_block->base.base.header, kMsgDestroy);
   t->current_block = titler_new_text_block(t);
   if (t->current_block)
     send_message(&t->current_block->base.base.header, kMsgSetSelected, nullptr, reinterpret_cast<void*>(intptr_t{1}));

@@ -46,14 +46,14 @@ constexpr float kTabStops = 8;
 
 std::string selection_of(demon* tool) {
   char path[kBrowserAnswerSize] = {};
-  if (tool) send_message(tool, 9, nullptr, path);
+  if (tool) send_message(tool, kMsgGetValue, nullptr, path);
   return path;
 }
 
 void show_title_name(titler* t, const char* label, const char* name) {
   if (!t->title_name_demon) return;
   std::string text = std::string(label) + " " + name;
-  send_message(t->title_name_demon, 8, nullptr, text.data());
+  send_message(t->title_name_demon, kMsgSetValue, nullptr, text.data());
 }
 
 // One read: the bytes up to and including the next line feed, at most 255.
@@ -298,7 +298,7 @@ void titler_ascii_load(titler* t) {
   }
   text_block* target = t->current_block;
   if (!target) {
-    for (text_line* line : lines) send_message(obj(line), 1);
+    for (text_line* line : lines) send_message(obj(line), kMsgDestroy);
     gl_wait_cursor_off();
     return;
   }
@@ -336,7 +336,7 @@ void titler_ascii_save(titler* t) {
     message(says.c_str());
     return;
   }
-  if (t->write_text_tool && t->write_text_tool->parent) send_message(t->write_text_tool->parent, 47, inq_demon_god());
+  if (t->write_text_tool && t->write_text_tool->parent) send_message(t->write_text_tool->parent, kMsgPush, inq_demon_god());
 }
 
 void titler_clear(titler* t) {
@@ -352,15 +352,15 @@ void titler_clear(titler* t) {
       send_message(obj(bg), kMsgBlockDelStyleKeyframe, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(k->time)));
       if (bg->style_keys == k) break;
     }
-  for (object* o : live_objects<object>(t->moves_positions)) send_message(o, 1);
-  for (letter* l : live_objects<letter>(t->letter_set)) send_message(obj(l), 1);
+  for (object* o : live_objects<object>(t->moves_positions)) send_message(o, kMsgDestroy);
+  for (letter* l : live_objects<letter>(t->letter_set)) send_message(obj(l), kMsgDestroy);
   begin_camera_view(t->edit_camera, true);
   end_camera_view(t->edit_camera);
   t->prev_letter = t->next_letter = t->mark_first = t->mark_last = nullptr;
   if (t->event_demon)
     for (demon* k = t->event_demon->first_kid; k;) {
       demon* next = k->next_sibling;
-      if (agent* a = as_agent(k); a && a->type == 1) send_message(a, 1);
+      if (agent* a = as_agent(k); a && a->type == 1) send_message(a, kMsgDestroy);
       k = next;
     }
   // The new block starts where a fresh start puts the first one, not on
@@ -369,7 +369,7 @@ void titler_clear(titler* t) {
   init_titler_geometric_state(t);
   t->saved_camera = kept_camera;
   t->current_line = nullptr;
-  for (text_line* l : live_objects<text_line>(t->line_set)) send_message(obj(l), 1);
+  for (text_line* l : live_objects<text_line>(t->line_set)) send_message(obj(l), kMsgDestroy);
   t->current_block = nullptr;
   for (text_block* b : live_objects<text_block>(t->block_set)) titler_destroy_block(t, b);
   // Copied letters share attributes (and their fonts) with the title: they
@@ -385,9 +385,9 @@ void titler_clear(titler* t) {
     }
   auto kept = [](const auto& all, const auto* o) { return std::find(all.begin(), all.end(), o) != all.end(); };
   for (font* f : live_objects<font>(t->font_set))
-    if (!kept(kept_fonts, f)) send_message(&f->base.header, 1);
+    if (!kept(kept_fonts, f)) send_message(&f->base.header, kMsgDestroy);
   for (text_attribute* a : live_objects<text_attribute>(t->attribute_set))
-    if (!kept(kept_attributes, a)) send_message(&a->header, 1);
+    if (!kept(kept_attributes, a)) send_message(&a->header, kMsgDestroy);
 
   t->current_block = titler_new_text_block(t);
   if (t->current_block) send_message(obj(t->current_block), kMsgSetSelected, nullptr, reinterpret_cast<void*>(1));
@@ -410,10 +410,10 @@ void titler_clear(titler* t) {
       create_text_attribute(t->attribute_set, nullptr, t->point_size, t->current_font, &t->current_surface);
   for (auto [field, value] : {std::pair{t->point_size_value, t->point_size}, std::pair{t->tabs_value, t->tab_size},
                               std::pair{t->leading_value, t->leading}})
-    if (field) send_message(field, 14, nullptr, &value);
+    if (field) send_message(field, kMsgUpdateValue, nullptr, &value);
   if (t->justify_menu) {
     int left = 0;
-    send_message(t->justify_menu, 14, nullptr, &left);
+    send_message(t->justify_menu, kMsgUpdateValue, nullptr, &left);
     send_message(t->justify_menu, kMsgDraw);
   }
   keyframer_update();
@@ -422,8 +422,8 @@ void titler_clear(titler* t) {
 void titler_set_title_name(titler* t) {
   if (!t->current_block || !t->title_name_demon) return;
   char name[kBrowserAnswerSize] = {};
-  send_message(t->title_name_demon, 9, nullptr, name);
-  for (text_block* b : live_objects<text_block>(t->block_set)) send_message(obj(b), 13, nullptr, name);
+  send_message(t->title_name_demon, kMsgGetValue, nullptr, name);
+  for (text_block* b : live_objects<text_block>(t->block_set)) send_message(obj(b), kMsgSetName, nullptr, name);
 }
 
 void destroy_titler(titler* t) {
@@ -435,7 +435,7 @@ void destroy_titler(titler* t) {
 }
 
 void titler_push_render_style_menu(demon* d) {
-  if (d && d->user_data) send_message(static_cast<demon*>(d->user_data), 47, inq_demon_god());
+  if (d && d->user_data) send_message(static_cast<demon*>(d->user_data), kMsgPush, inq_demon_god());
 }
 
 }  // namespace orvane

@@ -92,7 +92,7 @@ int font_tool_update(object* o, void* sender, void* text, void* extra) {
   if (!r || !name || std::strchr(name, '/')) return widget_dd_update(o, sender, text, extra);
   if (std::strlen(name) >= sizeof r->file_name) return 0;
   std::memcpy(r->file_name, name, std::strlen(name) + 1);
-  if (r->file_field) send_message(r->file_field, 14, nullptr, const_cast<char*>(name));
+  if (r->file_field) send_message(r->file_field, kMsgUpdateValue, nullptr, const_cast<char*>(name));
   return 0;
 }
 
@@ -129,24 +129,24 @@ int editors_update(object* o, void*, void* value, void*) {
 int editors_push(object* o, void*, void*, void*) {
   if (editors_record* r = editors_of(o))
     for (demon* e : {r->fill, r->outline, r->dropshadow})
-      if (e && widget_visible(e)) send_message(e, 47);
+      if (e && widget_visible(e)) send_message(e, kMsgPush);
   return 0;
 }
 
 void fill_apply(demon* editor, titler* t) {
-  send_message(editor, 9, nullptr, &t->current_surface.fill);
+  send_message(editor, kMsgGetValue, nullptr, &t->current_surface.fill);
   t->edit_part = kPartFill;
   titler_set_surface_attributes(t);
 }
 
 void outline_apply(demon* editor, titler* t) {
-  send_message(editor, 9, nullptr, &t->current_surface.outline);
+  send_message(editor, kMsgGetValue, nullptr, &t->current_surface.outline);
   t->edit_part = kPartOutline;
   titler_set_surface_attributes(t);
 }
 
 void dropshadow_apply(demon* editor, titler* t) {
-  send_message(editor, 9, nullptr, &t->current_surface.dropshadow);
+  send_message(editor, kMsgGetValue, nullptr, &t->current_surface.dropshadow);
   t->edit_part = kPartDropshadow;
   titler_set_surface_attributes(t);
 }
@@ -157,7 +157,7 @@ demon* add_editor(demon* panel, demon* editor, int y, const char* label, int par
     event move{};
     move.x = 0;
     move.y = 50;
-    send_message(editor, 24, nullptr, &move);
+    send_message(editor, kMsgMoveBy, nullptr, &move);
   }
   toggleswitch* button = add_menu_popping_toggleswitch(editor, panel, inq_demon_god(), 0, y, sz(172, 153), row(),
                                                        label, 1, 0);
@@ -322,8 +322,8 @@ int pop_writing_file_tool(object* window, void* sender, void* event, void*) {
   popup_iris_window(window, sender, event);
   if (auto* tool = static_cast<demon*>(static_cast<demon*>(window)->user_data)) {
     char state[kBrowserAnswerSize] = {};
-    send_message(tool, 9, nullptr, state);
-    send_message(tool, 14, nullptr, state);
+    send_message(tool, kMsgGetValue, nullptr, state);
+    send_message(tool, kMsgUpdateValue, nullptr, state);
   }
   return 0;
 }

@@ -154,8 +154,8 @@ void titler_set_resolution(titler* t) {
       double_buffer_when_full_color(win);
     }
   }
-  if (demon* control = titler_control_window()) send_message(control, 19);
-  if (view_window) send_message(view_window, 19);
+  if (demon* control = titler_control_window()) send_message(control, kMsgDemonDraw);
+  if (view_window) send_message(view_window, kMsgDemonDraw);
   std::free(t->saved_camera);
   t->saved_camera = nullptr;
 }

@@ -84,7 +84,7 @@ void rebuild_view_copy(ImageObject* source, int inform_box, int force) {
     void* box = nullptr;
     if (inform_box && channel_kind(source) == kChannelStored) box = inform("resizing background image", 1, 500, 500);
     bg.view_copy = clone_image(source, "view window background image", &vb);
-    if (box) send_message(static_cast<object*>(box), 1);
+    if (box) send_message(static_cast<object*>(box), kMsgDestroy);
   }
   if (old) {
     if (bg.interpolated == old) bg.interpolated = nullptr;

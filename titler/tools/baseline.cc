@@ -119,7 +119,7 @@ int titler_baseline_pick(object* a, void* sender, void* record, void*) {
     }
   }
   if (sender == a) return 0;
-  for (demon* d = self->next_sibling; d && !e->picked; d = d->next_sibling) send_message(d, 21, d, e);
+  for (demon* d = self->next_sibling; d && !e->picked; d = d->next_sibling) send_message(d, kMsgPick, d, e);
   return 0;
 }
 

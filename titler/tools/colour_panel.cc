@@ -32,7 +32,7 @@ color_panel* of(void* p) { return static_cast<color_panel*>(p); }
 
 void destroy_tool(demon* tool) {
   // Its close callback clears the panel's slot.
-  if (tool) send_message(tool, 1);
+  if (tool) send_message(tool, kMsgDestroy);
 }
 
 void redraw_preview(color_panel* p) {
@@ -127,11 +127,11 @@ int ed_color_panel_pull_tool(object* o, void*, void*, void*) {
   if (!p) return 0;
   surface_color& v = p->value;
   if (v.mode == kSurfaceConstant && p->color_tool) {
-    send_message(p->color_tool, 9, o, v.constant);
+    send_message(p->color_tool, kMsgGetValue, o, v.constant);
   } else if (v.mode == kSurfaceGradient && p->gradient_tool) {
-    send_message(p->gradient_tool, 9, o, v.corners);
+    send_message(p->gradient_tool, kMsgGetValue, o, v.corners);
   } else if (v.mode == kSurfaceImage && p->image_tool) {
-    send_message(p->image_tool, 9, o, &v.image_source);
+    send_message(p->image_tool, kMsgGetValue, o, &v.image_source);
     p->load_state = v.image_source;
     gl_wait_cursor_on();
     v.image_source.image = load_vorn_image(&p->load_state, -1, -1, 0, nullptr);
@@ -159,7 +159,7 @@ int tool_y(int window_y, int drop) {
   return y < 0 ? 10 : y;
 }
 
-void show_tool(demon* tool) { send_message(tool, 46, inq_demon_god()); }
+void show_tool(demon* tool) { send_message(tool, kMsgPop, inq_demon_god()); }
 
 int ed_color_panel_open_tool(object* o, void*, void*, void*) {
   color_panel* p = panel_of(o);
@@ -172,12 +172,12 @@ int ed_color_panel_open_tool(object* o, void*, void*, void*) {
   switch (p->value.mode) {
     case kSurfaceConstant:
       if (p->color_tool) {
-        send_message(p->color_tool, 46);
+        send_message(p->color_tool, kMsgPop);
         break;
       }
       {
         ic* receivers = nullptr;
-        add_ic(&receivers, preview, preview, 71, nullptr);
+        add_ic(&receivers, preview, preview, kMsgSpecial, nullptr);
         std::snprintf(title, sizeof title, "%s Color", p->name);
         iris_window_demon* tool = create_color_demon(p->tool_x, tool_y(W, sz(380, 305)), 200, 1, 1, nullptr, receivers,
                                                      title, ed_color_panel_color_tool_closed, p);
@@ -186,19 +186,19 @@ int ed_color_panel_open_tool(object* o, void*, void*, void*) {
           break;
         }
         name_object(title, tool);
-        send_message(tool, 8, preview, p->value.constant);
+        send_message(tool, kMsgSetValue, preview, p->value.constant);
         p->color_tool = tool;
         show_tool(tool);
       }
       break;
     case kSurfaceGradient:
       if (p->gradient_tool) {
-        send_message(p->gradient_tool, 46);
+        send_message(p->gradient_tool, kMsgPop);
         break;
       }
       {
         ic* receivers = nullptr;
-        add_ic(&receivers, preview, preview, 71, nullptr);
+        add_ic(&receivers, preview, preview, kMsgSpecial, nullptr);
         iris_window_demon* tool = create_grad_demon(p->tool_x, tool_y(W, sz(312, 237)), 200, 1, receivers, p->name,
                                                     ed_color_panel_gradient_tool_closed, p, p->value.corners);
         if (!tool) {
@@ -213,7 +213,7 @@ int ed_color_panel_open_tool(object* o, void*, void*, void*) {
       break;
     case kSurfaceImage:
       if (p->image_tool) {
-        send_message(p->image_tool, 46);
+        send_message(p->image_tool, kMsgPop);
       } else {
         char prompt[96];
         std::snprintf(title, sizeof title, "%s Image Tool", p->name);
@@ -223,7 +223,7 @@ int ed_color_panel_open_tool(object* o, void*, void*, void*) {
         if (tool) {
           name_object(title, tool);
           setVisibilityWidget(tool, 0);
-          send_message(tool, 8, preview, &p->value.image_source);
+          send_message(tool, kMsgSetValue, preview, &p->value.image_source);
           setVisibilityWidget(tool, 255);
           setEnabledWidget(tool, 255);
           p->image_tool = tool;
@@ -302,15 +302,15 @@ int ed_color_panel_set(object* o, void*, void* in, void*) {
   if (!p || !in) return 0;
   if (std::memcmp(in, &p->value, sizeof p->value) == 0) return 0;
   std::memcpy(&p->value, in, sizeof p->value);
-  if (toggleswitch* t = toggle_of_mode(p, p->value.mode)) send_message(p->mode_group, 8, o, t);
+  if (toggleswitch* t = toggle_of_mode(p, p->value.mode)) send_message(p->mode_group, kMsgSetValue, o, t);
   surface_color& v = p->value;
   if (v.mode == kSurfaceConstant && p->color_tool) {
-    send_message(p->color_tool, 8, o, v.constant);
+    send_message(p->color_tool, kMsgSetValue, o, v.constant);
   } else if (v.mode == kSurfaceGradient && p->gradient_tool) {
-    send_message(p->gradient_tool, 8, o, v.corners);
+    send_message(p->gradient_tool, kMsgSetValue, o, v.corners);
   } else if (v.mode == kSurfaceImage && p->image_tool) {
-    send_message(p->image_tool, 8, o, &v.image_source);
-    send_message(p->image_tool, 19);
+    send_message(p->image_tool, kMsgSetValue, o, &v.image_source);
+    send_message(p->image_tool, kMsgDemonDraw);
   }
   draw_self(static_cast<demon*>(o));
   return 0;
@@ -362,7 +362,7 @@ void ed_color_panel_destroy_tools(demon* panel) {
   for (demon** slot : {&p->color_tool, &p->gradient_tool, &p->image_tool}) {
     demon* tool = *slot;
     *slot = nullptr;
-    if (tool) send_message(tool, 1);
+    if (tool) send_message(tool, kMsgDestroy);
   }
 }
 

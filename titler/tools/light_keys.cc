@@ -490,7 +490,7 @@ void titler_load_in_lights(const float c1[3], const float c2[3], const float c3[
   std::memcpy(c.colour, s.colour, sizeof c.colour);
   copy3(c.ambient, s.ambient);
   relight_letters(the_lights.t);
-  if (c.dialog) send_message(c.dialog, 19);
+  if (c.dialog) send_message(c.dialog, kMsgDemonDraw);
 }
 
 // ---- shared with the dialog ----

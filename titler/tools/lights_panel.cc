@@ -110,7 +110,7 @@ demon* create_lights_menu(titler* t) {
   w->procedures[kGenPush] = lights_menu_push;
   the_lights.current.dialog = w;
   state_from_current();
-  send_message(w, 8, nullptr, &state());
+  send_message(w, kMsgSetValue, nullptr, &state());
   the_lights.t = t;
   return w;
 }
@@ -158,16 +158,16 @@ int lights_menu_set(object*, void*, void* in, void*) {
 
 int lights_menu_pop(object* window, void* parent, void* message, void* extra) {
   state_from_current();
-  send_message(window, 8, nullptr, &state());
+  send_message(window, kMsgSetValue, nullptr, &state());
   return popup_iris_window(window, parent, message, extra);
 }
 
 int lights_menu_push(object* window, void* parent, void* message, void* extra) {
   lights_panel& p = panel();
   for (Widget t : p.light_toggles)
-    if (t) send_message(t, 72);
+    if (t) send_message(t, kMsgToggleOff);
   if (p.group) p.group->current = nullptr;
-  if (p.colour_tool) send_message(p.colour_tool, 1);
+  if (p.colour_tool) send_message(p.colour_tool, kMsgDestroy);
   return pushdown_iris_window(window, parent, message, extra);
 }
 
@@ -180,7 +180,7 @@ void titler_put_lights(int answer, void*) {
 
 void update_lights_letters(titler* t) {
   relight_letters(t);
-  if (t && !t->sketch_mode && t->event_demon) send_message(t->event_demon, 19);
+  if (t && !t->sketch_mode && t->event_demon) send_message(t->event_demon, kMsgDemonDraw);
 }
 
 void update_lights_data() {
@@ -191,7 +191,7 @@ void update_lights_data() {
   for (demon* chit : p.light_chits)
     if (chit) drawWidget(chit);
   if (p.ambient_chit) drawWidget(p.ambient_chit);
-  if (p.colour_tool && p.edited_chit) send_message(p.colour_tool, 8, nullptr, p.edited_chit->user_data);
+  if (p.colour_tool && p.edited_chit) send_message(p.colour_tool, kMsgSetValue, nullptr, p.edited_chit->user_data);
   if (p.size_field) updateWidgetValue(p.size_field, &state().soft_shadow_size);
   if (p.intensity_field) updateWidgetValue(p.intensity_field, &state().soft_shadow_intensity);
 }
@@ -243,25 +243,25 @@ void select_edit_light(void* slot) {
   if (!chit) return;
   p.edited_chit = chit;
   if (p.colour_tool) {
-    send_message(p.colour_tool, 8, nullptr, chit->user_data);
-    send_message(p.colour_tool, 46);
+    send_message(p.colour_tool, kMsgSetValue, nullptr, chit->user_data);
+    send_message(p.colour_tool, kMsgPop);
     return;
   }
   p.change_callback = create_callback(nullptr, update_light_chit, nullptr);
   p.change_list = nullptr;
-  if (p.change_callback) add_ic(&p.change_list, nullptr, p.change_callback, 19, nullptr);
+  if (p.change_callback) add_ic(&p.change_list, nullptr, p.change_callback, kMsgInvoke, nullptr);
   iris_window_demon* tool = create_color_demon(100, sz(170, 100), 200, 1, 1, nullptr, p.change_list, "Light Colors",
                                                light_color_demon_destroy, nullptr);
   if (!tool) {
     destroy_iclist(&p.change_list);
-    if (p.change_callback) send_message(p.change_callback, 1);
+    if (p.change_callback) send_message(p.change_callback, kMsgDestroy);
     p.change_callback = nullptr;
     return;
   }
   p.colour_tool = tool;
   add_demon(tool, inq_demon_god());
-  send_message(tool, 8, nullptr, chit->user_data);
-  send_message(tool, 19);
+  send_message(tool, kMsgSetValue, nullptr, chit->user_data);
+  send_message(tool, kMsgDemonDraw);
   tool->popped = 255;
 }
 
@@ -270,7 +270,7 @@ void update_light_chit(void* colour) {
   if (!chit || !colour || !chit->user_data) return;
   // The chit's floats are the light state's colour of its light.
   std::memcpy(chit->user_data, colour, 3 * sizeof(float));
-  send_message(chit, 19);
+  send_message(chit, kMsgDemonDraw);
 }
 
 void light_color_demon_destroy(void*) {
@@ -278,7 +278,7 @@ void light_color_demon_destroy(void*) {
   p.colour_tool = nullptr;
   // The tool frees its receiver list itself once this returns.
   p.change_list = nullptr;
-  if (p.change_callback) send_message(p.change_callback, 1);
+  if (p.change_callback) send_message(p.change_callback, kMsgDestroy);
   p.change_callback = nullptr;
 }
 

@@ -80,7 +80,7 @@ void reflow_after_margin(titler* t) {
     notice = inform("Reformatting text block...", 1, x, y);
   }
   titler_reformat_block(t);
-  if (notice) send_message(static_cast<object*>(notice), 1);
+  if (notice) send_message(static_cast<object*>(notice), kMsgDestroy);
   titler_scroll_marker(t);
   redraw(t);
 }
@@ -145,7 +145,7 @@ int titler_margin_pick(object* self, void* sender, void* record, void*) {
     }
   }
   if (sender == self) return 0;
-  for (demon* k = a->next_sibling; k && !e->picked; k = k->next_sibling) send_message(k, 21, k, e);
+  for (demon* k = a->next_sibling; k && !e->picked; k = k->next_sibling) send_message(k, kMsgPick, k, e);
   return 0;
 }
 
@@ -464,7 +464,7 @@ void titler_reformat_block(titler* t) {
   // by one would shift a long line's array for every letter.
   for (text_line* l = first_line(b); l;) {
     text_line* n = next_line(b, l);
-    send_message(obj(l), 1);
+    send_message(obj(l), kMsgDestroy);
     l = n;
   }
   const int n = static_cast<int>(letters.size());

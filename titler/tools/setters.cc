@@ -40,7 +40,7 @@ void each(set* s, F f) {
 float value_of(demon* w, float fallback) {
   if (!w) return fallback;
   float v = fallback;
-  send_message(w, 9, nullptr, &v);
+  send_message(w, kMsgGetValue, nullptr, &v);
   return v;
 }
 
@@ -122,7 +122,7 @@ void titler_set_tab_size(titler* t) {
 void titler_set_justification_style(titler* t) {
   if (!t || !t->block_set || !t->block_set->live) return;
   int style = 0;
-  if (t->justify_menu) send_message(t->justify_menu, 9, nullptr, &style);
+  if (t->justify_menu) send_message(t->justify_menu, kMsgGetValue, nullptr, &style);
   each<text_block>(t->block_set, [&](text_block* b) {
     if (!b->base.base.selected || justification_of(b) == style) return;
     const bool current = b == t->current_block;
@@ -221,7 +221,7 @@ void titler_put_font_name(titler* t) {
   if (!t || !t->font_tool) return;
   if (directory_demon_record* r = directory_demon_of(t->font_tool)) set_font_dir(r->directory);
   char name[kBrowserAnswerSize] = {};
-  send_message(t->font_tool, 9, nullptr, name);
+  send_message(t->font_tool, kMsgGetValue, nullptr, name);
   gl_wait_cursor_on();
   titler_set_font(t, dd_extract_filename(name));
   gl_wait_cursor_off();

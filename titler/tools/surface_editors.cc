@@ -50,7 +50,7 @@ void show_percentage(void* p) {
   if (!c || !c->value || !c->percentage) return;
   char text[16];
   std::snprintf(text, sizeof text, "%d%%", static_cast<int>(c->value->value * 100.0 + 0.5));
-  send_message(c->percentage, 8, nullptr, text);
+  send_message(c->percentage, kMsgSetValue, nullptr, text);
 }
 
 int transparency_set(object* o, void*, void* value, void*) {
@@ -59,7 +59,7 @@ int transparency_set(object* o, void*, void* value, void*) {
   const float* rgb = static_cast<const float*>(value);
   // The slider refuses a mean outside its range, and then reports nothing.
   float mean = (rgb[0] + rgb[1] + rgb[2]) / 3.0f;
-  send_message(c->value, 8, nullptr, &mean);
+  send_message(c->value, kMsgSetValue, nullptr, &mean);
   return 0;
 }
 
@@ -161,11 +161,11 @@ void show_state(toggleswitch* t, int on) {
 }
 float field_value(demon* field) {
   float v = 0;
-  if (field) send_message(field, 9, nullptr, &v);
+  if (field) send_message(field, kMsgGetValue, nullptr, &v);
   return v;
 }
 void show_value(demon* field, float v) {
-  if (field) send_message(field, 14, nullptr, &v);
+  if (field) send_message(field, kMsgUpdateValue, nullptr, &v);
 }
 
 // The switch's menu bar: its input gates the switch's presses.
@@ -186,11 +186,11 @@ int editor_set(object* o, void*, void* part, void*) {
   surface_editor* e = editor_of(o);
   if (!e || !part) return 0;
   std::memcpy(&e->held, part, part_size(e));
-  send_message(e->panel, 8, o, color_of(e));
+  send_message(e->panel, kMsgSetValue, o, color_of(e));
   ed_set_apply_mode(&e->apply_mode, color_of(e)->map_extent);
   int16_t key = *key_alpha_of(e) ? 255 : 0;
   if (e->key_alpha) updateWidgetValue(e->key_alpha, &key);
-  send_message(e->transparency, 8, o, transparency_of(e));
+  send_message(e->transparency, kMsgSetValue, o, transparency_of(e));
   if (e->part == kPartOutline) {
     const outline_surface& s = e->held.outline;
     show_state(e->bevel, s.bevel);
@@ -200,7 +200,7 @@ int editor_set(object* o, void*, void* part, void*) {
   } else if (e->part == kPartDropshadow) {
     const dropshadow_surface& s = e->held.dropshadow;
     float xy[2] = {s.offset[0], s.offset[1]};
-    if (e->offset) send_message(e->offset, 8, o, xy);
+    if (e->offset) send_message(e->offset, kMsgSetValue, o, xy);
     show_state(e->soft_shadow, s.soft_shadow_on);
   }
   evaluate_enables(e);
@@ -210,8 +210,8 @@ int editor_set(object* o, void*, void* part, void*) {
 int editor_get(object* o, void*, void* out, void*) {
   surface_editor* e = editor_of(o);
   if (!e || !out) return 0;
-  send_message(e->panel, 9, o, color_of(e));
-  send_message(e->transparency, 9, o, transparency_of(e));
+  send_message(e->panel, kMsgGetValue, o, color_of(e));
+  send_message(e->transparency, kMsgGetValue, o, transparency_of(e));
   if (e->part == kPartOutline) {
     outline_surface& s = e->held.outline;
     s.thickness = -field_value(e->thickness);
@@ -221,7 +221,7 @@ int editor_get(object* o, void*, void* out, void*) {
   } else if (e->part == kPartDropshadow) {
     dropshadow_surface& s = e->held.dropshadow;
     float xy[2] = {s.offset[0], s.offset[1]};
-    if (e->offset) send_message(e->offset, 9, o, xy);
+    if (e->offset) send_message(e->offset, kMsgGetValue, o, xy);
     s.offset[0] = xy[0];
     s.offset[1] = xy[1];
     s.soft_shadow_on = state_of(e->soft_shadow);

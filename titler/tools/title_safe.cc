@@ -60,7 +60,7 @@ void titler_toggle_title_safe(titler* t) {
   if (t->event_demon) {
     event e{};
     e.code = 19;
-    send_message(t->event_demon, 19, nullptr, &e);
+    send_message(t->event_demon, kMsgDemonDraw, nullptr, &e);
   }
 }
 

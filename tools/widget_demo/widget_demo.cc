@@ -71,6 +71,9 @@ void number(void* p) {
   say(line);
 }
 
+// The listener's own slot for the slider's reports.
+constexpr int kMsgHeard = 71;
+
 int interval_moved(object*, void*, void* argument, void*) {
   const auto* pair = static_cast<const float*>(argument);
   char line[64];
@@ -168,10 +171,10 @@ void build(void*) {
   static object_class* listener_class = nullptr;
   if (!listener_class) {
     listener_class = create_object_class();
-    listener_class->slots[71] = interval_moved;
+    listener_class->slots[kMsgHeard] = interval_moved;
   }
   static set* listeners = create_set(sizeof(object), 1, 1, listener_class);
-  add_ic(&is->listeners, is, create_object(listeners), 71, nullptr);
+  add_ic(&is->listeners, is, create_object(listeners), kMsgHeard, nullptr);
   set_demon(is, panel, 10, 250);
   add_demon(is, panel);
   interval_widget = is;

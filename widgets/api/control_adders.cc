@@ -87,7 +87,7 @@ Widget addSlider(Widget parent, int x, int y, int w, int h, int orientation, flo
   if (fn) {
     cb = create_callback(Callback_Set, fn, arg);
     cb->flags |= kFlagVisible;
-    add_ic(&list, nullptr, cb, 19, arg);
+    add_ic(&list, nullptr, cb, kMsgInvoke, arg);
   }
   slider* s = create_slider(Slider_Set, w, h, 0, min, max, value, 0, orientation, list, nullptr);
   s->help_id = help_word_for(arg);
@@ -112,7 +112,7 @@ Widget addIntegerSlider(Widget parent, int x, int y, int w, int h, int orientati
   if (fn) {
     cb = create_callback(Callback_Set, fn, arg);
     cb->flags |= kFlagVisible;
-    add_ic(&list, nullptr, cb, 19, arg);
+    add_ic(&list, nullptr, cb, kMsgInvoke, arg);
   }
   slider* s = create_integer_slider(Integer_Slider_Set, w, h, min, max, value, 0, orientation, list,
                                     nullptr);
@@ -166,7 +166,7 @@ Widget addMarlingroveStartButton(Widget parent, int x, int y, int w, int h, cons
   callback* cb = bracketed_callback(start_marlingrove_callback, t, t);
   ic* rest = t->on_list;
   t->on_list = nullptr;
-  add_ic(&t->on_list, t, cb, 19, t);
+  add_ic(&t->on_list, t, cb, kMsgInvoke, t);
   t->on_list->next = rest;
   t->help_id = help_word_for(on_arg);
   t->state = static_cast<int16_t>(state);
@@ -223,18 +223,18 @@ void setButtonOffLabel(Widget button, const char* text) {
 void addCallbackButton(Widget button, widget_callback fn, void* arg) {
   if (!is_switch(button)) return;
   callback* cb = bracketed_callback(fn, arg, button);
-  add_ic(&static_cast<toggleswitch*>(button)->on_list, button, cb, 19, arg);
+  add_ic(&static_cast<toggleswitch*>(button)->on_list, button, cb, kMsgInvoke, arg);
 }
 
 void addOffCallbackButton(Widget button, widget_callback fn, void* arg) {
   if (!is_switch(button)) return;
   callback* cb = bracketed_callback(fn, arg, button);
-  add_ic(&static_cast<toggleswitch*>(button)->off_list, button, cb, 19, arg);
+  add_ic(&static_cast<toggleswitch*>(button)->off_list, button, cb, kMsgInvoke, arg);
 }
 
 void setMarlingroveButtonHack(int on) { marlingrove_switch = on; }
 
-void start_marlingrove(Widget button) { send_message(button, 54, nullptr, nullptr); }
+void start_marlingrove(Widget button) { send_message(button, kMsgSetKeyboardClient, nullptr, nullptr); }
 
 void wrap_button_cursors() {
   if (!Toggleswitch_Class) return;

@@ -75,14 +75,14 @@ int dialogManagerWindowDraw(object* o, void*, void*, void*) {
     move.code = 24;
     move.x = delta[0];
     move.y = delta[1];
-    send_message(window, 24, nullptr, &move);
+    send_message(window, kMsgMoveBy, nullptr, &move);
   }
   gl_clear_over();
   if (window->first_kid) {
     event e{};
     e.code = 19;
     e.propagate = 255;
-    send_message(window->first_kid, 19, window, &e);
+    send_message(window->first_kid, kMsgDemonDraw, window, &e);
   }
   widget_put_graphics();
   dialog_manager_record* r = record_of(o);

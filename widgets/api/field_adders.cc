@@ -158,12 +158,12 @@ Widget addTimeWidget(Widget parent, int x, int y, int w, int h, const char* labe
 }
 
 void setTimeWidgetSmpte(Widget field, int on) {
-  send_message(field, 74, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<int16_t>(on) ? 255 : 0)));
+  send_message(field, kMsgEditTimeSetSmpte, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<int16_t>(on) ? 255 : 0)));
 }
 
 void getTimeWidgetSmpte(Widget field, int16_t* out) {
   int16_t flag = 0;
-  send_message(field, 75, nullptr, &flag);
+  send_message(field, kMsgEditTimeGetSmpte, nullptr, &flag);
   if (out) *out = flag ? 1 : 0;
 }
 
@@ -185,8 +185,8 @@ void setTimeWidgetFrameRate(Widget field, int rate) {
   }
   static_cast<edit_time_demon*>(field)->frame_rate = rate;
   int frames = 0;
-  send_message(field, 9, nullptr, &frames);
-  send_message(field, 14, nullptr, &frames);
+  send_message(field, kMsgGetValue, nullptr, &frames);
+  send_message(field, kMsgUpdateValue, nullptr, &frames);
 }
 
 }  // namespace orvane

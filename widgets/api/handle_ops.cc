@@ -60,11 +60,11 @@ void set_box(Widget w, int nx, int ny, int width, int height, int16_t ox, int16_
 
 }  // namespace
 
-int getWidgetValue(Widget w, void* out) { return send_message(w, 9, nullptr, out); }
+int getWidgetValue(Widget w, void* out) { return send_message(w, kMsgGetValue, nullptr, out); }
 
 int setWidgetValue(Widget w, void* value) {
   widget_get_graphics();
-  send_message(w, 8, nullptr, value);
+  send_message(w, kMsgSetValue, nullptr, value);
   return widget_put_graphics();
 }
 
@@ -85,14 +85,14 @@ int setValueWidgetValue(Widget field, void* value) {
 int updateWidgetValue(Widget w, void* value) {
   widget_get_graphics();
   gl_set_win(w->window);
-  send_message(w, 14, nullptr, value);
+  send_message(w, kMsgUpdateValue, nullptr, value);
   return widget_put_graphics();
 }
 
 int widget_draw(Widget w) {
   if (!w || widget_batch_mode()) return 0;
   widget_get_graphics();
-  send_message(w, 19);
+  send_message(w, kMsgDemonDraw);
   widget_put_graphics();
   return 0;
 }
@@ -108,13 +108,13 @@ void eraseWidget(Widget w) {
   demon* p = w->parent;
   if (p && p->first_kid == w) {
     p->first_kid = w->next_sibling;
-    send_message(p, 19);
+    send_message(p, kMsgDemonDraw);
     p->first_kid = w;
   } else if (p) {
     for (demon* k = p->first_kid; k; k = k->next_sibling) {
       if (k->next_sibling != w) continue;
       k->next_sibling = w->next_sibling;
-      send_message(p, 19);
+      send_message(p, kMsgDemonDraw);
       k->next_sibling = w;
       break;
     }

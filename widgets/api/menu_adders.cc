@@ -61,9 +61,19 @@ int draw_menu_bar(object* o, void*, void* argument, void*) {
     event e{};
     e.code = 19;
     e.propagate = 255;
-    send_message(bar->first_kid, 19, bar, &e);
+    send_message(bar->first_kid, kMsgDemonDraw, bar, &e);
   }
   return demon_next_do(bar, nullptr, static_cast<event*>(argument));
+}
+
+// The bar's erase procedure: its box in the first colour of its block, as
+// drawn.
+int erase_menu_bar(display_object* o) {
+  demon* bar = static_cast<demon*>(o);
+  set_win_do(bar);
+  set_color_d_o(bar, 0);
+  gl_fill_box_curr(bar->box);
+  return 0;
 }
 
 void drop_submenu(pulldown_choice* c);
@@ -81,13 +91,13 @@ int menu_bar_b1_up(object* o, void*, void*, void*) {
     demon* next = k->next_sibling;
     if (k->cls == Pulldown_Switch_Class) {
       auto* sw = static_cast<pulldown_switch*>(k);
-      if (sw->dropped) send_message(sw, 37);
+      if (sw->dropped) send_message(sw, kMsgButton1Up);
       if (in_box(sw->box, at)) {
         relink_demon(sw);
       } else {
         event e{};
         e.code = 44;
-        send_message(sw, 44, nullptr, &e);
+        send_message(sw, kMsgBoxOut, nullptr, &e);
       }
     }
     k = next;
@@ -102,8 +112,8 @@ int menu_bar_destroy(object* o, void* sender, void* argument, void* extra) {
       if (k->cls == Pulldown_Switch_Class && static_cast<pulldown_switch*>(k)->menu) {
         pulldown* p = static_cast<pulldown_switch*>(k)->menu;
         delete_submenus(p);
-        if (p->popped) send_message(p, 47);
-        send_message(p, 1);
+        if (p->popped) send_message(p, kMsgPush);
+        send_message(p, kMsgDestroy);
         static_cast<pulldown_switch*>(k)->menu = nullptr;
       }
   return demon_destroy(o, sender, argument, extra);
@@ -130,6 +140,7 @@ Widget addMenuBar(Widget parent, int x, int y, int w, int h) {
     p[kGenB1Up] = menu_bar_b1_up;
     p[kGenB1Down] = p[kGenB1Double] = demon_generic;
     p[kGenDestroy] = menu_bar_destroy;
+    bar->erase = erase_menu_bar;
     place_widget(bar, parent, x, y);
   }
   widget_put_graphics();
@@ -169,14 +180,14 @@ void deletePullDown(Widget menu) {
   if (!p) return;
   delete_submenus(p);
   pulldown_switch* sw = p->owner && p->owner->menu == p ? p->owner : nullptr;
-  if (p->popped) send_message(p, 47);
-  send_message(p, 1);
+  if (p->popped) send_message(p, kMsgPush);
+  send_message(p, kMsgDestroy);
   if (!sw) return;
   demon* bar = sw->parent;
   const int x = sw->box[0], width = sw->box[2];
   sw->menu = nullptr;
   delete_demon(sw);
-  send_message(sw, 1);
+  send_message(sw, kMsgDestroy);
   if (!bar) return;
   for (demon* k = bar->first_kid; k; k = k->next_sibling)
     if (k->box[0] > x) {
@@ -245,7 +256,7 @@ void deletePullDownChoice(Widget choice) {
   auto* p = static_cast<pulldown*>(c->parent);
   take_out(c, p);
   delete_demon(c);
-  send_message(c, 1);
+  send_message(c, kMsgDestroy);
   if (p) shift_rows_after(p, row, -1, nullptr);
 }
 
@@ -319,7 +330,7 @@ void pressButton(Widget w) {
   widget_get_graphics();
   gl_set_win(w->window);
   if (w->cls == Toggleswitch_Class)
-    send_message(w, 71);
+    send_message(w, kMsgToggleOn);
   else if (is_choice(w))
     pulldown_choice_b1_up(w, nullptr, nullptr);
   widget_put_graphics();

@@ -102,7 +102,7 @@ void call_dd(demon* d, const char* path, bool accept) {
   widget_put_graphics();
   if (accept && r->done) {
     char answer[kBrowserAnswerSize];
-    send_message(d, 9, nullptr, answer);
+    send_message(d, kMsgGetValue, nullptr, answer);
     r->done(r->done_argument ? r->done_argument : answer);
   }
   widget_get_graphics();
@@ -153,8 +153,8 @@ int widget_dd_update(object* o, void*, void* path, void*) {
 int widget_dd_destroy(demon* d) {
   widget_get_graphics();
   demon* window = d ? d->parent : nullptr;
-  if (d) send_message(d, 1);
-  if (window) send_message(window, 1);
+  if (d) send_message(d, kMsgDestroy);
+  if (window) send_message(window, kMsgDestroy);
   return widget_put_graphics();
 }
 
@@ -170,8 +170,8 @@ int pop_file_tool(object* o, void*, void*, void*) {
       break;
     }
     char answer[kBrowserAnswerSize];
-    send_message(k, 9, nullptr, answer);
-    send_message(k, 14, nullptr, answer);
+    send_message(k, kMsgGetValue, nullptr, answer);
+    send_message(k, kMsgUpdateValue, nullptr, answer);
     break;
   }
   return popup_iris_window(o, inq_demon_god(), nullptr);
@@ -224,7 +224,7 @@ Widget addFileToolPullDownChoice(Widget menu, Widget after, const char* label, i
   return d;
 }
 
-void pop_file_tool_choice(void* window, void*, void*) { send_message(static_cast<demon*>(window), 46, inq_demon_god()); }
+void pop_file_tool_choice(void* window, void*, void*) { send_message(static_cast<demon*>(window), kMsgPop, inq_demon_god()); }
 
 Widget addPathToolButton(Widget parent, int x, int y, int w, int h, const char* label, Widget* button_out,
                          const char* start, int wx, int wy, int ww, int wh, const char* prompt, int rows,
@@ -299,14 +299,14 @@ iris_window_demon* colour_tool(int x, int y, int report_mode, widget_callback fn
   set_td_uses_edit_strings(255);
   callback* cb = fn ? bracketed(fn, arg) : nullptr;
   ic* receivers = nullptr;
-  if (cb) add_ic(&receivers, nullptr, cb, 19, arg);
+  if (cb) add_ic(&receivers, nullptr, cb, kMsgInvoke, arg);
   make_quib_plus_plus_cd();
   iris_window_demon* tool =
       create_color_demon(x, y, 0, 0, report_mode, nullptr, receivers, title, close, close_arg);
   dont_make_quib_plus_plus_cd();
   if (!tool) return nullptr;
   tool->procedures[kGenDestroy] = popupToolDestroy;
-  if (initial) send_message(tool, 14, nullptr, const_cast<float*>(initial));
+  if (initial) send_message(tool, kMsgUpdateValue, nullptr, const_cast<float*>(initial));
   if (cb) reference_callback(cb, tool);
   return tool;
 }
@@ -329,7 +329,7 @@ int colorToolB1Up(object* o, void* sender, void* record, void*) {
 Widget addColorTool(int x, int y, int, int, int report_mode, widget_callback fn, void* arg, const char* title,
                     widget_callback close, void* close_arg, const float* initial) {
   iris_window_demon* tool = colour_tool(x, y, report_mode, fn, arg, title ? title : "Image", close, close_arg, initial);
-  if (tool) send_message(tool, 46, inq_demon_god());
+  if (tool) send_message(tool, kMsgPop, inq_demon_god());
   return tool;
 }
 
@@ -347,7 +347,7 @@ Widget addColorToolButton(Widget parent, int x, int y, int w, int h, const char*
       callback* cb = bracketed(reinterpret_cast<widget_callback>(hook), arg);
       ic* last = fields;
       while (last->next) last = last->next;
-      add_ic(&last->next, nullptr, cb, 19, arg);
+      add_ic(&last->next, nullptr, cb, kMsgInvoke, arg);
       reference_callback(cb, tool);
       tool->procedures[kGenB1Up] = colorToolB1Up;
     }
@@ -365,7 +365,7 @@ Widget addGradientTool(int x, int y, int, int, const char* title, widget_callbac
                        widget_callback close, void* close_arg, const float* initial) {
   callback* cb = fn ? bracketed(fn, arg) : nullptr;
   ic* receivers = nullptr;
-  if (cb) add_ic(&receivers, cb, cb, 19, nullptr);
+  if (cb) add_ic(&receivers, cb, cb, kMsgInvoke, nullptr);
   iris_window_demon* tool = create_grad_demon(x, y, 0, 0, receivers, title, close, close_arg, initial);
   if (!tool) return nullptr;
   if (cb) reference_callback(cb, tool);
@@ -375,7 +375,7 @@ Widget addGradientTool(int x, int y, int, int, const char* title, widget_callbac
   add_demon(tool, inq_demon_god());
   event draw{};
   draw.code = 19;
-  send_message(tool, 19, nullptr, &draw);
+  send_message(tool, kMsgDemonDraw, nullptr, &draw);
   tool->popped = 255;
   return tool;
 }

@@ -71,11 +71,11 @@ Widget popWidget(Widget w) {
     if (k == window) open = true;
   if (window->popped == 0 && open) {
     window->popped = 255;
-    send_message(window, 46);
+    send_message(window, kMsgPop);
     window->popped = 0;
     return window;
   }
-  send_message(window, 46, god);
+  send_message(window, kMsgPop, god);
   return window;
 }
 
@@ -97,7 +97,7 @@ int popupToolDestroy(object* o, void* sender, void* record, void*) {
   }
   pushdown_iris_window(window, sender, record);
   widget_put_graphics();
-  if (window->close_callback) send_message(window->close_callback, 19);
+  if (window->close_callback) send_message(window->close_callback, kMsgInvoke);
   widget_get_graphics();
   return 0;
 }
@@ -136,12 +136,12 @@ void setWindowColor(Widget w, const float* colour) {
 
 void setWindow(Widget w) { win_set_do(w); }
 
-void holdFocusStringWidget(Widget field) { send_message(field, 54, nullptr, field); }
+void holdFocusStringWidget(Widget field) { send_message(field, kMsgSetKeyboardClient, nullptr, field); }
 
 void releaseFocusStringWidget(Widget field) {
   demon* client = nullptr;
-  send_message(field, 55, nullptr, &client);
-  if (client == field) send_message(field, 54, nullptr, nullptr);
+  send_message(field, kMsgGetKeyboardClient, nullptr, &client);
+  if (client == field) send_message(field, kMsgSetKeyboardClient, nullptr, nullptr);
 }
 
 }  // namespace orvane

@@ -53,7 +53,7 @@ bool kid_under_cursor(const edit_string_demon* f) { return f->parent && f->paren
 void run_changes(edit_string_demon* f) { changes(&f->change_list); }
 
 void send_client(edit_string_demon* f, void* sender, demon* client) {
-  send_message(f, 54, sender, client);
+  send_message(f, kMsgSetKeyboardClient, sender, client);
 }
 
 void draw_piece(edit_string_demon* f, int x, int from, int to, int entry) {
@@ -87,7 +87,7 @@ int es_draw(object* o, void*, void* argument, void*) {
     const int16_t label_box[4] = {s16(f->box[0] + 8), s16(base_y(f)), f->label_width, f->box[3]};
     draw_text_left_box(f->font, f->label, label_box);
     edit_string_demon_draw_text(f);
-    if (f->first_kid) send_message(f->first_kid, 19, f, record);
+    if (f->first_kid) send_message(f->first_kid, kMsgDemonDraw, f, record);
     demon_draw_sensitive(f);
   }
   return demon_next_do(f, nullptr, record);
@@ -117,13 +117,13 @@ int es_set_keyboard_client(object* o, void* sender, void* argument, void*) {
   if (fresh == f && holds) return 0;
   if (fresh == f) {
     std::strcpy(f->accepted, f->text);
-    send_message(f, 22);
+    send_message(f, kMsgDemonHilite);
     if (sender != f) demon_set_keyboard_client(f, f, f);
     edit_string_draw_marker(f);
     return 0;
   }
   clear_selection(f);
-  if (!kid_under_cursor(f)) send_message(f, 23);
+  if (!kid_under_cursor(f)) send_message(f, kMsgDemonDehilite);
   if (std::strcmp(f->text, f->accepted) != 0) {
     if (f->accept_mode == 0) {
       run_changes(f);
@@ -369,7 +369,7 @@ int edit_string_demon_keystroke(object* o, void*, void* argument, void*) {
       f->flags &= static_cast<uint16_t>(~kFlagVisible);
       send_client(f, nullptr, nullptr);
       f->flags = static_cast<uint16_t>((f->flags & ~kFlagVisible) | (flags & kFlagVisible));
-      if (!kid_under_cursor(f)) send_message(f, 23);
+      if (!kid_under_cursor(f)) send_message(f, kMsgDemonDehilite);
       return 0;
     }
     case kKeyHome:
@@ -395,10 +395,10 @@ int edit_string_demon_keystroke(object* o, void*, void* argument, void*) {
       if (f->tab_target) {
         event enter = *record;
         enter.keystroke = 13;
-        send_message(f, 48, nullptr, &enter);
-        send_message(f, 23);
+        send_message(f, kMsgKeystroke, nullptr, &enter);
+        send_message(f, kMsgDemonDehilite);
         edit_string_select_all(f->tab_target);
-        send_message(f->tab_target, 54, nullptr, f->tab_target);
+        send_message(f->tab_target, kMsgSetKeyboardClient, nullptr, f->tab_target);
       }
       return 0;
     default:
@@ -455,6 +455,27 @@ void edit_string_demon_stack_chars(edit_string_demon* f) {
     while (f->last_visible > f->cursor && width(f, f->first_visible, f->last_visible + 1) > A) --f->last_visible;
     f->marker_offset = s16(width(f, f->first_visible, f->cursor));
   }
+}
+
+void edit_string_demon_stack_left_right(edit_string_demon* f) {
+  const int A = area_w(f);
+  const bool at_end = f->cursor >= f->length;
+  if (at_end) {
+    f->marker_offset = s16(A);
+    f->last_visible = f->cursor - 1;
+  }
+  if (f->marker_offset != 0) {
+    f->first_visible = 0;
+    while (f->first_visible < f->cursor && width(f, f->first_visible, f->cursor) > f->marker_offset)
+      ++f->first_visible;
+    if (at_end) f->marker_offset = s16(width(f, f->first_visible, f->cursor));
+  }
+  if (at_end) return;
+  // A count of the characters that fit after the cursor, as the class
+  // keeps it here.
+  int fit = f->length - f->cursor;
+  while (fit > 0 && width(f, f->cursor, f->cursor + fit) > A - f->marker_offset) --fit;
+  f->last_visible = fit;
 }
 
 void edit_string_demon_backspace_stack(edit_string_demon* f) {

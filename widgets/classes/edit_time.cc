@@ -195,7 +195,7 @@ void range_message(edit_time_demon* f, float v, const char* prompt) {
   if (text.size() > kMessageSize - 1) text.resize(kMessageSize - 1);
   if (kid_under_cursor(f)) {
     f->parent->kid_under_cursor = nullptr;
-    send_message(f, 54, nullptr, nullptr);
+    send_message(f, kMsgSetKeyboardClient, nullptr, nullptr);
   }
   message(text.c_str());
 }
@@ -208,11 +208,11 @@ void enter(edit_time_demon* f) {
   char prompt[kEditStringSize] = "";
   if (c != v) esd_prompt(f->label, prompt);
   int frames = bounded_frames(c);
-  send_message(f, 14, nullptr, &frames);
+  send_message(f, kMsgUpdateValue, nullptr, &frames);
   if (f->minimum != f->maximum) range_message(f, v, prompt);
   fire(f);
   std::strcpy(f->accepted, f->text);
-  send_message(f, 54, nullptr, nullptr);
+  send_message(f, kMsgSetKeyboardClient, nullptr, nullptr);
 }
 
 }  // namespace
@@ -257,8 +257,8 @@ namespace {
 int et_destroy(object* o, void* sender, void* argument, void* extra) {
   edit_time_demon* f = as_et(o);
   if (!(f->flags & kFlagDeleted)) {
-    if (f->second_companion) send_message(f->second_companion, 1);
-    if (f->first_companion) send_message(f->first_companion, 1);
+    if (f->second_companion) send_message(f->second_companion, kMsgDestroy);
+    if (f->first_companion) send_message(f->first_companion, kMsgDestroy);
     f->first_companion = f->second_companion = nullptr;
   }
   return value_slot(1)(o, sender, argument, extra);
@@ -300,7 +300,7 @@ int et_draw(object* o, void*, void* argument, void*) {
       edit_string_erase_marker(f);
     else
       edit_string_draw_marker(f);
-    if (f->first_kid) send_message(f->first_kid, 19, f, record);
+    if (f->first_kid) send_message(f->first_kid, kMsgDemonDraw, f, record);
     demon_draw_sensitive(f);
   }
   return demon_next_do(f, nullptr, record);
@@ -314,7 +314,7 @@ int et_b1_down(object* o, void* sender, void* argument, void*) {
   if (!widget_visible(f)) return 0;
   if (!edit_string_holds_keyboard(f)) {
     esd_entered_dialog(0);
-    send_message(f, 54, nullptr, f);
+    send_message(f, kMsgSetKeyboardClient, nullptr, f);
     esd_entered_dialog(0);
   }
   int16_t px = 0, py = 0;

@@ -79,7 +79,7 @@ void range_message(edit_value_demon* f, float v, const char* typed, const char* 
     std::snprintf(buffer, sizeof buffer, "%s %s %s.  Reset to %s.", entered, what, bound, bound);
   if (kid_under_cursor(f)) {
     f->parent->kid_under_cursor = nullptr;
-    send_message(f, 54, nullptr, nullptr);
+    send_message(f, kMsgSetKeyboardClient, nullptr, nullptr);
   }
   message(buffer);
 }
@@ -127,9 +127,9 @@ int ev_keystroke(object* o, void* sender, void* argument, void*) {
   std::strcpy(f->accepted, f->text);
   const uint16_t flags = f->flags;
   f->flags &= static_cast<uint16_t>(~kFlagVisible);
-  send_message(f, 54, nullptr, nullptr);
+  send_message(f, kMsgSetKeyboardClient, nullptr, nullptr);
   f->flags = static_cast<uint16_t>((f->flags & ~kFlagVisible) | (flags & kFlagVisible));
-  if (!kid_under_cursor(f)) send_message(f, 23);
+  if (!kid_under_cursor(f)) send_message(f, kMsgDemonDehilite);
   return 0;
 }
 
@@ -151,12 +151,12 @@ int ev_set_keyboard_client(object* o, void* sender, void* argument, void*) {
   char prompt[kEditStringSize] = "";
   if (fresh == f) {
     std::strcpy(f->accepted, f->text);
-    send_message(f, 22);
+    send_message(f, kMsgDemonHilite);
     if (sender != f) demon_set_keyboard_client(f, f, f);
   } else {
     esd_prompt(f->label, prompt);
     const float c = limited(f, v);
-    if (!kid_under_cursor(f)) send_message(f, 23);
+    if (!kid_under_cursor(f)) send_message(f, kMsgDemonDehilite);
     if (f->accept_mode == 0) {
       if (c != f->value) {
         f->value = c;

@@ -73,7 +73,7 @@ void draw_track(interval_slider* s) {
   if (!s->track) return;
   event e{};
   e.code = 19;
-  send_message(s->track, 19, nullptr, &e);
+  send_message(s->track, kMsgDemonDraw, nullptr, &e);
 }
 
 void save_bar(interval_slider* s) {
@@ -213,6 +213,8 @@ int is_get_domain(object* o, void*, void* argument, void*) {
   return 0;
 }
 
+int erase_interval_indicator(demon* track);
+
 int is_indicator_on(object* o, void*, void*, void*) {
   interval_slider* s = as_is(o);
   if (!s->shown && s->track) {
@@ -226,11 +228,7 @@ int is_indicator_on(object* o, void*, void*, void*) {
 int is_indicator_off(object* o, void*, void*, void*) {
   interval_slider* s = as_is(o);
   if (s->shown && s->track) {
-    set_win_do(s->track);
-    if (s->erase_indicator_proc)
-      s->erase_indicator_proc(s, nullptr, nullptr);
-    else
-      draw_box_dark_gray(s->track);
+    erase_interval_indicator(s->track);
     s->shown = 0;
   }
   return 0;
@@ -297,14 +295,14 @@ int is_disable(object* o, void*, void*, void*) {
   return 0;
 }
 
-void zoom_in_button(void* s) { send_message(static_cast<object*>(s), 75, nullptr, &as_is(static_cast<object*>(s))->zoom_factor); }
-void zoom_out_button(void* s) { send_message(static_cast<object*>(s), 76, nullptr, &as_is(static_cast<object*>(s))->zoom_factor); }
-void jog_min_button(void* s) { send_message(static_cast<object*>(s), 79, nullptr, &as_is(static_cast<object*>(s))->jog_step); }
-void jog_max_button(void* s) { send_message(static_cast<object*>(s), 80, nullptr, &as_is(static_cast<object*>(s))->jog_step); }
+void zoom_in_interval_slider(void* s) { send_message(static_cast<object*>(s), kMsgIntervalZoomIn, nullptr, &as_is(static_cast<object*>(s))->zoom_factor); }
+void zoom_out_interval_slider(void* s) { send_message(static_cast<object*>(s), kMsgIntervalZoomOut, nullptr, &as_is(static_cast<object*>(s))->zoom_factor); }
+void jog_min_interval_slider(void* s) { send_message(static_cast<object*>(s), kMsgIntervalJogMin, nullptr, &as_is(static_cast<object*>(s))->jog_step); }
+void jog_max_interval_slider(void* s) { send_message(static_cast<object*>(s), kMsgIntervalJogMax, nullptr, &as_is(static_cast<object*>(s))->jog_step); }
 
 // ---- the track ----
 
-int draw_indicator_cursor(demon* track) {
+int draw_interval_indicator(demon* track) {
   interval_slider* s = of_track(track);
   if (s->draw_indicator_proc) return s->draw_indicator_proc(s, nullptr, nullptr);
   set_win_do(track);
@@ -312,7 +310,7 @@ int draw_indicator_cursor(demon* track) {
   return 0;
 }
 
-int erase_indicator_cursor(demon* track) {
+int erase_interval_indicator(demon* track) {
   interval_slider* s = of_track(track);
   set_win_do(track);
   if (s->erase_indicator_proc) return s->erase_indicator_proc(s, nullptr, nullptr);
@@ -320,16 +318,26 @@ int erase_indicator_cursor(demon* track) {
   return 0;
 }
 
-void draw_whole(demon* track) {
+void draw_interval_slider(demon* track) {
   interval_slider* s = of_track(track);
   set_win_do(track);
   draw_box_dark_gray(track);
   draw_bar(s);
 }
 
+void hilite_interval_slider(demon* track) {
+  of_track(track)->hilited = 255;
+  draw_interval_slider(track);
+}
+
+void dehilite_interval_slider(demon* track) {
+  of_track(track)->hilited = 0;
+  draw_interval_slider(track);
+}
+
 int track_draw(object* o, void*, void* argument, void*) {
   auto* track = static_cast<demon*>(o);
-  if (widget_visible(track)) draw_whole(track);
+  if (widget_visible(track)) draw_interval_slider(track);
   return demon_next_do(track, nullptr, rec(argument));
 }
 
@@ -379,8 +387,8 @@ int track_b1_down(object* o, void*, void* argument, void*) {
   point_of(track, r, p);
   demon_cursor(track, p, 0);
   push_event_filter(track, 7);
-  track->cursor_draw = draw_indicator_cursor;
-  track->cursor_erase = erase_indicator_cursor;
+  track->cursor_draw = draw_interval_indicator;
+  track->cursor_erase = erase_interval_indicator;
   demon_cursor(track, p, 1);
   return 0;
 }
@@ -440,8 +448,7 @@ int track_box_in(object* o, void*, void* argument, void*) {
   auto* track = static_cast<demon*>(o);
   interval_slider* s = of_track(track);
   if (s->disabled || !widget_visible(track)) return 0;
-  s->hilited = 255;
-  draw_whole(track);
+  hilite_interval_slider(track);
   int16_t p[2];
   point_of(track, rec(argument), p);
   demon_cursor(track, p, 1);
@@ -454,8 +461,10 @@ int track_box_out(object* o, void*, void* argument, void*) {
   int16_t p[2];
   point_of(track, rec(argument), p);
   demon_cursor(track, p, 0);
-  s->hilited = 0;
-  if (widget_visible(track)) draw_whole(track);
+  if (widget_visible(track))
+    dehilite_interval_slider(track);
+  else
+    s->hilited = 0;
   return 0;
 }
 
@@ -541,19 +550,19 @@ interval_slider* create_interval_slider(set* st, int w, int h, int, double domai
   if (zoom) {
     const int at = (zoom & 2) ? A - T : 0;
     if (!v) {
-      s->zoom_in = add_toggleswitch_menu(s, at, T / 2, T, T / 2, "", 1, 0, zoom_in_button, nullptr, s, nullptr);
-      s->zoom_out = add_toggleswitch_menu(s, at, 0, T, T / 2, "", 1, 0, zoom_out_button, nullptr, s, nullptr);
+      s->zoom_in = add_toggleswitch_menu(s, at, T / 2, T, T / 2, "", 1, 0, zoom_in_interval_slider, nullptr, s, nullptr);
+      s->zoom_out = add_toggleswitch_menu(s, at, 0, T, T / 2, "", 1, 0, zoom_out_interval_slider, nullptr, s, nullptr);
     } else {
-      s->zoom_out = add_toggleswitch_menu(s, 0, at, T, T / 2, "", 1, 0, zoom_out_button, nullptr, s, nullptr);
-      s->zoom_in = add_toggleswitch_menu(s, 0, at + T / 2, T, T / 2, "", 1, 0, zoom_in_button, nullptr, s, nullptr);
+      s->zoom_out = add_toggleswitch_menu(s, 0, at, T, T / 2, "", 1, 0, zoom_out_interval_slider, nullptr, s, nullptr);
+      s->zoom_in = add_toggleswitch_menu(s, 0, at + T / 2, T, T / 2, "", 1, 0, zoom_in_interval_slider, nullptr, s, nullptr);
     }
     track -= T;
   }
   if (jog & 3) {
     const int min_at = (jog & 1) ? ((zoom & 1) ? T : 0) : A - T - ((zoom & 2) ? T : 0);
     const int max_at = (jog & 2) ? A - T / 2 - ((zoom & 2) ? T : 0) : T / 2 + ((zoom & 1) ? T : 0);
-    s->jog_min = place(min_at, T / 2, T, jog_min_button);
-    s->jog_max = place(max_at, T / 2, T, jog_max_button);
+    s->jog_min = place(min_at, T / 2, T, jog_min_interval_slider);
+    s->jog_max = place(max_at, T / 2, T, jog_max_interval_slider);
     track -= T;
   }
   int offset = zoom == 1 ? T : 0;

@@ -122,7 +122,7 @@ int set_labelswitch_text(toggleswitch* t, const char* text) {
   labelswitch_label* l = label_of(t);
   if (!l) return 0;
   copy_bounded(l->value, kLabelTextSize, text);
-  send_message(t, 19);
+  send_message(t, kMsgDemonDraw);
   return 1;
 }
 

@@ -112,7 +112,7 @@ int ld_init(object* o, void* sender, void*, void*) {
   if (l->rows) {
     for (demon* k = l->rows->first_kid; k;) {
       demon* next = k->next_sibling;
-      send_message(k, 1);
+      send_message(k, kMsgDestroy);
       k = next;
     }
     l->rows->first_kid = l->rows->kid_under_cursor = nullptr;
@@ -143,14 +143,14 @@ int ld_draw(object* o, void*, void* argument, void*) {
       if (index > l->name_count - 1) index = l->name_count - 1;
       for (demon* k = l->rows->first_kid; k; k = k->next_sibling, --index) {
         const std::string* n = name_at(l, index);
-        send_message(k, 8, nullptr, const_cast<char*>(n ? n->c_str() : ""));
+        send_message(k, kMsgSetValue, nullptr, const_cast<char*>(n ? n->c_str() : ""));
       }
     }
     if (l->first_kid) {
       event e{};
       e.code = 19;
       e.propagate = 255;
-      send_message(l->first_kid, 19, l, &e);
+      send_message(l->first_kid, kMsgDemonDraw, l, &e);
     }
   }
   return demon_next_do(l, nullptr, rec(argument));
@@ -158,9 +158,9 @@ int ld_draw(object* o, void*, void* argument, void*) {
 
 void scroll_to(list_demon* l, int fresh) {
   if (fresh > l->first)
-    send_message(l, 72, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(l->first - fresh)));
+    send_message(l, kMsgListScrollUp, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(l->first - fresh)));
   else if (fresh < l->first)
-    send_message(l, 73, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(fresh - l->first)));
+    send_message(l, kMsgListScrollDown, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(fresh - l->first)));
 }
 
 int ld_up_scroll(object* o, void*, void* argument, void*) {
@@ -223,7 +223,7 @@ int ld_scrollbar(object* o, void*, void* argument, void*) {
     fresh = more ? std::max(l->first - l->row_count, 0) : 0;
   } else {
     float domain[2] = {0, 0};
-    send_message(bar, 72, l, domain);
+    send_message(bar, kMsgIntervalGetDomain, l, domain);
     const float* interval = argument ? static_cast<const float*>(argument) : bar->interval;
     if (!more) {
       fresh = 0;
@@ -255,8 +255,8 @@ int ld_b1_down(object* o, void*, void* argument, void*) {
   if (l->kid_under_cursor == l->rows) {
     demon* row = l->rows->kid_under_cursor;
     if (!row) return 0;
-    send_message(row, 23, l, record);
-    send_message(row, 9, l, read_name);
+    send_message(row, kMsgDemonDehilite, l, record);
+    send_message(row, kMsgGetValue, l, read_name);
     // The row's text field is shorter than the longest name; the name
     // itself is what was listed there.
     const std::string* n = name_at(l, l->first + row_index(l, row));
@@ -273,7 +273,7 @@ int ld_b1_up(object* o, void*, void* argument, void*) {
   event* record = rec(argument);
   if (!widget_input_on(l) || !l->kid_under_cursor) return 0;
   if (l->kid_under_cursor == l->rows) {
-    if (l->rows->kid_under_cursor) send_message(l->rows->kid_under_cursor, 22, l, record);
+    if (l->rows->kid_under_cursor) send_message(l->rows->kid_under_cursor, kMsgDemonHilite, l, record);
     return 0;
   }
   return send_message(l->kid_under_cursor, record ? record->code : 37, l, record);
@@ -288,7 +288,7 @@ int ld_b2_down(object* o, void*, void* argument, void*) {
     fire_selection(l);
     return 0;
   }
-  return send_message(l->kid_under_cursor, 40, l, record);
+  return send_message(l->kid_under_cursor, kMsgButton2Down, l, record);
 }
 
 int ld_destroy(object* o, void* sender, void* argument, void* extra) {
@@ -375,7 +375,7 @@ list_demon* create_list_demon(set* s, int rows, int width, int height, int font,
   if (l->scrollbar) {
     set_demon(l->scrollbar, l, 0, 0);
     add_demon(l->scrollbar, l);
-    add_ic(&l->scrollbar->listeners, l->scrollbar, l, 74, nullptr);
+    add_ic(&l->scrollbar->listeners, l->scrollbar, l, kMsgListScrollbar, nullptr);
   }
   l->rows = create_demon(nullptr, width - kRowsX, height, nullptr);
   if (l->rows) {

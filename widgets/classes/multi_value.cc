@@ -22,7 +22,7 @@ int mv_special(object* o, void* sender, void*, void*) {
   multi_value_record* r = record_of(o);
   if (!r) return 0;
   for (int i = 0; i < r->count; ++i)
-    if (r->fields[i] == sender) send_message(r->fields[i], 9, o, &r->values[i]);
+    if (r->fields[i] == sender) send_message(r->fields[i], kMsgGetValue, o, &r->values[i]);
   for (ic* e = r->listeners; e;) {
     ic* next = e->next;
     send_message(e->receiver, e->code, e->sender, e->argument ? e->argument : r->values);
@@ -35,7 +35,7 @@ int mv_set(object* o, void*, void* argument, void*) {
   multi_value_record* r = record_of(o);
   if (!r || !argument) return 0;
   std::memcpy(r->values, argument, sizeof(float) * static_cast<size_t>(r->count));
-  for (int i = 0; i < r->count; ++i) send_message(r->fields[i], 14, o, &r->values[i]);
+  for (int i = 0; i < r->count; ++i) send_message(r->fields[i], kMsgUpdateValue, o, &r->values[i]);
   return 0;
 }
 
@@ -64,16 +64,16 @@ int mv_keystroke(object* o, void* sender, void* argument, void* extra) {
   if (at < 0) return 0;
   demon* field = r->fields[at];
   event enter = fresh(48, 13);
-  send_message(field, 48, d, &enter);
+  send_message(field, kMsgKeystroke, d, &enter);
   event out = fresh(44);
-  send_message(field, 44, d, &out);
+  send_message(field, kMsgBoxOut, d, &out);
   demon* next = r->fields[(at + 1) % r->count];
   d->kid_under_cursor = next;
   gl_set_valuator(next->box[0] + next->box[2] / 2, next->box[1] + next->box[3] / 2);
   event in = fresh(43);
   in.x = static_cast<int16_t>(next->box[0] + next->box[2] / 2);
   in.y = static_cast<int16_t>(next->box[1] + next->box[3] / 2);
-  send_message(next, 43, d, &in);
+  send_message(next, kMsgBoxIn, d, &in);
   return 0;
 }
 
@@ -142,9 +142,9 @@ generic_demon* create_multi_value_demon(const char* label, int, double minimum, 
                                           0, nullptr, 1, nullptr, nullptr);
     if (!r->fields[i]) continue;
     if (uses_edit_strings)
-      add_ic(&static_cast<edit_value_demon*>(r->fields[i])->value_list, r->fields[i], d, 71, nullptr);
+      add_ic(&static_cast<edit_value_demon*>(r->fields[i])->value_list, r->fields[i], d, kMsgSpecial, nullptr);
     else
-      add_ic(&static_cast<value_demon*>(r->fields[i])->change_list, r->fields[i], d, 71, nullptr);
+      add_ic(&static_cast<value_demon*>(r->fields[i])->change_list, r->fields[i], d, kMsgSpecial, nullptr);
   }
   if (uses_edit_strings)
     for (int i = 0; i < count; ++i)

@@ -100,7 +100,7 @@ int oo_destroy(object* obj, void* sender, void*, void*) {
   o->states = nullptr;
   o->count = 0;
   if (o->companion) {
-    send_message(o->companion, 1);
+    send_message(o->companion, kMsgDestroy);
     o->companion = nullptr;
   }
   event e{};
@@ -135,7 +135,7 @@ int one_of_box_in(object* obj, void*, void*, void*) {
   if (!widget_visible(o) || !widget_input_on(o) || o->hilited) return 0;
   o->hilited = 255;
   if (o->delegate)
-    send_message(o->delegate, 22);
+    send_message(o->delegate, kMsgDemonHilite);
   else
     draw_self(o);
   return 0;
@@ -146,7 +146,7 @@ int one_of_box_out(object* obj, void*, void*, void*) {
   if (!widget_visible(o) || !o->hilited) return 0;
   o->hilited = 0;
   if (o->delegate)
-    send_message(o->delegate, 23);
+    send_message(o->delegate, kMsgDemonDehilite);
   else
     draw_self(o);
   set_win_do(o);
@@ -176,7 +176,7 @@ one_of* create_one_of(set* s, int w, int h, const char* title, int font) {
   if (!One_Of_Set) One_Of_Set = create_set(sizeof(one_of), 10, 10, One_Of_Class);
   auto* o = static_cast<one_of*>(create_display_object(s ? s : One_Of_Set));
   if (!o) return nullptr;
-  init_demon(o);
+  init_one_of(o);
   o->draw = draw_bn;
   o->hilite = hilite_bn;
   o->dehilite = dehilite_bn;
@@ -184,11 +184,18 @@ one_of* create_one_of(set* s, int w, int h, const char* title, int font) {
   o->box[3] = s16(h);
   o->font = s16(font);
   o->states = create_dynamic_array(3);
-  o->count = 0;
-  o->current = 0;
-  o->companion = nullptr;
   copy_bounded(o->title, kLabelSize, title);
   return o;
+}
+
+void init_one_of(one_of* o) {
+  init_demon(o);
+  o->states = nullptr;
+  o->count = 0;
+  o->current = 0;
+  o->font = 0;
+  o->companion = nullptr;
+  o->title[0] = 0;
 }
 
 int add_one_of(one_of* o, const char* name, object* owned, callback* cb, void* sender,
@@ -198,7 +205,7 @@ int add_one_of(one_of* o, const char* name, object* owned, callback* cb, void* s
   write_dynamic_array(&o->states, index, st);
   o->count = index + 1;
   if (cb)
-    add_ic(&st->listeners, o, cb, 19, argument ? argument : &o->current);
+    add_ic(&st->listeners, o, cb, kMsgInvoke, argument ? argument : &o->current);
   else if (receiver)
     add_ic(&st->listeners, sender, receiver, code, argument);
   copy_bounded(st->name, kLabelSize, name);
@@ -216,7 +223,7 @@ int add_one_of_state(one_of* o, const char* name, callback_function fn, void* ar
 void one_of_state_destroy(one_of_state* st) {
   if (!st) return;
   destroy_iclist(&st->listeners);
-  if (st->owned) send_message(st->owned, 1);
+  if (st->owned) send_message(st->owned, kMsgDestroy);
   std::free(st);
 }
 

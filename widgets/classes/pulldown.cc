@@ -101,7 +101,7 @@ bool popped(const pulldown* p) { return p && p->popped; }
 void push_chain(pulldown* p) {
   for (pulldown* q = p; q;) {
     pulldown* next = q->open_submenu;
-    send_message(q, 47);
+    send_message(q, kMsgPush);
     q = next;
   }
 }
@@ -162,7 +162,7 @@ int switch_b1_down(object* o, void*, void*, void*) {
   relink_demon(bar);
   if (s->menu) {
     place_below(s, false);
-    send_message(s->menu, 46);
+    send_message(s->menu, kMsgPop);
   }
   push_event_filter(pulldown_god, 7);
   if (s->draw) s->draw(s);
@@ -189,7 +189,7 @@ int pulldown_switch_box_in(object* o, void*, void*, void*) {
   if (gl_inq_b1_down() && pulldown_god_setup() && s->menu) {
     if (!popped(s->menu)) {
       place_below(s, true);
-      send_message(s->menu, 46);
+      send_message(s->menu, kMsgPop);
     }
     s->dropped = 255;
   }
@@ -210,7 +210,7 @@ int pulldown_switch_box_out(object* o, void*, void*, void*) {
     gl_get_valuator(&at[0], &at[1]);
     if (s->menu && popped(s->menu) && in_box(s->menu->box, at)) return 0;
     s->dropped = 0;
-    if (s->menu) send_message(s->menu, 47);
+    if (s->menu) send_message(s->menu, kMsgPush);
     if (s->dehilite) s->dehilite(s);
     return 0;
   }
@@ -223,7 +223,7 @@ namespace {
 int switch_b1_up(object* o, void*, void*, void*) {
   pulldown_switch* s = as_switch(o);
   s->dropped = 0;
-  if (s->menu) send_message(s->menu, 47);
+  if (s->menu) send_message(s->menu, kMsgPush);
   if (s->draw) s->draw(s);
   return 0;
 }
@@ -393,7 +393,7 @@ int pd_push(object* o, void*, void*, void*) {
   }
   delete_demon(p);
   for (demon* k = p->first_kid; k; k = k->next_sibling) k->hilited = 0;
-  if (p->open_submenu && p->open_submenu->popped) send_message(p->open_submenu, 47);
+  if (p->open_submenu && p->open_submenu->popped) send_message(p->open_submenu, kMsgPush);
   p->open_submenu = nullptr;
   pop_overlay_colors();
   return 0;
@@ -404,7 +404,7 @@ int pd_b1_up(object* o, void*, void* argument, void*) {
   if (p->owner) {
     push_chain(p->owner->menu);
     p->owner->dropped = 0;
-    send_message(p->owner, 23);
+    send_message(p->owner, kMsgDemonDehilite);
   }
   if (p->kid_under_cursor && argument)
     send_message(p->kid_under_cursor, rec(argument)->code, p, argument);
@@ -477,7 +477,7 @@ void others_off(pulldown_choice* c) {
   if (!c->parent || c->kind != 2 || !c->state) return;
   int16_t off = 0;
   for (demon* k = c->parent->first_kid; k; k = k->next_sibling)
-    if (k != c && is_choice(k) && as_choice(k)->kind == 2) send_message(k, 14, nullptr, &off);
+    if (k != c && is_choice(k) && as_choice(k)->kind == 2) send_message(k, kMsgUpdateValue, nullptr, &off);
 }
 
 void drop_bitmap(pulldown_choice* c) {
@@ -520,7 +520,7 @@ int pulldown_choice_box_in(object* o, void*, void* argument, void*) {
       if (k == c || !is_choice(k)) continue;
       pulldown* sub = as_choice(k)->submenu;
       if (sub && sub->popped) {
-        send_message(sub, 47);
+        send_message(sub, kMsgPush);
         if (p->open_submenu == sub) p->open_submenu = nullptr;
       }
     }
@@ -595,10 +595,10 @@ void pulldown_launch(pulldown_choice* c, event* record) {
       if (in_box(sub->box, at)) {
         p->kid_under_cursor = nullptr;
         if (p->parent) p->parent->kid_under_cursor = nullptr;
-        send_message(c, 23);
+        send_message(c, kMsgDemonDehilite);
       }
     }
-    send_message(sub, 46);
+    send_message(sub, kMsgPop);
   }
   p->open_submenu = sub;
 }

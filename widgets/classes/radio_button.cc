@@ -22,9 +22,9 @@ int group_set(object* o, void* sender, void* argument, void*) {
   radio_button* g = as_group(o);
   auto* n = static_cast<toggleswitch*>(argument);
   if (n == g->current) return 0;
-  if (g->current) send_message(g->current, 72, g);
+  if (g->current) send_message(g->current, kMsgToggleOff, g);
   g->current = n;
-  if (n && sender != n) send_message(n, 71, g);
+  if (n && sender != n) send_message(n, kMsgToggleOn, g);
   return 0;
 }
 
@@ -44,7 +44,7 @@ int group_draw(object* o, void*, void* argument, void*) {
     event e{};
     e.code = 19;
     e.propagate = 255;
-    send_message(g->first_kid, 19, g, record ? record : &e);
+    send_message(g->first_kid, kMsgDemonDraw, g, record ? record : &e);
   }
   return demon_next_do(g, nullptr, record);
 }
@@ -101,7 +101,7 @@ void add_button(toggleswitch* b, radio_button* g) {
   }
   move_demon(b, delta[0], delta[1]);
   recursive_move_demon(b->first_kid, delta[0], delta[1]);
-  add_ic(&b->on_list, b, g, 8, b);
+  add_ic(&b->on_list, b, g, kMsgSetValue, b);
   add_demon(b, g);
 }
 

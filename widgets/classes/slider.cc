@@ -70,9 +70,10 @@ void clamp_ridged(const slider* s, int16_t* point) {
 
 void run_indicator(slider* s, bool draw, int position, int16_t* rect, bitmap** bits, void** saved) {
   current_context = {rect, bits, saved};
-  slider_indicator proc = draw ? s->draw_indicator_proc : s->erase_indicator_proc;
-  if (!proc) proc = draw ? draw_diamond : erase_diamond;
-  proc(s, position);
+  if (draw)
+    draw_indicator(s, position);
+  else
+    erase_indicator(s, position);
   current_context = {nullptr, nullptr, nullptr};
 }
 
@@ -461,6 +462,14 @@ void set_constraint_box(slider* s) {
     const int16_t b[4] = {s16(p1), s->box[1], s16(p2 - p1 + 1), s->box[3]};
     for (int i = 0; i < 4; ++i) s->constraint_box[i] = b[i];
   }
+}
+
+void draw_indicator(slider* s, int position) {
+  (s->draw_indicator_proc ? s->draw_indicator_proc : draw_diamond)(s, position);
+}
+
+void erase_indicator(slider* s, int position) {
+  (s->erase_indicator_proc ? s->erase_indicator_proc : erase_diamond)(s, position);
 }
 
 void draw_my_indicator(slider* s) {

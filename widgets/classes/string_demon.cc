@@ -104,7 +104,7 @@ int sd_box_in(object* o, void* sender, void*, void*) {
 }
 
 void push_when_left(string_demon* d, event* record) {
-  if (d->push_when_left) send_message(d, 47, nullptr, record);
+  if (d->push_when_left) send_message(d, kMsgPush, nullptr, record);
 }
 
 int sd_box_out(object* o, void* sender, void* argument, void*) {

@@ -179,16 +179,16 @@ int path_keystroke(object* o, void* sender, void* argument, void* extra) {
   const bool fits = expanded(f->text, &text, &did);
   if (did) copy_bounded(f->text, kEditStringSize, text.c_str()), f->length = static_cast<int32_t>(text.size());
   if (fits && is_directory(text.c_str())) {
-    if (under_pointer(f)) send_message(f, 22);
+    if (under_pointer(f)) send_message(f, kMsgDemonHilite);
   } else {
     no_directory(f->text);
     show(f, cut_back(f, f->text));
-    if (under_pointer(f)) send_message(f, 22);
+    if (under_pointer(f)) send_message(f, kMsgDemonHilite);
   }
   changes(&f->change_list);
   std::strcpy(f->accepted, f->text);
-  send_message(f, 54, nullptr, nullptr);
-  if (!under_pointer(f)) send_message(f, 23);
+  send_message(f, kMsgSetKeyboardClient, nullptr, nullptr);
+  if (!under_pointer(f)) send_message(f, kMsgDemonDehilite);
   return 0;
 }
 
@@ -256,7 +256,7 @@ int add_string_to_list(edit_string_list_demon* f, const char* string) {
   pulldown* menu = f->menu;
   for (demon* k = menu->first_kid; k; k = k->next_sibling)
     if (is_choice(k) && !std::strcmp(as_choice(k)->label, string)) return 0;
-  send_message(menu, 20);
+  send_message(menu, kMsgDemonErase);
   pulldown_choice* c =
       add_pulldown_choice(nullptr, menu, nullptr, string, 0, 0, nullptr, pdc_set_string_demon, nullptr, nullptr, 0, 255);
   if (!c) return 0;
@@ -278,7 +278,7 @@ int add_string_to_list(edit_string_list_demon* f, const char* string) {
 void delete_string_from_list(edit_string_list_demon* f, const char* string) {
   if (!f || !f->menu || !string) return;
   pulldown* menu = f->menu;
-  send_message(menu, 20);
+  send_message(menu, kMsgDemonErase);
   // Only remembered strings go: a text equal to a fixed choice's label
   // leaves that choice.
   for (demon* k = menu->first_kid; k; k = k->next_sibling)
@@ -359,7 +359,7 @@ void set_default_path_list_notify(string_list_notify fn, void* arg) {
 
 void pdc_set_string_demon(void* choice, void*, void*) {
   auto* c = static_cast<pulldown_choice*>(choice);
-  if (c && c->user_data) send_message(static_cast<object*>(c->user_data), 8, nullptr, c->label);
+  if (c && c->user_data) send_message(static_cast<object*>(c->user_data), kMsgSetValue, nullptr, c->label);
 }
 
 int edit_string_list_demon_destroy(object* o, void* sender, void* argument, void* extra) {
@@ -373,7 +373,7 @@ int edit_string_list_demon_destroy(object* o, void* sender, void* argument, void
       for (demon* k = f->menu->first_kid; k; k = k->next_sibling)
         if (remembered(f, k)) kept.push_back(as_choice(k)->label);
     }
-    send_message(f->menu, 1);
+    send_message(f->menu, kMsgDestroy);
     f->menu = nullptr;
     lists.erase(std::remove(lists.begin(), lists.end(), f), lists.end());
   }
@@ -421,9 +421,9 @@ void esld_get_tool_string(void* field) {
   auto* tool = static_cast<demon*>(f->user_data);
   if (!tool) return;
   char answer[kBrowserAnswerSize];
-  send_message(tool, 9, nullptr, answer);
+  send_message(tool, kMsgGetValue, nullptr, answer);
   // An answer longer than the field is refused by the field itself.
-  send_message(f, 14, nullptr, answer);
+  send_message(f, kMsgUpdateValue, nullptr, answer);
   if (tool->parent) popupToolDestroy(tool->parent, nullptr, nullptr);
 }
 
@@ -437,17 +437,17 @@ int edit_file_list_demon_keystroke(object* o, void* sender, void* argument, void
   if (did) {
     copy_bounded(f->text, kEditStringSize, text.c_str());
     f->length = static_cast<int32_t>(text.size());
-    if (under_pointer(f)) send_message(f, 22);
+    if (under_pointer(f)) send_message(f, kMsgDemonHilite);
   }
   if (!fits || access(text.c_str(), F_OK) != 0) {
     no_file(f->text);
     show(f, f->accepted);
-    if (under_pointer(f)) send_message(f, 22);
+    if (under_pointer(f)) send_message(f, kMsgDemonHilite);
   }
   changes(&f->change_list);
   std::strcpy(f->accepted, f->text);
-  send_message(f, 54, nullptr, nullptr);
-  if (!under_pointer(f)) send_message(f, 23);
+  send_message(f, kMsgSetKeyboardClient, nullptr, nullptr);
+  if (!under_pointer(f)) send_message(f, kMsgDemonDehilite);
   return 0;
 }
 

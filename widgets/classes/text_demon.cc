@@ -52,7 +52,7 @@ void draw_text(text_demon* t) {
 int text_set(object* o, void*, void* argument, void*) {
   text_demon* t = as_text(o);
   copy_bounded(t->text, kTextDemonSize, static_cast<const char*>(argument));
-  send_message(t, 19);
+  send_message(t, kMsgDemonDraw);
   return 0;
 }
 
@@ -70,12 +70,12 @@ int text_draw(object* o, void*, void* argument, void*) {
       int16_t zero[2] = {0, 0};
       t->delegate->box[0] = t->box[0];
       t->delegate->box[1] = t->box[1];
-      send_message(t->delegate, 24, nullptr, zero);
+      send_message(t->delegate, kMsgMoveBy, nullptr, zero);
       if (t->style == 2) {
         t->delegate->hilited = 0;
-        send_message(t->delegate, 22);
+        send_message(t->delegate, kMsgDemonHilite);
       } else {
-        send_message(t->delegate, 19);
+        send_message(t->delegate, kMsgDemonDraw);
       }
     } else if (corner_inside_parent(t)) {
       if (t->erase) t->erase(t);
@@ -99,9 +99,9 @@ int text_hilite(object* o, void* sender, void* argument, void*) {
   if (t->delegate) {
     if (t->style) {
       t->delegate->hilited = 0;
-      send_message(t->delegate, 22);
+      send_message(t->delegate, kMsgDemonHilite);
     } else {
-      send_message(t->delegate, 19);
+      send_message(t->delegate, kMsgDemonDraw);
     }
     return 0;
   }
@@ -116,7 +116,7 @@ int text_dehilite(object* o, void* sender, void* argument, void*) {
   text_demon* t = as_text(o);
   if (!widget_visible(t)) return demon_next_do(t, nullptr, rec(argument));
   if (t->style == 2) return 0;
-  if (t->delegate) return send_message(t->delegate, 19);
+  if (t->delegate) return send_message(t->delegate, kMsgDemonDraw);
   if (!corner_inside_parent(t)) return 0;
   const int result = demon_dehilite(t, sender, argument);
   set_win_do(t);

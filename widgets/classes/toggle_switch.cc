@@ -76,7 +76,7 @@ int ts_draw(object* o, void*, void* argument, void*) {
     d->box[0] = t->box[0];
     d->box[1] = t->box[1];
     int16_t zero[2] = {0, 0};
-    send_message(d, 24, nullptr, zero);
+    send_message(d, kMsgMoveBy, nullptr, zero);
     demon_next_do(t, nullptr, record);
     send_message(d, t->hilited ? 22 : 23);
     d->flags = static_cast<uint16_t>((d->flags & ~kFlagInputEnabled) | (t->flags & kFlagInputEnabled));
@@ -353,10 +353,19 @@ object_class* create_color_toggleswitch_class() {
   return cls;
 }
 
+void init_toggleswitch(toggleswitch* t) {
+  init_demon(t);
+  t->on_list = t->off_list = nullptr;
+  t->mode = 0;
+  t->state = 0;
+  t->label[0] = t->off_label[0] = 0;
+  t->font = 0;
+}
+
 namespace {
 void init_switch(toggleswitch* t, int w, int h, const char* label, int font, int mode, ic* on,
                  ic* off) {
-  init_demon(t);
+  init_toggleswitch(t);
   t->box[2] = design_x(w);
   t->box[3] = design_y(h);
   t->on_list = on;
@@ -410,8 +419,8 @@ toggleswitch* add_menu_popping_toggleswitch(demon* window, demon* parent, demon*
   if (!t) return nullptr;
   if (!pop_parent) pop_parent = inq_demon_god();
   add_pop_demon(window, pop_parent);
-  add_ic(&t->on_list, pop_parent, window, 46, nullptr);
-  if (mode) add_ic(&t->off_list, pop_parent, window, 47, nullptr);
+  add_ic(&t->on_list, pop_parent, window, kMsgPop, nullptr);
+  if (mode) add_ic(&t->off_list, pop_parent, window, kMsgPush, nullptr);
   return t;
 }
 

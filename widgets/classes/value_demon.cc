@@ -128,6 +128,13 @@ void ensure_value_demon_class() {
   Value_Demon_Class = create_value_demon_class();
 }
 
+void init_value_demon(value_demon* f) {
+  f->format = nullptr;
+  f->parse = nullptr;
+  f->minimum = f->maximum = f->value = 0;
+  f->enabled = 255;
+}
+
 value_demon* create_value_demon(set* s, ic* value_list, value_format format, value_parse parse,
                                 double minimum, double maximum, double value, const char* label,
                                 int font, int label_width, int field_width, int height) {
@@ -142,11 +149,9 @@ value_demon* create_value_demon(set* s, ic* value_list, value_format format, val
       create_string_demon(s ? s : Value_Demon_Set, label, text, font, label_width + field_width, height, nullptr));
   if (!f) return nullptr;
   callback* cb = create_callback(Callback_Set, value_demon_intercept, f);
-  add_ic(&f->change_list, f, cb, 19, f);
+  add_ic(&f->change_list, f, cb, kMsgInvoke, f);
   reference_callback(cb, f);
-  f->format = nullptr;
-  f->parse = nullptr;
-  f->enabled = 255;
+  init_value_demon(f);
   f->minimum = static_cast<float>(minimum);
   f->maximum = static_cast<float>(maximum);
   f->value = static_cast<float>(value);
@@ -175,8 +180,8 @@ void update_all_value_demons() {
   if (!Value_Demon_Set) return;
   for (object* o = get_first_object(Value_Demon_Set); o; o = get_next_object(Value_Demon_Set)) {
     float v = 0;
-    send_message(o, 9, nullptr, &v);
-    send_message(o, 14, nullptr, &v);
+    send_message(o, kMsgGetValue, nullptr, &v);
+    send_message(o, kMsgUpdateValue, nullptr, &v);
   }
 }
 

@@ -23,7 +23,7 @@ int evs_update(object* o, void* sender, void* argument, void*) {
   const float v = *static_cast<const float*>(argument);
   slider* s = slider_of(f);
   if (sender != s) {
-    if (s) send_message(s, 14, f, argument);
+    if (s) send_message(s, kMsgUpdateValue, f, argument);
     return Edit_Value_Demon_Class->slots[14](o, sender, argument, nullptr);
   }
   f->value = v;
@@ -48,7 +48,7 @@ int evs_update(object* o, void* sender, void* argument, void*) {
 int evs_destroy(object* o, void* sender, void* argument, void* extra) {
   edit_value_demon* f = as_ev(o);
   if (!(f->flags & kFlagDeleted) && slider_of(f)) {
-    send_message(slider_of(f), 1);
+    send_message(slider_of(f), kMsgDestroy);
     f->user_data = nullptr;
   }
   return Edit_Value_Demon_Class->slots[1](o, sender, argument, extra);
@@ -82,13 +82,13 @@ edit_value_demon* add_value_slider(demon* parent, int x, int y, int w, int h, in
   if (!f) return nullptr;
   slider* s = create_slider(nullptr, slider_width, h, 0, minimum, maximum, value, 0, 0, nullptr, nullptr);
   f->user_data = s;
-  add_ic(&f->value_list, f, s, 14, &f->value);
-  add_ic(&s->list, s, f, 14, &s->value);
+  add_ic(&f->value_list, f, s, kMsgUpdateValue, &f->value);
+  add_ic(&s->list, s, f, kMsgUpdateValue, &s->value);
   if (fn) {
     callback* cb = create_callback(Callback_Set, fn, nullptr);
     reference_callback(cb, f);
-    add_ic(&f->value_list, f, cb, 19, arg);
-    add_ic(&s->list, s, cb, 19, arg);
+    add_ic(&f->value_list, f, cb, kMsgInvoke, arg);
+    add_ic(&s->list, s, cb, kMsgInvoke, arg);
   }
   place_widget(f, parent, x, y);
   set_demon(s, f, w - slider_width, 0);

@@ -19,14 +19,14 @@ bool copy_bounded(char* field, int size, const char* text) {
 void draw_self(demon* d) {
   event e{};
   e.code = 19;
-  send_message(d, 19, nullptr, &e);
+  send_message(d, kMsgDemonDraw, nullptr, &e);
 }
 
 callback* add_callback_entry(ic** list, demon* widget, callback_function fn, void* argument) {
   callback* cb = create_callback(Callback_Set, fn, nullptr);
   if (!cb) return nullptr;
   reference_callback(cb, widget);
-  add_ic(list, widget, cb, 19, argument);
+  add_ic(list, widget, cb, kMsgInvoke, argument);
   return cb;
 }
 

@@ -19,6 +19,7 @@
 #include "core/dynamic_array.h"
 #include "core/gl.h"
 #include "core/ic.h"
+#include "core/widget_services.h"
 
 namespace orvane {
 
@@ -73,6 +74,11 @@ int text_demon_box_in(object* o, void* sender, void* record, void* extra = nullp
 int text_demon_box_out(object* o, void* sender, void* record, void* extra = nullptr);
 
 // ---- toggle switch ----
+enum toggleswitch_message : int {
+  kMsgToggleOn = 71,
+  kMsgToggleOff = 72,
+  kMsgToggle = 73,
+};
 inline constexpr int kLabelSize = 64;
 struct toggleswitch : demon {
   ic* on_list;
@@ -86,6 +92,8 @@ struct toggleswitch : demon {
 struct color_toggleswitch : toggleswitch {
   float color[4];
 };
+// The demon initialisation, then the switch's own fields null, zero or empty.
+void init_toggleswitch(toggleswitch* t);
 extern object_class* Toggleswitch_Class;
 extern set* Toggleswitch_Set;
 extern object_class* Color_Toggleswitch_Class;
@@ -144,6 +152,16 @@ toggleswitch* add_labelswitch_menu(demon* parent, int x, int y, int w, int h, co
 int set_labelswitch_text(toggleswitch* sw, const char* text);
 
 // ---- slider ----
+// The integer slider shares 71, 72 and 75 (its bounds are int32).
+enum slider_message : int {
+  kMsgSliderLower = 71,  // argument: the lower constraint
+  kMsgSliderUpper = 72,
+  kMsgSliderIndicatorOn = 73,
+  kMsgSliderIndicatorOff = 74,
+  kMsgSliderClearConstraints = 75,
+  kMsgSliderEnable = 76,
+  kMsgSliderDisable = 77,
+};
 struct slider;
 typedef void (*slider_transfer)(float* fraction);
 typedef void (*slider_indicator)(slider* s, int position);
@@ -189,6 +207,10 @@ void ind_to_val(slider* s);
 void set_constraint_box(slider* s);
 void draw_my_indicator(slider* s);
 void erase_my_indicator(slider* s);
+// The slider's indicator procedure at a position (the diamond when none is
+// set), in whatever indicator context the caller made current.
+void draw_indicator(slider* s, int position);
+void erase_indicator(slider* s, int position);
 void draw_ridged_indicator(slider* s, int position);
 void erase_ridged_indicator(slider* s, int position);
 void draw_diamond(slider* s, int position);
@@ -201,6 +223,9 @@ int integer_slider_b1_up(object* o, void* sender, void* record, void* extra = nu
 int integer_slider_loc_move(object* o, void* sender, void* record, void* extra = nullptr);
 
 // ---- one-of ----
+enum one_of_message : int {
+  kMsgOneOfCycle = 71,
+};
 struct one_of_state {
   ic* listeners;
   char name[kLabelSize];
@@ -217,6 +242,8 @@ struct one_of : demon {
 extern object_class* One_Of_Class;
 extern set* One_Of_Set;
 one_of* create_one_of(set* s, int w, int h, const char* title, int font);
+// The demon initialisation, then no states, no companion, an empty title.
+void init_one_of(one_of* o);
 int add_one_of(one_of* o, const char* name, object* owned, callback* cb, void* sender,
                object* receiver, int code, void* argument);
 int add_one_of_state(one_of* o, const char* name, callback_function fn, void* argument);
@@ -355,6 +382,9 @@ void edit_string_demon_draw_text(edit_string_demon* f);
 void edit_string_get_nearest(edit_string_demon* f, const event* record);
 void edit_string_demon_stack_chars(edit_string_demon* f);
 void edit_string_demon_backspace_stack(edit_string_demon* f);
+// Re-fits both sides of the cursor without drawing. Nothing in the program
+// calls it; it is part of the class's interface.
+void edit_string_demon_stack_left_right(edit_string_demon* f);
 bool edit_string_holds_keyboard(edit_string_demon* f);
 int edit_string_demon_destroy(object* o, void* sender, void* record, void* extra = nullptr);
 int edit_string_demon_keystroke(object* o, void* sender, void* record, void* extra = nullptr);
@@ -366,6 +396,11 @@ int edit_string_demon_boxout(object* o, void* sender, void* record, void* extra 
 namespace orvane {
 
 // ---- edit value ----
+enum edit_value_message : int {
+  kMsgEditValueAddTo = 71,  // argument: a double increment
+  kMsgEditValueEnable = 72,
+  kMsgEditValueDisable = 73,
+};
 typedef void (*value_format)(double value, char* text);
 typedef void (*value_parse)(const char* text, float* out);
 struct edit_value_demon : edit_string_demon {
@@ -412,6 +447,11 @@ int is_a_name(const char* text);
 namespace orvane {
 
 // ---- value demon ----
+enum value_demon_message : int {
+  kMsgValueDemonAddTo = 71,  // argument: a double increment, by value
+  kMsgValueDemonEnable = 72,
+  kMsgValueDemonDisable = 73,
+};
 struct value_demon : string_demon {
   ic* value_list;
   value_format format;
@@ -424,6 +464,8 @@ extern object_class* Value_Demon_Class;
 extern set* Value_Demon_Set;
 object_class* create_value_demon_class();
 void ensure_value_demon_class();
+// No format or parse, range and value 0, enabled.
+void init_value_demon(value_demon* f);
 value_demon* create_value_demon(set* s, ic* value_list, value_format format, value_parse parse,
                                 double minimum, double maximum, double value, const char* label,
                                 int font, int label_width, int field_width, int height);
@@ -451,6 +493,12 @@ edit_value_demon* add_value_slider(demon* parent, int x, int y, int w, int h, in
 namespace orvane {
 
 // ---- list demon ----
+enum list_demon_message : int {
+  kMsgListAddName = 71,
+  kMsgListScrollUp = 72,    // argument: n, by value
+  kMsgListScrollDown = 73,  // argument: n, by value
+  kMsgListScrollbar = 74,   // from the scrollbar's change list: its interval
+};
 // A directory entry of 255 bytes listed as "/" and the name, terminated.
 inline constexpr int kListNameSize = 257;
 struct list_names;
@@ -496,6 +544,10 @@ value_demon* led_create_value_demon(set* s, ic* list, value_format format, value
                                     int field_width, int height);
 
 // ---- edit time ----
+enum edit_time_message : int {
+  kMsgEditTimeSetSmpte = 74,  // argument: the display flag, by value
+  kMsgEditTimeGetSmpte = 75,  // out int16
+};
 // Values travel as int frame counts in 8, 9 and 14; 74 sets the timecode
 // display (by value), 75 reads it into an int16.
 struct edit_time_demon : edit_value_demon {

@@ -35,7 +35,7 @@ int dialog_answer(object* o, void*, void* argument, void*) {
   if (static_cast<int16_t>(r->hide_on_answer) || (r->is_window && no)) {
     event e{};
     e.code = 47;
-    send_message(r->window, 47, r->parent, &e);
+    send_message(r->window, kMsgPush, r->parent, &e);
   }
   return 0;
 }
@@ -59,7 +59,7 @@ bool string_field_under_pointer(demon* d) {
 int dialog_window_keystroke(object* o, void* sender, void* argument, void* extra) {
   auto* w = static_cast<iris_window_demon*>(o);
   const auto* e = static_cast<const event*>(argument);
-  if (w->keyboard_client) return send_message(w->keyboard_client, 48, nullptr, argument);
+  if (w->keyboard_client) return send_message(w->keyboard_client, kMsgKeystroke, nullptr, argument);
   if (string_field_under_pointer(w->kid_under_cursor)) return demon_generic(o, sender, argument, extra);
   const int key = e ? e->keystroke : 0;
   static char yes[] = "Y", no[] = "N";

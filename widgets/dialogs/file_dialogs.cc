@@ -33,7 +33,7 @@ void accepted(void* argument) {
   directory_demon_record* r = directory_demon_of(d->browser);
   if (!r) return;
   char full[kBrowserAnswerSize];
-  send_message(d->browser, 9, nullptr, full);
+  send_message(d->browser, kMsgGetValue, nullptr, full);
   if (!fits(full, d->full_size) || !fits(r->directory, d->directory_size) || !fits(r->file_name, d->name_size)) {
     message("The chosen path is too long for this dialog.");
     return;
@@ -67,13 +67,13 @@ int run_file_dialog(file_dialog& d, const char* prompt, const char* start, const
   add_demon(b, inq_demon_god());
   event draw{};
   draw.code = 19;
-  send_message(b, 19, nullptr, &draw);
+  send_message(b, kMsgDemonDraw, nullptr, &draw);
   d.running = true;
   turn_off_keystroke_aliases();
   main_event_loop();
   turn_on_keystroke_aliases();
   d.running = false;
-  if (!d.gone) send_message(b, 1);
+  if (!d.gone) send_message(b, kMsgDestroy);
   return d.accepted ? 1 : 0;
 }
 

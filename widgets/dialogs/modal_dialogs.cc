@@ -157,7 +157,7 @@ void run_modal_window(iris_window_demon* window) {
   add_demon(window, inq_demon_god());
   event draw{};
   draw.code = 19;
-  send_message(window, 19, nullptr, &draw);
+  send_message(window, kMsgDemonDraw, nullptr, &draw);
   turn_off_keystroke_aliases();
   main_event_loop();
   turn_on_keystroke_aliases();
@@ -195,11 +195,11 @@ int create_yes_no_dialog(demon*, int x, int y, const char* text, char* answer_bu
   run_modal_window(window);
   if (answer == 1 && field) {
     char text_out[kStringDemonSize];
-    send_message(field, 9, nullptr, text_out);
+    send_message(field, kMsgGetValue, nullptr, text_out);
     if (static_cast<int>(std::strlen(text_out)) < buffer_size)
       std::strcpy(answer_buffer, text_out);
   }
-  send_message(window, 1);
+  send_message(window, kMsgDestroy);
   return answer;
 }
 
@@ -266,7 +266,7 @@ int create_proceed_cancel_edit_dialog(const char* text, const char* edit_label,
   add_toggleswitch_menu(window, W - 90, 10, 80, 30, proceed_label, dialog_font, 0,
                         yes_dialog_function, nullptr, &answer, nullptr);
   run_modal_window(window);
-  send_message(window, 1);
+  send_message(window, kMsgDestroy);
   return answer;
 }
 
@@ -306,7 +306,7 @@ void* widget_inform(const char* text, int font, int x, int y) {
   add_demon(window, inq_demon_god());
   event draw{};
   draw.code = 19;
-  send_message(window, 19, inq_demon_god(), &draw);
+  send_message(window, kMsgDemonDraw, inq_demon_god(), &draw);
   return window;
 }
 

@@ -47,13 +47,13 @@ int ask_integer(const char* prompt, int* out, int initial) {
   int taken = 0;
   if (answer == 1 && field->text[0]) {
     float v = 0;
-    send_message(field, 9, nullptr, &v);
+    send_message(field, kMsgGetValue, nullptr, &v);
     // The field's range is wider than an int: limit before truncating.
     const double limit = std::fmin(std::fmax(static_cast<double>(v), -2147483648.0), 2147483647.0);
     *out = std::isfinite(v) ? static_cast<int>(limit) : initial;
     taken = 1;
   }
-  send_message(window, 1);
+  send_message(window, kMsgDestroy);
   return taken;
 }
 
@@ -88,7 +88,7 @@ int widget_ask_string(const char* prompt, char* buffer, int buffer_size) {
   run_modal_window(window);
   int taken = 0;
   char text[kEditStringSize] = "";
-  send_message(field, 9, nullptr, text);
+  send_message(field, kMsgGetValue, nullptr, text);
   if (answer == 1 && text[0] && buffer) {
     if (static_cast<int>(std::strlen(text)) < buffer_size) {
       std::strcpy(buffer, text);
@@ -98,7 +98,7 @@ int widget_ask_string(const char* prompt, char* buffer, int buffer_size) {
                    std::strlen(text), buffer_size);
     }
   }
-  send_message(window, 1);
+  send_message(window, kMsgDestroy);
   return taken;
 }
 

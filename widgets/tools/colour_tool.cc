@@ -101,7 +101,7 @@ void update_sliders(color_tool_state* t) {
   init_slider_colors(t);
   if (inner_visible(t))
     for (int k = 0; k < 3; ++k) draw_squaremesh(1, 6, t->ramp_positions[k], t->ramp_colors[k]);
-  for (int k = 0; k < 3; ++k) send_message(t->sliders[k], 14, t->inner, &t->current[k]);
+  for (int k = 0; k < 3; ++k) send_message(t->sliders[k], kMsgUpdateValue, t->inner, &t->current[k]);
 }
 
 void telegraph_color(color_tool_state* t) {
@@ -116,7 +116,7 @@ void telegraph_color(color_tool_state* t) {
 }
 
 void update_color_demon(color_tool_state* t) {
-  if (t->value_fields) send_message(t->value_fields, 8, t->inner, t->current);
+  if (t->value_fields) send_message(t->value_fields, kMsgSetValue, t->inner, t->current);
   if (t->report_mode == 1) telegraph_color(t);
 }
 
@@ -148,7 +148,7 @@ void place_kid(color_tool_state* t, demon* kid, int x, int y) {
 }
 
 void make_view_one_of(color_tool_state* t) {
-  if (t->view_switch) send_message(t->view_switch, 1);
+  if (t->view_switch) send_message(t->view_switch, kMsgDestroy);
   const float s = t->scale;
   one_of* o = create_one_of(nullptr, trunc_scaled(s, 193), trunc_scaled(s, 32), "view", 1);
   static const char* const kHsv[3] = {"SAT/VAL", "HUE/VAL", "HUE/SAT"};
@@ -159,7 +159,7 @@ void make_view_one_of(color_tool_state* t) {
   t->view_switch = o;
   place_kid(t, o, 205, 360);
   int at = t->fixed_channel;
-  send_message(o, 14, nullptr, &at);
+  send_message(o, kMsgUpdateValue, nullptr, &at);
 }
 
 void init_colormode(color_tool_state* t, int mode) {
@@ -178,7 +178,7 @@ void init_colormode(color_tool_state* t, int mode) {
   if (auto* g = static_cast<generic_demon*>(t->inner)) g->procedures[kGenSpecial] = mode == 0 ? tobb_hsv_special : tobb_rgb_special;
   static const char* const kNames[2][3] = {{"HUE", "SAT", "VAL"}, {"RED", "GREEN", "BLUE"}};
   for (int k = 0; k < 3; ++k)
-    if (t->labels[k]) send_message(t->labels[k], 8, nullptr, const_cast<char*>(kNames[t->mode][k]));
+    if (t->labels[k]) send_message(t->labels[k], kMsgSetValue, nullptr, const_cast<char*>(kNames[t->mode][k]));
   choose_view(t);
   make_view_one_of(t);
   t->from_rgb(rgb, t->current);
@@ -348,6 +348,20 @@ int tobb_get(object* o, void*, void* argument, void*) {
   return 0;
 }
 
+namespace {
+
+// The default colour. No palette is every caller's case: a light red, undo
+// alike.
+void build_palette(color_tool_state* t, void* palette) {
+  const float start[3] = {1.0f, 0.5f, 1.0f};
+  rgb_to_rgb(start, t->current);
+  rgb_to_rgb(start, t->undo);
+  copy_bounded(t->name, sizeof t->name, "noname");
+  t->palette[0] = palette;
+}
+
+}  // namespace
+
 iris_window_demon* create_color_demon(int x, int y, int, int, int report_mode, void* palette, ic* receivers,
                                       const char* title, callback_function close, void* close_argument) {
   auto* t = static_cast<color_tool_state*>(std::calloc(1, sizeof(color_tool_state)));
@@ -390,7 +404,7 @@ iris_window_demon* create_color_demon(int x, int y, int, int, int report_mode, v
     place_kid(t, label, 8, ys[k]);
     slider* sl = create_slider(nullptr, trunc_scaled(s, 256), trunc_scaled(s, 24), 0, 0.0, 1.0, 1.0, 0, 0, nullptr,
                                lin_xfer);
-    add_ic(&sl->list, sl, inner, 71, nullptr);
+    add_ic(&sl->list, sl, inner, kMsgSpecial, nullptr);
     sl->draw = sl->hilite = sl->dehilite = empty_display;
     sl->erase = nullptr;
     sl->indicator = 3;
@@ -411,7 +425,7 @@ iris_window_demon* create_color_demon(int x, int y, int, int, int report_mode, v
   t->absorb_button = absorb;
   place_kid(t, absorb, 8, 396);
   ic* listeners = nullptr;
-  add_ic(&listeners, nullptr, window, 8, nullptr);
+  add_ic(&listeners, nullptr, window, kMsgSetValue, nullptr);
   generic_demon* fields =
       create_multi_value_demon("", 0, 0.0, 1.0, trunc_scaled(s, 260), trunc_scaled(s, 32), 0, 3, listeners);
   if (fields) {
@@ -428,12 +442,7 @@ iris_window_demon* create_color_demon(int x, int y, int, int, int report_mode, v
   if (panel) place_kid(t, panel, 8, 428);
 
   init_colormode(t, 0);
-  // No palette (every caller's case): a light red, undo alike.
-  const float start[3] = {1.0f, 0.5f, 1.0f};
-  rgb_to_rgb(start, t->current);
-  rgb_to_rgb(start, t->undo);
-  copy_bounded(t->name, sizeof t->name, "noname");
-  t->palette[0] = palette;
+  build_palette(t, palette);
   init_square_panel_colors(t);
   init_slider_colors(t);
 
@@ -482,7 +491,7 @@ void set_hsv_buffers(int x, int y, int width, int height, int window) {
 void color_absorb(demon* inner) {
   color_tool_state* t = tool_of(inner);
   if (!t) return;
-  send_message(t->absorb_button, 22);
+  send_message(t->absorb_button, kMsgDemonHilite);
   const int half = gl_full_color() ? 1 : 3, side = 2 * half + 1, count = side * side;
   std::vector<uint8_t> pixels(static_cast<size_t>(count) * 4);
   int last[2] = {0, 0};
@@ -514,10 +523,10 @@ void color_absorb(demon* inner) {
   }
   if (inner->parent) {
     absorbing = 255;
-    send_message(inner->parent, 37, inner->parent);
+    send_message(inner->parent, kMsgButton1Up, inner->parent);
     absorbing = 0;
   }
-  send_message(t->absorb_button, 23);
+  send_message(t->absorb_button, kMsgDemonDehilite);
 }
 
 }  // namespace orvane

@@ -90,10 +90,10 @@ void drop_own_filter(directory_demon_record* r) {
 }
 
 void draw_list(directory_demon_record* r, bool erase) {
-  if (erase) send_message(r->list, 20);
+  if (erase) send_message(r->list, kMsgDemonErase);
   event draw{};
   draw.code = 19;
-  send_message(r->list, 19, nullptr, &draw);
+  send_message(r->list, kMsgDemonDraw, nullptr, &draw);
 }
 
 void reread(directory_demon_record* r) { dd_reread(r->directory, r->suffix, r, 255); }
@@ -101,16 +101,16 @@ void reread(directory_demon_record* r) { dd_reread(r->directory, r->suffix, r, 2
 void destroy_browser(demon* b) {
   demon* parent = b->parent;
   if (parent && parent->cls == Iris_Window_Demon_Class)
-    send_message(parent, 1);
+    send_message(parent, kMsgDestroy);
   else
-    send_message(b, 1);
+    send_message(b, kMsgDestroy);
 }
 
 void close_browser(demon* b, directory_demon_record* r) {
   if (b->popped) {
     r->file_name[0] = 0;
     drop_own_filter(r);
-    send_message(b, 47, b->parent);
+    send_message(b, kMsgPush, b->parent);
     return;
   }
   drop_own_filter(r);
@@ -153,7 +153,7 @@ void navigate(directory_demon_record* r, const std::string& text) {
   reread(r);
   event draw{};
   draw.code = 19;
-  send_message(r->list, 19, nullptr, &draw);
+  send_message(r->list, kMsgDemonDraw, nullptr, &draw);
 }
 
 void typed_path(directory_demon_record* r, const char* text) {
@@ -238,7 +238,7 @@ void accept(demon* b, directory_demon_record* r) {
       if (r->directory[0]) r->done(r->done_argument ? r->done_argument : r->directory);
     } else {
       char typed[kEditStringSize] = "";
-      send_message(r->file_field, 9, nullptr, typed);
+      send_message(r->file_field, kMsgGetValue, nullptr, typed);
       if (std::strcmp(typed, r->file_name)) {
         accepting = true;
         tell(r->file_field, 8, typed);
@@ -273,10 +273,10 @@ void dd_reread(const char* directory, const char* suffix, directory_demon_record
   if (!r || !r->list) return;
   gl_wait_cursor_on();
   event visibility{};
-  send_message(r->list, 28, nullptr, &visibility);
+  send_message(r->list, kMsgGetVisibility, nullptr, &visibility);
   const int16_t shown = visibility.value;
   visibility.value = 0;
-  send_message(r->list, 27, nullptr, &visibility);
+  send_message(r->list, kMsgSetVisibility, nullptr, &visibility);
   // The scroll position is never kept: every caller shows the list from its
   // top after a re-read.
   const char* where = directory && directory[0] ? directory : ".";
@@ -285,7 +285,7 @@ void dd_reread(const char* directory, const char* suffix, directory_demon_record
   else
     read_directories(where, suffix, r->list);
   visibility.value = shown;
-  send_message(r->list, 27, nullptr, &visibility);
+  send_message(r->list, kMsgSetVisibility, nullptr, &visibility);
   gl_wait_cursor_off();
 }
 
@@ -335,7 +335,7 @@ int dd_get(object* o, void*, void* out, void*) {
 
 int dd_set_name(object* o, void* sender, void* value, void*) {
   directory_demon_record* r = directory_demon_of(static_cast<demon*>(o));
-  if (r && r->title_panel) send_message(r->title_panel, 8, sender, value);
+  if (r && r->title_panel) send_message(r->title_panel, kMsgSetValue, sender, value);
   return 0;
 }
 
@@ -381,7 +381,7 @@ int accept_on_select(object* o, void* sender, void* record, void*) {
   directory_demon_record* r = directory_demon_of(b);
   if (r && r->list && b->kid_under_cursor == r->list && r->list->kid_under_cursor == r->list->rows &&
       r->list->selected[0] && r->list->selected[0] != '/')
-    return send_message(b, 71, r->title_panel, const_cast<char*>("Y"));
+    return send_message(b, kMsgSpecial, r->title_panel, const_cast<char*>("Y"));
   return demon_generic(o, sender, record);
 }
 
@@ -466,18 +466,18 @@ generic_demon* make_browser(const char* start, const char* suffix, const char* t
   r->path_field = make_field(b, "Path: ", m, lowest, W - 2 * m, f, true);
   if (r->path_field) {
     tell(r->path_field, 8, r->directory);
-    add_ic(field_changes(r->path_field), r->path_field, b, 71, field_text(r->path_field));
+    add_ic(field_changes(r->path_field), r->path_field, b, kMsgSpecial, field_text(r->path_field));
   }
   if (files) {
     lowest = T - 2 * (g + f);
     r->file_field = make_field(b, "File: ", m, lowest, W - 2 * m, f, false);
-    if (r->file_field) add_ic(field_changes(r->file_field), r->file_field, b, 71, field_text(r->file_field));
+    if (r->file_field) add_ic(field_changes(r->file_field), r->file_field, b, kMsgSpecial, field_text(r->file_field));
   }
   r->list = create_list_demon(nullptr, rows, W - 2 * m, lowest - 15, 1, nullptr);
   if (r->list) {
     add_demon(r->list, b);
     set_demon(r->list, b, m, m);
-    add_ic(&r->list->selection_list, r->list, b, 71, r->list->selected);
+    add_ic(&r->list->selection_list, r->list, b, kMsgSpecial, r->list->selected);
   }
   dd_reread(r->directory, r->suffix, r, 255);
   return b;

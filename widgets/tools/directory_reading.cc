@@ -26,11 +26,11 @@ std::string pattern_of(const char* suffix) {
 }
 
 void add_entry(list_demon* list, const std::string& name) {
-  send_message(list, 71, nullptr, const_cast<char*>(name.c_str()));
+  send_message(list, kMsgListAddName, nullptr, const_cast<char*>(name.c_str()));
 }
 
 int read_entries(const char* directory, const char* suffix, list_demon* list, bool files) {
-  send_message(list, 5);
+  send_message(list, kMsgInit);
   const std::string pattern = files ? pattern_of(suffix) : std::string();
   DIR* dir = opendir(directory);
   if (!dir) return 0;

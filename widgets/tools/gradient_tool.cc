@@ -23,7 +23,10 @@ side_record* side_of(demon* side) { return side ? static_cast<side_record*>(side
 
 void ccopy(const float* src, float* dst) { std::memcpy(dst, src, 3 * sizeof(float)); }
 
-bool in_array(const knot* k, const side_record* s) { return k && s->knots && k >= s->knots && k < s->knots + s->count; }
+// Whether the entry is one of the count knots of the array.
+bool search_color(const knot* entry, const knot* array, int count) {
+  return entry && array && entry >= array && entry < array + count;
+}
 
 void update_knotlist(side_record* side) {
   int i = 0;
@@ -34,13 +37,13 @@ void update_knotlist(side_record* side) {
     if (!b->corner) {
       b->colour = &k->r;
     } else if (!b->left_knot) {
-      if (b->right_knot && in_array(b->right_knot, side))
+      if (b->right_knot && search_color(b->right_knot, side->knots, side->count))
         b->right_knot = k;
       else
         b->left_knot = k;
-    } else if (in_array(b->left_knot, side)) {
+    } else if (search_color(b->left_knot, side->knots, side->count)) {
       b->left_knot = k;
-    } else if (!b->right_knot || in_array(b->right_knot, side)) {
+    } else if (!b->right_knot || search_color(b->right_knot, side->knots, side->count)) {
       b->right_knot = k;
     } else {
       std::printf("knotlist: left and right and neither in list !!!\n");
@@ -158,8 +161,8 @@ void ring(display_object* o, int value) {
 int ring_on(display_object* o) { return ring(o, 2), 0; }
 int ring_off(display_object* o) { return ring(o, 0), 0; }
 
-int bead_box_in(object* o, void*, void*, void*) { return send_message(static_cast<demon*>(o), 22); }
-int bead_box_out(object* o, void*, void*, void*) { return send_message(static_cast<demon*>(o), 23); }
+int bead_box_in(object* o, void*, void*, void*) { return send_message(static_cast<demon*>(o), kMsgDemonHilite); }
+int bead_box_out(object* o, void*, void*, void*) { return send_message(static_cast<demon*>(o), kMsgDemonDehilite); }
 
 int bead_pick(object* o, void* sender, void* argument, void*) {
   auto* bead = static_cast<demon*>(o);
@@ -173,7 +176,7 @@ int bead_pick(object* o, void* sender, void* argument, void*) {
     return 0;
   }
   if (sender == bead) return 0;  // asked by the first sibling, which asks the rest
-  for (demon* k = bead->next_sibling; k && !record->picked; k = k->next_sibling) send_message(k, 21, k, record);
+  for (demon* k = bead->next_sibling; k && !record->picked; k = k->next_sibling) send_message(k, kMsgPick, k, record);
   return 0;
 }
 
@@ -214,9 +217,9 @@ namespace {
 int corner_select(object* o, void*, void*, void*) {
   auto* corner = static_cast<demon*>(o);
   auto* c = static_cast<corner_record*>(corner->user_data);
-  send_message(c->bead_demon, 23);
-  send_message(c->inner, 71, corner, c->bead_demon);
-  send_message(c->bead_demon, 23);
+  send_message(c->bead_demon, kMsgDemonDehilite);
+  send_message(c->inner, kMsgSpecial, corner, c->bead_demon);
+  send_message(c->bead_demon, kMsgDemonDehilite);
   return 0;
 }
 
@@ -273,7 +276,7 @@ void color_tool_destroyed(void* state) {
 void make_color_tool(gradient_tool_state* t) {
   if (t->colour_tool) return;
   ic* receivers = nullptr;
-  add_ic(&receivers, nullptr, t->inner, 8, nullptr);
+  add_ic(&receivers, nullptr, t->inner, kMsgSetValue, nullptr);
   char title[128];
   std::snprintf(title, sizeof title, "%s Gradient Color", t->name);
   iris_window_demon* tool =
@@ -283,10 +286,10 @@ void make_color_tool(gradient_tool_state* t) {
   receivers->sender = tool;
   t->colour_tool = tool;
   add_demon(tool, inq_demon_god());
-  send_message(tool, 8, t->inner, t->bead_colour);
+  send_message(tool, kMsgSetValue, t->inner, t->bead_colour);
   event draw{};
   draw.code = 19;
-  send_message(tool, 19, nullptr, &draw);
+  send_message(tool, kMsgDemonDraw, nullptr, &draw);
   set_win_do(t->inner);
 }
 
@@ -294,7 +297,7 @@ int grad_set_bead_colors(object* o, void*, void* colour, void*) {
   gradient_tool_state* t = state_of(static_cast<demon*>(o));
   if (!t || !colour) return 0;
   ccopy(static_cast<const float*>(colour), t->bead_colour);
-  for (bead_node* n = t->selected; n; n = n->next) send_message(n->bead, 8, t->inner, t->bead_colour);
+  for (bead_node* n = t->selected; n; n = n->next) send_message(n->bead, kMsgSetValue, t->inner, t->bead_colour);
   redo_panel(t);
   return 0;
 }
@@ -355,7 +358,7 @@ int grad_demon_get(object* o, void*, void* out, void*) {
 
 void grad_demon_close(void* state) {
   auto* t = static_cast<gradient_tool_state*>(state);
-  if (t->colour_tool) send_message(t->colour_tool, 1);
+  if (t->colour_tool) send_message(t->colour_tool, kMsgDestroy);
   if (t->close) t->close(t->close_argument);
 }
 
@@ -365,6 +368,15 @@ int panel_deselect(object* o, void*, void*, void*) {
 }
 
 float* floats(int n) { return static_cast<float*>(std::calloc(static_cast<size_t>(n), sizeof(float))); }
+
+// The preview panel: a press on it deselects every bead.
+generic_demon* make_panel_demon(gradient_tool_state* t, int w, int h) {
+  generic_demon* panel = create_generic_demon(nullptr, w, h);
+  panel->user_data = t;
+  panel->procedures[kGenB1Down] = panel_deselect;
+  panel->procedures[kGenB1Double] = panel_deselect;
+  return panel;
+}
 
 }  // namespace
 
@@ -421,13 +433,13 @@ void select_bead(gradient_tool_state* t, demon* bead) {
     if (!t->selected) {
       ccopy(b->colour, t->bead_colour);
       if (t->colour_tool) {
-        send_message(t->colour_tool, 8, t->inner, t->bead_colour);
+        send_message(t->colour_tool, kMsgSetValue, t->inner, t->bead_colour);
         set_win_do(t->inner);
       } else {
         make_color_tool(t);
       }
     }
-    send_message(bead, 71, nullptr, reinterpret_cast<void*>(1));
+    send_message(bead, kMsgSpecial, nullptr, reinterpret_cast<void*>(1));
     auto* node = static_cast<bead_node*>(std::calloc(1, sizeof(bead_node)));
     node->bead = bead;
     node->next = t->selected;
@@ -435,14 +447,14 @@ void select_bead(gradient_tool_state* t, demon* bead) {
     t->selected = node;
     grad_set_bead_colors(t->inner, nullptr, t->bead_colour, nullptr);
   } else if (unlink_bead(&t->selected, bead)) {
-    send_message(bead, 71, nullptr, nullptr);
+    send_message(bead, kMsgSpecial, nullptr, nullptr);
   }
 }
 
 void deselect_all(gradient_tool_state* t) {
   while (bead_node* n = t->selected) {
     t->selected = n->next;
-    send_message(n->bead, 71, nullptr, nullptr);
+    send_message(n->bead, kMsgSpecial, nullptr, nullptr);
     std::free(n);
   }
 }
@@ -482,17 +494,14 @@ iris_window_demon* create_grad_demon(int x, int y, int, int, ic* receivers, cons
   t->sides[1] = create_side_demon(inner, pw + 36, 28, 20, ph + 8, 3, br, tr);
   t->sides[3] = create_side_demon(inner, 28, 8, pw + 8, 20, 1, bl, br);
   t->sides[2] = create_side_demon(inner, 28, ph + 36, pw + 8, 20, 0, tl, tr);
-  generic_demon* panel = create_generic_demon(nullptr, pw, ph);
-  panel->user_data = t;
-  panel->procedures[kGenB1Down] = panel_deselect;
-  panel->procedures[kGenB1Double] = panel_deselect;
+  generic_demon* panel = make_panel_demon(t, pw, ph);
   add_demon(panel, inner);
   set_demon(panel, inner, 32, 32);
   t->panel = panel;
   char title[128];
   std::snprintf(title, sizeof title, "%s Gradient", t->name);
   ic answer{};
-  answer.code = 71;
+  answer.code = kMsgSpecial;
   answer.receiver = inner;
   if (generic_demon* yes = create_yes_no_demon(nullptr, pw + 48, 45, title, 0, 255, 0, 0, &answer)) {
     t->yes_no = yes;

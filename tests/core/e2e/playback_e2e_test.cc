@@ -55,7 +55,7 @@ int press(object* o, void*, void*, void*) {
   gl_set_color_map_entry(nullptr, gl_get_color_map_index(nullptr, d->color_block), packed);
   event draw{};
   draw.code = 19;
-  send_message(d, 19, nullptr, &draw);
+  send_message(d, kMsgDemonDraw, nullptr, &draw);
   return 0;
 }
 
@@ -139,8 +139,8 @@ void build_ui() {
   name_object("tools", tools);
   tools->procedures[kGenKeystroke] = key;
   // The first window makes the colour map the buttons take their blocks from.
-  send_message(edit, 46, inq_demon_god());
-  send_message(tools, 46, inq_demon_god());
+  send_message(edit, kMsgPop, inq_demon_god());
+  send_message(tools, kMsgPop, inq_demon_god());
   button(edit, 120, 150, "A");
   button(edit, 400, 150, "B");
   button(tools, 720, 200, "C");

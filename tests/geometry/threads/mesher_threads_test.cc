@@ -11,7 +11,7 @@
 #include "core/work_pool.h"
 #include "geometry/kept_mesh.h"
 #include "geometry/mesher.h"
-#include "mesher_test_util.h"
+#include "support/mesher_test_util.h"
 #include "scene/render_bag.h"
 
 namespace orvane {

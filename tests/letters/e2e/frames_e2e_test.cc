@@ -39,6 +39,7 @@
 #include "scene/render_bag.h"
 #include "scene/scanline_internal.h"
 #include "scene/scanline_renderer.h"
+#include "support/golden_files.h"
 #include "text/render_channels.h"
 #include "text/style_keyframe.h"
 #include "warp/warp.h"
@@ -171,7 +172,7 @@ class FramesEndToEnd : public testing::Test {
     if (!ORVANE_TEST_HAVE_FONTS) return;
     letter_free_all_bitmaps(Letter_Set);
     title_.destroy();
-    send_message(&cam_->base.header, 1);
+    send_message(&cam_->base.header, kMsgDestroy);
     destroyImageObject(background_);
     destroyImageObject(target_);
     install_render_services(saved_render_);
@@ -202,16 +203,18 @@ class FramesEndToEnd : public testing::Test {
     text_block_terminate_render_style_keyframe_channels(b);
     return pixels_of(target_);
   }
-  void check_golden(const frame_pixels& p, const std::string& name) {
-    const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/letters/e2e/data/" + name;
-    const std::vector<uint8_t> rgba = top_down_rgba(p);
-    if (std::getenv("ORVANE_UPDATE_GOLDENS")) {
-      ASSERT_TRUE(write_png(golden, rgba));
-      return;
-    }
+  // Compared as pixels, not file bytes.
+  static ::testing::AssertionResult same_rgba(const std::string& made, const std::string& golden) {
     const std::vector<uint8_t> want = read_png(golden);
-    ASSERT_FALSE(want.empty()) << "no golden " << golden;
-    EXPECT_TRUE(want == rgba) << name << " differs from its golden";
+    if (want.empty()) return ::testing::AssertionFailure() << "no golden";
+    if (want != read_png(made)) return ::testing::AssertionFailure();
+    return ::testing::AssertionSuccess();
+  }
+  void check_golden(const frame_pixels& p, const std::string& name) {
+    const std::string made = (scratch_ / name).string();
+    ASSERT_TRUE(write_png(made, top_down_rgba(p)));
+    EXPECT_TRUE(golden::file_matches(made, std::string(ORVANE_SOURCE_DIR) + "/tests/letters/e2e/data/" + name, {},
+                                     same_rgba));
   }
   static camera* current_camera;
   render_services saved_render_;
@@ -387,6 +390,18 @@ TEST_F(FramesEndToEnd, KeptLetterGeometryNeverOutlivesAnEdit) {
          reassign(t);
        }, false},
       {"thicken the band", [](title& t, camera*) { t.look().outline.thickness = -7; }, true},
+      {"steeper bevel angles", [](title& t, camera*) {
+         t.look().outline.bevel_angle1 += 0.3f;
+         t.look().outline.bevel_angle2 += 0.3f;
+       }, true},
+      {"move the drop shadow", [](title& t, camera*) {
+         t.look().dropshadow.offset[0] = 3;
+         t.look().dropshadow.offset[1] = -5;
+       }, true},
+      {"scale a letter", [](title& t, camera*) {
+         const vector by = {1.25f, 0.8f, 1};
+         send_message(&t.letters[2]->base.header, kMsgScaleBy, nullptr, const_cast<vector*>(&by));
+       }, true},
       {"bevel off in the style", [](title& t, camera*) { t.look().outline.bevel = 0; }, true},
       {"quick bevelling", [](title&, camera*) { set_bevelling(0); }, true},
       {"zoom: a finer tolerance", [](title&, camera* cam) {
@@ -422,15 +437,25 @@ TEST_F(FramesEndToEnd, KeptLetterGeometryNeverOutlivesAnEdit) {
   };
   title_.look().outline.bevel = 1;
   set_bevelling(255);
-  // The edits add up: the warp key bends the warp switched on before it, and
-  // the style key, which the letters follow from then on, comes last.
+  // A mesh's key holds the tolerance the mesh before it left, which for a
+  // render's first mesh the render before it left: from a program's second
+  // render on, a render leaves what it found.
+  render_frame();
+  // The edits add up: the bevel's own edits come while it is on, the warp
+  // key bends the warp switched on before it, and the style key, which the
+  // letters follow from then on, comes last.
   for (const geometry_edit& e : edits) {
     SCOPED_TRACE(e.name);
     const frame_pixels before = render_frame();
     const kept_mesh_stats warm = get_kept_mesh_stats();
     EXPECT_TRUE(render_frame() == before) << "a frame from kept meshes differs";
     const kept_mesh_stats again = get_kept_mesh_stats();
-    if (!warp_toggle) { EXPECT_GT(again.hits, warm.hits); }
+    // The same title again: every face, band and bevel comes from what was
+    // kept, none is made again.
+    if (!warp_toggle) {
+      EXPECT_GT(again.hits, warm.hits);
+      EXPECT_EQ(again.misses, warm.misses);
+    }
     e.apply(title_, cam_);
     const frame_pixels edited = render_frame();
     const kept_mesh_stats after = get_kept_mesh_stats();

@@ -34,6 +34,7 @@
 #include "scene/container.h"
 #include "scene/generic_object3d.h"
 #include "scene/view_demon.h"
+#include "support/golden_files.h"
 
 namespace {
 
@@ -137,10 +138,10 @@ int key(object*, void*, void* record, void*) {
   if (k == 's') shot();
   if (k == 'z') {
     float interval[2];
-    send_message(vd->x_slider, 9, nullptr, interval);
+    send_message(vd->x_slider, kMsgGetValue, nullptr, interval);
     const float mid = (interval[0] + interval[1]) / 2, quarter = (interval[1] - interval[0]) / 4;
     float narrower[2] = {mid - quarter, mid + quarter};
-    send_message(vd->x_slider, 8, nullptr, narrower);
+    send_message(vd->x_slider, kMsgSetValue, nullptr, narrower);
   }
   if (k == 'q') {
     shot();
@@ -162,7 +163,7 @@ void build() {
   iris_window_demon* edit = create_iris_window_demon_pushed(nullptr, 100, 100, 500, 400, "edit", nullptr, nullptr);
   name_object("edit", edit);
   edit->procedures[kGenKeystroke] = key;
-  send_message(edit, 46, inq_demon_god());
+  send_message(edit, kMsgPop, inq_demon_god());
 
   const float window[2] = {429.5f, 329.5f};
   camera_view view{};
@@ -177,7 +178,7 @@ void build() {
   listener->procedures[kGenSpecial] = picked;
   scene = create_container(nullptr, nullptr, &origin, nullptr, nullptr, nullptr);
   // Draw once so that the camera's view is bound before the agents measure.
-  send_message(vd, 19);
+  send_message(vd, kMsgDemonDraw);
   for (square& s : squares) {
     generic_object3d* g = create_generic_object3d(nullptr, nullptr, &origin, nullptr, nullptr, nullptr);
     g->user_data = &s;
@@ -187,16 +188,11 @@ void build() {
     g->procedures[kObjDehilite] = square_dehilite;
     send_message(&scene->base.header, kMsgInsert, nullptr, &g->base.header);
     ic* list = nullptr;
-    add_ic(&list, nullptr, listener, 71, nullptr);
+    add_ic(&list, nullptr, listener, kMsgSpecial, nullptr);
     agent* a = create_agent(nullptr, &g->base.header, &selected, vd, 0, 255, list);
     send_message(vd, kMsgViewAddAgent, nullptr, a);
   }
   draw_ui();
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(ViewDemonEndToEnd, PointerClickPanHomeAndZoom) {
@@ -233,23 +229,15 @@ TEST(ViewDemonEndToEnd, PointerClickPanHomeAndZoom) {
   ASSERT_NE(selected, nullptr);
   EXPECT_EQ(of(selected)->name, "C");
 
-  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
   for (int i = 1; i <= 4; ++i) {
     const std::string name = "shot" + std::to_string(i) + ".png";
-    const std::string made = slurp(folder + "/" + name);
-    const std::string golden_path = std::string(ORVANE_SOURCE_DIR) + "/tests/scene/e2e/data/" + name;
-    if (update) {
-      std::ofstream(golden_path, std::ios::binary) << made;
-    } else {
-      EXPECT_FALSE(made.empty());
-      EXPECT_TRUE(made == slurp(golden_path)) << name << " differs from its golden";
-    }
+    EXPECT_TRUE(golden::file_matches(folder + "/" + name, std::string(ORVANE_SOURCE_DIR) + "/tests/scene/e2e/data/" + name));
     std::remove((folder + "/" + name).c_str());
   }
   rmdir(folder.c_str());
 
-  send_message(&scene->base.header, 1);
-  send_message(listener, 1);
+  send_message(&scene->base.header, kMsgDestroy);
+  send_message(listener, kMsgDestroy);
   view_demon_set_camera_window_init_function(nullptr);
   gfx::reset();
 }

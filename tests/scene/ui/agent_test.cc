@@ -37,12 +37,12 @@ class Agents : public sceneui::ToolkitTest {
     listener->procedures[kGenSpecial] = clicked;
   }
   void TearDown() override {
-    send_message(listener, 1);
+    send_message(listener, kMsgDestroy);
     sceneui::ToolkitTest::TearDown();
   }
   ic* click_list() {
     ic* list = nullptr;
-    add_ic(&list, nullptr, listener, 71, nullptr);
+    add_ic(&list, nullptr, listener, kMsgSpecial, nullptr);
     return list;
   }
   camera* cam = nullptr;
@@ -90,9 +90,9 @@ TEST_F(Agents, TypeOneAgentsHideOutsideTheWindowAndPassPicksOn) {
   event pick{};
   pick.x = static_cast<int16_t>(middle->box[0] + 1);
   pick.y = static_cast<int16_t>(middle->box[1] + 1);
-  send_message(hidden, 21, nullptr, &pick);
+  send_message(hidden, kMsgPick, nullptr, &pick);
   EXPECT_EQ(pick.picked, middle);
-  send_message(hidden, 21, hidden, &pick);
+  send_message(hidden, kMsgPick, hidden, &pick);
   EXPECT_EQ(pick.picked, nullptr);
 
   // A camera of another type never hides an agent.
@@ -101,7 +101,7 @@ TEST_F(Agents, TypeOneAgentsHideOutsideTheWindowAndPassPicksOn) {
   send_message(hidden, kMsgAgentSetBox);
   EXPECT_TRUE(hidden->flags & kFlagVisible);
   hidden->next_sibling = nullptr;
-  for (agent* a : {hidden, shown, middle}) send_message(a, 1);
+  for (agent* a : {hidden, shown, middle}) send_message(a, kMsgDestroy);
 }
 
 TEST_F(Agents, ClicksHilitesEnablingAndObjectDestroy) {
@@ -111,28 +111,28 @@ TEST_F(Agents, ClicksHilitesEnablingAndObjectDestroy) {
   agent* silent = create_agent(nullptr, obj(target), &slot, vd, 0, 255, nullptr);
   event click{};
   click.code = 38;
-  send_message(silent, 38, nullptr, &click);
+  send_message(silent, kMsgButton1Down, nullptr, &click);
   EXPECT_EQ(slot, nullptr) << "no list: the click fires nothing";
 
   agent* a = create_agent(nullptr, obj(target), &slot, vd, 0, 255, click_list());
-  send_message(a, 38, nullptr, &click);
+  send_message(a, kMsgButton1Down, nullptr, &click);
   EXPECT_EQ(slot, obj(target));
   EXPECT_EQ(journal(), std::vector<std::string>{"clicked"});
 
   journal().clear();
   event in{};
   in.code = 43;
-  send_message(a, 43, nullptr, &in);
+  send_message(a, kMsgBoxIn, nullptr, &in);
   in.code = 44;
-  send_message(a, 44, nullptr, &in);
+  send_message(a, kMsgBoxOut, nullptr, &in);
   EXPECT_EQ(journal(), (std::vector<std::string>{"b h cam", "b u cam"}));
 
   // Disabled: no highlight, no fired list.
   journal().clear();
   slot = nullptr;
   send_message(a, kMsgAgentDisable);
-  send_message(a, 43, nullptr, &in);
-  send_message(a, 38, nullptr, &click);
+  send_message(a, kMsgBoxIn, nullptr, &in);
+  send_message(a, kMsgButton1Down, nullptr, &click);
   EXPECT_TRUE(journal().empty());
   EXPECT_EQ(slot, nullptr);
 
@@ -163,8 +163,8 @@ TEST_F(Agents, ClicksHilitesEnablingAndObjectDestroy) {
   EXPECT_EQ(num_objects_set(Agent_Set), before - 1);
   EXPECT_EQ(silent->first_kid, nullptr);
   a->next_sibling = nullptr;
-  send_message(a, 1);
-  send_message(silent, 1);
+  send_message(a, kMsgDestroy);
+  send_message(silent, kMsgDestroy);
 }
 
 // A view of very many letters: the search walks its row of agents without
@@ -193,7 +193,7 @@ TEST_F(Agents, ObjectDestroyReachesTheEndOfAVeryLongRow) {
   event all = {};
   all.code = 1;
   all.propagate = 255;
-  send_message(area, 1, nullptr, &all);
+  send_message(area, kMsgDestroy, nullptr, &all);
 }
 
 // One walk for many objects destroys what the objects' own messages would,
@@ -250,9 +250,9 @@ TEST_F(Agents, ObjectsDestroyedInOneWalkAsByOneMessageEach) {
         if (alive(t->a[i])) {
           t->a[i]->first_kid = nullptr;
           t->a[i]->next_sibling = nullptr;
-          send_message(t->a[i], 1);
+          send_message(t->a[i], kMsgDestroy);
         }
-      send_message(t->stop, 1);
+      send_message(t->stop, kMsgDestroy);
     }
   }
 }
@@ -266,7 +266,7 @@ TEST_F(Agents, NestedAgentsRefreshWithTheirParent) {
   inner->box[0] = 0;
   send_message(outer, kMsgAgentSetBox);
   EXPECT_EQ(inner->box[0], outer->box[0]);
-  send_message(outer, 1);
+  send_message(outer, kMsgDestroy);
 }
 
 // ---- generic agents and generic objects ----
@@ -311,18 +311,18 @@ TEST_F(Agents, GenericAgentsFallBackToAgentDefaults) {
   // Type 0 draws its object through the view's camera, type 1 nothing; both pass on.
   journal().clear();
   e.code = 19;
-  send_message(first, 19, nullptr, &e);
+  send_message(first, kMsgDemonDraw, nullptr, &e);
   EXPECT_EQ(journal(), std::vector<std::string>{"b d cam"});
   // A draw word replaces the passing on.
   journal().clear();
   first->procedures[kGenDraw] = log_draw;
   second->procedures[kGenDraw] = log_draw;
-  send_message(first, 19, nullptr, &e);
+  send_message(first, kMsgDemonDraw, nullptr, &e);
   EXPECT_EQ(journal(), std::vector<std::string>{"own draw"});
 
   // Object get and set, box from the extent at creation.
   object* got = nullptr;
-  send_message(first, 9, nullptr, &got);
+  send_message(first, kMsgAgentGetObject, nullptr, &got);
   EXPECT_EQ(got, obj(target));
   EXPECT_GT(first->box[2], 0);
 
@@ -331,21 +331,21 @@ TEST_F(Agents, GenericAgentsFallBackToAgentDefaults) {
   generic_agent* owned = create_generic_agent(nullptr, obj(target), nullptr, vd, 0, 255, list);
   owned->procedures[kGenDestroy] = keep_alive;
   journal().clear();
-  send_message(owned, 1);
+  send_message(owned, kMsgDestroy);
   EXPECT_EQ(journal(), std::vector<std::string>{"destroy word"});
   EXPECT_EQ(owned->changes, list);
   owned->procedures[kGenDestroy] = nullptr;
-  send_message(owned, 1);  // the default frees the list (LSan checks)
+  send_message(owned, kMsgDestroy);  // the default frees the list (LSan checks)
 
   // A recycled entry starts with every word null.
   second->agent_procedures[kAgentAddKeyframe] = log_keyframe;
   first->next_sibling = nullptr;
-  send_message(second, 1);
+  send_message(second, kMsgDestroy);
   generic_agent* again = create_generic_agent(nullptr, obj(target), nullptr, vd, 1, 255, nullptr);
   for (method m : again->agent_procedures) EXPECT_EQ(m, nullptr);
   for (method m : again->procedures) EXPECT_EQ(m, nullptr);
-  send_message(again, 1);
-  send_message(first, 1);
+  send_message(again, kMsgDestroy);
+  send_message(first, kMsgDestroy);
 }
 
 int fixed_position(object*, void*, void* argument, void*) {

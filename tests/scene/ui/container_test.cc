@@ -71,8 +71,8 @@ TEST(Container, ListAndCursorRules) {
   EXPECT_EQ(children(c), (std::vector<object*>{e, b, d}));
   send_message(as_object(c), kMsgDelete, nullptr, a);  // not there: nothing
   EXPECT_EQ(reinterpret_cast<object3d*>(a)->parent, &c->base) << "a deleted child is not told";
-  send_message(a, 1);
-  send_message(as_object(c), 1);
+  send_message(a, kMsgDestroy);
+  send_message(as_object(c), kMsgDestroy);
 }
 
 TEST(Container, InsertRefusesCycles) {
@@ -87,7 +87,7 @@ TEST(Container, InsertRefusesCycles) {
   EXPECT_EQ(outer->base.parent, nullptr);
   extent e;
   send_message(as_object(outer), kMsgGetExtent, nullptr, &e);  // ends
-  send_message(as_object(outer), 1);
+  send_message(as_object(outer), kMsgDestroy);
 }
 
 TEST(Container, ExtentAndMoves) {
@@ -108,7 +108,7 @@ TEST(Container, ExtentAndMoves) {
   EXPECT_EQ(e.max_x, 2);
   EXPECT_EQ(e.max_y, 7);
   EXPECT_EQ(e.max_z, 2);
-  send_message(as_object(c), 1);
+  send_message(as_object(c), kMsgDestroy);
 
   container* m = create_container(nullptr, nullptr, &origin, nullptr, nullptr, nullptr);
   const vector one = {1, 1, 1};
@@ -126,7 +126,7 @@ TEST(Container, ExtentAndMoves) {
   send_message(as_object(child), kMsgGetWorldTransform, nullptr, world);
   EXPECT_FLOAT_EQ(world[12], 6);
   EXPECT_FLOAT_EQ(world[13], 1);
-  send_message(as_object(m), 1);
+  send_message(as_object(m), kMsgDestroy);
 }
 
 TEST(Container, DrawHiliteAndEraseThroughTheCamerasDevice) {
@@ -162,7 +162,7 @@ TEST(Container, DrawHiliteAndEraseThroughTheCamerasDevice) {
   journal().clear();
   send_message(as_object(c), kMsgDraw, cam, nullptr);
   EXPECT_TRUE(journal().empty());
-  send_message(as_object(c), 1);
+  send_message(as_object(c), kMsgDestroy);
   delete_object(&cam->base.header);
 }
 
@@ -187,7 +187,7 @@ TEST(Container, DestroyingSurvivesChildrenThatLeaveTheirParent) {
                as_object(create_generic_object3d(s, nullptr, nullptr, nullptr, nullptr, nullptr)));
   send_message(as_object(c), kMsgInsert, nullptr, as_object(inner));
   journal().clear();
-  send_message(as_object(c), 1);
+  send_message(as_object(c), kMsgDestroy);
   EXPECT_EQ(journal().size(), 4u);
   EXPECT_EQ(num_objects_set(s), 0);
   delete_set(s);

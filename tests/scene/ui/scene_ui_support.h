@@ -86,7 +86,7 @@ class ToolkitTest : public testing::Test {
     system_forget();
     system_init();
     window = create_iris_window_demon_pushed(nullptr, 100, 100, 500, 400, "view", nullptr, nullptr);
-    send_message(window, 46, inq_demon_god());
+    send_message(window, kMsgPop, inq_demon_god());
   }
   void TearDown() override {
     clear_event_filter();

@@ -46,7 +46,7 @@ class ViewDemon : public sceneui::ToolkitTest {
   void TearDown() override {
     set_view_change_callback(nullptr, nullptr);
     view_demon_set_camera_window_init_function(nullptr);
-    if (vd) send_message(vd, 1);
+    if (vd) send_message(vd, kMsgDestroy);
     delete_object(&cam->base.header);
     ToolkitTest::TearDown();
   }
@@ -55,7 +55,7 @@ class ViewDemon : public sceneui::ToolkitTest {
   }
   std::vector<float> interval(demon* slider) {
     float pair[2];
-    send_message(slider, 9, nullptr, pair);
+    send_message(slider, kMsgGetValue, nullptr, pair);
     return {pair[0], pair[1]};
   }
   camera* cam = nullptr;
@@ -82,7 +82,7 @@ TEST_F(ViewDemon, Layout) {
 TEST_F(ViewDemon, ZoomRescalesTheOtherAxisWithoutAnswerBack) {
   vd->drawing_area->procedures[kGenDraw] = log_area_draw;
   float narrower[2] = {-25, 25};
-  send_message(vd->x_slider, 8, nullptr, narrower);
+  send_message(vd->x_slider, kMsgSetValue, nullptr, narrower);
   EXPECT_FLOAT_EQ(cam->window[kWindowWidth], 50);
   EXPECT_FLOAT_EQ(cam->window[kWindowHeight], 40);
   EXPECT_FLOAT_EQ(cam->base.position.x, 0);
@@ -92,14 +92,14 @@ TEST_F(ViewDemon, ZoomRescalesTheOtherAxisWithoutAnswerBack) {
 
   // A pan along y through its slider.
   float up[2] = {0, 40};
-  send_message(vd->y_slider, 8, nullptr, up);
+  send_message(vd->y_slider, kMsgSetValue, nullptr, up);
   EXPECT_FLOAT_EQ(cam->base.position.y, 20);
   EXPECT_FLOAT_EQ(cam->window[kWindowHeight], 40);
   EXPECT_EQ(changed_views, 2);
 
   // Too narrow an interval is ignored.
   float thin[2] = {1, 1.001f};
-  send_message(vd->x_slider, 8, nullptr, thin);
+  send_message(vd->x_slider, kMsgSetValue, nullptr, thin);
   EXPECT_EQ(changed_views, 2);
 }
 
@@ -107,7 +107,7 @@ TEST_F(ViewDemon, TrackingOffLeavesTheCamera) {
   vd->drawing_area->procedures[kGenDraw] = log_area_draw;
   vd->tracking = 0;
   float narrower[2] = {-25, 25};
-  send_message(vd->x_slider, 8, nullptr, narrower);
+  send_message(vd->x_slider, kMsgSetValue, nullptr, narrower);
   EXPECT_FLOAT_EQ(cam->window[kWindowWidth], 100);
   EXPECT_EQ(changed_views, 1);
   EXPECT_EQ(journal(), std::vector<std::string>{"area"});
@@ -130,7 +130,7 @@ TEST_F(ViewDemon, HomeAndResetSliders) {
 }
 
 TEST_F(ViewDemon, PanMovesTheCameraOnlyAtRelease) {
-  send_message(vd, 19);
+  send_message(vd, kMsgDemonDraw);
   const vector start = cam->base.position;
   demon* area = vd->drawing_area;
   vd->kid_under_cursor = area;
@@ -138,16 +138,16 @@ TEST_F(ViewDemon, PanMovesTheCameraOnlyAtRelease) {
   press.code = 42;
   press.x = static_cast<int16_t>(area->box[0] + 100);
   press.y = static_cast<int16_t>(area->box[1] + 100);
-  send_message(vd, 42, nullptr, &press);
+  send_message(vd, kMsgButton3Down, nullptr, &press);
   ASSERT_NE(vd->drawing_area->procedures[kGenLocMove], nullptr);
   event move = press;
   move.code = 45;
   move.x = static_cast<int16_t>(press.x + 37);
-  send_message(area, 45, nullptr, &move);
+  send_message(area, kMsgLocatorMoved, nullptr, &move);
   EXPECT_EQ(cam->base.position.x, start.x) << "moves only show the pan";
   event release = move;
   release.code = 41;
-  send_message(area, 41, nullptr, &release);
+  send_message(area, kMsgButton3Up, nullptr, &release);
   EXPECT_EQ(vd->drawing_area->procedures[kGenLocMove], nullptr);
   // The world under the pointer follows it: 37 pixels of 369.5 over a 100
   // unit window.
@@ -158,12 +158,12 @@ TEST_F(ViewDemon, PanMovesTheCameraOnlyAtRelease) {
   // A press outside the drawing area starts nothing; a pan back to its
   // start leaves the camera.
   vd->kid_under_cursor = vd->x_slider;
-  send_message(vd, 42, nullptr, &press);
+  send_message(vd, kMsgButton3Down, nullptr, &press);
   EXPECT_EQ(vd->drawing_area->procedures[kGenLocMove], nullptr);
   vd->kid_under_cursor = area;
   const vector before = cam->base.position;
-  send_message(vd, 42, nullptr, &press);
-  send_message(area, 41, nullptr, &press);
+  send_message(vd, kMsgButton3Down, nullptr, &press);
+  send_message(area, kMsgButton3Up, nullptr, &press);
   EXPECT_EQ(cam->base.position.x, before.x);
 }
 
@@ -186,7 +186,7 @@ TEST_F(ViewDemon, AgentsOfTypeZeroStayAhead) {
 }
 
 TEST_F(ViewDemon, DrawBindsTheViewAndDestroyReleasesIt) {
-  send_message(vd, 19);
+  send_message(vd, kMsgDemonDraw);
   ASSERT_NE(vd->device, nullptr);
   EXPECT_EQ(cam->view.device, vd->device);
   // One pixel inside the drawing area, in window coordinates.
@@ -202,7 +202,7 @@ TEST_F(ViewDemon, DrawBindsTheViewAndDestroyReleasesIt) {
   send_message(vd, kMsgViewGetCursorPosition, nullptr, &under);
   EXPECT_NEAR(under.x, world.x, 1);
 
-  send_message(vd, 1);
+  send_message(vd, kMsgDestroy);
   vd = nullptr;
   EXPECT_EQ(cam->view.device, nullptr);
   // The camera draws through no freed device afterwards (ASan).
@@ -210,7 +210,7 @@ TEST_F(ViewDemon, DrawBindsTheViewAndDestroyReleasesIt) {
   sceneui::boxed b{"b", {}};
   send_message(&c->base.header, kMsgInsert, nullptr, &sceneui::make_boxed(&b)->base.header);
   send_message(&c->base.header, kMsgDraw, cam, cam);
-  send_message(&c->base.header, 1);
+  send_message(&c->base.header, kMsgDestroy);
 }
 
 TEST_F(ViewDemon, ResizeRebuildsTheControls) {
@@ -234,7 +234,7 @@ namespace orvane {
 namespace {
 
 TEST_F(ViewDemon, SavedScreenComesBackAndBorderBufferingSwitches) {
-  send_message(vd, 19);
+  send_message(vd, kMsgDemonDraw);
   demon* area = vd->drawing_area;
   set_win_do(area);
   const int x = area->box[0] - window->box[0] + 10, y = area->box[1] - window->box[1] + 10;

@@ -42,6 +42,7 @@
 #include "letters/services.h"
 #include "platform/gfx/gfx.h"
 #include "scene/view_demon.h"
+#include "support/golden_files.h"
 #include "text/block_agent.h"
 #include "text/line.h"
 #include "text/mesh_handles.h"
@@ -161,7 +162,7 @@ void shot() {
 int key(object*, void*, void* record, void*) {
   const int k = static_cast<event*>(record)->keystroke;
   if (k >= 1000 && k <= 1003 && vd->drawing_area->kid_under_cursor)
-    send_message(vd->drawing_area->kid_under_cursor, 48, nullptr, record);
+    send_message(vd->drawing_area->kid_under_cursor, kMsgKeystroke, nullptr, record);
   if (k == 's') shot();
   if (k == 'g') grid_snap = !grid_snap;
   // A window refresh: corner boxes find their pick box when drawn.
@@ -214,7 +215,7 @@ void build() {
   edit = create_iris_window_demon_pushed(nullptr, 100, 100, 500, 400, "edit", nullptr, nullptr);
   name_object("edit", edit);
   edit->procedures[kGenKeystroke] = key;
-  send_message(edit, 46, inq_demon_god());
+  send_message(edit, kMsgPop, inq_demon_god());
   const float window[2] = {429.5f, 329.5f};
   camera_view view{};
   cam = create_camera(nullptr, 0, window, 500, &view);
@@ -222,7 +223,7 @@ void build() {
   set_demon(vd, edit, 20, 20);
   add_demon(vd, edit);
   vd->drawing_area->procedures[kGenDraw] = area_draw;
-  send_message(vd, 19);
+  send_message(vd, kMsgDemonDraw);
   font_ = make_font_object(13, 126, 1000);
   attribute_ = make_attribute(40.0f, font_);  // letters 20 x 24
   // Made once to measure where its centre falls, then again a fraction of a
@@ -230,7 +231,7 @@ void build() {
   text_block* probe = make_block("AB", {-120, -20, 0});
   extent e = {};
   container_get_local_extent(&probe->base, nullptr, &e);
-  send_message(&probe->base.base.header, 1);
+  send_message(&probe->base.base.header, kMsgDestroy);
   const vector c = {(e.min_x + e.max_x) / 2, (e.min_y + e.max_y) / 2, 0};
   const vector sa = screen_of(c);
   const float dx = std::round(sa.x) - sa.x, dy = std::round(sa.y) - sa.y;
@@ -268,7 +269,7 @@ void add_path() {
     k->state = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0, {1, 1, 1}};
     k->path_state = k->state;
     k->path_state.position = path_points[i];
-    send_message(&blocks[0]->base.base.header, 36, nullptr, k);
+    send_message(&blocks[0]->base.base.header, kMsgAddKeyframe, nullptr, k);
   }
   event visible = {};
   visible.value = 1;
@@ -282,16 +283,16 @@ void add_path() {
 }
 
 void teardown() {
-  for (generic_agent* a : handles(7)) send_message(a, 1);
+  for (generic_agent* a : handles(7)) send_message(a, kMsgDestroy);
   install_keyframer_services({});
   destroy_mesh_bezier_agents();
   install_titler_editor_services({});
   for (text_block*& b : blocks) {
-    send_message(&b->base.base.header, 1);
+    send_message(&b->base.base.header, kMsgDestroy);
     b = nullptr;
   }
-  send_message(&attribute_->header, 1);
-  send_message(&font_->base.header, 1);
+  send_message(&attribute_->header, kMsgDestroy);
+  send_message(&font_->base.header, kMsgDestroy);
   gfx::reset();
 }
 
@@ -591,13 +592,10 @@ TEST(MovesModeEndToEnd, SelectDragAndQuarterTurn) {
   EXPECT_TRUE(slurp(folder + "/moves3.png") == shot3);
   teardown();
 
-  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
   for (int i = 1; i <= 3; ++i) {
     const std::string name = "moves" + std::to_string(i) + ".png";
     const std::string made = i == 1 ? shot1 : i == 2 ? shot2 : shot3;
-    const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/text/e2e/data/" + name;
-    if (update) std::ofstream(golden, std::ios::binary) << made;
-    else EXPECT_TRUE(made == slurp(golden)) << name << " differs from its golden";
+    EXPECT_TRUE(golden::bytes_match(made, std::string(ORVANE_SOURCE_DIR) + "/tests/text/e2e/data/" + name));
   }
   for (const char* f : {"moves1.png", "moves2.png", "moves3.png", "moves.events", "recorded.events"})
     std::remove((folder + "/" + f).c_str());
@@ -633,12 +631,9 @@ void replay_and_compare(int count, const std::vector<std::string>& first) {
   EXPECT_EQ(run(recorded, nullptr), first);
   for (int i = 1; i <= count; ++i) EXPECT_TRUE(slurp(shot_path(i)) == made[i - 1]) << "replayed shot " << i;
   teardown();
-  const bool update = std::getenv("ORVANE_UPDATE_GOLDENS") != nullptr;
   for (int i = 1; i <= count; ++i) {
     const std::string name = shot_name + std::to_string(i) + ".png";
-    const std::string golden = std::string(ORVANE_SOURCE_DIR) + "/tests/text/e2e/data/" + name;
-    if (update) std::ofstream(golden, std::ios::binary) << made[i - 1];
-    else EXPECT_TRUE(made[i - 1] == slurp(golden)) << name << " differs from its golden";
+    EXPECT_TRUE(golden::bytes_match(made[i - 1], std::string(ORVANE_SOURCE_DIR) + "/tests/text/e2e/data/" + name));
     std::remove(shot_path(i).c_str());
   }
   std::remove(events.c_str());

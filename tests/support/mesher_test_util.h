@@ -51,8 +51,8 @@ inline r_object* open_flat_object(double r = 1, double g = 1, double b = 1) {
 
 // A bevelled band meshed into a shaded render object and read back bit for
 // bit (every vertex float as its bits, every triangle's corners), with the
-// edge BSP walked either way: the mesher tests and the geometry benchmark
-// compare the two.
+// edge BSP walked and the faces cut either way: the mesher tests and the
+// geometry benchmark compare the two.
 struct mesh_bits {
   std::vector<uint32_t> floats;
   std::vector<int32_t> corners;
@@ -63,6 +63,7 @@ inline mesh_bits bevel_bits(const band_input& in, const float* matrix, const ext
                             bool reference_walk) {
   set_bevelling(255);
   set_bsp_reference_walk(reference_walk);
+  set_face_cut_reference(reference_walk);
   r_object* o = open_shaded_object();
   const vector up{0, 1, 0};
   accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
@@ -78,6 +79,7 @@ inline mesh_bits bevel_bits(const band_input& in, const float* matrix, const ext
     for (const r_corner& c : o->triangles[t].corners) out.corners.push_back(c.offset);
   r_destroy_object_bag();
   set_bsp_reference_walk(false);
+  set_face_cut_reference(false);
   set_bevelling(0);
   return out;
 }
