@@ -32,7 +32,14 @@ overlay_node* overlay_stack = nullptr;
 // that opens, so overlay graphics look the same in every window.
 int16_t shared_overlay[4][3] = {};
 
-local_color_map* map_or_default(local_color_map* map) { return map ? map : default_color_map; }
+// The default map is made by the first window and freed when the layer ends;
+// a colour asked for before a window (again) opens makes it then, so that a
+// demon filled first still gets a block of its own.
+local_color_map* map_or_default(local_color_map* map) {
+  if (map) return map;
+  if (!default_color_map) gl_init_colors();
+  return default_color_map;
+}
 
 bool valid_block(const local_color_map* map, int block) {
   return map && block >= 0 && block < map->block_count;

@@ -1,6 +1,8 @@
 #include "letters/font_object.h"
 
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "geometry/flatten.h"
@@ -13,12 +15,76 @@ set* Font_Set = nullptr;
 
 namespace {
 
+constexpr size_t kKeptFonts = 4;
+constexpr size_t kKeptFontBytes = size_t(8) << 20;
+
 font* self_of(object* o) { return reinterpret_cast<font*>(o); }
 
 // Font_dir may lack its terminator if a writer filled all 256 bytes.
 std::string font_directory() { return std::string(Font_dir, strnlen(Font_dir, kFontDirSize)); }
 
+std::string file_bytes(const std::string& path, bool* read) {
+  std::string bytes;
+  *read = false;
+  std::FILE* f = std::fopen((path + ".kfnt").c_str(), "rb");
+  if (!f) return bytes;
+  char block[1 << 14];
+  for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) {
+    bytes.append(block, n);
+    if (bytes.size() > kKeptFontBytes) break;
+  }
+  *read = !std::ferror(f) && bytes.size() <= kKeptFontBytes;
+  std::fclose(f);
+  return bytes;
+}
+
+// A clear loads the default font again and a title load the fonts it names,
+// and flattening and meshing every character is most of that. The last few
+// readings are kept with the bytes they were made from; a file that still
+// holds those bytes is copied from its reading instead. Each caller gets a
+// copy of its own, so refinements of one never reach another.
+struct kept_font {
+  std::string path, bytes;
+  qel_font* font;
+};
+// Never destroyed: what it keeps stays reachable to the end of the process.
+std::deque<kept_font>& kept_fonts() {
+  static auto* kept = new std::deque<kept_font>;
+  return *kept;
+}
+
+qel_font* load_font_file(const std::string& path) {
+  bool read = false;
+  const std::string bytes = file_bytes(path, &read);
+  std::deque<kept_font>& kept = kept_fonts();
+  if (read)
+    for (const kept_font& k : kept)
+      if (k.path == path && k.bytes == bytes) return copy_qel_font(k.font);
+  qel_font* loaded = load_vorn_font(path.c_str(), nullptr);
+  if (!loaded || !read) return loaded;
+  // Kept only when the file did not change while it was read.
+  bool again = false;
+  if (file_bytes(path, &again) != bytes || !again) return loaded;
+  for (auto k = kept.begin(); k != kept.end(); ++k)
+    if (k->path == path) {
+      destroy_qel_font(k->font);
+      kept.erase(k);
+      break;
+    }
+  if (kept.size() >= kKeptFonts) {
+    destroy_qel_font(kept.back().font);
+    kept.pop_back();
+  }
+  kept.push_front({path, bytes, copy_qel_font(loaded)});
+  return loaded;
+}
+
 }  // namespace
+
+void forget_kept_fonts() {
+  for (kept_font& k : kept_fonts()) destroy_qel_font(k.font);
+  kept_fonts().clear();
+}
 
 object_class* create_font_class() {
   object_class* cls = create_object3d_class();
@@ -54,11 +120,8 @@ font* create_font_object(set* s, const char* name, const qel_font* outline_font)
     // 255 characters and title files name fonts of any length.
     const bool has_slash = std::strchr(name, '/') != nullptr;
     const std::string path = has_slash ? std::string(name) : font_directory() + "/" + name;
-    loaded = load_vorn_font(path.c_str(), nullptr);
-    if (!loaded && has_slash) {
-      const std::string retry = font_directory() + "/" + std::strrchr(name, '/');
-      loaded = load_vorn_font(retry.c_str(), nullptr);
-    }
+    loaded = load_font_file(path);
+    if (!loaded && has_slash) loaded = load_font_file(font_directory() + "/" + std::strrchr(name, '/'));
   }
   if (!loaded) return nullptr;
 

@@ -40,6 +40,9 @@ void init_font_class(object_class* cls);
 // then its last component in Font_dir; a bare name in Font_dir. Null when
 // no font could be had, or for a null name without a font.
 font* create_font_object(set* s, const char* name, const qel_font* outline_font);
+// Loading by name keeps the last few fonts read, each with the file's bytes,
+// and copies one while its file holds the same bytes; this frees them.
+void forget_kept_fonts();
 
 // Handlers. 61 and 62 answer 1 when they wrote the record and 0 when they
 // wrote nothing (no font, or a code outside it); callers test the answer.

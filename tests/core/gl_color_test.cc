@@ -69,6 +69,22 @@ TEST_F(GlTest, NewBlocksFirstFitFromOneSixtyEight) {
   EXPECT_EQ(m, nullptr);
 }
 
+// After the layer ended (or before its first window) a block asked for
+// makes the default map as a window would, instead of running out: tests and
+// tools fill demons that have no window yet.
+TEST_F(GlTest, ABlockAskedForBeforeAnyWindowMakesTheDefaultMap) {
+  ASSERT_EQ(default_color_map, nullptr);
+  testing::internal::CaptureStdout();
+  const int block = gl_create_color_block(nullptr, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  ASSERT_GE(block, 0);
+  EXPECT_EQ(gl_get_color_map_index(nullptr, block), 168);
+  EXPECT_EQ(default_color_map->blocks[gl_inquire_bevel_button_block()].first, 136);
+  EXPECT_EQ(number(136), (rgb{112, 112, 112}));
+  open(0, 0, 32, 32);  // a window keeps the map it finds
+  EXPECT_EQ(gl_get_color_map_index(nullptr, block), 168);
+}
+
 TEST_F(GlTest, CopiedBevelBlockHasTheSameColours) {
   open(0, 0, 32, 32);
   const int copy = gl_copy_color_block(nullptr, gl_inquire_bevel_button_block());

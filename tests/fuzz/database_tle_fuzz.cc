@@ -85,10 +85,11 @@ void put16(std::string& b, size_t at, int v) {
   b[at + 1] = char(v);
 }
 
-// Every clear loads the default font afresh and meshes every character, and
-// a title naming a font that is not there falls back to it: the first 128
-// characters of the usual default, as a font file of their own, halve what
-// an input costs. Empty when the font is not found or not as expected.
+// Every clear takes the default font again (a copy of the kept reading of an
+// unchanged file), and a title naming a font that is not there falls back to
+// it: the first 128 characters of the usual default, as a font file of their
+// own, keep that copy small. Empty when the font is not found or not as
+// expected.
 std::string ascii_default_font(const std::string& folder) {
   const char* fonts = std::getenv("ORVANE_FONT_DIR");
   if (!fonts) return "";

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "geometry/flatten.h"
@@ -52,6 +58,61 @@ TEST_F(FontDirectory, PathsTriedInOrder) {
     if (f) send_message(&f->base.header, kMsgDestroy);
   }
   EXPECT_EQ(create_font_object(nullptr, nullptr, nullptr), nullptr);
+}
+
+// Fonts loaded by name again are copies of a kept reading while the file
+// holds the same bytes: each copy is the caller's own, and a file rewritten
+// in place (same size, within the same clock tick) is read afresh.
+TEST(FontObject, ALoadAgainIsAFreshCopyWhileTheFileIsUnchanged) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
+  namespace fs = std::filesystem;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvane-kept-font-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string name = folder + "/face";
+  std::ifstream in(std::string(ORVANE_TEST_FONT_DIR) + "/NimbusSans-Regular.kfnt", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(bytes.size(), 344u);
+  const auto write = [&](const std::string& b) {
+    std::ofstream(name + ".kfnt", std::ios::binary | std::ios::trunc) << b;
+  };
+  write(bytes);
+  const auto char_a = [](font* f) { return &f->outline_font->chars['A' - f->outline_font->first_code]; };
+  font* first = create_font_object(nullptr, name.c_str(), nullptr);
+  font* second = create_font_object(nullptr, name.c_str(), nullptr);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first->outline_font, second->outline_font);
+  character* a1 = char_a(first);
+  character* a2 = char_a(second);
+  ASSERT_GT(a1->vertex_count, 0);
+  ASSERT_EQ(a1->vertex_count, a2->vertex_count);
+  EXPECT_NE(a1->vertices, a2->vertices);
+  EXPECT_EQ(std::memcmp(a1->vertices, a2->vertices, sizeof(vector) * size_t(a1->vertex_count)), 0);
+  ASSERT_GT(a2->tmesh_length, 0);
+  ASSERT_EQ(a1->tmesh_length, a2->tmesh_length);
+  EXPECT_EQ(std::memcmp(a1->tmesh, a2->tmesh, sizeof(int16_t) * size_t(a1->tmesh_length)), 0);
+  EXPECT_EQ(a2->font, second->outline_font);
+  EXPECT_STREQ(second->outline_font->name, name.c_str());
+  const float kept_x = a1->vertices[0].x;
+  a2->vertices[0].x += 1000;  // as a refinement or a bad caller would
+  font* third = create_font_object(nullptr, name.c_str(), nullptr);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(char_a(third)->vertices[0].x, kept_x);
+
+  // A header field changed in place.
+  std::string changed = bytes;
+  changed[256] = '\x12';
+  changed[257] = '\x34';
+  write(changed);
+  font* fourth = create_font_object(nullptr, name.c_str(), nullptr);
+  ASSERT_TRUE(fourth);
+  EXPECT_EQ(fourth->outline_font->reserved1, 0x1234);
+  EXPECT_NE(first->outline_font->reserved1, 0x1234);
+  fs::remove(name + ".kfnt");
+  EXPECT_EQ(create_font_object(nullptr, name.c_str(), nullptr), nullptr);
+  for (font* f : {first, second, third, fourth}) send_message(&f->base.header, 1);
+  forget_kept_fonts();
+  fs::remove_all(folder);
 }
 
 TEST(FontObject, CopiesItsFontAndAnswersMessages) {
