@@ -200,6 +200,8 @@ constexpr titler_file_services kFileStandIns = {
     .titler_save_dbase = no_title_files,
     .titler_save_clear_dbase = no_clear,
     .titler_load_clear_dbase = reset_clear_title,
+};
+constexpr titler_prefs_services kPrefsStandIns = {
     .upref_initialize = nothing,
     .create_upref_dialog = no_upref_dialog,
     .upref_check_warp_mesh = answer_1,
@@ -230,6 +232,10 @@ titler_keyframer_services& keyframer() {
 }
 titler_file_services& files() {
   static titler_file_services s = kFileStandIns;
+  return s;
+}
+titler_prefs_services& prefs() {
+  static titler_prefs_services s = kPrefsStandIns;
   return s;
 }
 titler_render_services& render() {
@@ -297,9 +303,13 @@ titler_file_services install_titler_file_services(const titler_file_services& s)
   take(files().titler_save_dbase, s.titler_save_dbase, kFileStandIns.titler_save_dbase);
   take(files().titler_save_clear_dbase, s.titler_save_clear_dbase, kFileStandIns.titler_save_clear_dbase);
   take(files().titler_load_clear_dbase, s.titler_load_clear_dbase, kFileStandIns.titler_load_clear_dbase);
-  take(files().upref_initialize, s.upref_initialize, kFileStandIns.upref_initialize);
-  take(files().create_upref_dialog, s.create_upref_dialog, kFileStandIns.create_upref_dialog);
-  take(files().upref_check_warp_mesh, s.upref_check_warp_mesh, kFileStandIns.upref_check_warp_mesh);
+  return previous;
+}
+titler_prefs_services install_titler_prefs_services(const titler_prefs_services& s) {
+  titler_prefs_services previous = prefs();
+  take(prefs().upref_initialize, s.upref_initialize, kPrefsStandIns.upref_initialize);
+  take(prefs().create_upref_dialog, s.create_upref_dialog, kPrefsStandIns.create_upref_dialog);
+  take(prefs().upref_check_warp_mesh, s.upref_check_warp_mesh, kPrefsStandIns.upref_check_warp_mesh);
   return previous;
 }
 titler_render_services install_titler_render_services(const titler_render_services& s) {
@@ -357,9 +367,9 @@ int titler_load_dbase(titler* t, const char* path) { return files().titler_load_
 int titler_save_dbase(titler* t, const char* path) { return files().titler_save_dbase(t, path); }
 int titler_save_clear_dbase(titler* t) { return files().titler_save_clear_dbase(t); }
 int titler_load_clear_dbase(titler* t) { return files().titler_load_clear_dbase(t); }
-void upref_initialize() { files().upref_initialize(); }
-demon* create_upref_dialog(demon* parent, void* record) { return files().create_upref_dialog(parent, record); }
-int upref_check_warp_mesh() { return files().upref_check_warp_mesh(); }
+void upref_initialize() { prefs().upref_initialize(); }
+demon* create_upref_dialog(demon* parent, void* record) { return prefs().create_upref_dialog(parent, record); }
+int upref_check_warp_mesh() { return prefs().upref_check_warp_mesh(); }
 
 Widget add_renderer(demon* parent, int x, int y, int width, int height, titler* t, demon** background_dialog) {
   return render().add_renderer(parent, x, y, width, height, t, background_dialog);
