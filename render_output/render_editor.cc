@@ -296,11 +296,11 @@ void commit_typing(iris_window_demon* window, std::initializer_list<demon*> fiel
   for (demon* f : fields) ours = ours || f == client;
   if (!ours) return;
   event key{};
-  key.code = 48;
+  key.code = kMsgKeystroke;
   key.keystroke = 13;
   send_message(client, kMsgKeystroke, nullptr, &key);
   event out{};
-  out.code = 44;
+  out.code = kMsgBoxOut;
   send_message(client, kMsgBoxOut, nullptr, &out);
 }
 
