@@ -235,7 +235,6 @@ void choose_preset(void* choice, void*, void*) {
   resolution_changed(s);
 }
 
-// To the right of the menu choice, top-aligned with it.
 constexpr int kTitleBar = 22;  // the window manager's, above a window
 
 // Beside the chosen row, its top level with the row's, kept on the screen
@@ -306,11 +305,11 @@ void commit_typing(iris_window_demon* window, std::initializer_list<demon*> fiel
   for (demon* f : fields) ours = ours || f == client;
   if (!ours) return;
   event key{};
-  key.code = 48;
+  key.code = kMsgKeystroke;
   key.keystroke = 13;
   send_message(client, kMsgKeystroke, nullptr, &key);
   event out{};
-  out.code = 44;
+  out.code = kMsgBoxOut;
   send_message(client, kMsgBoxOut, nullptr, &out);
 }
 

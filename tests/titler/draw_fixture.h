@@ -152,7 +152,7 @@ class DrawFixture : public testing::Test {
 
   static void draw(demon* d) {
     event e{};
-    e.code = 19;
+    e.code = kMsgDemonDraw;
     send_message(d, kMsgDemonDraw, nullptr, &e);
   }
 

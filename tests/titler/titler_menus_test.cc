@@ -172,11 +172,11 @@ TEST_F(TextPanel, TheSaveWindowsFileFieldHoldsJustTheNameTyped) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.named);
     set_directory_demon(t->save_titles_tool, dir.path.c_str(), row.named, "tle");
-    send_message(window, 46, inq_demon_god());
+    send_message(window, kMsgPop, inq_demon_god());
     EXPECT_STREQ(field->text, row.opens_with);
     type_into(field, row.typed);
     EXPECT_STREQ(field->text, row.then);
-    send_message(window, 47, inq_demon_god());
+    send_message(window, kMsgPush, inq_demon_god());
   }
 }
 
