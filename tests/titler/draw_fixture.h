@@ -63,10 +63,11 @@ class DrawFixture : public testing::Test {
     gl_input.mouse_queued = 1;
     gl_input.modifiers = 0;
     for (int i = 0; i < 3; ++i) gl_input.clicks[i] = 0;
-    system_init();
     // As a fresh process: an earlier case may have left batch mode on, in
-    // which windows keep their single buffer.
+    // which the toolkit starts with its root hidden and windows keep their
+    // single buffer.
     widget_api_forget();
+    system_init();
     previous_ = install_widget_library();
 
     t = titler{};
