@@ -143,15 +143,21 @@ namespace {
 // left result.
 void split_ring_by_line(bag_face* face, const bag_vertex* edge, bag_face** left, bag_face** right) {
   *left = *right = nullptr;
-  if (!face->head) return;
   const bag_vertex* e1 = edge->next;
+  if (!face->head || !e1) return;
   int lefts = 0, rights = 0;
   bag_vertex* left_start = nullptr;
   bag_vertex* right_start = nullptr;
   bag_vertex* v = face->head;
+  // Each corner's side once: it is the next edge's start side too, also
+  // after a split, which puts the new corner between them.
+  const cut_line line(edge, e1);
+  int side = line.side(v);
   do {
     bag_vertex *l, *r;
-    subdivide_edge(edge, v, &l, &r);
+    bag_vertex* w = v->next;
+    const int next_side = w ? line.side(w) : 0;
+    subdivide_edge_at_sides(edge, v, side, next_side, &l, &r);
     if (l) ++lefts;
     if (r) ++rights;
     if (l && r) {
@@ -163,13 +169,13 @@ void split_ring_by_line(bag_face* face, const bag_vertex* edge, bag_face** left,
       }
       v = x->next;
     } else {
-      if (side_of_cut_line(v, edge, e1) == 0) {
-        int s = side_of_cut_line(v->next, edge, e1);
-        if (s < 0) right_start = v;
-        if (s > 0) left_start = v;
+      if (side == 0) {
+        if (next_side < 0) right_start = v;
+        if (next_side > 0) left_start = v;
       }
       v = v->next;
     }
+    side = next_side;
   } while (v && v != face->head);
   if (!lefts) {
     *right = face;
@@ -459,6 +465,14 @@ void cut_piece(const bag_face* cutter, bag_face* piece, ring_box box, std::vecto
   if (cutter_edges.empty()) return;
   for (const cutter_edge& c : cutter_edges) {
     bag_face *l, *r;
+    // Most lines leave the piece whole, which its box tells: what
+    // split_piece_by_line answers then.
+    const int whole = current->head ? box_side(c.line, box) : 0;
+    if (whole > 0) continue;
+    if (whole < 0) {
+      out.push_back(current), out_boxes.push_back(box);
+      return;
+    }
     split_piece_by_line(current, c.edge, c.line, box, &l, &r);
     if (r) out.push_back(r), out_boxes.push_back(l ? box_of_ring(r->head) : box);
     if (!l) return;

@@ -34,6 +34,10 @@ struct cut_line {
   }
 };
 
+// subdivide_edge with the sides of e and e->next against c's line known.
+int subdivide_edge_at_sides(const bag_vertex* c, bag_vertex* e, int s0, int s1, bag_vertex** out_left,
+                            bag_vertex** out_right);
+
 // A ring's x/y box, to settle the side of a line for a whole piece at once.
 struct ring_box {
   float x0, y0, x1, y1;

@@ -171,8 +171,15 @@ int subdivide_edge(const bag_vertex* c, bag_vertex* e, bag_vertex** out_left, ba
   const bag_vertex* c1 = c->next;
   bag_vertex* e1 = e->next;
   if (!c1 || !e1) return 0;
-  int s0 = side_of_cut_line(e, c, c1);
-  int s1 = side_of_cut_line(e1, c, c1);
+  return subdivide_edge_at_sides(c, e, side_of_cut_line(e, c, c1), side_of_cut_line(e1, c, c1), out_left, out_right);
+}
+
+int subdivide_edge_at_sides(const bag_vertex* c, bag_vertex* e, int s0, int s1, bag_vertex** out_left,
+                            bag_vertex** out_right) {
+  *out_left = *out_right = nullptr;
+  const bag_vertex* c1 = c->next;
+  bag_vertex* e1 = e->next;
+  if (!c1 || !e1) return 0;
   bool any_left = s0 > 0 || s1 > 0;
   bool any_right = s0 < 0 || s1 < 0;
   if (!any_left && !any_right) return 0;

@@ -881,6 +881,20 @@ void shade_fragment(fragment* f, short composite) {
   }
 }
 
+namespace {
+
+// a's mask becomes a | b, given aa, a's area, and an, that of b & ~a. The
+// counts of a and of b & ~a add up to that of a | b, and areas are whole
+// 64ths, so their float sum is the area counting the new mask would give.
+inline void join_masks(fragment* a, const fragment* b, float aa, float an) {
+  a->mask[0] |= b->mask[0];
+  a->mask[1] |= b->mask[1];
+  a->flags = static_cast<uint16_t>((a->flags & ~kFragmentMaskDerived) | kFragmentAreaValid);
+  a->area = aa + an;
+}
+
+}  // namespace
+
 void precombine(fragment* a, fragment* b) {
   if (fragment_area(b) < 0.001f) return;
   float an = area_without(b->mask, a->mask);
@@ -889,10 +903,8 @@ void precombine(fragment* a, fragment* b) {
   a->r = a->r * aa + b->r * an;
   a->g = a->g * aa + b->g * an;
   a->b = a->b * aa + b->b * an;
-  a->mask[0] |= b->mask[0];
-  a->mask[1] |= b->mask[1];
-  a->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
-  float k = inverse_area(fragment_area(a));
+  join_masks(a, b, aa, an);
+  float k = inverse_area(a->area);
   a->r *= k;
   a->g *= k;
   a->b *= k;
@@ -910,12 +922,48 @@ void precombine(fragment* a, fragment* b) {
   }
 }
 
-void precombinebuddies(fragment* f, short composite) {
+namespace {
+
+// shade_fragment for a fragment whose span's shading is memoised, but for
+// R_State: the memo whose state R_State is to hold is given back.
+inline const double* shade_from_memo(fragment* f, const span* s) {
+  f->r = s->shade_memo_values[0];
+  f->g = s->shade_memo_values[1];
+  f->b = s->shade_memo_values[2];
+  f->tr = s->shade_memo_values[3];
+  f->tg = s->shade_memo_values[4];
+  f->tb = s->shade_memo_values[5];
+  f->flags |= kFragmentShaded | s->shade_memo_flags;
+  fragment_area(f);
+  return s->shade_memo_state;
+}
+
+// Shades f as shade_fragment does; R_State is left to the caller while
+// `state` (the memo whose state it should hold) is non-null.
+inline void shade_deferred(fragment* f, short composite, const double*& state) {
+  if (f->flags & kFragmentShaded) return;
+  const span* s = f->owner;
+  if (s->shade_memo_valid && s->shade_memo_composite == composite) {
+    state = shade_from_memo(f, s);
+    return;
+  }
+  // An evaluation starts from a reset R_State: nothing deferred matters.
+  state = nullptr;
   shade_fragment(f, composite);
+}
+
+}  // namespace
+
+void precombinebuddies(fragment* f, short composite) {
+  // Precombining reads no R_State, so of the memoised shadings along the
+  // buddies only the last one's state needs to be put there.
+  const double* state = nullptr;
+  shade_deferred(f, composite, state);
   for (fragment* b = f->buddy; b; b = b->buddy) {
-    shade_fragment(b, composite);
+    shade_deferred(b, composite, state);
     precombine(f, b);
   }
+  if (state) std::memcpy(&R_State[R_RED], state, sizeof(span::shade_memo_state));
 }
 
 namespace {
@@ -960,10 +1008,8 @@ void combine(fragment* a, fragment* b) {
     a->tb = a->tb * (ao + ov * b->tb) + an * b->tb;
     set_transparent_flag(a);
   }
-  a->mask[0] |= b->mask[0];
-  a->mask[1] |= b->mask[1];
-  a->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
-  float area = fragment_area(a);
+  join_masks(a, b, aa, an);
+  const float area = a->area;
   if (area != 0 && area != 1) {
     float k = inverse_area(area);
     a->r *= k;
@@ -1291,8 +1337,17 @@ bool pass_run_columns(int lo, int hi) {
   return true;
 }
 
+// Columns [from, to] of out set to one pixel's bytes.
+inline void fill_pixels(unsigned char* out, int from, int to, uint32_t bytes) {
+  const uint32_t eight[8] = {bytes, bytes, bytes, bytes, bytes, bytes, bytes, bytes};
+  unsigned char* p = out + 4 * static_cast<size_t>(from);
+  unsigned char* const end = out + 4 * (static_cast<size_t>(to) + 1);
+  for (; end - p >= 32; p += 32) std::memcpy(p, eight, 32);
+  for (; p < end; p += 4) std::memcpy(p, &bytes, 4);
+}
+
 // A line with solid runs: the columns worked one by one in order, then the
-// runs, back to front, over the columns they alone cover.
+// columns the runs alone cover, each from the nearest run over it.
 void resolve_with_runs(unsigned char* out, int first, int last, short composite) {
   solid_run* const runs = px_state.runs;
   const int n = px_state.run_count;
@@ -1322,25 +1377,36 @@ void resolve_with_runs(unsigned char* out, int first, int last, short composite)
     }
   }
   if (last > previous) pass_run_columns(previous + 1, last);
-  int order[kSolidRunsPerLine];
+  // Painting the runs back to front leaves in each column the nearest run
+  // over it (of equal keys, the later one): between two run ends the same
+  // run is nearest, so each such stretch is filled once, from its winner.
+  int ends[2 * kSolidRunsPerLine];
+  int m = 0;
   for (int i = 0; i < n; i++) {
-    int j = i;
-    while (j > 0 && key_after(runs[i].z, runs[i].object, runs[order[j - 1]].z, runs[order[j - 1]].object)) {
-      order[j] = order[j - 1];
-      j--;
-    }
-    order[j] = i;
+    const int a = runs[i].first > first ? runs[i].first : first;
+    const int b = runs[i].last < last ? runs[i].last : last;
+    if (a > b) continue;
+    ends[m++] = a;
+    ends[m++] = b + 1;
   }
-  for (int k = 0; k < n; k++) {
-    const solid_run& r = runs[order[k]];
-    const int a = r.first > first ? r.first : first, b = r.last < last ? r.last : last;
-    const uint32_t bytes = r.bytes;
-    const uint32_t four[4] = {bytes, bytes, bytes, bytes};
-    for_each_run_stretch(a, b, [&](int from, int to) {
-      int c = from;
-      for (; c + 3 <= to; c += 4) std::memcpy(out + 4 * c, four, sizeof four);
-      for (; c <= to; c++) std::memcpy(out + 4 * c, &bytes, 4);
-    });
+  for (int i = 1; i < m; i++) {
+    const int v = ends[i];
+    int j = i;
+    for (; j > 0 && ends[j - 1] > v; j--) ends[j] = ends[j - 1];
+    ends[j] = v;
+  }
+  for (int k = 0; k + 1 < m; k++) {
+    const int a = ends[k], b = ends[k + 1] - 1;
+    if (a > b) continue;
+    const solid_run* best = nullptr;
+    for (int i = 0; i < n; i++) {
+      const solid_run& r = runs[i];
+      if (r.first <= a && r.last >= b && (!best || !key_after(r.z, r.object, best->z, best->object)))
+        best = &r;
+    }
+    if (!best) continue;
+    const uint32_t bytes = best->bytes;
+    for_each_run_stretch(a, b, [&](int from, int to) { fill_pixels(out, from, to, bytes); });
   }
 }
 
@@ -1365,23 +1431,26 @@ void resolve_scanline(int line, unsigned char* out, const unsigned char* backgro
   if (px_state.run_count > 0) {
     if (first <= last) resolve_with_runs(out, first, last, composite);
   } else {
-    // Solid columns of one span come out alike: the last one's bytes are reused.
+    // Solid columns of one span come out alike: the last one's bytes are
+    // reused. Only worked columns hold anything; the others are passed over.
     span* written = nullptr;
     uint32_t written_bytes = 0;
-    for (int x = first; x <= last; x++) {
-      span* solid_span = solid ? solid[x].owner : nullptr;
-      if (solid_span && !pendings[x] && !lists[x] && solid_span == written) {
-        // The rest of the span's solid run, as one fill.
-        int y = x;
-        while (y <= last && solid[y].owner == solid_span && !pendings[y] && !lists[y]) {
-          solid[y].owner = nullptr;
-          std::memcpy(out + 4 * y, &written_bytes, 4);
-          y++;
+    const uint64_t* const worked = px_state.worked;
+    for (int w = first >> 6; first <= last && w <= last >> 6; w++) {
+      uint64_t bits = worked[w];
+      while (bits) {
+        const int x = w * 64 + __builtin_ctzll(bits);
+        bits &= bits - 1;
+        if (x < first) continue;
+        if (x > last) break;
+        span* solid_span = solid ? solid[x].owner : nullptr;
+        if (solid_span && solid_span == written && !pendings[x] && !lists[x]) {
+          solid[x].owner = nullptr;
+          std::memcpy(out + 4 * x, &written_bytes, 4);
+          continue;
         }
-        x = y - 1;
-        continue;
+        resolve_column(x, out, composite, written, written_bytes);
       }
-      resolve_column(x, out, composite, written, written_bytes);
     }
   }
   // Where a walk over every column would have left it.

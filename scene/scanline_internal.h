@@ -42,6 +42,7 @@ struct span {
   int32_t start;  // right-most column a left edge touched on this line
   int32_t end;    // left-most column a right edge touched on this line
   int32_t record_count;
+  float bottom;  // the largest corner y
   span_attribute* records;  // inside the same block, after the span
   // Non-zero while the span is on Span_List and its depth is not one
   // constant (const_Z): such spans are counted for the pixel stage.

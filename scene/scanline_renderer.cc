@@ -241,6 +241,65 @@ void set_end(span* s, fixed16 x16) {
   if (c < s->end) s->end = c;
 }
 
+namespace {
+
+// The conversions of make_edge. Corners within the coordinate range (all a
+// frame steps) give finite values throughout, for which the checks of
+// to_fixed and fast_floor can be left out without changing a result.
+struct checked_conversions {
+  static fixed16 corner(double v) { return to_fixed(v); }
+  static fixed16 fixed(double v) { return to_fixed(v); }
+  static double floor(double v) { return fast_floor(v); }
+};
+struct in_range_conversions {
+  // A corner coordinate, far inside the saturation bound.
+  static fixed16 corner(double v) { return static_cast<fixed16>(v * 65536.0); }
+  static fixed16 fixed(double v) {
+    double s = v * 65536.0;
+    s = s > kFixedLimit ? kFixedLimit : s;
+    s = s < -kFixedLimit ? -kFixedLimit : s;
+    return static_cast<fixed16>(s);
+  }
+  static double floor(double v) {
+    double t = static_cast<double>(static_cast<int64_t>(v));
+    return t > v ? t - 1 : t;
+  }
+};
+
+template <typename K>
+void set_up_edge(edge* e, const edge_walker* walkers, double px, double py, double qx, double qy) {
+  e->end_x = K::corner(qx);
+  e->end_y = K::corner(qy);
+  const fixed16 py16 = K::corner(py), px16 = K::corner(px);
+  if ((py16 & kFixedEighthMask) == (e->end_y & kFixedEighthMask)) {
+    e->step = walkers[0];
+    e->boundary_y = py16;
+    e->x = static_cast<fixed16>(K::floor(px)) * kFixedOne;
+  } else if ((px16 & kFixedEighthMask) == (e->end_x & kFixedEighthMask)) {
+    e->step = walkers[1];
+    e->y = static_cast<fixed16>(K::floor(py)) * kFixedOne;
+    e->x = px16;
+  } else {
+    double b = (qx - px) / (qy - py);
+    double fy = K::floor(py), fx = K::floor(px);
+    e->dxdy = K::fixed(b);
+    e->dydx = K::fixed(1.0 / b);
+    e->y = static_cast<fixed16>(fy) * kFixedOne;
+    e->x = K::fixed(px - (py - fy) * b);
+    if (b < 0) {
+      e->step = walkers[3];
+      e->boundary_x = static_cast<fixed16>(fx) * kFixedOne + kFixedOne;
+      e->boundary_y = K::fixed(py - (px - (fx + 1)) / b);
+    } else {
+      e->step = walkers[2];
+      e->boundary_x = static_cast<fixed16>(fx) * kFixedOne;
+      e->boundary_y = K::fixed(py - (px - fx) / b);
+    }
+  }
+}
+
+}  // namespace
+
 edge* make_edge(int side, float* from, float* to, span* owner) {
   const edge_walker* walkers;
   if (side == kEdgeLeft)
@@ -253,34 +312,11 @@ edge* make_edge(int side, float* from, float* to, span* owner) {
   if (!e) return nullptr;
   double px = from[0], py = from[1], qx = to[0], qy = to[1];
   e->owner = owner;
-  e->end_x = to_fixed(qx);
-  e->end_y = to_fixed(qy);
-  const fixed16 py16 = to_fixed(py), px16 = to_fixed(px);
-  if ((py16 & kFixedEighthMask) == (e->end_y & kFixedEighthMask)) {
-    e->step = walkers[0];
-    e->boundary_y = py16;
-    e->x = fixed_floor(px);
-  } else if ((px16 & kFixedEighthMask) == (e->end_x & kFixedEighthMask)) {
-    e->step = walkers[1];
-    e->y = fixed_floor(py);
-    e->x = px16;
-  } else {
-    double b = (qx - px) / (qy - py);
-    double fy = fast_floor(py), fx = fast_floor(px);
-    e->dxdy = to_fixed(b);
-    e->dydx = to_fixed(1.0 / b);
-    e->y = fixed_floor(py);
-    e->x = to_fixed(px - (py - fy) * b);
-    if (b < 0) {
-      e->step = walkers[3];
-      e->boundary_x = fixed_floor(px) + kFixedOne;
-      e->boundary_y = to_fixed(py - (px - (fx + 1)) / b);
-    } else {
-      e->step = walkers[2];
-      e->boundary_x = fixed_floor(px);
-      e->boundary_y = to_fixed(py - (px - fx) / b);
-    }
-  }
+  if (std::fabs(px) <= kCoordinateLimit && std::fabs(py) <= kCoordinateLimit &&
+      std::fabs(qx) <= kCoordinateLimit && std::fabs(qy) <= kCoordinateLimit)
+    set_up_edge<in_range_conversions>(e, walkers, px, py, qx, qy);
+  else
+    set_up_edge<checked_conversions>(e, walkers, px, py, qx, qy);
   return e;
 }
 
@@ -565,10 +601,17 @@ edge* skip_edge_line(edge* e) {
   return nullptr;
 }
 
-void skip_spans_line() {
+// A span whose corners all lie above the next line ends on this one, and
+// is given back without its edges being stepped.
+void skip_spans_line(int line) {
+  const float next = static_cast<float>(line + 1);
   span** link = &Span_List;
   while (*link) {
     span* s = *link;
+    if (s->bottom < next) {
+      *link = free_span(s);
+      continue;
+    }
     edge* left = skip_edge_line(s->left);
     edge* right = skip_edge_line(s->right);
     s->left = left;
@@ -670,6 +713,7 @@ edge* create_span(r_triangle* triangle) {
   }
   s->triangle = triangle;
   s->object = object;
+  s->bottom = B[1] > C[1] ? B[1] : C[1];
   if (object != frame.shading_object) {
     int constant = 1;
     for (int i = 1; i < count && constant; i++)
@@ -835,7 +879,6 @@ struct frame_plan {
   int height = 0;
   int field_mask = 0;
   short composite = 0;
-  bool free_pools = false;
 };
 
 // The last line a triangle's edges can step: its span is gone by the line
@@ -918,7 +961,14 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
     // A triangle within one line that the field pass switches off gives
     // nothing to any line: it is not stepped at all.
     const bool line_off = own && ((plan.field_mask >> shift) & 1) == 0;
-    for (r_triangle* tri = plan.buckets[line]; tri; tri = tri->link) {
+    for (r_triangle *tri = plan.buckets[line], *next; tri; tri = next) {
+      // A line's triangles lie all over the bag: the next one's corners and
+      // the one after it are fetched while this one is set up.
+      next = tri->link;
+      if (next) {
+        __builtin_prefetch(next->link);
+        for (const r_corner& corner : next->corners) __builtin_prefetch(corner.vertex);
+      }
       if (!own && !reaches_line(tri, y0)) continue;
       if (line_off && within_line(tri, line)) continue;
       create_span(tri);
@@ -927,7 +977,7 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
     // as its background.
     const bool silent = fast_paths_on && (!own || line_off);
     if (silent) {
-      skip_spans_line();
+      skip_spans_line(line);
       if (render_out_of_memory()) {
         std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n", line);
         status = kRenderFailed;
@@ -963,11 +1013,6 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
   clear_spans();
   end_fragment_lines();
   std::free(out);
-  if (plan.free_pools) {
-    free_all_edges();
-    free_all_spans();
-    free_all_buckets();
-  }
   return status;
 }
 
@@ -1044,7 +1089,7 @@ long render_frames_in_bands() { return frames_in_bands; }
 namespace {
 
 int render_frame(r_object* objects, int count, int width, int height, int field_mask,
-                 short composite, line_io& io, bool free_pools) {
+                 short composite, line_io& io) {
   if (width <= 0 || height <= 0 || count < 0 || (count > 0 && !objects)) {
     std::fprintf(stderr, "ERROR: render of %d objects into %d x %d pixels refused\n", count, width,
                  height);
@@ -1092,7 +1137,6 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
   plan.height = height;
   plan.field_mask = field_mask;
   plan.composite = composite;
-  plan.free_pools = free_pools;
 
   // An allocation limit (tests of running out) counts allocations in order.
   int workers = allocation_limit.load() >= 0 || !any_thread ? 1 : work_pool_workers();
@@ -1254,7 +1298,7 @@ int render_triangle_bag(r_object* objects, int count, ImageObject* background, I
   io.bounds = *bounds;
   io.width = width;
   io.scratch = scratch.pixels;
-  return render_frame(objects, count, width, bounds->height, field_mask, composite, io, true);
+  return render_frame(objects, count, width, bounds->height, field_mask, composite, io);
 }
 
 int render_triangle_bag_buffer(r_object* objects, int count, unsigned char* pixels,
@@ -1266,8 +1310,7 @@ int render_triangle_bag_buffer(r_object* objects, int count, unsigned char* pixe
   buffer_io io;
   io.pixels = pixels;
   io.width = bounds->width;
-  return render_frame(objects, count, bounds->width, bounds->height, field_mask, composite, io,
-                      false);
+  return render_frame(objects, count, bounds->width, bounds->height, field_mask, composite, io);
 }
 
 int render_triangle_bag_buffers(r_object* objects, int count, line_source* background,
@@ -1288,7 +1331,7 @@ int render_triangle_bag_buffers(r_object* objects, int count, line_source* backg
   io.width = r->width;
   io.zeros = zeros.pixels;
   io.scratch = scratch.pixels;
-  return render_frame(objects, count, r->width, r->height, field_mask, composite, io, true);
+  return render_frame(objects, count, r->width, r->height, field_mask, composite, io);
 }
 
 }  // namespace orvane

@@ -44,13 +44,14 @@ void set_render_escape_function(int (*fn)(void));
 
 // Renders over the background image into the target image, both through
 // their red.green.blue.alpha channel; bounds give width and height and are the
-// span of the line calls.
+// span of the line calls. Every form keeps the calling thread's pools of
+// spans, edges and fragments (as many as a line of a frame held at most) for
+// the next render; they are given back when the thread ends.
 int render_triangle_bag(r_object* objects, int count, ImageObject* background, ImageObject* target,
                         ImageBounds* bounds, int field_mask, short composite);
 
 // The same into width x height pixels, line y at byte y * width * 4; each line
-// is resolved over the buffer's own content. Pools stay allocated for the next
-// render.
+// is resolved over the buffer's own content.
 int render_triangle_bag_buffer(r_object* objects, int count, unsigned char* pixels,
                                ImageBounds* bounds, int field_mask, short composite);
 

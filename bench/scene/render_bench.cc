@@ -5,6 +5,8 @@
 // path, which spares Cairo the seams between them). The scanline renderer
 // runs on one worker and on all of them; every run is timed by the wall
 // clock, and the summary prints ours / Cairo for each part of the scene.
+// Beside them the same frames as two field passes on one worker, with their
+// time over that of one pass over all lines.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -123,6 +125,10 @@ double ms_per_frame(const benchmark::State& state, std::chrono::steady_clock::du
   return state.iterations() ? std::chrono::duration<double, std::milli>(d).count() / state.iterations() : 0;
 }
 
+// Milliseconds of a frame rendered as its two field passes (odd lines, then
+// even lines, each a whole pass over the bag), on one worker, by scene part.
+double field_ms[3];
+
 void BM_ScanlineRenderer(benchmark::State& state) {
   const int part = static_cast<int>(state.range(0)), all = static_cast<int>(state.range(1));
   set_work_pool_workers(all ? 0 : 1);
@@ -143,6 +149,31 @@ void BM_ScanlineRenderer(benchmark::State& state) {
   set_work_pool_workers(0);
   state.SetLabel(all ? "all workers" : "one worker");
   state.counters["triangles"] = static_cast<double>(triangle_count(scene));
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  r_destroy_object_bag();
+}
+
+void BM_FieldPasses(benchmark::State& state) {
+  const int part = static_cast<int>(state.range(0));
+  set_work_pool_workers(1);
+  std::vector<object_geometry> scene = make_scene(part);
+  fill_bag(scene);
+  std::vector<unsigned char> background(kWidth * kHeight * 4, 30);
+  std::vector<unsigned char> pixels(background.size());
+  ImageBounds bounds{0, kWidth, 0, kHeight};
+  int count = 0;
+  r_object* objects = r_get_object_bag(&count);
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    std::memcpy(pixels.data(), background.data(), pixels.size());
+    render_triangle_bag_buffer(objects, count, pixels.data(), &bounds, 1, 1);
+    render_triangle_bag_buffer(objects, count, pixels.data(), &bounds, 2, 1);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  field_ms[part] = ms_per_frame(state, std::chrono::steady_clock::now() - t0);
+  set_work_pool_workers(0);
+  state.SetLabel("two field passes, one worker");
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   r_destroy_object_bag();
@@ -194,6 +225,12 @@ BENCHMARK(BM_ScanlineRenderer)
     ->ArgsProduct({{kWhole, kLettersOnly, kPanelsOnly}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FieldPasses)
+    ->Arg(kWhole)
+    ->Arg(kLettersOnly)
+    ->Arg(kPanelsOnly)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoPerTriangle)
     ->Arg(kWhole)
     ->Arg(kLettersOnly)
@@ -217,6 +254,10 @@ void print_summary() {
     std::printf("%-14s %9.2f %9.2f %11.2f %11.2f  %14.2f %14.2f\n", kParts[part], ours_ms[part][0], ours_ms[part][1],
                 cairo_ms[part][0], obj, obj > 0 ? ours_ms[part][0] / obj : 0, obj > 0 ? ours_ms[part][1] / obj : 0);
   }
+  std::printf("\nfields on, one worker: ms a frame as its two field passes, and two passes / one frame\n");
+  for (int part = 0; part < 3; part++)
+    std::printf("%-14s %9.2f %9.2f\n", kParts[part], field_ms[part],
+                ours_ms[part][0] > 0 ? field_ms[part] / ours_ms[part][0] : 0);
 }
 
 }  // namespace
