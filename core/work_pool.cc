@@ -78,14 +78,15 @@ class pool {
       }
     }
     // Every piece is taken. While other threads run theirs the test is still
-    // asked every few milliseconds: an Escape is read within the run even when
-    // the workers took every piece. Nothing is left to skip; what the test
-    // notes stays noted.
+    // asked every few milliseconds, until it answers: an Escape is read within
+    // the run even when the workers took every piece. Nothing is left to
+    // skip; what the test notes stays noted.
     while (between && !stopped && b.done != b.count) {
       if (ended_.wait_for(lock, std::chrono::milliseconds(2), [&] { return b.done == b.count; })) break;
       lock.unlock();
-      between();
+      const bool answered = between();
       lock.lock();
+      if (answered) break;
     }
     ended_.wait(lock, [&] { return b.done == b.count; });
     return !stopped;
