@@ -141,6 +141,7 @@ span* alloc_span(int record_count) {
   s->record_count = record_count;
   s->shade_constant = 0;
   s->shade_memo_valid = 0;
+  s->solid_bytes_composite = -1;
   s->varied_depth = 0;
   return s;
 }
