@@ -289,6 +289,15 @@ int gl_event_get(int16_t* kind, int16_t* code, int16_t* position, int wait, FILE
     }
   }
   if (!(wait & 0xFFFF) && !gfx::qtest()) return 0;
+  // A press that came while the program was busy is taken where the pointer
+  // was then, not where it has gone since: the move there comes first.
+  int at_x = 0, at_y = 0;
+  if (gfx::qtake_position(&at_x, &at_y) && (at_x != gl_input.cursor[0] || at_y != gl_input.cursor[1])) {
+    *kind = 1;
+    set_position(position, at_x, at_y);
+    if (record) record_event(record, gfx::MOUSEX, at_x, at_y, 0);
+    return 1;
+  }
   int16_t value = 0;
   const int device = gfx::qread(&value);
   const bool mouse = device == gfx::MOUSEX || device == gfx::MOUSEY;

@@ -22,20 +22,22 @@ void* no_inform(const char* text, int, int, int) {
   return nullptr;
 }
 
-constexpr widget_services kStandIns = {no_batch,
-                                       no_graphics,
-                                       no_graphics,
-                                       no_color,
-                                       no_color,
-                                       no_color,
-                                       refuse,
-                                       no_string,
-                                       no_inform,
-                                       standin_create_interval_slider,
-                                       standin_interval_slider_change_list,
-                                       standin_add_button,
-                                       standin_draw_widget,
-                                       standin_destroy_widget};
+constexpr widget_services kStandIns = {
+    .get_batch_mode = no_batch,
+    .get_graphics = no_graphics,
+    .put_graphics = no_graphics,
+    .pulldown_set_fill_color = no_color,
+    .pulldown_set_text_color = no_color,
+    .pulldown_set_bevel_color = no_color,
+    .ask_yes_no = refuse,
+    .ask_string = no_string,
+    .inform = no_inform,
+    .create_interval_slider = standin_create_interval_slider,
+    .interval_slider_change_list = standin_interval_slider_change_list,
+    .add_button = standin_add_button,
+    .draw_widget = standin_draw_widget,
+    .destroy_widget = standin_destroy_widget,
+};
 
 widget_services& table() {
   static widget_services services = kStandIns;

@@ -3,6 +3,7 @@
 // nothing next to them and keeps the hand-over easy to check.
 #include "core/work_pool.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -75,6 +76,17 @@ class pool {
         b.next = b.count;
         drop(&b);
       }
+    }
+    // Every piece is taken. While other threads run theirs the test is still
+    // asked every few milliseconds, until it answers: an Escape is read within
+    // the run even when the workers took every piece. Nothing is left to
+    // skip; what the test notes stays noted.
+    while (between && !stopped && b.done != b.count) {
+      if (ended_.wait_for(lock, std::chrono::milliseconds(2), [&] { return b.done == b.count; })) break;
+      lock.unlock();
+      const bool answered = between();
+      lock.lock();
+      if (answered) break;
     }
     ended_.wait(lock, [&] { return b.done == b.count; });
     return !stopped;

@@ -26,8 +26,10 @@ namespace orvane {
 int work_pool_workers();
 
 // Runs piece(i) for every i in [0, count). `between`, when given, is called on
-// the calling thread after each piece it ran; when it returns true no piece
-// that has not started yet is started (those already running end first).
+// the calling thread after each piece it ran, and every few milliseconds
+// while it waits for pieces other threads run (until it returns true); when
+// it returns true no piece that has not started yet is started (those
+// already running end first).
 // Returns true when every piece ran. A call from inside a piece runs its
 // pieces in order on that thread.
 bool work_pool_run(int count, const std::function<void(int)>& piece,

@@ -12,12 +12,11 @@ void install_preferences() {
   upref_dialog_forget();
   video_setup_forget();
   upref_report_to_stderr(0);
-  // Title files keep whatever serves them.
-  titler_file_services s = install_titler_file_services({});
-  s.upref_initialize = upref_initialize;
-  s.create_upref_dialog = create_upref_dialog;
-  s.upref_check_warp_mesh = upref_check_warp_mesh;
-  install_titler_file_services(s);
+  install_titler_prefs_services({
+      .upref_initialize = upref_initialize,
+      .create_upref_dialog = create_upref_dialog,
+      .upref_check_warp_mesh = upref_check_warp_mesh,
+  });
 }
 
 }  // namespace orvane::preferences

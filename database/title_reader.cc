@@ -910,12 +910,12 @@ int titler_load_clear_dbase(titler* t) {
 }
 
 void install_title_files() {
-  titler_file_services s = install_titler_file_services({});
-  s.titler_load_dbase = titler_load_dbase;
-  s.titler_save_dbase = titler_save_dbase;
-  s.titler_save_clear_dbase = titler_save_clear_dbase;
-  s.titler_load_clear_dbase = titler_load_clear_dbase;
-  install_titler_file_services(s);
+  install_titler_file_services({
+      .titler_load_dbase = titler_load_dbase,
+      .titler_save_dbase = titler_save_dbase,
+      .titler_save_clear_dbase = titler_save_clear_dbase,
+      .titler_load_clear_dbase = titler_load_clear_dbase,
+  });
 }
 
 }  // namespace orvane::title_files

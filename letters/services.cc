@@ -106,10 +106,23 @@ void view_window_of_output(int* width, int* height) {
 
 void no_margin_hooks(generic_object3d*) {}
 
-constexpr titler_tools_services kToolStandIns = {default_lights, answer_0, no_margin_hooks};
-constexpr titler_editor_services kEditorStandIns = {answer_0,   snap_off,       no_refresh,    no_matrix_snap,
-                                                   no_vector_snap, answer_0, no_refresh, no_edit_window,
-                                                   no_draw_switch, snap_off};
+constexpr titler_tools_services kToolStandIns = {
+    .titler_get_lights = default_lights,
+    .titler_lights_changing = answer_0,
+    .titler_margin_hooks = no_margin_hooks,
+};
+constexpr titler_editor_services kEditorStandIns = {
+    .titler_grid_snap_on = answer_0,
+    .titler_grid_snap_world = snap_off,
+    .titler_conditional_unconstrain_mouse = no_refresh,
+    .titler_rotate_snap = no_matrix_snap,
+    .titler_rotate_snap_vector = no_vector_snap,
+    .titler_rotate_snap_on = answer_0,
+    .titler_conditional_unconstrain_rotate = no_refresh,
+    .titler_edit_window = no_edit_window,
+    .titler_set_edit_window_draw = no_draw_switch,
+    .titler_grid_snap_clip_world = snap_off,
+};
 int part_switches[3] = {1, 1, 1};
 int fill_part_on() { return part_switches[0]; }
 int outline_part_on() { return part_switches[1]; }
@@ -120,14 +133,42 @@ void set_dropshadow_part_on(int on) { part_switches[2] = on; }
 
 void no_forget(object*) {}
 
-constexpr keyframer_services kKeyframerStandIns = {answer_1, fill_part_on, outline_part_on, dropshadow_part_on, answer_0,
-                                                   no_camera, answer_0,  answer_0,   no_look_at, answer_0,
-                                                   no_refresh, no_handles, no_handles_at, set_fill_part_on,
-                                                   set_outline_part_on, set_dropshadow_part_on, no_forget};
+constexpr keyframer_services kKeyframerStandIns = {
+    .inq_keyframer_color_update = answer_1,
+    .inq_keyframer_set_fill_part = fill_part_on,
+    .inq_keyframer_set_outline_part = outline_part_on,
+    .inq_keyframer_set_dropshadow_part = dropshadow_part_on,
+    .anim_get_end_time = answer_0,
+    .get_keyframer_camera = no_camera,
+    .keyframer_camera_moving = answer_0,
+    .inq_previewing = answer_0,
+    .keyframer_get_look_at = no_look_at,
+    .anim_get_curr_time = answer_0,
+    .update_object_geometry_data = no_refresh,
+    .update_keyframer_tangent_agents = no_handles,
+    .destroy_keyframer_tangent_agents_time = no_handles_at,
+    .set_keyframer_set_fill_part = set_fill_part_on,
+    .set_keyframer_set_outline_part = set_outline_part_on,
+    .set_keyframer_set_dropshadow_part = set_dropshadow_part_on,
+    .keyframer_forget_object = no_forget,
+};
 constexpr render_services kRenderStandIns = {
-    no_warp_image,    answer_0,        wipes_without_background, keep_image,       no_reuse_switch,
-    answer_0,         answer_0,        answer_0,                 answer_0,         stored_soft_shadow_size,
-    store_soft_shadow_size, no_channel, not_background,          bag_into_buffer,  end_letter_pass};
+    .get_warp_image = no_warp_image,
+    .inq_rendering = answer_0,
+    .surface_bounds_equal_background = wipes_without_background,
+    .load_vorn_image = keep_image,
+    .set_vorn_segment_reuse = no_reuse_switch,
+    .inq_make_bitmaps = answer_0,
+    .inq_render_escape = answer_0,
+    .user_cancel_action = answer_0,
+    .inq_matte_alpha_target = answer_0,
+    .titler_get_soft_shadow_size = stored_soft_shadow_size,
+    .titler_set_soft_shadow_size = store_soft_shadow_size,
+    .get_bg_channel = no_channel,
+    .surface_is_background = not_background,
+    .do_render_bitmap = bag_into_buffer,
+    .titler_terminate_render_preproc = end_letter_pass,
+};
 int no_style_keys(const text_block*) { return 0; }
 float opaque(text_block*) { return 1.0f; }
 int block_still(text_block*) { return 0; }
@@ -136,11 +177,24 @@ int stored_dropshadows_only() { return dropshadows_only_value; }
 void store_dropshadows_only(int value) { dropshadows_only_value = value; }
 void colours_unchanged(vector*, int, text_block*, int, const float*) {}
 
-constexpr text_block_services kBlockStandIns = {no_style_keys, opaque, opaque, opaque,
-                                                stored_dropshadows_only, store_dropshadows_only,
-                                                block_still, block_still, block_still, block_still,
-                                                colours_unchanged, answer_0};
-constexpr preference_services kPreferenceStandIns = {output_720_486, view_window_of_output};
+constexpr text_block_services kBlockStandIns = {
+    .text_block_has_style_keyframe_list = no_style_keys,
+    .text_block_fill_alpha = opaque,
+    .text_block_outline_alpha = opaque,
+    .text_block_dropshadow_alpha = opaque,
+    .inq_text_block_dropshadows_only = stored_dropshadows_only,
+    .set_text_block_dropshadows_only = store_dropshadows_only,
+    .text_block_moving = block_still,
+    .text_block_rotating_or_scaling = block_still,
+    .text_block_fill_outline_animated = block_still,
+    .text_block_dropshadow_animated = block_still,
+    .letter_interpolate_style_keyframe_colors = colours_unchanged,
+    .inq_text_block_display_dropshadows = answer_0,
+};
+constexpr preference_services kPreferenceStandIns = {
+    .upref_get_output_res = output_720_486,
+    .upref_get_view_window_res = view_window_of_output,
+};
 
 titler_tools_services& tools() {
   static titler_tools_services t = kToolStandIns;

@@ -30,17 +30,12 @@
 #include "core/playback.h"
 #include "core/system.h"
 #include "core/termination.h"
-#include "database/install_prefs.h"
-#include "database/title_file.h"
-#include "formats/dispatch.h"
-#include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/termination.h"
-#include "render_output/install.h"
+#include "program/install.h"
 #include "titler/editor/control_window.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/titler.h"
-#include "widgets/api/widget_api.h"
 
 namespace {
 
@@ -121,12 +116,7 @@ int main(int argc, char** argv, char** envp) {
       break;
   }
 
-  installAlienImageFormats();
-  install_widget_library();
-  keyframing::install_keyframer();
-  rendering::install_render_pipeline();
-  preferences::install_preferences();
-  title_files::install_title_files();
+  install_program_services();
   gfx::set_input_closed_handler(input_closed);
   gfx::catch_termination_signals();
   set_termination_call(end_on_signal, nullptr);

@@ -234,11 +234,15 @@ void choose_preset(void* choice, void*, void*) {
   resolution_changed(s);
 }
 
-// To the right of the menu choice, top-aligned with it.
+// To the right of the menu choice, top-aligned with it; the fields go
+// along, or the window opens empty.
 void place_beside(demon* window, const demon* choice) {
   if (!window || !choice) return;
-  window->box[0] = s16(choice->box[0] + choice->box[2]);
-  window->box[1] = s16(choice->box[1] + choice->box[3] - window->box[3]);
+  const int16_t dx = s16(choice->box[0] + choice->box[2] - window->box[0]);
+  const int16_t dy = s16(choice->box[1] + choice->box[3] - window->box[3] - window->box[1]);
+  window->box[0] = s16(window->box[0] + dx);
+  window->box[1] = s16(window->box[1] + dy);
+  recursive_move_demon(window->first_kid, dx, dy);
 }
 
 void choose_print(void* choice, void*, void*) {

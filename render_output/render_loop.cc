@@ -61,7 +61,12 @@ void close_note(void* note) {
 }
 void* open_note(const char* text, int font, int x, int y) { return widget_inform(text, font, x, y); }
 
-constexpr render_dialogs kWidgetDialogs = {message, widget_ask_yes_no, open_note, close_note};
+constexpr render_dialogs kWidgetDialogs = {
+    .message = message,
+    .ask_yes_no = widget_ask_yes_no,
+    .inform = open_note,
+    .close_inform = close_note,
+};
 
 render_dialogs& dialogs() {
   static render_dialogs d = kWidgetDialogs;

@@ -473,7 +473,10 @@ void render_with_soft_shadows(ImageObject* source, ImageObject* target, ImageBou
 
     if (run_soft) {
       zero_alpha_image(T, size);
-      render_triangle_bag(run, k, T, O, size, 3, 0);
+      // The second pass takes the first field's lines from the first pass at
+      // its end, and the blur and every step before that read this field's
+      // lines alone: it renders only those.
+      render_triangle_bag(run, k, T, O, size, second_field && first_field_result ? mask : 3, 0);
       if (inq_render_escape()) {
         destroy_static_images();
         return;

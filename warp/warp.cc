@@ -29,7 +29,11 @@ warp_mesh_state* own_identity_mesh() {
   return &mesh;
 }
 
-constexpr warp_keyframer_services kStandIns = {answer_0, answer_0, own_identity_mesh};
+constexpr warp_keyframer_services kStandIns = {
+    .inq_warp_mesh_on = answer_0,
+    .inq_moves_mode = answer_0,
+    .keyframer_get_warp_mesh_state = own_identity_mesh,
+};
 
 warp_keyframer_services& keyframer() {
   static warp_keyframer_services k = kStandIns;

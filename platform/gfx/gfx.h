@@ -404,6 +404,10 @@ void noise(Device dev, int ticks);
 // runs, and from then on qread returns NULLDEV at once.
 Device qread(std::int16_t* value);
 Device qtest();  // the device of the first entry, 0 when empty or closed
+// Where the pointer was when the first entry, a mouse button, came, once
+// (a second call answers false); false for other entries and for ones
+// entered by qenter.
+bool qtake_position(int* x, int* y);
 void qenter(Device dev, std::int16_t value);
 void qreset();
 int getbutton(Device dev);

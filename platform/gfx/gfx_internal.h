@@ -125,6 +125,7 @@ struct timer {
 struct queue_entry {
   Device dev;
   std::int16_t value;
+  int x = -1, y = -1;  // the pointer when a button came; -1 unknown
 };
 
 struct context {

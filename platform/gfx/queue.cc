@@ -21,7 +21,7 @@ constexpr std::int64_t tick_us = 1000000 / 60;
 bool valid(Device dev) { return dev > 0 && dev < MAXDEVICE; }
 bool is_timer(Device dev) { return dev >= TIMER0 && dev <= TIMER3; }
 
-void push(Device dev, int value, bool activity) {
+void push(Device dev, int value, bool activity, int x = -1, int y = -1) {
   context& c = C();
   int cap = std::max(cfg().queue_capacity, 2);
   if (static_cast<int>(c.queue.size()) >= cap - 1) {
@@ -29,7 +29,7 @@ void push(Device dev, int value, bool activity) {
     if (c.queue.empty() || c.queue.back().dev != QFULL) c.queue.push_back({QFULL, 0});
     return;
   }
-  c.queue.push_back({dev, static_cast<std::int16_t>(value)});
+  c.queue.push_back({dev, static_cast<std::int16_t>(value), x, y});
   if (activity) c.last_activity_us = now_us();
 }
 
@@ -91,7 +91,13 @@ void on_screen_event(const screen::event& e) {
       if (!valid(e.device)) break;
       c.state[e.device] = e.value;
       if (e.device == CAPSLOCKKEY && e.value) c.caps_on = !c.caps_on;
-      if (c.queued[e.device]) enqueue(e.device, e.value);
+      if (c.queued[e.device]) {
+        const bool mouse = e.device == LEFTMOUSE || e.device == MIDDLEMOUSE || e.device == RIGHTMOUSE;
+        if (mouse)
+          push(e.device, e.value, true, e.x, e.y);
+        else
+          enqueue(e.device, e.value);
+      }
       if (e.kind == screen::event_kind::key && e.value && c.queued[KEYBD]) {
         bool shift = c.state[LEFTSHIFTKEY] || c.state[RIGHTSHIFTKEY];
         if (int ch = screen::key_char(e.device, shift, c.caps_on)) enqueue(KEYBD, ch);
@@ -232,6 +238,18 @@ Device qread(std::int16_t* value) {
       else std::this_thread::sleep_for(std::chrono::microseconds(wait));
     }
   }
+}
+
+bool qtake_position(int* x, int* y) {
+  ensure_init();
+  pump();
+  context& c = C();
+  if (c.closed || c.queue.empty() || c.queue.front().x < 0) return false;
+  queue_entry& e = c.queue.front();
+  *x = e.x;
+  *y = e.y;
+  e.x = e.y = -1;
+  return true;
 }
 
 Device qtest() {

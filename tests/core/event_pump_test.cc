@@ -160,6 +160,45 @@ TEST_F(EventPumpTest, TheMouseIsPolledWhileMovingAndQueuedAfterHalfASecondStill)
   EXPECT_FALSE(gfx::isqueued(gfx::MOUSEX));
 }
 
+// A hand that moves onto a button, clicks and moves on while the program
+// is busy: the press and the release are taken where they came, after a
+// move there, and the pointer's last place comes after them.
+TEST_F(EventPumpTest, PressesThatCameWhileBusyAreTakenWhereThePointerWasThen) {
+  window(200, 300, 400, 300);
+  gfx::inject_pointer(300, 400);
+  gfx::qreset();
+  gl_input.mouse_queued = 0;
+  gfx::unqdevice(gfx::MOUSEX);
+  gfx::unqdevice(gfx::MOUSEY);
+  got g = next();
+  ASSERT_EQ(g.kind, 1);
+  ASSERT_EQ(g.x, 300);
+  // All of it before the next read.
+  gfx::inject_pointer(450, 520);
+  gfx::inject_button(gfx::LEFTMOUSE, true);
+  gfx::inject_button(gfx::LEFTMOUSE, false);
+  gfx::inject_pointer(250, 350);
+  const struct {
+    int kind, code, x, y;
+  } want[] = {{1, -1, 450, 520}, {4, 'a', 450, 520}, {4, 'A', 450, 520}, {1, -1, 250, 350}};
+  for (const auto& w : want) {
+    g = next();
+    EXPECT_EQ(g.result, 1);
+    EXPECT_EQ(g.kind, w.kind) << w.x << ", " << w.y;
+    if (w.code >= 0) {
+      EXPECT_EQ(g.code, w.code);
+    }
+    EXPECT_EQ(g.x, w.x);
+    EXPECT_EQ(g.y, w.y);
+  }
+  // Entered presses (played events) carry no place and go where the pointer is.
+  gl_input.cursor[0] = 260;
+  gl_input.cursor[1] = 360;
+  g = feed(gfx::LEFTMOUSE, 1);
+  EXPECT_EQ(g.kind, 4);
+  EXPECT_EQ(g.x, 260);
+}
+
 TEST_F(EventPumpTest, OnlyTheLowSixteenBitsOfWaitCount) {
   gfx::qreset();
   EXPECT_EQ(next(65536).result, 0);

@@ -56,6 +56,41 @@ TEST_P(WorkPool, AStopBetweenPiecesStartsNoMoreAndLeavesNothingRunning) {
   EXPECT_EQ(started.load(), after);
 }
 
+// The workers may take every piece before the calling thread takes one: the
+// test is asked while it waits all the same. Here the workers' pieces wait
+// for more answers than the run has pieces, which only those asked while
+// waiting can give.
+TEST_P(WorkPool, TheTestIsAskedWhileTheCallerWaitsForTheWorkersPieces) {
+  if (GetParam() < 2) GTEST_SKIP() << "every piece runs on the calling thread";
+  const int count = 4 * GetParam();
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> checks{0};
+  std::atomic<bool> timed_out{false};
+  EXPECT_TRUE(work_pool_run(
+      count,
+      [&](int) {
+        if (std::this_thread::get_id() == caller) {
+          // Long enough for the workers to take pieces too.
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          return;
+        }
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (checks.load() < count + 3)
+          if (std::chrono::steady_clock::now() > give_up) {
+            timed_out = true;
+            return;
+          } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+          }
+      },
+      [&] {
+        checks++;
+        return false;
+      }));
+  EXPECT_FALSE(timed_out.load()) << "the test was not asked while the workers ran their pieces";
+  EXPECT_EQ(work_pool_busy(), 0);
+}
+
 TEST_P(WorkPool, ARunInsideAPieceAndAJobBesideARunBothEnd) {
   std::atomic<int> inner{0};
   EXPECT_TRUE(work_pool_run(8, [&](int) { work_pool_run(5, [&](int) { inner++; }); }));

@@ -69,8 +69,8 @@ class PrefsDialog : public testing::Test {
     const char* old = std::getenv("HOME");
     old_home = old ? old : "";
     setenv("HOME", home.c_str(), 1);
-    previous = install_titler_file_services({});
-    install_titler_file_services(previous);
+    previous = install_titler_prefs_services({});
+    install_titler_prefs_services(previous);
     install_preferences();
     ASSERT_EQ(startup_test::start_titler(), 0);
     window = upref_dialog();
@@ -78,7 +78,7 @@ class PrefsDialog : public testing::Test {
   }
   void TearDown() override {
     push_pref_editors();
-    install_titler_file_services(previous);
+    install_titler_prefs_services(previous);
     setenv("HOME", old_home.c_str(), 1);
     fs::remove_all(home);
   }
@@ -96,7 +96,7 @@ class PrefsDialog : public testing::Test {
   }
   fs::path home;
   std::string old_home;
-  titler_file_services previous{};
+  titler_prefs_services previous{};
   demon* window = nullptr;
 };
 

@@ -110,7 +110,7 @@ TEST(FontObject, ALoadAgainIsAFreshCopyWhileTheFileIsUnchanged) {
   EXPECT_NE(first->outline_font->reserved1, 0x1234);
   fs::remove(name + ".kfnt");
   EXPECT_EQ(create_font_object(nullptr, name.c_str(), nullptr), nullptr);
-  for (font* f : {first, second, third, fourth}) send_message(&f->base.header, 1);
+  for (font* f : {first, second, third, fourth}) send_message(&f->base.header, kMsgDestroy);
   forget_kept_fonts();
   fs::remove_all(folder);
 }

@@ -311,6 +311,37 @@ TEST_F(RenderEditor, SizesOutsideTheRendererRangeAreRefusedAndTheOldSizeStays) {
   EXPECT_STREQ(label_of(s->resolution_switch), "Custom Resolution (800x600 pixels)");
 }
 
+// Each pop-up opens beside its menu entry with every field and its check
+// button inside it, the second time as the first: a window moved without
+// its kids shows empty.
+TEST_F(RenderEditor, ThePopUpsOpenBesideTheirEntryWithTheirFieldsInside) {
+  show();
+  for (int round = 0; round < 2; ++round)
+    for (const char* entry : {"Print...", "Custom..."}) {
+      SCOPED_TRACE(std::string(entry) + " round " + std::to_string(round));
+      choose(s->resolution_menu, entry);
+      const bool print = std::strcmp(entry, "Print...") == 0;
+      iris_window_demon* popup = print ? s->print_window : s->custom_window;
+      const demon* by = print ? s->print_choice : s->custom_choice;
+      ASSERT_TRUE(popup->popped);
+      EXPECT_EQ(popup->box[0], by->box[0] + by->box[2]);
+      int kids = 0;
+      auto inside = [&](auto&& self, const demon* d) -> void {
+        for (const demon* k = d->first_kid; k; k = k->next_sibling, ++kids) {
+          EXPECT_TRUE(k->box[0] >= popup->box[0] && k->box[1] >= popup->box[1] &&
+                      k->box[0] + k->box[2] <= popup->box[0] + popup->box[2] &&
+                      k->box[1] + k->box[3] <= popup->box[1] + popup->box[3])
+              << "(" << k->box[0] << ", " << k->box[1] << ") " << k->box[2] << " x " << k->box[3] << " outside ("
+              << popup->box[0] << ", " << popup->box[1] << ") " << popup->box[2] << " x " << popup->box[3];
+          self(self, k);
+        }
+      };
+      inside(inside, popup);
+      EXPECT_GE(kids, print ? 8 : 4);
+      pushWidget(popup);
+    }
+}
+
 TEST_F(RenderEditor, PresetsUpdateAndUndo) {
   const struct {
     const char* entry;

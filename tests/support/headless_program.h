@@ -12,15 +12,10 @@
 #include <string>
 
 #include "core/system.h"
-#include "database/install_prefs.h"
-#include "database/title_file.h"
-#include "formats/dispatch.h"
-#include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
-#include "render_output/install.h"
+#include "program/install.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/titler.h"
-#include "widgets/api/widget_api.h"
 
 namespace orvane::support {
 
@@ -49,14 +44,9 @@ inline titler* start_headless_program(const headless_start& how, std::string* fo
   gfx::reset();
   gfx::settings().screen_width = how.screen_width;
   gfx::settings().screen_height = how.screen_height;
-  // What main installs, in its order; the image formats of other programs
-  // too, which a render to disk writes through.
-  installAlienImageFormats();
-  install_widget_library();
-  keyframing::install_keyframer();
-  rendering::install_render_pipeline();
-  preferences::install_preferences();
-  title_files::install_title_files();
+  // What main installs; the image formats of other programs too, which a
+  // render to disk writes through.
+  install_program_services();
   if (system_init() == -1) return nullptr;
   char* argv[] = {nullptr};
   if (init_application(0, argv) != 0 || !the_titler) return nullptr;

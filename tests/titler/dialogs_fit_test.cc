@@ -68,7 +68,7 @@ TEST_P(DialogsFit, EveryDialogLiesWholeOnTheScreenWithItsControlsInside) {
   if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "no built fonts";
   const startup_test::screen s = GetParam();
   ASSERT_EQ(startup_test::start_titler(s), 0);
-  setQuibBatchMode();
+  // Windows open (headless): a window is kept on the screen as it opens.
   for (const dialog& d : kDialogs) {
     SCOPED_TRACE(d.name);
     if (d.open) d.open();
@@ -146,7 +146,8 @@ TEST_P(DialogsFit, EveryDialogWindowOpensItsOwnWindowAndEveryWayOutLeavesNothing
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DialogsFit,
-                         testing::Values(startup_test::screen{1280, 1024}, startup_test::screen{1152, 900}),
+                         testing::Values(startup_test::screen{1280, 1024}, startup_test::screen{1152, 900},
+                                         startup_test::screen{640, 512}),
                          [](const auto& info) { return std::to_string(info.param.width) + "wide"; });
 
 }  // namespace

@@ -7,6 +7,7 @@
 // redrawn, no frame lines left), and a control of the control window under
 // it still answers a click.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +27,9 @@
 
 namespace {
 
-// Screen pixels of the 1280 x 1024 screen, y upwards as the program counts.
+// Pixels of the program's screen, y upwards as the program counts: the
+// whole 1280 x 1024 X screen, or a small screen of the program's size
+// setting, which its window shows in the middle of the X screen.
 struct spot {
   int x = 0, y = 0;
 };
@@ -36,16 +39,33 @@ struct area {
 constexpr int kTitleBar = 22;  // the window manager's, above each window
 
 enum class mode { text, moves, render };
-constexpr spot kModeButton[] = {{135, 421}, {252, 421}, {369, 421}};
+
+struct screen_layout {
+  int w, h;
+  spot modes[3];  // TEXT, MOVES, RENDER
+  // On the control window's own ground left of its panels, where no move
+  // hilites anything (on the small screen under a label of the Target
+  // dialog too).
+  spot park;
+  int left() const { return (1280 - w) / 2; }
+  int top() const { return (1024 - h) / 2; }
+};
+const screen_layout kLarge = {1280, 1024, {{135, 421}, {252, 421}, {369, 421}}, {54, 440}},
+                    kSmall = {640, 512, {{76, 282}, {179, 282}, {281, 282}}, {20, 240}};
 
 // One way out of a dialog: a click on a spot of it, or a key typed with the
-// pointer over the dialog's title panel; closes: the window goes away.
+// pointer over the dialog's title panel; closes: the window goes away. The
+// clicks first are made in the opened dialog before it, and change what it
+// shows (a kind's own panel); a way that keeps what they chose changes the
+// screen under the dialog too, and the next way puts it back.
 struct way {
   const char* name;
   enum { click, typed, close_box } kind;
   spot at;          // click
   const char* keys;  // typed
   bool closes;
+  std::vector<spot> first = {};
+  bool restores = true;
 };
 
 // A control of the control window that answers a click by changing the
@@ -64,12 +84,18 @@ struct dialog_case {
   area window;  // the content, without the title bar
   std::vector<way> ways;
   std::vector<probe> probes;
+  // Clicks that show the window the opener lies in (each changes what
+  // lies in shown), and that take it away again before the probes.
+  std::vector<spot> setup = {}, teardown = {};
+  area shown = {};
 };
 
 // The yes/no bar across the top of a dialog window.
 spot yes_of(area a) { return {a.x + a.w - 70, a.y + a.h - 35}; }
 spot no_of(area a) { return {a.x + a.w - 25, a.y + a.h - 35}; }
 spot bar_of(area a) { return {a.x + 40, a.y + a.h - 35}; }
+
+spot close_box_of(area a) { return {a.x + 11, a.y + a.h + 11}; }
 
 way Y(area a, bool closes = true) { return {"Y", way::click, yes_of(a), nullptr, closes}; }
 way N(area a) { return {"N", way::click, no_of(a), nullptr, true}; }
@@ -87,11 +113,35 @@ const probe kWireframe = {"wireframe", {80, 465}, {70, 456, 20, 20}, {80, 465}};
 const probe kSelectBlock = {"select block", {258, 250}, {248, 241, 20, 20}, {258, 250}};
 const probe kWordWrap = {"word wrap", {258, 160}, {248, 151, 20, 20}, {258, 160}};
 const probe kKern = {"kern", {258, 130}, {248, 121, 20, 20}, {258, 130}};
+// The MOVES panel: "color update", and ROLL (its panel takes the place of
+// the keyframe buttons) put back by KEYFRAME.
+const probe kColorUpdate = {"color update", {310, 187}, {300, 178, 20, 20}, {310, 187}};
+const probe kRoll = {"ROLL", {251, 380}, {70, 180, 150, 80}, {133, 380}};
+
+// The Target dialog's kind switches.
+constexpr spot kWindowKind = {94, 296}, kDiskKind = {219, 296}, kRecorderKind = {366, 296};
+way no_compare(way w) {
+  w.restores = false;
+  return w;
+}
+way with_kind(const char* name, spot kind, way w, bool restores = true) {
+  w.name = name;
+  w.first = {kind};
+  w.restores = restores;
+  return w;
+}
 
 std::vector<dialog_case> cases() {
   const area lights = {100, 600, 300, 294}, fill = {20, 600, 270, 290}, outline = {310, 600, 270, 395},
              shadow = {600, 600, 270, 360}, font_load = {65, 45, 300, 300}, ascii_load = {115, 75, 300, 300},
-             ascii_save = {115, 45, 300, 300}, title_load = {65, 90, 300, 300}, title_save = {65, 90, 300, 300};
+             ascii_save = {115, 45, 300, 300}, title_load = {65, 90, 300, 300}, title_save = {65, 90, 300, 300},
+             keyframe_edit = {0, 180, 540, 418}, numeric = {0, 180, 250, 280}, motion = {0, 180, 250, 280},
+             image_tool = {20, 80, 380, 480}, colour_tool = {20, 180, 280, 348}, prefs = {200, 200, 395, 315},
+             video_setup = {490, 342, 300, 340}, swatch_tool = {420, 250, 360, 700};
+  // The Fill Editor's surface kinds and its preview, whose press opens the
+  // kind's tool.
+  const spot fill_editor = {150, 292}, constant = {100, 783}, image = {100, 730}, preview = {225, 769};
+  const spot fill_close = close_box_of(fill), prefs_close = close_box_of(prefs);
   return {
       {"Time", mode::render, kTimeLabel.press, kTimeWindow,
        {Y(kTimeWindow), N(kTimeWindow), box(), key("Escape"), key("Return")},
@@ -114,6 +164,27 @@ std::vector<dialog_case> cases() {
       {"write text file", mode::text, {328, 61}, ascii_save, {box()}, {kWordWrap}},
       {"load", mode::text, {120, 376}, title_load, {box()}, {kSelectBlock}},
       {"save", mode::text, {238, 376}, title_save, {box()}, {kSelectBlock}},
+      {"Target with each kind", mode::render, kTargetLabel.press, kTargetWindow,
+       {with_kind("Window, N", kWindowKind, N(kTargetWindow)),
+        with_kind("Digital Disk Recorder, Escape", kRecorderKind, key("Escape")),
+        with_kind("Window, Y", kWindowKind, Y(kTargetWindow), false),
+        with_kind("Disk, Y", kDiskKind, Y(kTargetWindow))},
+       {kTimeLabel}},
+      {"Keyframe Edit", mode::moves, {326, 215}, keyframe_edit, {box()}, {kColorUpdate}},
+      {"Numeric Control", mode::moves, {326, 240}, numeric, {box()}, {kRoll}},
+      {"Motion Control", mode::moves, {152, 240}, motion, {box()}, {kRoll}},
+      {"Fill Image Tool", mode::text, preview, image_tool, {Y(image_tool, false), box()}, {kKern},
+       {fill_editor, image}, {constant, fill_close}, fill},
+      {"Fill Color", mode::text, preview, colour_tool,
+       {{"N", way::click, {273, 504}, nullptr, false}, box()}, {kTitleSafe}, {fill_editor, constant}, {fill_close},
+       fill},
+      {"Video Setup", mode::text, {489, 405}, video_setup,
+       {Y(video_setup), N(video_setup), key("Escape"), key("Return"), box()}, {kWordWrap}, {{318, 465}},
+       {prefs_close}, prefs},
+      // N puts back the colours the preferences hold, which the view's
+      // lines take then (they start white): last, and not compared.
+      {"Swatch Tool", mode::text, {303, 405}, swatch_tool, {box(), no_compare(N(swatch_tool))}, {kWordWrap},
+       {{318, 465}}, {prefs_close}, prefs},
   };
 }
 
@@ -139,6 +210,15 @@ struct screen_grab {
     // Rows from the top of the grab, which lies kTitleBar above the area.
     if (where) *where = {a.x + x0, a.y + a.h + kTitleBar - 1 - y1, x1 - x0 + 1, y1 - y0 + 1};
     return n;
+  }
+  // Kept beside the screens of a failed run, to compare with.
+  void keep(const std::string& path) const {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_RGB;
+    if (w > 0) png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
   }
 };
 
@@ -167,8 +247,15 @@ class DialogsOutside : public testing::Test {
   }
 
   // The program under X, after its start-up events played.
-  void start() {
+  static inline screen_layout on = kLarge;
+
+  void start(const screen_layout& layout = kLarge) {
     ASSERT_FALSE(import.empty() || xdotool.empty()) << "needs ImageMagick and xdotool";
+    on = layout;
+    if (layout.w == 1280)
+      unsetenv("ORVANE_SCREEN_SIZE");
+    else
+      setenv("ORVANE_SCREEN_SIZE", (std::to_string(layout.w) + "x" + std::to_string(layout.h)).c_str(), 1);
     s = std::make_unique<shared>();
     ASSERT_FALSE(s->server.display.empty()) << "Xvfb did not start";
     char name[] = "/tmp/orvane-dialogs-XXXXXX";
@@ -195,32 +282,31 @@ class DialogsOutside : public testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
 
-  static std::string x_y(int y) { return std::to_string(1023 - y); }
+  static std::string x_y(int y) { return std::to_string(on.top() + on.h - 1 - y); }
   void xdo(const std::vector<std::string>& args, int settle_ms = 200) {
     std::vector<std::string> full = {xdotool};
     full.insert(full.end(), args.begin(), args.end());
     ASSERT_EQ(outside::run(full), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
   }
-  void move(spot p) { xdo({"mousemove", std::to_string(p.x), x_y(p.y)}, 100); }
+  void move(spot p) { xdo({"mousemove", std::to_string(on.left() + p.x), x_y(p.y)}, 100); }
   void click(spot p) {
     move(p);
     xdo({"click", "1"}, 250);
   }
-  // On the control window's own ground left of its panels, where no move
-  // hilites anything: what the pointer left gets its box out, and the
+  // What the pointer left gets its box out, and on the large screen the
   // control window keeps the focus (its title bar is drawn by it).
-  void park() { move({54, 440}); }
+  void park() { move(on.park); }
 
   // The area and the title bar above it, cut to the screen.
   screen_grab grab(area a) {
     screen_grab g;
-    const int x0 = std::max(a.x, 0), x1 = std::min(a.x + a.w, 1280);
-    const int y0 = std::max(a.y, 0), y1 = std::min(a.y + a.h + kTitleBar, 1024);
+    const int x0 = std::max(a.x, 0), x1 = std::min(a.x + a.w, on.w);
+    const int y0 = std::max(a.y, 0), y1 = std::min(a.y + a.h + kTitleBar, on.h);
     g.a = {x0, y0, x1 - x0, y1 - y0 - kTitleBar};
     const std::string file = s->dir + "/grab.png";
-    const std::string crop = std::to_string(x1 - x0) + "x" + std::to_string(y1 - y0) + "+" + std::to_string(x0) + "+" +
-                             std::to_string(1024 - y1);
+    const std::string crop = std::to_string(x1 - x0) + "x" + std::to_string(y1 - y0) + "+" +
+                             std::to_string(on.left() + x0) + "+" + std::to_string(on.top() + on.h - y1);
     if (outside::run({import, "-display", s->server.display, "-window", "root", "-crop", crop, file}) == 0)
       outside::read_rgb(file, &g.w, &g.h, &g.rgb);
     return g;
@@ -239,6 +325,18 @@ class DialogsOutside : public testing::Test {
     }
     return n;
   }
+  // The area once three grabs in a row agree: a window the setup opened is
+  // drawn whole, and the pointer's last move is taken.
+  screen_grab steady(area a) {
+    screen_grab last = grab(a);
+    for (int attempt = 0, same = 0; attempt < 25 && same < 2; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      screen_grab now = grab(a);
+      same = now.rgb == last.rgb ? same + 1 : 0;
+      last = std::move(now);
+    }
+    return last;
+  }
   static std::string file_name(const std::string& text) {
     std::string out;
     for (char c : text) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -246,7 +344,7 @@ class DialogsOutside : public testing::Test {
   }
 
   void enter(mode m) {
-    click(kModeButton[static_cast<int>(m)]);
+    click(on.modes[static_cast<int>(m)]);
     park();
   }
 
@@ -256,8 +354,8 @@ class DialogsOutside : public testing::Test {
     const area& a = d.window;
     EXPECT_GE(a.x, 0);
     EXPECT_GE(a.y, 0);
-    EXPECT_LE(a.x + a.w, 1280);
-    EXPECT_LE(a.y + a.h + kTitleBar, 1024);
+    EXPECT_LE(a.x + a.w, on.w);
+    EXPECT_LE(a.y + a.h + kTitleBar, on.h);
     for (int attempt = 0; attempt < 2; ++attempt) {
       click(d.opener);
       park();
@@ -274,7 +372,7 @@ class DialogsOutside : public testing::Test {
         click(w.at);
         break;
       case way::close_box:
-        click({d.window.x + 11, d.window.y + d.window.h + 11});
+        click(close_box_of(d.window));
         break;
       case way::typed:
         move(bar_of(d.window));
@@ -286,7 +384,17 @@ class DialogsOutside : public testing::Test {
 
   void run_case(const dialog_case& d) {
     enter(d.in);
-    const screen_grab before = grab(d.window);
+    for (spot at : d.setup) {
+      // A click the program missed while busy is made again, as a hand
+      // would on seeing nothing happen.
+      const screen_grab unset = steady(d.shown);
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        click(at);
+        park();
+        if (settle(unset, true, 200) > 200) break;
+      }
+    }
+    const screen_grab before = steady(d.window);
     ASSERT_GT(before.w, 0);
     bool seen = false;
     for (const way& w : d.ways) {
@@ -294,6 +402,16 @@ class DialogsOutside : public testing::Test {
       ASSERT_TRUE(open(d, before)) << d.name << " did not open";
       if (!seen) keep_screen(file_name(d.name) + "_open");
       seen = true;
+      if (!w.first.empty()) {
+        const screen_grab opened = grab(d.window);
+        for (spot at : w.first) {
+          click(at);
+          park();
+        }
+        // A panel of its own in the place of the last one.
+        EXPECT_GT(settle(opened, true, 2000), 2000u) << w.name << ": its choice drew nothing";
+        keep_screen(file_name(d.name) + "_" + file_name(w.name));
+      }
       take(d, w);
       if (!w.closes) {
         // Answered and still whole on the screen; the close box takes it
@@ -301,6 +419,12 @@ class DialogsOutside : public testing::Test {
         const std::size_t covered = static_cast<std::size_t>(d.window.w) * d.window.h / 4;
         EXPECT_GT(settle(before, true, covered), covered) << w.name << " closed it";
         take(d, box());
+      }
+      if (!w.restores) {
+        // Closed; the next way puts back what this one kept.
+        const std::size_t covered = static_cast<std::size_t>(d.window.w) * d.window.h / 4;
+        EXPECT_LT(settle(before, false, covered), covered) << w.name << " left the window on the screen";
+        continue;
       }
       area where;
       const std::size_t left = settle(before, false, kPointerMarks, &where);
@@ -310,9 +434,14 @@ class DialogsOutside : public testing::Test {
         // Looked at when the run fails; the close box, so that the next
         // dialog finds the screen free.
         keep_screen(file_name(d.name) + "_after_" + file_name(w.name));
+        before.keep(s->dir + "/" + file_name(d.name) + "_before_" + file_name(w.name) + ".png");
         take(d, box());
         return;
       }
+    }
+    for (spot at : d.teardown) {
+      click(at);
+      park();
     }
     for (const probe& p : d.probes) {
       SCOPED_TRACE(p.name);
@@ -320,9 +449,54 @@ class DialogsOutside : public testing::Test {
       click(p.press);
       park();
       EXPECT_GT(settle(quiet, true, 20), 20u) << p.name << " does not answer after " << d.name;
-      click(p.undo);
-      park();
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        click(p.undo);
+        park();
+        if (settle(quiet, false, kPointerMarks) <= kPointerMarks) break;
+      }
     }
+  }
+
+  // The share of the area's pixels that have its commonest colour: near
+  // one for a window opened with nothing drawn in it.
+  static double plainness(const screen_grab& g) {
+    std::vector<std::uint32_t> colours;
+    for (std::size_t i = 0; i + 2 < g.rgb.size(); i += 3)
+      colours.push_back(static_cast<std::uint32_t>(g.rgb[i]) << 16 | g.rgb[i + 1] << 8 | g.rgb[i + 2]);
+    if (colours.empty()) return 1;
+    std::sort(colours.begin(), colours.end());
+    std::size_t best = 0;
+    for (std::size_t i = 0, j = 0; i < colours.size(); i = j) {
+      while (j < colours.size() && colours[j] == colours[i]) ++j;
+      best = std::max(best, j - i);
+    }
+    return static_cast<double>(best) / static_cast<double>(colours.size());
+  }
+
+  // The render setup editor in the Target dialog's Disk panel: its
+  // resolution menu's "Custom..." opens a pop-up beside the menu with its
+  // fields drawn in it, the pop-up's check button takes the size and
+  // closes it, and N leaves the screen as it was.
+  void run_custom_resolution() {
+    enter(mode::render);
+    const area popup = {225, 0, 205, 110}, inside = {235, 5, 185, 95};
+    const screen_grab before = grab(kTargetWindow);
+    const dialog_case target = {"Target", mode::render, kTargetLabel.press, kTargetWindow, {}, {}};
+    ASSERT_TRUE(open(target, before));
+    const screen_grab opened = grab(popup);
+    move({279, 266});  // resolution:
+    xdo({"mousedown", "1"}, 400);
+    move({152, 16});  // Custom...
+    xdo({"mouseup", "1"}, 400);
+    EXPECT_GT(settle(opened, true, 5000), 5000u) << "no pop-up opened";
+    keep_screen("custom_resolution_open");
+    EXPECT_LT(plainness(grab(inside)), 0.7) << "the pop-up opened empty";
+    // Its check button, reached straight from the menu.
+    click({405, 86});
+    EXPECT_LE(settle(opened, false, kPointerMarks), kPointerMarks) << "the pop-up stays";
+    click(no_of(kTargetWindow));
+    park();
+    EXPECT_LE(settle(before, false, kPointerMarks), kPointerMarks) << "N left the dialog or its marks";
   }
 };
 
@@ -334,6 +508,21 @@ TEST_F(DialogsOutside, EachDialogOpensWholeAndEveryWayOutLeavesThePanelsAnswerin
     run_case(d);
     if (HasFatalFailure()) return;
   }
+  SCOPED_TRACE("Custom Resolution");
+  run_custom_resolution();
+}
+
+// The small screen's layout: the Target dialog, the largest, lies whole in
+// the top left corner of a 640 x 512 screen over the control window, which
+// comes over the view there; N and Escape close it and leave the RENDER
+// panel as it was, and the control window's title safe switch under it
+// answers.
+TEST_F(DialogsOutside, OnA640WideScreenTheTargetDialogLiesWholeAndClosesCleanly) {
+  start(kSmall);
+  if (HasFatalFailure()) return;
+  const area target = {0, 0, 460, 460};
+  const probe title_safe = {"title safe", {29, 359}, {19, 350, 20, 20}, {29, 359}};
+  run_case({"Target", mode::render, {171, 86}, target, {N(target), key("Escape")}, {title_safe}});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/demon_names.h"
 #include "core/event_loop.h"
 #include "core/gl.h"
+#include "core/plane_geometry.h"
 #include "core/smpte.h"
 #include "core/window_demon.h"
 #include "titler/editor/debug_aids.h"
@@ -184,6 +185,9 @@ demon* titler_create_menu(void*, void*) {
 
   send_message(w, kMsgPop, inq_demon_god());
   if (view) send_message(view, kMsgPop, inq_demon_god());
+  // A screen too narrow for the two side by side would hide every button
+  // under the view: the control window comes over it.
+  if (view && overlap_box(w->box, view->box) && w->window >= 0) gl_win_pop(w->window);
   return w;
 }
 

@@ -14,6 +14,7 @@
 #include "text/style_keyframe.h"
 #include "titler/editor/current_block.h"
 #include "titler/editor/line_layout.h"
+#include "titler/editor/startup.h"
 #include "titler/editor/titler.h"
 #include "titler/editor/titler_services.h"
 #include "titler/tools/margins.h"
@@ -28,15 +29,6 @@ agent* as_agent(demon* d) {
   for (object_class* c = d ? d->cls : nullptr; c; c = c->superclass)
     if (c == Agent_Class) return static_cast<agent*>(d);
   return nullptr;
-}
-
-// Stand-in until start-up's geometric state is shared: the insertion point
-// at the left margin, a point size and two leadings below the camera
-// window's top.
-void init_geometric_state_stand_in(titler* t) {
-  float top = t->insertion_point.y;
-  if (camera* c = t->edit_camera) top = position(&c->base.header).y + c->window[kWindowHeight] / 2;
-  t->insertion_point = {titler_left_margin(t), top - t->point_size - 2 * t->leading, 0};
 }
 
 void redraw(titler* t) { send_message(t->event_demon, kMsgDraw, nullptr, nullptr); }
@@ -137,7 +129,7 @@ void destroy_letter(titler* t, letter* l, bool its_agent) {
     titler_destroy_block(t, b);
     if (was_current) t->current_block = titler_new_text_block(t);
   }
-  if (!any_letter(t)) init_geometric_state_stand_in(t);
+  if (!any_letter(t)) init_titler_geometric_state(t);
 }
 
 }  // namespace

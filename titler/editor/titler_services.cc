@@ -169,16 +169,62 @@ void output_size(int* width, int* height) {
 int answer_1() { return 1; }
 
 constexpr titler_keyframer_services kKeyframerStandIns = {
-    no_keyframer, answer_0, resize_nothing, nothing, nothing, nothing_at, nothing, no_object,
-    no_keyframe_data, nothing, nothing_at, nothing, nothing, nothing, nothing,
-    nothing, nothing, nothing, no_part_button, no_style_menu, nothing_but, keep_record_time, delete_allowed,
-    nothing, nothing};
-constexpr titler_file_services kFileStandIns = {no_title_files, no_title_files, no_clear, reset_clear_title, nothing,
-                                                no_upref_dialog, answer_1};
+    .add_keyframer = no_keyframer,
+    .anim_get_start_time = answer_0,
+    .keyframer_resize = resize_nothing,
+    .keyframer_update = nothing,
+    .keyframer_update_draw = nothing,
+    .keyframer_update_time = nothing_at,
+    .keyframer_reset_keyframes = nothing,
+    .get_curr_keyframe_object = no_object,
+    .update_object_keyframe_data = no_keyframe_data,
+    .keyframer_enable_blocks = nothing,
+    .destroy_keyframer_tangent_agents = nothing_at,
+    .erase_all_keyframes = nothing,
+    .keyframer_new_keyframe = nothing,
+    .keyframer_get_camera = nothing,
+    .keyframer_put_camera = nothing,
+    .push_motion_control_menu = nothing,
+    .push_numeric_control_menu = nothing,
+    .push_keyframe_edit_menu = nothing,
+    .set_keyframer_part_button = no_part_button,
+    .set_keyframer_style_menu = no_style_menu,
+    .update_all_but = nothing_but,
+    .keyframer_get_record = keep_record_time,
+    .keyframer_get_delete = delete_allowed,
+    .keyframer_light_change_time = nothing,
+    .keyframer_background_change_time = nothing,
+};
+constexpr titler_file_services kFileStandIns = {
+    .titler_load_dbase = no_title_files,
+    .titler_save_dbase = no_title_files,
+    .titler_save_clear_dbase = no_clear,
+    .titler_load_clear_dbase = reset_clear_title,
+};
+constexpr titler_prefs_services kPrefsStandIns = {
+    .upref_initialize = nothing,
+    .create_upref_dialog = no_upref_dialog,
+    .upref_check_warp_mesh = answer_1,
+};
 constexpr titler_render_services kRenderStandIns = {
-    no_renderer, nothing,     no_snapshot,             keep_soft_shadow, answer_0,         nothing_at, output_size,
-    answer_1,    standin_background, state_image, keep_background_surface, keep_bg_channel, empty_image_tool,
-    background_time_only, nothing, no_reveal, no_player_source};
+    .add_renderer = no_renderer,
+    .destroy_all_images = nothing,
+    .test_render_preproc = no_snapshot,
+    .titler_set_soft_shadow = keep_soft_shadow,
+    .setting_target = answer_0,
+    .set_block_user_cancel = nothing_at,
+    .render_patchbay_get_resolution = output_size,
+    .render_patchbay_use_input_res = answer_1,
+    .get_background_state = standin_background,
+    .get_background_image = state_image,
+    .set_background_surface = keep_background_surface,
+    .set_bg_channel = keep_bg_channel,
+    .create_image_tool = empty_image_tool,
+    .set_image_time = background_time_only,
+    .public_configure_renderer = nothing,
+    .render_preproc_reveal = no_reveal,
+    .player_source = no_player_source,
+};
 
 titler_keyframer_services& keyframer() {
   static titler_keyframer_services s = kKeyframerStandIns;
@@ -186,6 +232,10 @@ titler_keyframer_services& keyframer() {
 }
 titler_file_services& files() {
   static titler_file_services s = kFileStandIns;
+  return s;
+}
+titler_prefs_services& prefs() {
+  static titler_prefs_services s = kPrefsStandIns;
   return s;
 }
 titler_render_services& render() {
@@ -253,9 +303,13 @@ titler_file_services install_titler_file_services(const titler_file_services& s)
   take(files().titler_save_dbase, s.titler_save_dbase, kFileStandIns.titler_save_dbase);
   take(files().titler_save_clear_dbase, s.titler_save_clear_dbase, kFileStandIns.titler_save_clear_dbase);
   take(files().titler_load_clear_dbase, s.titler_load_clear_dbase, kFileStandIns.titler_load_clear_dbase);
-  take(files().upref_initialize, s.upref_initialize, kFileStandIns.upref_initialize);
-  take(files().create_upref_dialog, s.create_upref_dialog, kFileStandIns.create_upref_dialog);
-  take(files().upref_check_warp_mesh, s.upref_check_warp_mesh, kFileStandIns.upref_check_warp_mesh);
+  return previous;
+}
+titler_prefs_services install_titler_prefs_services(const titler_prefs_services& s) {
+  titler_prefs_services previous = prefs();
+  take(prefs().upref_initialize, s.upref_initialize, kPrefsStandIns.upref_initialize);
+  take(prefs().create_upref_dialog, s.create_upref_dialog, kPrefsStandIns.create_upref_dialog);
+  take(prefs().upref_check_warp_mesh, s.upref_check_warp_mesh, kPrefsStandIns.upref_check_warp_mesh);
   return previous;
 }
 titler_render_services install_titler_render_services(const titler_render_services& s) {
@@ -313,9 +367,9 @@ int titler_load_dbase(titler* t, const char* path) { return files().titler_load_
 int titler_save_dbase(titler* t, const char* path) { return files().titler_save_dbase(t, path); }
 int titler_save_clear_dbase(titler* t) { return files().titler_save_clear_dbase(t); }
 int titler_load_clear_dbase(titler* t) { return files().titler_load_clear_dbase(t); }
-void upref_initialize() { files().upref_initialize(); }
-demon* create_upref_dialog(demon* parent, void* record) { return files().create_upref_dialog(parent, record); }
-int upref_check_warp_mesh() { return files().upref_check_warp_mesh(); }
+void upref_initialize() { prefs().upref_initialize(); }
+demon* create_upref_dialog(demon* parent, void* record) { return prefs().create_upref_dialog(parent, record); }
+int upref_check_warp_mesh() { return prefs().upref_check_warp_mesh(); }
 
 Widget add_renderer(demon* parent, int x, int y, int width, int height, titler* t, demon** background_dialog) {
   return render().add_renderer(parent, x, y, width, height, t, background_dialog);

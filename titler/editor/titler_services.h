@@ -1,6 +1,6 @@
 #pragma once
 // What the editor asks of the subsystems built above it: the keyframer, the
-// title files and preferences, and the render pipeline. Each installs its
+// title files, the preferences and the render pipeline. Each installs its
 // table at start-up; until then every slot is a stand-in that does the least
 // the editor needs (panels that exist but are empty, files that are not
 // written). Null slots keep the stand-ins. The output resolution is real and
@@ -97,8 +97,11 @@ struct titler_file_services {
   // on a small screen) and the title name ("Title Name: unnamed").
   int (*titler_save_clear_dbase)(titler* t);
   int (*titler_load_clear_dbase)(titler* t);
-  // Preferences. Stand-ins: nothing read; the dialog is an empty hidden
-  // window.
+};
+
+// The preferences, which install their own table.
+struct titler_prefs_services {
+  // Stand-ins: nothing read; the dialog is an empty hidden window.
   void (*upref_initialize)();
   demon* (*create_upref_dialog)(demon* parent, void* record);
   // The preference that asks for the warp mesh's self-crossing check.
@@ -163,6 +166,7 @@ demon* create_empty_window(const char* title, int width, int height);
 // Each returns the previous table.
 titler_keyframer_services install_titler_keyframer_services(const titler_keyframer_services& s);
 titler_file_services install_titler_file_services(const titler_file_services& s);
+titler_prefs_services install_titler_prefs_services(const titler_prefs_services& s);
 titler_render_services install_titler_render_services(const titler_render_services& s);
 
 Widget add_keyframer(demon* parent, int x, int y, int width, int height, camera* edit_camera, set** block_set,

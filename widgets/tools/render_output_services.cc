@@ -31,9 +31,21 @@ demon* no_image_file_tool(const char*, int, int, int, int, const char*, int, ren
 }
 
 constexpr render_output_services kStandIns = {
-    no_tool,           no_tool,          no_preread,          no_render_editor,    no_editor_call,
-    no_interval_editor, no_editor_call,  no_editor_call,      no_state,            no_preview_editor,
-    no_speed_editor,   standard_resolution, follows_source,   no_notify,           no_image_file_tool,
+    .preread_image_file_set = no_tool,
+    .test_missing_field_files = no_tool,
+    .preread_image_file = no_preread,
+    .add_disk_render_editor = no_render_editor,
+    .update_file_naming_td = no_editor_call,
+    .add_interval_editor = no_interval_editor,
+    .activate_interval_editor = no_editor_call,
+    .deactivate_interval_editor = no_editor_call,
+    .interval_editor_state = no_state,
+    .add_preview_editor = no_preview_editor,
+    .add_speed_editor = no_speed_editor,
+    .get_render_output_resolution = standard_resolution,
+    .get_render_output_resolution_type = follows_source,
+    .notify_preview_editor_resolution = no_notify,
+    .add_image_file_tool = no_image_file_tool,
 };
 
 render_output_services& table() {

@@ -437,6 +437,10 @@ TEST_F(FramesEndToEnd, KeptLetterGeometryNeverOutlivesAnEdit) {
   };
   title_.look().outline.bevel = 1;
   set_bevelling(255);
+  // A mesh's key holds the tolerance the mesh before it left, which for a
+  // render's first mesh the render before it left: from a program's second
+  // render on, a render leaves what it found.
+  render_frame();
   // The edits add up: the bevel's own edits come while it is on, the warp
   // key bends the warp switched on before it, and the style key, which the
   // letters follow from then on, comes last.
@@ -446,7 +450,12 @@ TEST_F(FramesEndToEnd, KeptLetterGeometryNeverOutlivesAnEdit) {
     const kept_mesh_stats warm = get_kept_mesh_stats();
     EXPECT_TRUE(render_frame() == before) << "a frame from kept meshes differs";
     const kept_mesh_stats again = get_kept_mesh_stats();
-    if (!warp_toggle) { EXPECT_GT(again.hits, warm.hits); }
+    // The same title again: every face, band and bevel comes from what was
+    // kept, none is made again.
+    if (!warp_toggle) {
+      EXPECT_GT(again.hits, warm.hits);
+      EXPECT_EQ(again.misses, warm.misses);
+    }
     e.apply(title_, cam_);
     const frame_pixels edited = render_frame();
     const kept_mesh_stats after = get_kept_mesh_stats();

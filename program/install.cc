@@ -1,0 +1,21 @@
+#include "program/install.h"
+
+#include "database/install_prefs.h"
+#include "database/title_file.h"
+#include "formats/dispatch.h"
+#include "keyframer/panel.h"
+#include "render_output/install.h"
+#include "widgets/api/widget_api.h"
+
+namespace orvane {
+
+void install_program_services() {
+  installAlienImageFormats();
+  install_widget_library();
+  keyframing::install_keyframer();
+  rendering::install_render_pipeline();
+  preferences::install_preferences();
+  title_files::install_title_files();
+}
+
+}  // namespace orvane
