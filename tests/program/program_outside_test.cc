@@ -181,21 +181,14 @@ class LiveInput : public testing::Test {
     ASSERT_EQ(outside::run(full), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
   }
-  // One move straight onto the point, given back once the program read it
-  // (its record names it): it reads its input in order, one event acted on
-  // before the next is read, so whatever came before the move is done. A
-  // hand waits to see the window a click opens; under load that can take
-  // seconds.
+  // One move straight onto the point, given back once the program read it:
+  // a hand waits to see the window a click opened, which under load can
+  // take seconds.
   void move_to(int x, int y, int settle_ms = 250) {
-    const std::size_t from = golden::slurp(record).size();
+    const std::size_t from = outside::record_size(record);
     xdo({"mousemove", std::to_string(x), x_y(y)}, settle_ms);
-    const std::string line = "266 " + std::to_string(x) + " " + std::to_string(y) + " ";
-    for (int waited = 0; waited < 120000; waited += 50) {
-      const std::string text = "\n" + golden::slurp(record);
-      if (text.find("\n" + line, from) != std::string::npos) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ADD_FAILURE() << "the program did not read the move to " << x << " " << y;
+    EXPECT_TRUE(outside::record_reads(record, from, "266 " + std::to_string(x) + " " + std::to_string(y) + " "))
+        << "the program did not read the move to " << x << " " << y;
   }
   // One move straight onto the point from wherever the pointer is, and a
   // click there.
@@ -418,12 +411,16 @@ TEST_F(LiveInput, EscapeStopsAPreviewAndARenderOnceEach) {
       n += e.path().extension() == ".rgb" && e.last_write_time() > since;
     return n;
   };
+  // Settled is no new frame for three seconds: under load one frame can
+  // take longer than a second.
   auto frames_once = [&](std::filesystem::file_time_type since, bool settled) {
     std::size_t last = frames_since(since);
-    for (int waited = 0; waited <= 20000; waited += 1000) {
+    int quiet = 0;
+    for (int waited = 0; waited <= 60000; waited += 1000) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1000));
       const std::size_t now = frames_since(since);
-      if (settled ? now == last && now > 0 : now > 0) return true;
+      quiet = now == last ? quiet + 1 : 0;
+      if (settled ? quiet >= 3 && now > 0 : now > 0) return true;
       last = now;
     }
     grab_box({0, 0, 0, 0});  // the screen stays behind in the folder
@@ -441,8 +438,12 @@ TEST_F(LiveInput, EscapeStopsAPreviewAndARenderOnceEach) {
     xdo({"mousemove", "1100", x_y(40)});
     ASSERT_TRUE(frames_once(start, false)) << "the render did not start";
     const std::size_t early = frames_since(start);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    EXPECT_GT(frames_since(start), early) << "the render stopped without an Escape";
+    bool more = false;
+    for (int waited = 0; waited < 30000 && !more; waited += 250) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      more = frames_since(start) > early;
+    }
+    EXPECT_TRUE(more) << "the render stopped without an Escape";
     xdo({"key", "Escape"});
     ASSERT_TRUE(frames_once(start, true)) << "Escape did not stop the render";
     EXPECT_LT(frames_since(start), 5000u);
