@@ -3,10 +3,11 @@
 # UndefinedBehaviorSanitizer in build-asan/, and runs every test headless;
 # runs the fast test binaries once more, each whole in one process with its
 # cases shuffled (seed 1 unless ORVANE_TEST_SEED=<seed> names another; the
-# seed is printed); then builds the threaded render tests alone (the worker pool, the
-# scanline renderer's bands, channels read on the workers, the mesher on the
-# workers, the soft shadow's rows and whole renders on 1, 4 and 16 workers)
-# with ThreadSanitizer in build-tsan/ and runs them.
+# seed is printed), and the editor's and the database's tests shuffled in
+# shards of one process each; then builds the threaded render tests alone
+# (the worker pool, the scanline renderer's bands, channels read on the
+# workers, the mesher on the workers, the soft shadow's rows and whole renders
+# on 1, 4 and 16 workers) with ThreadSanitizer in build-tsan/ and runs them.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/setup-debian.sh
@@ -23,20 +24,31 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
 seed=${ORVANE_TEST_SEED:-1}
 echo "test.sh: the fast test binaries shuffled, seed $seed"
 mkdir -p build-asan/shuffled
+# "name" runs the binary whole; "name shard count" runs one of count shards
+# of its cases, each shard one process (GoogleTest's sharding).
 shuffled() {
-  local log="$PWD/build-asan/shuffled/$1.log"
-  if ! (cd build-asan/tests && "./$1" --gtest_shuffle --gtest_random_seed="$seed") > "$log" 2>&1; then
+  local name=$1 shard=${2:-} count=${3:-}
+  local log="$PWD/build-asan/shuffled/$name${shard:+.$shard}.log" env=() again=""
+  if [ -n "$shard" ]; then
+    env=(GTEST_TOTAL_SHARDS="$count" GTEST_SHARD_INDEX="$shard")
+    again="GTEST_TOTAL_SHARDS=$count GTEST_SHARD_INDEX=$shard "
+  fi
+  if ! (cd build-asan/tests && env "${env[@]}" "./$name" --gtest_shuffle --gtest_random_seed="$seed") > "$log" 2>&1; then
     tail -n 80 "$log"
-    echo "test.sh: $1 failed shuffled; repeat with: ORVANE_TEST_SEED=$seed, or in build-asan/tests:" \
-      "./$1 --gtest_shuffle --gtest_random_seed=$seed"
+    echo "test.sh: $name failed shuffled; repeat with: ORVANE_TEST_SEED=$seed, or in build-asan/tests:" \
+      "$again./$name --gtest_shuffle --gtest_random_seed=$seed"
     return 1
   fi
 }
 export -f shuffled
 export seed
-printf '%s\n' core_tests core_e2e_tests gfx_tests screen_tests fm_tests sgi_image_tests image_tests \
-  window_machine_tests scene_tests scene_render_tests scene_ui_tests scene_e2e_tests letters_tests text_style_tests warp_tests text_tests \
-  text_e2e_tests converters_tests widgets_tests output_format_tests | xargs -P "$jobs" -I{} bash -c 'shuffled {}'
+{
+  printf '%s\n' 'titler_tests 0 3' 'titler_tests 1 3' 'titler_tests 2 3' 'database_tests 0 2' 'database_tests 1 2' \
+    program_tests
+  printf '%s\n' core_tests core_e2e_tests gfx_tests screen_tests fm_tests sgi_image_tests image_tests \
+    window_machine_tests scene_tests scene_render_tests scene_ui_tests scene_e2e_tests letters_tests \
+    text_style_tests warp_tests text_tests text_e2e_tests converters_tests widgets_tests output_format_tests
+} | xargs -P "$jobs" -I{} bash -c 'shuffled {}'
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_TSAN=ON -DORVANE_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target core_tests scene_render_tests mesher_threads_tests image_tests \
   render_output_tests

@@ -534,7 +534,7 @@ int demon_box_out(object* o, void* sender, void* argument, void*) {
     return send_message(d, kMsgPush, sender, record);
   }
   if (d->kid_under_cursor && record) {
-    record->code = 44;
+    record->code = kMsgBoxOut;
     send_message(d->kid_under_cursor, kMsgBoxOut, d, record);
     d->kid_under_cursor = nullptr;
   }
@@ -558,16 +558,16 @@ int demon_loc_move(object* o, void*, void* argument, void*) {
     if (picked == k) {
       result = send_message(k, record->code, d, record);
     } else {
-      record->code = 44;
+      record->code = kMsgBoxOut;
       send_message(k, kMsgBoxOut, d, record);
       d->kid_under_cursor = picked;
       if (picked) {
-        record->code = 43;
+        record->code = kMsgBoxIn;
         result = send_message(picked, kMsgBoxIn, d, record);
         // The box-in alone leaves the new kid's own parts unpicked until
         // the next move: the first press there would be lost.
         if (d->kid_under_cursor == picked) {
-          record->code = 45;
+          record->code = kMsgLocatorMoved;
           result = send_message(picked, kMsgLocatorMoved, d, record);
         }
       } else {
@@ -578,9 +578,9 @@ int demon_loc_move(object* o, void*, void* argument, void*) {
     d->kid_under_cursor = pick();
     if (demon* nk = d->kid_under_cursor) {
       demon_cursor(d, position, 0);
-      record->code = 43;
+      record->code = kMsgBoxIn;
       send_message(nk, kMsgBoxIn, d, record);
-      record->code = 45;
+      record->code = kMsgLocatorMoved;
       result = send_message(nk, kMsgLocatorMoved, d, record);
     } else {
       demon_cursor(d, position, 2);
@@ -603,7 +603,7 @@ int demon_pop(object* o, void* sender, void*, void*) {
   add_demon(d, parent);
   d->popped = 255;
   event draw{};
-  draw.code = 19;
+  draw.code = kMsgDemonDraw;
   return send_message(d, kMsgDemonDraw, d, &draw);
 }
 
@@ -612,7 +612,7 @@ int demon_push(object* o, void*, void*, void*) {
   if (!d) return 0;
   if (d->first_kid && d->first_kid->popped) {
     event e{};
-    e.code = 47;
+    e.code = kMsgPush;
     send_message(d->first_kid, kMsgPush, d, &e);
   }
   // A push-when-left demon answers box out by pushing itself: not again here.

@@ -276,7 +276,7 @@ int get_keyword(FILE* file) {
       if (!get_token(file, 1, &x, 0) || !get_token(file, 1, &y, 0)) return 0;
       if (current && current_parent) {
         event move{};
-        move.code = 24;
+        move.code = kMsgMoveBy;
         move.x = box_value(static_cast<long long>(x) + current_parent->box[0] - current->box[0]);
         move.y = box_value(static_cast<long long>(y) + current_parent->box[1] - current->box[1]);
         send_message(current, kMsgMoveBy, nullptr, &move);

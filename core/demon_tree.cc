@@ -134,11 +134,11 @@ void recursive_move_demon(demon* d, int16_t dx, int16_t dy) {
 void draw_ui() {
   if (!demon_god) return;
   event out{};
-  out.code = 44;
+  out.code = kMsgBoxOut;
   out.propagate = 255;
   send_message(demon_god, kMsgBoxOut, nullptr, &out);
   event draw{};
-  draw.code = 19;
+  draw.code = kMsgDemonDraw;
   draw.propagate = 255;
   send_message(demon_god, kMsgDemonDraw, nullptr, &draw);
 }

@@ -116,17 +116,17 @@ void bump() { bump_flag = 255; }
 void unbump() { bump_flag = 0; }
 
 int translate_event(int kind, int code, const int16_t* position, event* record) {
-  record->code = 36;
+  record->code = kMsgIdle;
   switch (kind) {
     case 1:
       if (position[0] == record->x && position[1] == record->y) return 0;
       filter_position(position, record);
-      record->code = 45;
+      record->code = kMsgLocatorMoved;
       return 255;
     case 2:
       filter_position(position, record);
       record->keystroke = static_cast<int16_t>(code);
-      record->code = 48;
+      record->code = kMsgKeystroke;
       return 255;
     case 4:
       filter_position(position, record);
@@ -135,7 +135,7 @@ int translate_event(int kind, int code, const int16_t* position, event* record) 
     case 8:
       if (none_event_demon) {
         event tick{};
-        tick.code = 36;
+        tick.code = kMsgIdle;
         send_message(none_event_demon, kMsgIdle, nullptr, &tick);
         return 0;
       }
@@ -251,7 +251,7 @@ int dispatch_loop(int play, int record, int step, const char* play_name, const c
   std::fflush(stdout);
   int16_t x = 0, y = 0;
   gl_get_valuator(&x, &y);
-  the_record.code = 45;
+  the_record.code = kMsgLocatorMoved;
   the_record.x = x;
   the_record.y = y;
   the_record.propagate = 255;

@@ -60,7 +60,7 @@ void take_pointer(iris_window_demon* d, demon* parent) {
   demon* k = parent->kid_under_cursor;
   if (!k || k == d || !in_box(d->box, at)) return;
   event out{};
-  out.code = 44;
+  out.code = kMsgBoxOut;
   out.x = x;
   out.y = y;
   send_message(k, kMsgBoxOut, parent, &out);
@@ -83,7 +83,7 @@ int popup(iris_window_demon* d, demon* parent, bool draw) {
   take_pointer(d, parent);
   if (!draw) return 0;
   event e{};
-  e.code = 19;
+  e.code = kMsgDemonDraw;
   return send_message(d, kMsgDemonDraw, d, &e);
 }
 
@@ -154,7 +154,7 @@ int pushdown_iris_window(object* o, void*, void*, void*) {
   iris_window_demon* d = as_window(o);
   if (!d) return 0;
   event out{};
-  out.code = 44;
+  out.code = kMsgBoxOut;
   out.propagate = 255;
   send_message(d, kMsgBoxOut, d, &out);
   // Never the parent's window it was hidden under.
@@ -201,7 +201,7 @@ int iris_demon_draw(object* o, void* sender, void* record, void*) {
   gl_win_orig(&x, &y);
   if (d->window >= 0 && (x != d->box[0] || y != d->box[1])) {
     event move{};
-    move.code = 24;
+    move.code = kMsgMoveBy;
     move.x = static_cast<int16_t>(x - d->box[0]);
     move.y = static_cast<int16_t>(y - d->box[1]);
     demon_move(d, nullptr, &move);

@@ -359,11 +359,11 @@ void keyframer_enable_blocks() {
         if (c == Generic_Agent_Class) {
           static_cast<generic_agent*>(k)->enabled = 255;
           event visibility = {};
-          visibility.code = 89;
+          visibility.code = kMsgAgentMotionPathVisibility;
           visibility.value = state().motion_paths_shown;
           send_message(k, kMsgAgentMotionPathVisibility, nullptr, &visibility);
           event on = visibility;
-          on.code = 90;
+          on.code = kMsgAgentMotionPathOnOff;
           send_message(k, kMsgAgentMotionPathOnOff, nullptr, &on);
           break;
         }
@@ -565,7 +565,7 @@ int create_keytime_dialog(demon*, int x, int y, const char* prompt, int* cell) {
   if (field) {
     destroy_iclist(&field->value_list);
     event key = {};
-    key.code = 48;
+    key.code = kMsgKeystroke;
     key.keystroke = 13;
     send_message(field, kMsgKeystroke, nullptr, &key);
     int value = 0;

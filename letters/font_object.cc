@@ -38,7 +38,7 @@ std::string file_bytes(const std::string& path, bool* read) {
   return bytes;
 }
 
-// A clear loads the default font again and a title load the fonts it names,
+// A clear loads the default font again and a title's load the fonts it names,
 // and flattening and meshing every character is most of that. The last few
 // readings are kept with the bytes they were made from; a file that still
 // holds those bytes is copied from its reading instead. Each caller gets a

@@ -562,11 +562,11 @@ void SegedTryFileNames(demon* tool, const char* path, int length) {
     redraw(s->select_segment);
   }
   event input{};
-  input.code = 52;
+  input.code = kMsgGetInputEnable;
   send_message(s->browser, kMsgGetInputEnable, nullptr, &input);
   const int16_t was = input.value;
   input = event{};
-  input.code = 51;
+  input.code = kMsgSetInputEnable;
   input.value = 255;
   send_message(s->browser, kMsgSetInputEnable, nullptr, &input);
   if (r->path_field) send_message(r->path_field, kMsgSetValue, nullptr, const_cast<char*>(directory.c_str()));
@@ -575,7 +575,7 @@ void SegedTryFileNames(demon* tool, const char* path, int length) {
   // The browser's input goes back to what it was.
   if (image_file_tool_state_of(tool) != s) return;
   input = event{};
-  input.code = 51;
+  input.code = kMsgSetInputEnable;
   input.value = was;
   send_message(s->browser, kMsgSetInputEnable, nullptr, &input);
 }

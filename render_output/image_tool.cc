@@ -134,7 +134,7 @@ demon* create_image_tool(int x, int y, int width, int height, const char* label,
   for (int i = 0; i < kImageToolMachines; ++i) kMachines[i].create(&d->menus[i], tool, state);
 
   ic answer{};
-  answer.code = 71;
+  answer.code = kMsgSpecial;
   answer.receiver = tool;
   if (generic_demon* bar = create_yes_no_demon(nullptr, width - 2 * m, 50, label, 0, 255, 0, 0, &answer))
     place_widget(bar, tool, m, height - m - 50);

@@ -526,7 +526,7 @@ int interval_editor_b1_down(object* o, void*, void* record, void*) {
   demon* under = nullptr;
   if (e->first_kid) {
     event pick = *r;
-    pick.code = 21;
+    pick.code = kMsgPick;
     send_message(e->first_kid, kMsgPick, e, &pick);
     under = pick.picked;
   }

@@ -18,6 +18,7 @@
 
 #include "core/demon_draw.h"
 #include "core/generic_demon.h"
+#include "core/gl.h"
 #include "core/window_demon.h"
 #include "image/disk_machine.h"
 #include "render_output/file_probe.h"
@@ -234,14 +235,22 @@ void choose_preset(void* choice, void*, void*) {
   resolution_changed(s);
 }
 
-// To the right of the menu choice, top-aligned with it; the fields go
-// along, or the window opens empty.
+constexpr int kTitleBar = 22;  // the window manager's, above a window
+
+// Beside the chosen row, its top level with the row's, kept on the screen
+// with its title bar; its widgets move with it.
 void place_beside(demon* window, const demon* choice) {
   if (!window || !choice) return;
-  const int16_t dx = s16(choice->box[0] + choice->box[2] - window->box[0]);
-  const int16_t dy = s16(choice->box[1] + choice->box[3] - window->box[3] - window->box[1]);
-  window->box[0] = s16(window->box[0] + dx);
-  window->box[1] = s16(window->box[1] + dy);
+  int x = choice->box[0] + choice->box[2], y = choice->box[1] + choice->box[3] - window->box[3];
+  int16_t screen[2] = {0, 0};
+  gl_inq_screen_size(screen);
+  if (screen[0] > 0) x = std::min(x, screen[0] - window->box[2]);
+  if (screen[1] > 0) y = std::min(y, screen[1] - window->box[3] - kTitleBar);
+  x = std::max(x, 0);
+  y = std::max(y, 0);
+  const int16_t dx = s16(x - window->box[0]), dy = s16(y - window->box[1]);
+  window->box[0] = s16(x);
+  window->box[1] = s16(y);
   recursive_move_demon(window->first_kid, dx, dy);
 }
 
@@ -296,11 +305,11 @@ void commit_typing(iris_window_demon* window, std::initializer_list<demon*> fiel
   for (demon* f : fields) ours = ours || f == client;
   if (!ours) return;
   event key{};
-  key.code = 48;
+  key.code = kMsgKeystroke;
   key.keystroke = 13;
   send_message(client, kMsgKeystroke, nullptr, &key);
   event out{};
-  out.code = 44;
+  out.code = kMsgBoxOut;
   send_message(client, kMsgBoxOut, nullptr, &out);
 }
 
@@ -411,7 +420,12 @@ void choose_file_format(void* choice, void*, void*) {
   const bool follows = s->value.naming_follows_format == 1;
   if (follows) {
     file_naming& n = s->value.naming;
-    copy_field(n.prefix, sizeof n.prefix, row.prefix);
+    // A prefix the operator typed stays; the one the last format gave
+    // follows the new format.
+    const int was = s->value.format_index;
+    const bool typed = was >= 0 && was < static_cast<int>(format_rows.size()) &&
+                       format_rows[static_cast<size_t>(was)].prefix != n.prefix;
+    if (!typed) copy_field(n.prefix, sizeof n.prefix, row.prefix);
     copy_field(n.suffix, sizeof n.suffix, row.suffix);
     set_text(s->prefix_field, n.prefix);
     set_text(s->suffix_field, n.suffix);

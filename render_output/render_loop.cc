@@ -32,6 +32,7 @@
 #include "image/image.h"
 #include "image/recorder_machine.h"
 #include "image/window/window_machine.h"
+#include "platform/gfx/gfx.h"
 #include "keyframer/driver.h"
 #include "keyframer/keyframer.h"
 #include "keyframer/warp_keys.h"
@@ -812,6 +813,8 @@ void start_render(render_setup* setup) {
     char text[64];
     std::snprintf(text, sizeof text, "rendering %lld of %lld\n", frame + 1LL, r.last + 1LL);
     set_time_label(r, text);
+    // The count shows while the render runs, not only when it is done.
+    gfx::gflush();
     bool finished = true;
     for (int f = r.fields ? 1 : 0; f >= 0; --f) {
       if (!render_pass(r, frame, f)) {

@@ -48,7 +48,7 @@ void target_state_feedback_update(target_state* target) {
   if (!field) return;
   const time_state* time = get_time_state();
   event e{};
-  e.code = 51;
+  e.code = kMsgSetInputEnable;
   e.value = static_cast<int16_t>(time->start != time->end ? 255 : 0);
   auto* slider = static_cast<demon*>(field->user_data);
   if (slider) send_message(slider, kMsgSetInputEnable, nullptr, &e);

@@ -1256,6 +1256,21 @@ void write_solid(span* s, float z, unsigned char* out, short composite) {
   write_pixel(&f, out, out, composite);
 }
 
+// write_solid's pixel, R_State left as it leaves it. A full, opaque
+// fragment hides its background and the span's shading is memoised, so the
+// pixel is the same in every column and line of the span: it is made once.
+uint32_t solid_pixel(span* s, float z, short composite) {
+  if (s->solid_bytes_composite == composite) {
+    std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
+    return s->solid_bytes;
+  }
+  unsigned char bytes[4] = {0, 0, 0, 0};
+  write_solid(s, z, bytes, composite);
+  std::memcpy(&s->solid_bytes, bytes, 4);
+  s->solid_bytes_composite = composite;
+  return s->solid_bytes;
+}
+
 }  // namespace
 
 namespace {
@@ -1274,13 +1289,11 @@ namespace {
     if (!solid_span) return;
     solid[x].owner = nullptr;
     unsigned char* o = out + 4 * x;
-    if (solid_span == written) {
-      std::memcpy(o, &written_bytes, 4);
-    } else {
-      write_solid(solid_span, solid[x].z, o, composite);
+    if (solid_span != written) {
+      written_bytes = solid_pixel(solid_span, solid[x].z, composite);
       written = solid_span;
-      std::memcpy(&written_bytes, o, 4);
     }
+    std::memcpy(o, &written_bytes, 4);
     return;
   }
   written = nullptr;  // shading below changes R_State
@@ -1354,11 +1367,7 @@ void resolve_with_runs(unsigned char* out, int first, int last, short composite)
   {
     double kept[8];
     std::memcpy(kept, &R_State[R_RED], sizeof kept);
-    for (int i = 0; i < n; i++) {
-      unsigned char bytes[4] = {0, 0, 0, 0};
-      write_solid(runs[i].s, runs[i].z, bytes, composite);
-      std::memcpy(&runs[i].bytes, bytes, 4);
-    }
+    for (int i = 0; i < n; i++) runs[i].bytes = solid_pixel(runs[i].s, runs[i].z, composite);
     std::memcpy(&R_State[R_RED], kept, sizeof kept);
   }
   span* written = nullptr;

@@ -56,6 +56,10 @@ struct span {
   uint16_t shade_memo_flags;
   float shade_memo_values[6];  // r, g, b, tr, tg, tb of the fragment
   double shade_memo_state[8];  // R_State slots 8 ... 15 after evaluation
+  // The pixel a solid run of the span comes out as, once made, for the
+  // composite flag solid_bytes_composite (-1: not made yet).
+  int32_t solid_bytes_composite;
+  uint32_t solid_bytes;
 };
 
 // Whether an attribute function's result depends only on its records' c

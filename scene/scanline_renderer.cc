@@ -141,6 +141,7 @@ span* alloc_span(int record_count) {
   s->record_count = record_count;
   s->shade_constant = 0;
   s->shade_memo_valid = 0;
+  s->solid_bytes_composite = -1;
   s->varied_depth = 0;
   return s;
 }
@@ -1173,18 +1174,24 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
     }
     frames_in_bands++;
     std::vector<int> band_status(static_cast<size_t>(bands), kRenderDone);
-    open_shared_channel_frame();
-    bool all = work_pool_run(
-        bands,
-        [&](int b) {
-          staged_sink sink;
-          sink.rows = rows;
-          sink.row_bytes = row_bytes;
-          int y0 = b * lines, y1 = y0 + lines < height ? y0 + lines : height;
-          band_status[static_cast<size_t>(b)] = render_band(plan, y0, y1, sink);
-        },
-        [] { return escape_function && escape_function() != 0; });
-    close_shared_channel_frame();
+    // The calling thread asks after each band it renders itself; when the
+    // workers take every band first it would not ask at all, so it also asks
+    // once before handing them out.
+    bool all = false;
+    if (!(escape_function && escape_function() != 0)) {
+      open_shared_channel_frame();
+      all = work_pool_run(
+          bands,
+          [&](int b) {
+            staged_sink sink;
+            sink.rows = rows;
+            sink.row_bytes = row_bytes;
+            int y0 = b * lines, y1 = y0 + lines < height ? y0 + lines : height;
+            band_status[static_cast<size_t>(b)] = render_band(plan, y0, y1, sink);
+          },
+          [] { return escape_function && escape_function() != 0; });
+      close_shared_channel_frame();
+    }
     status = all ? kRenderDone : kRenderStopped;
     for (int s : band_status)
       if (s == kRenderFailed)

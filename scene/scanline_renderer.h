@@ -39,7 +39,9 @@ inline constexpr int kRenderFailed = 0;    // out of memory: frame abandoned, er
 // Stops the frame loop before a line when non-zero; 0 at start.
 extern int32_t EXIT;
 
-// Polled once after every line; a non-zero answer stops the frame. Null removes it.
+// Polled once after every line (on several workers: before the bands and
+// after each band the calling thread renders); a non-zero answer stops the
+// frame. Null removes it.
 void set_render_escape_function(int (*fn)(void));
 
 // Renders over the background image into the target image, both through

@@ -92,7 +92,7 @@ void make_home_button(view_demon* v) {
 void draw_area(view_demon* v) {
   if (!v->drawing_area) return;
   event e{};
-  e.code = 19;
+  e.code = kMsgDemonDraw;
   send_message(v->drawing_area, kMsgDemonDraw, v, &e);
 }
 
@@ -166,7 +166,7 @@ int switch_border_buffering(view_demon* v, int want_double) {
       v->drawing_area->procedures[kGenDraw] = skip_draw;
     }
     event e{};
-    e.code = 19;
+    e.code = kMsgDemonDraw;
     send_message(v->parent, kMsgDemonDraw, nullptr, &e);
     if (v->drawing_area) v->drawing_area->procedures[kGenDraw] = saved;
   }

@@ -25,7 +25,7 @@ inline void make_keyed_view(bench_view& v, float point_size, int rows, int per_r
       update_text_block_agent(static_cast<generic_agent*>(agent));
     }
     event e{};
-    e.code = 86;
+    e.code = kMsgAgentAddKeyframe;
     e.value = cell;
     send_message(agent, kMsgAgentAddKeyframe, nullptr, &e);
     keyframing::master_keyframe* k = keyframing::alloc_master_keyframe();

@@ -94,7 +94,7 @@ void count_frame(int) { ++frames_done; }
 
 void type_key(titler* t, int key) {
   event e = {};
-  e.code = 48;
+  e.code = kMsgKeystroke;
   e.keystroke = static_cast<int16_t>(key);
   titler_process_keystroke(t, &e);
 }

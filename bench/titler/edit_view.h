@@ -87,7 +87,7 @@ struct bench_view {
 // The event demon's draw, as a redraw of the edit window sends it.
 inline void event_draw(bench_view& v) {
   event e{};
-  e.code = 19;
+  e.code = kMsgDemonDraw;
   send_message(v.t.event_demon, kMsgDemonDraw, nullptr, &e);
 }
 

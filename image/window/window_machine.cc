@@ -13,6 +13,7 @@ namespace {
 IrisMachineMethods machine_table;
 IrisChannelMethods channel_table;
 bool tables_built = false;
+constexpr int kLinesShownTogether = 32;
 
 IrisMachineData* data_of(Machine* m) { return m ? static_cast<IrisMachineData*>(m->private_data) : nullptr; }
 
@@ -115,7 +116,9 @@ int irisPutLine(Machine* m, ChannelObject* c, int y) {
   }
   if (!enter(d)) return 0;
   gfx::lrectwrite(0, y, c->bounds.width - 1, y, line);
-  gfx::gflush();
+  // Shown in bands as a frame comes in: a presentation for each line would
+  // take a slow display most of the render.
+  if (y % kLinesShownTogether == 0 || y == c->bounds.height - 1) gfx::gflush();
   return 1;
 }
 

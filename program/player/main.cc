@@ -112,12 +112,18 @@ int main(int argc, char** argv) {
     } else {
       due = clock::now() + interval;
     }
-    // Input is read while waiting for the next frame's time.
-    for (auto now = clock::now(); !quit && now < due; now = clock::now()) {
-      const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count());
-      if (live) screen::poll(std::max(ms, 1));
+    // Input is read while waiting for the next frame's time, and once a
+    // frame when showing frames takes longer than their interval (a slow
+    // display, a high rate): else Escape and Space would never be seen.
+    auto now = clock::now();
+    if (now > due + interval) due = now;  // late frames are not caught up in a burst
+    do {
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+      const int ms = static_cast<int>(std::max<long long>(wait, 0));
+      if (live) screen::poll(ms);
       else std::this_thread::sleep_until(due);
-    }
+      now = clock::now();
+    } while (!quit && now < due);
   }
   int status = 0;
   if (!snapshot.empty() && screen::write_png(snapshot.c_str()) != 255) {

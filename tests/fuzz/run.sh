@@ -3,8 +3,9 @@
 # the sanitizers on) in its own build folder, and runs each on a fresh corpus
 # seeded from its seeds: files the library's own writers make
 # (fuzz_make_seeds), files from ImageMagick, libtiff's and OpenImageIO's tools
-# where installed, the built fonts, hand-made files below, the generators of
-# the database tests, and the findings kept in reproducers/<entry>/.
+# where installed, the built fonts, hand-made files below and in seeds/<entry>/,
+# the generators of the database tests, and the findings kept in
+# reproducers/<entry>/.
 #   tests/fuzz/run.sh [seconds] [entry...]     (entries by their short names:
 #                                              targa, database_tle, ...; all by default)
 #   FUZZ_BUILD_ONLY=1 tests/fuzz/run.sh
@@ -177,7 +178,7 @@ done
 rm -f "$seeds"/*.png
 text_seeds "$seeds"
 editor_seeds "$seeds"
-for d in "$root"/tests/fuzz/reproducers/*/; do
+for d in "$root"/tests/fuzz/seeds/*/ "$root"/tests/fuzz/reproducers/*/; do
   mkdir -p "$seeds/$(basename "$d")"
   cp "$d"* "$seeds/$(basename "$d")/" 2>/dev/null || true
 done

@@ -55,7 +55,7 @@ class ControlsTest : public KeyframerTest {
     }
     for (char c : keys) {
       event e = {};
-      e.code = 48;
+      e.code = kMsgKeystroke;
       e.keystroke = c;
       send_message(window, kMsgKeystroke, nullptr, &e);
     }
@@ -77,7 +77,7 @@ class ControlsTest : public KeyframerTest {
   // The block's motion path on, through its agent as the keyframer does.
   static void path_on(generic_agent* a) {
     event e = {};
-    e.code = 90;
+    e.code = kMsgAgentMotionPathOnOff;
     e.value = 1;
     send_message(a, kMsgAgentMotionPathOnOff, nullptr, &e);
   }

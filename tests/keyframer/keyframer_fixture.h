@@ -128,7 +128,7 @@ class KeyframerTest : public BlockAgentTest {
   // A motion key of the agent's block at the cell.
   static void agent_key(generic_agent* a, int cell) {
     event e = {};
-    e.code = 86;
+    e.code = kMsgAgentAddKeyframe;
     e.value = cell;
     send_message(a, kMsgAgentAddKeyframe, nullptr, &e);
   }

@@ -42,7 +42,7 @@ class MotionControl : public ControlsTest {
   static int press(demon* window, demon* kid) {
     window->kid_under_cursor = kid;
     event e = {};
-    e.code = 38;
+    e.code = kMsgButton1Down;
     return motion_control_b1_down(window, nullptr, &e);
   }
 };
@@ -142,7 +142,7 @@ TEST_F(MotionControl, PathControlsFollowTheCurrentObjectAndDisabledOnesSaySo) {
     sw->parent->kid_under_cursor = sw;
     const std::string said = messages_of([&] {
       event e = {};
-      e.code = 38;
+      e.code = kMsgButton1Down;
       motion_control_b1_down(window, nullptr, &e);
     });
     EXPECT_EQ(said.find("Must pick motion path to do this.") != std::string::npos, !c.enabled) << said;

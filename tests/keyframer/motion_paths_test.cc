@@ -108,7 +108,7 @@ class MotionPaths : public KeyframerTest {
       key_at(cell);
     }
     event on = {};
-    on.code = 90;
+    on.code = kMsgAgentMotionPathOnOff;
     on.value = 255;
     send_message(a, kMsgAgentMotionPathOnOff, nullptr, &on);
     return a;
@@ -523,7 +523,7 @@ TEST_F(MotionPaths, APasteShiftsOntoTheBlockOnlyWhileItsSourceLives) {
       copied.push_back(k->path_state.position);
     // Where the source stands at the current cell, then back at its first key.
     event at_cell = {};
-    at_cell.code = 88;
+    at_cell.code = kMsgAgentInterpolateKeyframe;
     at_cell.value = 10;
     send_message(source_agent, kMsgAgentInterpolateKeyframe, nullptr, &at_cell);
     const vector source_centre = block_centre(source);
@@ -613,7 +613,7 @@ TEST(MotionPathScreens, ABlocksPathWithItsHandlesAltHeldAndNot) {
     g[1] = y0 + k.dy;
     send_message(a, kMsgAgentSetGeometry, nullptr, g);
     event e = {};
-    e.code = 86;
+    e.code = kMsgAgentAddKeyframe;
     e.value = k.cell;
     send_message(a, kMsgAgentAddKeyframe, nullptr, &e);
     widgets().show_key_time(k.cell);

@@ -122,7 +122,7 @@ void type_in_key_time_field(const char* digits) {
   send_message(f, kMsgButton1DoubleClick, nullptr, nullptr);
   for (const char* c = digits; *c; ++c) {
     event e = {};
-    e.code = 48;
+    e.code = kMsgKeystroke;
     e.keystroke = *c;
     send_message(f, kMsgKeystroke, nullptr, &e);
   }
@@ -174,7 +174,7 @@ TEST_F(Panel, TheKeyTimeDialogKeepsTheProgramsTimecodeRate) {
     for (set* sets = Edit_Time_Demon_Class->sets; sets; sets = sets->next_set)
       for (object* o = get_first_object(sets); o; o = get_next_object(sets)) {
         event draw = {};
-        draw.code = 19;
+        draw.code = kMsgDemonDraw;
         send_message(o, kMsgDemonDraw, nullptr, &draw);
       }
     edit_time_demon* fresh = create_edit_time_demon(nullptr, 0, 1000, 0, "", 0, 0, 100, 20, 0, 1);
@@ -200,7 +200,7 @@ TEST_F(Panel, TheKeyTimeDialogStaysOnScreenAndPopsOnlyWhatItPushed) {
     auto* f = static_cast<demon*>(w->user_data);
     gl_set_valuator(0, 0);
     event e = {};
-    e.code = 48;
+    e.code = kMsgKeystroke;
     e.keystroke = '\r';
     send_message(f, kMsgKeystroke, nullptr, &e);
   }});

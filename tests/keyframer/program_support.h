@@ -22,7 +22,7 @@ inline int start_typed_in_moves(const std::string& text) {
   if (const int status = playback_check::start_fresh()) return status;
   for (char c : text) {
     event e = {};
-    e.code = 48;
+    e.code = kMsgKeystroke;
     e.keystroke = c;
     titler_process_keystroke(the_titler, &e);
   }

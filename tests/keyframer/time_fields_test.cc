@@ -71,7 +71,7 @@ void expect_timecode_at_rate(demon* field, int rate) {
   send_message(f, kMsgButton1DoubleClick, nullptr, nullptr);
   for (char c : std::string("100\r")) {
     event e = {};
-    e.code = 48;
+    e.code = kMsgKeystroke;
     e.keystroke = c;
     send_message(f, kMsgKeystroke, nullptr, &e);
   }

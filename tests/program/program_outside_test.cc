@@ -113,6 +113,54 @@ TEST(ProgramOutside, SigtermEndsTheWindowedProgramWithoutAQuestion) {
   std::filesystem::remove_all(dir);
 }
 
+// Escape typed over the player's window ends it also when every frame is
+// late (a rate no display keeps up with): the player reads its input once
+// a frame and not only while waiting for the next one.
+TEST(ProgramOutside, ThePlayerEndsOnEscapeWhenItsFramesRunLate) {
+  const std::string xdotool = outside::find_program("xdotool"), convert = outside::find_program("convert");
+  ASSERT_FALSE(xdotool.empty() || convert.empty()) << "needs ImageMagick and xdotool";
+  outside::x_server server;
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+  char name[] = "/tmp/orvane-player-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string dir = name;
+  for (const char* frame : {"red f1.tga", "blue f2.tga"}) {
+    const std::string words = frame, colour = words.substr(0, words.find(' '));
+    ASSERT_EQ(outside::run({convert, "-size", "320x240", "xc:" + colour, dir + "/" + words.substr(words.find(' ') + 1)}), 0);
+  }
+  setenv("DISPLAY", server.display.c_str(), 1);
+  setenv("ORVANE_DISPLAY", "window", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+  const std::string printed = dir + "/printed.txt";
+  outside::child player;
+  player.pid = outside::spawn({ORVANE_BIN_DIR "/orvane_player", "-rate", "1000", dir + "/f1.tga"}, printed.c_str());
+  ASSERT_GT(player.pid, 0);
+  bool shown = false;
+  for (int waited = 0; waited < 20000 && !shown; waited += 200) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    shown = outside::run({xdotool, "search", "--onlyvisible", "--name", "orvane"}) == 0;
+  }
+  ASSERT_TRUE(shown) << "no player window";
+  // The window opens in the middle of the screen; the keys go where the
+  // pointer is.
+  ASSERT_EQ(outside::run({xdotool, "mousemove", "638", "510"}), 0);
+  ASSERT_EQ(outside::run({xdotool, "mousemove", "640", "512"}), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(outside::run({xdotool, "key", "Escape"}), 0);
+  int status = -1;
+  pid_t ended = 0;
+  for (int waited = 0; waited < 10000 && ended == 0; waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ended = waitpid(player.pid, &status, WNOHANG);
+  }
+  ASSERT_EQ(ended, player.pid) << "Escape did not end the player";
+  player.pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(golden::slurp(printed).rfind("played ", 0), 0u) << golden::slurp(printed);
+  std::filesystem::remove_all(dir);
+}
+
 // ---- live input: a hand's moves, clicks, held keys and the wheel ----
 
 class LiveInput : public testing::Test {

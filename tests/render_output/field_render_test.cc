@@ -40,7 +40,7 @@ class FieldRender : public RenderProgram {
     titler_set_point_size(the_titler);
     for (char c : std::string("HI")) {
       event e = {};
-      e.code = 48;
+      e.code = kMsgKeystroke;
       e.keystroke = c;
       titler_process_keystroke(the_titler, &e);
     }

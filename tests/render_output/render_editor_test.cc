@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/generic_demon.h"
+#include "core/gl.h"
 #include "core/system.h"
 #include "core/window_demon.h"
 #include "image/disk_machine.h"
@@ -216,6 +217,52 @@ TEST_F(RenderEditor, EachFormatLoadsItsNamingAndTheRangeFollows) {
   choose(s->padding_menu, "No numbering");
   EXPECT_EQ(range(), " ");
   EXPECT_STREQ(value().pattern, "");
+}
+
+TEST_F(RenderEditor, APrefixTypedStaysThroughFormatChoicesAndTheSuffixFollows) {
+  type(s->prefix_field, "hiho.");
+  const struct {
+    const char* format;
+    const char* pattern;
+  } rows[] = {{"TIFF", "hiho.%0.3d_test.tif"}, {"Targa", "hiho.%0.3d.tga"}, {"SGI", "hiho.%0.3d.rgb"}};
+  for (const auto& r : rows) {
+    choose(s->format_menu, r.format);
+    EXPECT_STREQ(value().pattern, r.pattern) << r.format;
+    EXPECT_EQ(text_in(s->prefix_field), "hiho.") << r.format;
+  }
+  // Typed back to the format's own, the prefix follows the formats again.
+  type(s->prefix_field, "test.");
+  choose(s->format_menu, "TIFF");
+  EXPECT_STREQ(value().pattern, "%0.3d_test.tif");
+}
+
+// A row at the foot of the screen (a menu reaching the bottom): the pop-up
+// beside it is lifted to lie whole on the screen with its title bar, and
+// its fields and check button are lifted with it.
+TEST_F(RenderEditor, APopUpBesideARowAtTheFootOfTheScreenLiesWholeOnIt) {
+  int16_t screen[2] = {0, 0};
+  gl_inq_screen_size(screen);
+  ASSERT_GT(screen[1], 0);
+  for (const char* label : {"Custom...", "Print..."}) {
+    SCOPED_TRACE(label);
+    pulldown_choice* row = choice_in(s->resolution_menu, label);
+    ASSERT_NE(row, nullptr);
+    row->box[0] = 100, row->box[1] = 0, row->box[2] = 120, row->box[3] = 25;
+    choose(s->resolution_menu, label);
+    demon* popup = std::string(label) == "Print..." ? s->print_window : s->custom_window;
+    ASSERT_TRUE(popup->popped);
+    const int16_t* b = popup->box;
+    EXPECT_EQ(b[0], 220);
+    EXPECT_EQ(b[1], 0);
+    EXPECT_LE(b[1] + b[3] + 22, screen[1]);
+    int kids = 0;
+    for (demon* k = popup->first_kid; k; k = k->next_sibling, ++kids) {
+      EXPECT_GE(k->box[1], b[1]);
+      EXPECT_LE(k->box[1] + k->box[3], b[1] + b[3]);
+    }
+    EXPECT_GE(kids, 3);
+    pushWidget(popup);
+  }
 }
 
 TEST_F(RenderEditor, PrintAppliesItsSizeAndConvertsUnits) {

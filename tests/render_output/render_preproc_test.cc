@@ -65,7 +65,7 @@ TEST_F(RenderPreproc, HiddenBlocksRenderAndStayHiddenAndAnEscapeStopsTheWalk) {
   titler_new_column(t_);
   for (char c : std::string("Cd")) {
     event e = {};
-    e.code = 48;
+    e.code = kMsgKeystroke;
     e.keystroke = c;
     titler_process_keystroke(t_, &e);
   }

@@ -61,7 +61,7 @@ class PathHandlesTest : public BlockAgentTest {
     ASSERT_NE(h->procedures[kGenLocMove], nullptr);
     e = at_screen(static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)), 45);
     h->procedures[kGenLocMove](h, nullptr, &e, h);
-    e.code = 37;
+    e.code = kMsgButton1Up;
     h->procedures[kGenB1Up](h, nullptr, &e, h);
   }
   text_block* block_ = nullptr;
@@ -128,7 +128,7 @@ TEST_F(PathHandlesTest, OriginsSelectShiftDeselectAndDragTogether) {
   };
   auto release_now = [](generic_agent* a) {
     event e = {};
-    e.code = 37;
+    e.code = kMsgButton1Up;
     if (a->procedures[kGenB1Up]) a->procedures[kGenB1Up](a, nullptr, &e, a);
   };
   click(origins[0]);
@@ -157,7 +157,7 @@ TEST_F(PathHandlesTest, OriginsSelectShiftDeselectAndDragTogether) {
   ASSERT_NE(origins[1]->procedures[kGenLocMove], nullptr);
   event e = at_screen(static_cast<int>(std::lround(s.x)) + 30, static_cast<int>(std::lround(s.y)) - 20, 45);
   origins[1]->procedures[kGenLocMove](origins[1], nullptr, &e, origins[1]);
-  e.code = 37;
+  e.code = kMsgButton1Up;
   origins[1]->procedures[kGenB1Up](origins[1], nullptr, &e, origins[1]);
   const vector d1 = {key(1)->path_state.position.x - p1.x, key(1)->path_state.position.y - p1.y, 0};
   EXPECT_GT(std::hypot(d1.x, d1.y), 10);

@@ -118,7 +118,7 @@ TEST(ControlWindow, TheVersionWantsAltCtrlAndShift) {
   for (const auto& c : cases) {
     gl_input.modifiers = c.modifiers;
     event e{};
-    e.code = 48;
+    e.code = kMsgKeystroke;
     e.keystroke = static_cast<int16_t>(c.key);
     ::testing::internal::CaptureStderr();
     titler_version_keystroke(titler_control_window(), nullptr, &e);

@@ -37,7 +37,7 @@ using startup_test::start_titler;
 void type(const std::string& keys) {
   for (char c : keys) {
     event e = {};
-    e.code = 48;
+    e.code = kMsgKeystroke;
     e.keystroke = static_cast<int16_t>(static_cast<unsigned char>(c));
     titler_process_keystroke(the_titler, &e);
   }
@@ -207,7 +207,7 @@ TEST(DebugAids, LevelSevenTypesTheRepairedCharacters) {
 std::string button_3(int x, int y) {
   demon* view = titler_view_window();
   event e = {};
-  e.code = 42;
+  e.code = kMsgButton3Down;
   e.x = static_cast<int16_t>(x);
   e.y = static_cast<int16_t>(y);
   return printed([&] { send_message(view, kMsgButton3Down, nullptr, &e); });

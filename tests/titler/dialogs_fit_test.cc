@@ -127,7 +127,7 @@ TEST_P(DialogsFit, EveryDialogWindowOpensItsOwnWindowAndEveryWayOutLeavesNothing
       EXPECT_TRUE(shown_in(god, w));
       const int own = w->window;
       event key{};
-      key.code = 48;
+      key.code = kMsgKeystroke;
       key.keystroke = how == yes_key ? 'y' : how == no_key ? 'n' : how == escape_key ? 27 : 13;
       if (how == close_box)
         gl_win_close(own);

@@ -39,6 +39,9 @@
 
 namespace orvane::drawtest {
 
+// The input state as the process started, read before any case runs.
+inline const input_state fresh_input = gl_input;
+
 class DrawFixture : public testing::Test {
  public:
   static constexpr int kW = 360, kH = 240;      // edit size
@@ -54,9 +57,16 @@ class DrawFixture : public testing::Test {
     gfx::settings().color_bits = color_bits;
     gfx::settings().idle_timeout_ms = 200;
     system_forget();
+    // The input of a fresh process: earlier cases leave theirs behind.
+    gl_input = fresh_input;
+    *gl_inq_event() = event{};
     gl_input.mouse_queued = 1;
     gl_input.modifiers = 0;
     for (int i = 0; i < 3; ++i) gl_input.clicks[i] = 0;
+    // As a fresh process: an earlier case may have left batch mode on, in
+    // which the toolkit starts with its root hidden and windows keep their
+    // single buffer.
+    widget_api_forget();
     system_init();
     previous_ = install_widget_library();
 
@@ -152,7 +162,7 @@ class DrawFixture : public testing::Test {
 
   static void draw(demon* d) {
     event e{};
-    e.code = 19;
+    e.code = kMsgDemonDraw;
     send_message(d, kMsgDemonDraw, nullptr, &e);
   }
 

@@ -56,7 +56,7 @@ TEST_F(EditMouse, SetAgentsRefreshesTheLetterAgentsAndTheMarkersButNoOthers) {
 
 TEST_F(EditMouse, LeavingTheEditAreaForgetsThePointedLetterUnlessADragRuns) {
   event e{};
-  e.code = 44;
+  e.code = kMsgBoxOut;
   t.marker_object = &letters[1]->base.header;
   ed->procedures[kGenLocMove] = titler_locmove;  // a drag
   titler_box_out(ed, nullptr, &e);

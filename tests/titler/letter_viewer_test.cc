@@ -45,7 +45,7 @@ class LetterViewer : public testing::Test {
     ed = static_cast<generic_demon*>(t->event_demon);
     for (char c : std::string("3D\rview")) {
       event e = {};
-      e.code = 48;
+      e.code = kMsgKeystroke;
       e.keystroke = c;
       titler_process_keystroke(t, &e);
     }

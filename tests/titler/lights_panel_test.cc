@@ -91,7 +91,7 @@ class LightsPanel : public lights_test::Lights {
   static void pop() { send_message(p().window, kMsgPop, inq_demon_god()); }
   static void press(demon* chit) {
     event e{};
-    e.code = 38;
+    e.code = kMsgButton1Down;
     send_message(chit, kMsgButton1Down, nullptr, &e);
   }
   static std::vector<float> tool_colour() {
@@ -101,7 +101,7 @@ class LightsPanel : public lights_test::Lights {
   }
   static void key(demon* d, int k) {
     event e{};
-    e.code = 48;
+    e.code = kMsgKeystroke;
     e.keystroke = static_cast<int16_t>(k);
     send_message(d, kMsgKeystroke, nullptr, &e);
   }

@@ -343,7 +343,7 @@ TEST_F(MovesMode, AltHeldInMovesModeSendsEveryKeyToTheEditAreaAndReachesTheAgent
   for (const auto& k : keys) {
     SCOPED_TRACE(k.key);
     event e = {};
-    e.code = 48;
+    e.code = kMsgKeystroke;
     e.keystroke = static_cast<int16_t>(k.key);
     send_message(ed(), kMsgKeystroke, nullptr, &e);
     for (text_block* b : {typed, empty}) EXPECT_EQ(agent_of(b)->rotate_mode, k.rotate_mode);
@@ -356,7 +356,7 @@ TEST_F(MovesMode, AltHeldInMovesModeSendsEveryKeyToTheEditAreaAndReachesTheAgent
     }
   }
   event plain = {};
-  plain.code = 48;
+  plain.code = kMsgKeystroke;
   plain.keystroke = 'x';
   send_message(ed(), kMsgKeystroke, nullptr, &plain);
   EXPECT_EQ(top_filter(), before);
@@ -369,7 +369,7 @@ TEST_F(MovesMode, AnAltReleaseTakesOutOnlyTheFilterItsPressPushed) {
   to_moves();
   auto alt = [this](int key) {
     event e = {};
-    e.code = 48;
+    e.code = kMsgKeystroke;
     e.keystroke = static_cast<int16_t>(key);
     send_message(ed(), kMsgKeystroke, nullptr, &e);
   };
@@ -392,7 +392,7 @@ TEST_F(MovesMode, AnAltReleaseTakesOutOnlyTheFilterItsPressPushed) {
 TEST_F(MovesMode, AnAltKeyChangedOutsideTheWindowReachesTheAgentsAtTheNextBoxIn) {
   to_moves();
   event in = {};
-  in.code = 43;
+  in.code = kMsgBoxIn;
   // Pressed while the pointer was away: the key is down (as playback
   // reports it), the pump saw no press.
   set_play_on(255);
@@ -523,7 +523,7 @@ TEST_F(MovesMode, AClickOnEmptySpaceDeselectsEveryBlockAndShowsTheCamera) {
   ASSERT_NE(agent_of(typed)->handle_count, 0);
   ed()->kid_under_cursor = nullptr;
   event press = {};
-  press.code = 38;
+  press.code = kMsgButton1Down;
   send_message(ed(), kMsgButton1Down, nullptr, &press);
   for (text_block* b : {typed, empty}) EXPECT_EQ(selected(b), 0);
   EXPECT_EQ(agent_of(typed)->handle_count, 0) << "its agent is deselected";

@@ -1,11 +1,14 @@
-// An operator's working run by real X input, as one program start: under a
-// virtual X server xdotool moves, clicks and types where a hand would, and
-// ImageMagick reads the screen back (`import -window root`) and the frames
-// the program wrote. The screens read are goldens, remade by
+// An operator's working run by real X input, as one program start: two
+// lines typed; Time, Target (Disk, Targa, a folder of the test's own, a
+// prefix) and Background (a constant blue) set in their dialogs; ten Targa
+// frames rendered; the title saved, cleared and loaded; TIFF frames and
+// mattes at a custom 1920 x 1080 with fields; a window render with a reel,
+// which the player plays until Escape. Under a virtual X server xdotool
+// moves, clicks and types where a hand would, and ImageMagick reads the
+// screen back (`import -window root`) and the frames the program wrote. The screens read are goldens, remade by
 //   ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_outside_tests --gtest_filter='OperatorRun*'
 // and looked at before they are committed.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -41,15 +43,54 @@ constexpr spot kClearYes = {317, 659};
 // shows its check button (green).
 constexpr spot kTextLight = {81, 603}, kRenderLight = {314, 603};
 // The file tool of save and load: its file field, its check button, and
-// the load list's third row ("/..", the program's own temporary folder,
-// then the title saved).
-constexpr spot kFileField = {214, 747}, kFileCheck = {329, 667}, kSavedTitle = {230, 845};
+// the load list's fourth row ("/..", the frames' folder, the program's own
+// temporary folder, then the title saved).
+constexpr spot kFileField = {214, 747}, kFileCheck = {329, 667}, kSavedTitle = {230, 875};
 constexpr spot kPlayer = {272, 522};
-// The edit window's picture on the screen (x, y from the top left, w, h).
+// In the player's window.
+constexpr spot kPlayerWindow = {640, 512};
+// The RENDER panel's labels, each opening its dialog.
+constexpr spot kTimeLabel = {240, 704}, kBackgroundLabel = {240, 794}, kTargetLabel = {240, 884};
+// Time: the frames digit of End, and its check button.
+constexpr spot kTimeEnd = {300, 854}, kTimeCheck = {350, 757};
+// Target: its check button; the toggles of fields, reel and matte; the
+// kinds; the disk panel's resolution and format pull-downs, the rows
+// chosen in them, its path and prefix fields.
+constexpr spot kTargetCheck = {378, 598};
+constexpr spot kFields = {80, 637}, kReel = {230, 637}, kMatte = {375, 637};
+constexpr spot kWindowKind = {90, 727}, kDiskKind = {220, 727};
+constexpr spot kResolution = {280, 757}, kCustomRow = {155, 1008};
+constexpr spot kFormat = {280, 817}, kTargaRow = {160, 798}, kTiffRow = {150, 917};
+constexpr spot kPath = {300, 787}, kPrefix = {320, 848};
+// The window kind's panel: its X and Y resolution fields.
+constexpr spot kWindowX = {240, 968}, kWindowY = {240, 994};
+// The Custom Resolution pop-up beside its row: X, Y and its check button.
+constexpr spot kCustomX = {330, 972}, kCustomY = {330, 1002}, kCustomCheck = {403, 937};
+// Background: its colour swatch, the colour tool's value ramp and colour
+// wheel (a blue), the tool's close box; Background's check and close box.
+constexpr spot kSwatch = {250, 329}, kValueRamp = {230, 798}, kBlue = {180, 690}, kColourToolClose = {50, 451};
+constexpr spot kBackgroundCheck = {235, 247}, kBackgroundClose = {55, 202};
+// Areas of the screen (x, y from the top left, w, h): the edit window's
+// picture, the control window's panel below the mode switches, and the
+// dialogs.
 constexpr int kViewArea[4] = {498, 470, 720, 486};
+constexpr int kPanelArea[4] = {60, 625, 360, 360};
+constexpr int kTimeArea[4] = {30, 700, 402, 204};
+constexpr int kTimeLabelArea[4] = {90, 700, 300, 30};
+constexpr int kTargetArea[4] = {0, 534, 460, 490};
+// The rows of the Target area that show the test's own folder, which is
+// named afresh each run.
+constexpr int kPathRow[2] = {238, 32};
+constexpr int kBackgroundArea[4] = {45, 190, 272, 206};
+constexpr int kWholeScreen[4] = {0, 0, 1280, 1024};
+// The player's window, in the middle of the screen, of the reel's 180 x 120.
+constexpr int kPlayerArea[4] = {550, 452, 180, 120};
 // A load puts the cursor, and the baseline with it, at the start of the
 // loaded block: the pixels they cover there and covered before.
 constexpr std::size_t kCursorAndBaseline = 1000;
+// A dialog drawn again over the same state differs in the pointer's
+// hilite of the control last pressed at most.
+constexpr std::size_t kHilite = 600;
 
 class OperatorRun : public testing::Test {
  protected:
@@ -142,12 +183,90 @@ class OperatorRun : public testing::Test {
       click(s);
       if (shows(sign, yellow, want)) return;
     }
-    FAIL() << "the click at " << s.x << "," << s.y << " did nothing";
+    ADD_FAILURE() << "the click at " << s.x << "," << s.y << " did nothing";
   }
   void type(const std::string& text) { xdo({"type", "--delay", "80", text}, 300); }
   void key(const char* name) { xdo({"key", name}, 400); }
+  // A field's text erased from its end, as held Backspace does.
   void erase_field(int keys) {
-    for (int i = 0; i < keys; ++i) xdo({"key", "BackSpace"}, 30);
+    std::vector<std::string> args = {"key", "--delay", "15", "End"};
+    args.insert(args.end(), static_cast<std::size_t>(keys), "BackSpace");
+    xdo(args, 200);
+  }
+  // A field clicked, emptied and given a new text with Return.
+  void retype(spot field, int old_length, const std::string& text) {
+    click(field);
+    erase_field(old_length);
+    type(text);
+    key("Return");
+  }
+  // A pull-down held open, the row chosen, released.
+  void choose(spot menu, spot row) {
+    move({menu.x - 2, menu.y}, 300);
+    move(menu);
+    xdo({"mousedown", "1"}, 800);
+    move({row.x, row.y - 6}, 300);
+    move(row, 400);
+    xdo({"mouseup", "1"}, 600);
+  }
+  // What a program prints, started with an argument vector.
+  std::string output_of(const std::vector<std::string>& args) {
+    const std::string out = dir + "/output.txt";
+    const pid_t pid = outside::spawn(args, out.c_str());
+    if (pid <= 0) return "";
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+    return golden::slurp(out);
+  }
+  // A frame as ImageMagick reads it, turned as its file says: its size, the
+  // colour in its top left corner, and the box that holds its bright
+  // pixels (the letters), as shares of the frame.
+  struct frame_facts {
+    int w = 0, h = 0;
+    double r = -1, g = -1, b = -1;
+    double x = -1, y = -1, bw = -1, bh = -1;
+  };
+  frame_facts read_frame(const std::string& path) {
+    frame_facts f;
+    const std::string size = output_of({convert, path, "-auto-orient", "-alpha", "off", "-format",
+                                        "%w %h %[fx:p{4,4}.r] %[fx:p{4,4}.g] %[fx:p{4,4}.b]", "info:"});
+    if (std::sscanf(size.c_str(), "%d %d %lf %lf %lf", &f.w, &f.h, &f.r, &f.g, &f.b) != 5 || f.w < 1 || f.h < 1)
+      return frame_facts{};
+    const std::string box = output_of({convert, path, "-auto-orient", "-alpha", "off", "-colorspace", "Gray",
+                                       "-threshold", "70%", "-trim", "-format", "%X %Y %w %h", "info:"});
+    int x = 0, y = 0, w = 0, h = 0;
+    if (std::sscanf(box.c_str(), "%d %d %d %d", &x, &y, &w, &h) == 4) {
+      f.x = double(x) / f.w, f.y = double(y) / f.h, f.bw = double(w) / f.w, f.bh = double(h) / f.h;
+    }
+    return f;
+  }
+  // The two typed lines over the constant blue: letters in the top left,
+  // two lines high, and the blue where there are none.
+  void expect_title(const std::string& path, int w, int h) {
+    SCOPED_TRACE(path);
+    const frame_facts f = read_frame(path);
+    EXPECT_EQ(f.w, w);
+    EXPECT_EQ(f.h, h);
+    EXPECT_GT(f.b, f.r + 0.2) << "the background is the blue chosen";
+    EXPECT_GT(f.b, f.g + 0.2);
+    EXPECT_GT(f.x, 0.0);
+    EXPECT_LT(f.x, 0.15);
+    EXPECT_GT(f.y, 0.0);
+    EXPECT_LT(f.y, 0.15);
+    EXPECT_GT(f.bw, 0.03);
+    EXPECT_LT(f.bw, 0.2);
+    EXPECT_GT(f.bh, 0.1) << "two lines";
+    EXPECT_LT(f.bh, 0.35);
+  }
+  static std::vector<std::string> numbered(const std::string& folder, const char* pattern, int count) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= count; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, pattern, i);
+      out.push_back(folder + "/" + name);
+    }
+    return out;
   }
 
   bool screen(int* w, int* h, std::vector<std::uint8_t>* rgb) {
@@ -163,16 +282,24 @@ class OperatorRun : public testing::Test {
                  rgb.begin() + (static_cast<std::ptrdiff_t>(y) * w + a[0] + a[2]) * 3);
     return out;
   }
-  static std::size_t differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  // Pixels that differ; rows from skip_from (counted from the area's top)
+  // for skip_rows rows are left out.
+  static std::size_t differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width = 0,
+                               int skip_from = 0, int skip_rows = 0) {
     if (a.size() != b.size()) return SIZE_MAX;
     std::size_t n = 0;
-    for (std::size_t i = 0; i + 2 < a.size(); i += 3) n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+    for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
+      const int row = width > 0 ? static_cast<int>(i / 3 / static_cast<std::size_t>(width)) : -1;
+      if (row >= skip_from && row < skip_from + skip_rows) continue;
+      n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+    }
     return n;
   }
   // The area, once the program has drawn it, against its golden: the pixels
   // that differ, grabbed until they are few or the tries run out. The
   // pointer waits on the desktop, where the program draws no cursor.
-  std::size_t against_golden(const char* name, const int a[4], std::size_t allowed) {
+  std::size_t against_golden(const char* name, const int a[4], std::size_t allowed, int skip_from = 0,
+                             int skip_rows = 0) {
     move(kDesktop, 600);
     const std::string golden = std::string(ORVANE_SOURCE_DIR "/tests/titler/data/") + name;
     EXPECT_TRUE(golden::labelled(golden));
@@ -193,42 +320,45 @@ class OperatorRun : public testing::Test {
     std::size_t differ = SIZE_MAX;
     for (int attempt = 0; attempt < 30 && differ > allowed; ++attempt) {
       if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      differ = differing(area(a), want);
+      differ = differing(area(a), want, a[2], skip_from, skip_rows);
     }
     if (differ > allowed) std::filesystem::copy_file(grab, dir + "/" + name, std::filesystem::copy_options::overwrite_existing);
     return differ;
   }
+  // Waits until the Time label shows (same) or no longer shows (!same)
+  // what it showed.
+  bool label_changes(const std::vector<std::uint8_t>& was, bool same, int ms) {
+    for (int waited = 0; waited < ms; waited += 300) {
+      if ((differing(area(kTimeLabelArea), was) < 20) == same) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return false;
+  }
+  static bool all_there(const std::vector<std::string>& paths) {
+    for (const std::string& p : paths) {
+      struct stat st;
+      if (stat(p.c_str(), &st) != 0 || st.st_size == 0) return false;
+    }
+    return true;
+  }
   // Waits for the files, each whole (its size still a moment later).
   bool files_appear(const std::vector<std::string>& paths, int ms) {
     for (int waited = 0; waited < ms; waited += 500) {
-      bool all = true;
-      for (const std::string& p : paths) {
-        struct stat st;
-        all = all && stat(p.c_str(), &st) == 0 && st.st_size > 0;
-      }
-      if (all) {
+      if (all_there(paths)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
+    // The screen that shows why stays with the failed run.
+    run({import, "-display", server.display, "-window", "root", dir + "/files_missing.png"});
     return false;
-  }
-  // The share of a frame's pixels that are bright: the letters, lit, over
-  // the black background.
-  double lit_share(const std::string& frame) {
-    const std::string out = dir + "/mean.txt";
-    const pid_t pid = outside::spawn(
-        {convert, frame, "-colorspace", "Gray", "-threshold", "50%", "-format", "%[fx:mean]", "info:"}, out.c_str());
-    if (pid <= 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::atof(golden::slurp(out).c_str());
   }
 };
 
-TEST_F(OperatorRun, TypesRendersSavesClearsAndLoadsByHand) {
+TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
+  const std::string frames = dir + "/frames";
+  ASSERT_EQ(mkdir(frames.c_str(), 0700), 0);
   start();
   if (HasFatalFailure()) return;
 
@@ -239,30 +369,59 @@ TEST_F(OperatorRun, TypesRendersSavesClearsAndLoadsByHand) {
   type("HO");
   EXPECT_LE(against_golden("operator_typed.png", kViewArea, 300), 300u);
 
-  // RENDER and Start Render: the title's own target, a frame on disk in the
-  // folder the program started in.
+  // Time: cells 0 to 9, confirmed; the dialog closes and the panel is
+  // whole again.
   click_until(kRender, kRenderLight, true, true);
+  click_until(kTimeLabel, kTimeCheck, false, true);
+  click(kTimeEnd);
+  key("End");
+  type("9");
+  key("Return");
+  EXPECT_LE(against_golden("operator_time.png", kTimeArea, kHilite), kHilite);
+  click_until(kTimeCheck, kTimeCheck, false, false);
+
+  // Target: Disk, Targa, the test's own folder, a prefix, confirmed.
+  click_until(kTargetLabel, kTargetCheck, false, true);
+  click(kDiskKind);
+  choose(kFormat, kTargaRow);
+  retype(kPath, static_cast<int>(dir.size()) + 4, frames);
+  retype(kPrefix, 8, "hiho.");
+  EXPECT_LE(against_golden("operator_target_targa.png", kTargetArea, kHilite, kPathRow[0], kPathRow[1]), kHilite);
+  click_until(kTargetCheck, kTargetCheck, false, false);
+
+  // Background: a constant blue from the colour tool, applied, closed.
+  click_until(kBackgroundLabel, kBackgroundCheck, false, true);
+  click(kSwatch);
+  click(kValueRamp);
+  click(kBlue);
+  click(kColourToolClose);
+  click(kBackgroundCheck);
+  EXPECT_LE(against_golden("operator_background.png", kBackgroundArea, kHilite), kHilite);
+  click_until(kBackgroundClose, kBackgroundCheck, false, false);
+  EXPECT_LE(against_golden("operator_render_panel.png", kPanelArea, kHilite), kHilite);
+
+  // Start Render: ten Targa frames of the two lines over the blue, and the
+  // Time label ends on "Done".
   move({kStartRender.x, kStartRender.y - 40}, 600);
   click(kStartRender);
-  const std::string frame = dir + "/test.001.rgb";
-  ASSERT_TRUE(files_appear({frame}, 60000)) << "no frame in " << dir;
-  const double lit = lit_share(frame);
-  EXPECT_GT(lit, 0.001) << frame << " shows no text";
-  EXPECT_LT(lit, 0.5) << frame;
+  const std::vector<std::string> targa = numbered(frames, "hiho.%03d.tga", 10);
+  ASSERT_TRUE(files_appear(targa, 60000)) << "no Targa frames in " << frames;
+  for (const std::string& f : targa) expect_title(f, 720, 486);
+  EXPECT_LE(against_golden("operator_rendered.png", kPanelArea, kHilite), kHilite);
 
-  // Back in TEXT, saved under a name typed into the save tool's field.
+  // Back in TEXT, saved under a name typed into the save tool's empty
+  // field.
   click_until(kText, kTextLight, true, true);
   move(kDesktop, 1500);
   const std::vector<std::uint8_t> before_save = area(kViewArea);
   click_until(kSave, kFileCheck, false, true);
   click(kFileField);
-  erase_field(8);
   type("two");
   key("Return");
   click_until(kFileCheck, kFileCheck, false, false);
   ASSERT_TRUE(files_appear({dir + "/two.tle"}, 20000)) << "no title file";
 
-  // Cleared: the empty title a fresh start shows.
+  // Cleared: the empty title a fresh start shows, its background too.
   click_until(kClear, kClearYes, false, true);
   click_until(kClearYes, kClearYes, false, false);
   EXPECT_LE(against_golden("operator_cleared.png", kViewArea, 300), 300u);
@@ -275,39 +434,72 @@ TEST_F(OperatorRun, TypesRendersSavesClearsAndLoadsByHand) {
   EXPECT_LE(against_golden("operator_loaded.png", kViewArea, 300), 300u);
   EXPECT_LE(differing(area(kViewArea), before_save), kCursorAndBaseline);
 
-  // "player" plays the frames in a window of its own.
-  const int whole[4] = {0, 0, 1280, 1024};
-  const std::vector<std::uint8_t> editor = area(whole);
-  click(kPlayer);
-  EXPECT_LE(against_golden("operator_player.png", whole, 300), 300u);
-  // Both programs' windows are named "orvane"; the player's, mapped last,
-  // is the last found. Without a window manager it takes the keys once it
-  // is given the focus.
-  const std::string found = dir + "/windows.txt";
-  const pid_t search = outside::spawn({xdotool, "search", "--onlyvisible", "--name", "orvane"}, found.c_str());
-  ASSERT_GT(search, 0);
-  waitpid(search, nullptr, 0);
-  std::string ids = golden::slurp(found);
-  while (!ids.empty() && ids.back() == '\n') ids.pop_back();
-  const std::string player = ids.substr(ids.rfind('\n') == std::string::npos ? 0 : ids.rfind('\n') + 1);
-  ASSERT_FALSE(player.empty()) << "no player window";
-  // Escape does not reach the player under a server without a window
-  // manager; it is ended as its window's owner, and the editor, which
-  // waits for it, goes on.
-  const std::string owner = dir + "/player_pid.txt";
-  const pid_t ask = outside::spawn({xdotool, "getwindowpid", player}, owner.c_str());
-  ASSERT_GT(ask, 0);
-  waitpid(ask, nullptr, 0);
-  const pid_t player_pid = static_cast<pid_t>(std::atol(golden::slurp(owner).c_str()));
-  ASSERT_GT(player_pid, 0) << "the player's window names no process";
-  ASSERT_NE(player_pid, program.pid);
-  kill(player_pid, SIGTERM);
-  std::size_t back = SIZE_MAX;
-  for (int tries = 0; tries < 40 && back > 2000; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    back = differing(area(whole), editor);
+  // Target again: TIFF on disk at a custom 1920 x 1080 with fields and
+  // matte; the prefix typed stays. Ten frames and ten mattes, the Time
+  // label counting the frames while they render.
+  click_until(kRender, kRenderLight, true, true);
+  click_until(kTargetLabel, kTargetCheck, false, true);
+  choose(kFormat, kTiffRow);
+  choose(kResolution, kCustomRow);
+  retype(kCustomX, 5, "1920");
+  retype(kCustomY, 5, "1080");
+  click_until(kCustomCheck, kCustomCheck, false, false);
+  click(kFields);
+  click(kMatte);
+  EXPECT_LE(against_golden("operator_target_tiff.png", kTargetArea, kHilite, kPathRow[0], kPathRow[1]), kHilite);
+  click_until(kTargetCheck, kTargetCheck, false, false);
+  const std::vector<std::uint8_t> stopped = area(kTimeLabelArea);
+  move({kStartRender.x, kStartRender.y - 40}, 600);
+  click(kStartRender);
+  const std::vector<std::string> tiff = numbered(frames, "hiho.%03d_test.tif", 10);
+  std::vector<std::string> written = tiff;
+  for (const std::string& m : numbered(frames, "hiho.%03d_test_matte.tif", 10)) written.push_back(m);
+  std::vector<std::vector<std::uint8_t>> counts;
+  for (int waited = 0; waited < 120000 && !all_there(written); waited += 400) {
+    const std::vector<std::uint8_t> label = area(kTimeLabelArea);
+    if (differing(label, stopped) > 50 && (counts.empty() || differing(label, counts.back()) > 20)) counts.push_back(label);
   }
-  EXPECT_LE(back, 2000u) << "the player did not end";
+  ASSERT_TRUE(files_appear(written, 5000)) << "no TIFF frames and mattes in " << frames;
+  EXPECT_GE(counts.size(), 3u) << "the Time label did not count the frames while they rendered";
+  for (const std::string& f : tiff) expect_title(f, 1920, 1080);
+  EXPECT_LE(against_golden("operator_rendered_tiff.png", kPanelArea, kHilite), kHilite);
+
+  // Target again: a small window and a reel (a quarter of the window's
+  // size); the reel is written beside the frames.
+  click_until(kTargetLabel, kTargetCheck, false, true);
+  click(kWindowKind);
+  retype(kWindowX, 5, "360");
+  retype(kWindowY, 5, "243");
+  click(kReel);
+  EXPECT_LE(against_golden("operator_target_window.png", kTargetArea, kHilite, kPathRow[0], kPathRow[1]), kHilite);
+  click_until(kTargetCheck, kTargetCheck, false, false);
+  const std::vector<std::uint8_t> done = area(kTimeLabelArea);
+  move({kStartRender.x, kStartRender.y - 40}, 600);
+  click(kStartRender);
+  // The Time label counts and ends on "Done" again.
+  EXPECT_TRUE(label_changes(done, false, 30000)) << "the window render did not start";
+  EXPECT_TRUE(label_changes(done, true, 180000)) << "the window render did not end";
+  ASSERT_TRUE(files_appear({frames + "/test.reel"}, 5000)) << "no reel in " << frames;
+  EXPECT_LE(against_golden("operator_rendered_window.png", kWholeScreen, 2000), 2000u);
+
+  // "player" plays the reel in a window of its own in the middle of the
+  // screen; the pointer on it, Escape ends it and the screen under it shows
+  // again.
+  move(kDesktop, 600);
+  const std::vector<std::uint8_t> view = area(kViewArea);  // with the player's place
+  click(kPlayer);
+  EXPECT_LE(against_golden("operator_player.png", kPlayerArea, 100), 100u);
+  EXPECT_GT(differing(area(kViewArea), view), 10000u) << "no player window";
+  move(kPlayerWindow, 400);
+  move({kPlayerWindow.x + 2, kPlayerWindow.y + 2}, 400);
+  key("Escape");
+  move(kDesktop, 400);
+  std::size_t back = SIZE_MAX;
+  for (int tries = 0; tries < 40 && back > 300; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    back = differing(area(kViewArea), view);
+  }
+  EXPECT_LE(back, 300u) << "the player did not end on Escape";
 }
 
 }  // namespace

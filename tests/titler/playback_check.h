@@ -47,7 +47,7 @@ inline int play_checking(const std::string& events, const std::function<void(int
   // The loop starts as dispatch_loop does: the pointer where it stands.
   event* record = gl_inq_event();
   gl_get_valuator(&record->x, &record->y);
-  record->code = 45;
+  record->code = kMsgLocatorMoved;
   record->propagate = 255;
   dispatch_event(1, record);
   record->propagate = 0;

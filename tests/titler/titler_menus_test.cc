@@ -152,6 +152,34 @@ TEST_F(TextPanel, TheWriteTextWindowReadsItsDirectoryAgainWhenItOpens) {
   send_message(window, kMsgPush, inq_demon_god());
 }
 
+// A name typed into the save window's file field is the name saved: the
+// field opens empty when no title was named (not ".tle", which typing went
+// on after), and with the name a save gave.
+TEST_F(TextPanel, TheSaveWindowsFileFieldHoldsJustTheNameTyped) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  auto* window = static_cast<demon*>(get_named_object("database save window"));
+  ASSERT_NE(window, nullptr);
+  directory_demon_record* r = directory_demon_of(t->save_titles_tool);
+  ASSERT_NE(r, nullptr);
+  auto* field = static_cast<edit_string_demon*>(r->file_field);
+  const struct {
+    const char* named;
+    const char* opens_with;
+    const char* typed;
+    const char* then;
+  } rows[] = {{"", "", "t1", "t1"}, {"x", "x", "", "x"}, {"", "", "two", "two"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.named);
+    set_directory_demon(t->save_titles_tool, dir.path.c_str(), row.named, "tle");
+    send_message(window, kMsgPop, inq_demon_god());
+    EXPECT_STREQ(field->text, row.opens_with);
+    type_into(field, row.typed);
+    EXPECT_STREQ(field->text, row.then);
+    send_message(window, kMsgPush, inq_demon_god());
+  }
+}
+
 TEST_F(TextPanel, StartUpTakesTheFontChosenInTheFontTool) {
   send_message(t->font_tool, kMsgUpdateValue, nullptr, const_cast<char*>("NimbusSans-Regular"));
   EXPECT_EQ(std::string(directory_demon_of(t->font_tool)->directory), ORVANE_TEST_FONT_DIR);

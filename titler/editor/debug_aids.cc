@@ -147,7 +147,7 @@ void type_repaired_characters(titler* t, const qel_font* f) {
   for (int i = 0; i < f->char_count; ++i) {
     if (!f->chars[i].self_intersecting) continue;
     event e = {};
-    e.code = 48;
+    e.code = kMsgKeystroke;
     e.keystroke = static_cast<int16_t>(f->first_code + i);
     titler_process_keystroke(t, &e);
   }
@@ -359,7 +359,7 @@ void titler_show_font(titler* t) {
   const int16_t* box = t->event_demon->box;
   for (int code = f->first_code; code <= f->last_code; ++code) {
     event e = {};
-    e.code = 48;
+    e.code = kMsgKeystroke;
     e.x = static_cast<int16_t>(box[0] + box[2] / 2);
     e.y = static_cast<int16_t>(box[1] + box[3] / 2);
     e.keystroke = static_cast<int16_t>(code);

@@ -380,7 +380,7 @@ int titler_pushpin_keystroke(object* o, void* sender, void* record, void* extra)
   const int key = e->keystroke;
   if (key < 1000 || key > 1003) return demon_generic(o, sender, record, extra);
   event m = *e;
-  m.code = 48;
+  m.code = kMsgKeystroke;
   m.propagate = 255;
   send_message(ed->first_kid, kMsgKeystroke, ed, &m);
   if (key == 1000 || key == 1002) {
@@ -406,7 +406,7 @@ int titler_check_alt_key_boxin(object* o, void*, void*, void*) {
   if (down == (inq_last_alt_key_state() != 0)) return 0;
   for (demon* k = d->first_kid; k; k = k->next_sibling) {
     event m = {};
-    m.code = 48;
+    m.code = kMsgKeystroke;
     m.keystroke = static_cast<int16_t>(down ? 1000 : 1001);
     send_message(k, kMsgKeystroke, d, &m);
   }

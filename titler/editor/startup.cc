@@ -311,13 +311,13 @@ int init_application(int argc, char** argv) {
   upref_initialize();
 
   event e{};
-  e.code = 5;
+  e.code = kMsgInit;
   e.propagate = 255;
   send_message(inq_demon_god(), kMsgInit, nullptr, &e);
-  e.code = 19;
+  e.code = kMsgDemonDraw;
   e.propagate = 255;
   send_message(inq_demon_god(), kMsgDemonDraw, nullptr, &e);
-  e.code = 43;
+  e.code = kMsgBoxIn;
   e.propagate = 0;
   send_message(inq_demon_god(), kMsgBoxIn, nullptr, &e);
   // The view demon makes the camera's drawing device as it first draws.
@@ -580,7 +580,7 @@ void titler_restore_overlay(void* p) {
   } else if (!inq_previewing()) {
     if (t->event_demon && t->event_demon->first_kid) {
       event e{};
-      e.code = 19;
+      e.code = kMsgDemonDraw;
       e.propagate = 255;
       send_message(t->event_demon->first_kid, kMsgDemonDraw, nullptr, &e);
     }

@@ -321,6 +321,12 @@ demon* create_titler_text_block_menu(demon* button_panel, titler* t) {
 int pop_writing_file_tool(object* window, void* sender, void* event, void*) {
   popup_iris_window(window, sender, event);
   if (auto* tool = static_cast<demon*>(static_cast<demon*>(window)->user_data)) {
+    // Without a name the answer ends in "/.suffix", which set back would
+    // show ".suffix" as the name, typing then going on after it.
+    if (directory_demon_record* r = directory_demon_of(tool); r && !r->file_name[0]) {
+      set_directory_demon(tool, nullptr, nullptr, nullptr);
+      return 0;
+    }
     char state[kBrowserAnswerSize] = {};
     send_message(tool, kMsgGetValue, nullptr, state);
     send_message(tool, kMsgUpdateValue, nullptr, state);

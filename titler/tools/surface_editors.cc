@@ -313,7 +313,7 @@ demon* make_editor(const editor_shape& shape, surface_editor_apply apply, titler
   if (e->panel) place_widget(e->panel, w, left, sz(115, 85));
 
   ic answer{};
-  answer.code = 71;
+  answer.code = kMsgSpecial;
   answer.receiver = w;
   if (generic_demon* title_bar = create_yes_no_demon(nullptr, row_width, 50, shape.bar_label, 0, 255, 0, 0, &answer))
     place_widget(title_bar, w, left, shape.bar_y);

@@ -59,7 +59,7 @@ void titler_toggle_title_safe(titler* t) {
   }
   if (t->event_demon) {
     event e{};
-    e.code = 19;
+    e.code = kMsgDemonDraw;
     send_message(t->event_demon, kMsgDemonDraw, nullptr, &e);
   }
 }

@@ -72,7 +72,7 @@ int dialogManagerWindowDraw(object* o, void*, void*, void*) {
   if (ox != window->box[0] || oy != window->box[1]) {
     int16_t delta[2] = {static_cast<int16_t>(ox - window->box[0]), static_cast<int16_t>(oy - window->box[1])};
     event move{};
-    move.code = 24;
+    move.code = kMsgMoveBy;
     move.x = delta[0];
     move.y = delta[1];
     send_message(window, kMsgMoveBy, nullptr, &move);
@@ -80,7 +80,7 @@ int dialogManagerWindowDraw(object* o, void*, void*, void*) {
   gl_clear_over();
   if (window->first_kid) {
     event e{};
-    e.code = 19;
+    e.code = kMsgDemonDraw;
     e.propagate = 255;
     send_message(window->first_kid, kMsgDemonDraw, window, &e);
   }

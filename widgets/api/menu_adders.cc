@@ -59,7 +59,7 @@ int draw_menu_bar(object* o, void*, void* argument, void*) {
   gl_fill_box_curr(bar->box);
   if (bar->first_kid) {
     event e{};
-    e.code = 19;
+    e.code = kMsgDemonDraw;
     e.propagate = 255;
     send_message(bar->first_kid, kMsgDemonDraw, bar, &e);
   }
@@ -96,7 +96,7 @@ int menu_bar_b1_up(object* o, void*, void*, void*) {
         relink_demon(sw);
       } else {
         event e{};
-        e.code = 44;
+        e.code = kMsgBoxOut;
         send_message(sw, kMsgBoxOut, nullptr, &e);
       }
     }

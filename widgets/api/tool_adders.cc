@@ -374,7 +374,7 @@ Widget addGradientTool(int x, int y, int, int, const char* title, widget_callbac
   tool->procedures[kGenPush] = popupToolDestroy;
   add_demon(tool, inq_demon_god());
   event draw{};
-  draw.code = 19;
+  draw.code = kMsgDemonDraw;
   send_message(tool, kMsgDemonDraw, nullptr, &draw);
   tool->popped = 255;
   return tool;

@@ -436,7 +436,7 @@ int edit_string_demon_set_string(edit_string_demon* f, void* sender, const char*
   if (report) run_changes(f);
   if (widget_visible(f)) {
     event e{};
-    e.code = 19;
+    e.code = kMsgDemonDraw;
     es_draw(f, sender, &e, nullptr);
   }
   return 1;

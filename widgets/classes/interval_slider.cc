@@ -72,7 +72,7 @@ void report(interval_slider* s) {
 void draw_track(interval_slider* s) {
   if (!s->track) return;
   event e{};
-  e.code = 19;
+  e.code = kMsgDemonDraw;
   send_message(s->track, kMsgDemonDraw, nullptr, &e);
 }
 

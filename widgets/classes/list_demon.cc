@@ -148,7 +148,7 @@ int ld_draw(object* o, void*, void* argument, void*) {
     }
     if (l->first_kid) {
       event e{};
-      e.code = 19;
+      e.code = kMsgDemonDraw;
       e.propagate = 255;
       send_message(l->first_kid, kMsgDemonDraw, l, &e);
     }

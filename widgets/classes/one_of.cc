@@ -104,7 +104,7 @@ int oo_destroy(object* obj, void* sender, void*, void*) {
     o->companion = nullptr;
   }
   event e{};
-  e.code = 1;
+  e.code = kMsgDestroy;
   const int result = demon_destroy(o, sender, &e);
   dereference_object_callbacks(o);
   return result;

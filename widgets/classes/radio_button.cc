@@ -42,7 +42,7 @@ int group_draw(object* o, void*, void* argument, void*) {
   auto* record = static_cast<event*>(argument);
   if (widget_visible(g) && g->first_kid) {
     event e{};
-    e.code = 19;
+    e.code = kMsgDemonDraw;
     e.propagate = 255;
     send_message(g->first_kid, kMsgDemonDraw, g, record ? record : &e);
   }

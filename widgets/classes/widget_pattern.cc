@@ -18,7 +18,7 @@ bool copy_bounded(char* field, int size, const char* text) {
 
 void draw_self(demon* d) {
   event e{};
-  e.code = 19;
+  e.code = kMsgDemonDraw;
   send_message(d, kMsgDemonDraw, nullptr, &e);
 }
 

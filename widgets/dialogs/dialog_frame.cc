@@ -34,7 +34,7 @@ int dialog_answer(object* o, void*, void* argument, void*) {
     r->done(0, r->done_argument);
   if (static_cast<int16_t>(r->hide_on_answer) || (r->is_window && no)) {
     event e{};
-    e.code = 47;
+    e.code = kMsgPush;
     send_message(r->window, kMsgPush, r->parent, &e);
   }
   return 0;
@@ -107,7 +107,7 @@ void finish(demon* container, dialog_record* r, int width, int height, const cha
             dialog_build_function build, void* build_argument) {
   container->user_data = r;
   ic* answer = &r->answer_template;
-  answer->code = 71;
+  answer->code = kMsgSpecial;
   answer->sender = container;
   answer->receiver = container;
   static_cast<generic_demon*>(container)->procedures[kGenSpecial] = dialog_answer;

@@ -66,7 +66,7 @@ int run_file_dialog(file_dialog& d, const char* prompt, const char* start, const
   window->close_callback = create_callback(nullptr, window_gone, &d);
   add_demon(b, inq_demon_god());
   event draw{};
-  draw.code = 19;
+  draw.code = kMsgDemonDraw;
   send_message(b, kMsgDemonDraw, nullptr, &draw);
   d.running = true;
   turn_off_keystroke_aliases();

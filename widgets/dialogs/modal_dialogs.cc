@@ -156,7 +156,7 @@ void run_modal_window(iris_window_demon* window) {
   push_event_filter(window, 6);
   add_demon(window, inq_demon_god());
   event draw{};
-  draw.code = 19;
+  draw.code = kMsgDemonDraw;
   send_message(window, kMsgDemonDraw, nullptr, &draw);
   turn_off_keystroke_aliases();
   main_event_loop();
@@ -305,7 +305,7 @@ void* widget_inform(const char* text, int font, int x, int y) {
   }
   add_demon(window, inq_demon_god());
   event draw{};
-  draw.code = 19;
+  draw.code = kMsgDemonDraw;
   send_message(window, kMsgDemonDraw, inq_demon_god(), &draw);
   return window;
 }

@@ -434,7 +434,7 @@ iris_window_demon* create_color_demon(int x, int y, int, int, int report_mode, v
     place_kid(t, fields, 138, 396);
   }
   ic answer{};
-  answer.code = 71;
+  answer.code = kMsgSpecial;
   answer.receiver = inner;
   generic_demon* panel =
       create_yes_no_demon(nullptr, trunc_scaled(s, 390), 45, title, 0, report_mode == 0 ? 255 : 0, 255, 0, &answer);

@@ -92,7 +92,7 @@ void drop_own_filter(directory_demon_record* r) {
 void draw_list(directory_demon_record* r, bool erase) {
   if (erase) send_message(r->list, kMsgDemonErase);
   event draw{};
-  draw.code = 19;
+  draw.code = kMsgDemonDraw;
   send_message(r->list, kMsgDemonDraw, nullptr, &draw);
 }
 
@@ -152,7 +152,7 @@ void navigate(directory_demon_record* r, const std::string& text) {
   std::memcpy(r->directory, directory.c_str(), directory.size() + 1);
   reread(r);
   event draw{};
-  draw.code = 19;
+  draw.code = kMsgDemonDraw;
   send_message(r->list, kMsgDemonDraw, nullptr, &draw);
 }
 
@@ -451,7 +451,7 @@ generic_demon* make_browser(const char* start, const char* suffix, const char* t
   int T = H;
   if (title || accept_button || clear_button || cancel_button) {
     ic answer{};
-    answer.code = 71;
+    answer.code = kMsgSpecial;
     answer.receiver = b;
     generic_demon* panel = create_yes_no_demon(nullptr, W - 2 * m, 0, title, 0, accept_button, clear_button,
                                                cancel_button, &answer);

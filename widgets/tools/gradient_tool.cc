@@ -288,7 +288,7 @@ void make_color_tool(gradient_tool_state* t) {
   add_demon(tool, inq_demon_god());
   send_message(tool, kMsgSetValue, t->inner, t->bead_colour);
   event draw{};
-  draw.code = 19;
+  draw.code = kMsgDemonDraw;
   send_message(tool, kMsgDemonDraw, nullptr, &draw);
   set_win_do(t->inner);
 }

@@ -54,7 +54,7 @@ int press(object* o, void*, void*, void*) {
   gl_pack_color(&packed, d->hilited ? 200 : 40, 60, d->hilited ? 40 : 200);
   gl_set_color_map_entry(nullptr, gl_get_color_map_index(nullptr, d->color_block), packed);
   event draw{};
-  draw.code = 19;
+  draw.code = kMsgDemonDraw;
   send_message(d, kMsgDemonDraw, nullptr, &draw);
   return 0;
 }

@@ -110,7 +110,7 @@ TEST_F(Agents, ClicksHilitesEnablingAndObjectDestroy) {
   object* slot = nullptr;
   agent* silent = create_agent(nullptr, obj(target), &slot, vd, 0, 255, nullptr);
   event click{};
-  click.code = 38;
+  click.code = kMsgButton1Down;
   send_message(silent, kMsgButton1Down, nullptr, &click);
   EXPECT_EQ(slot, nullptr) << "no list: the click fires nothing";
 
@@ -121,9 +121,9 @@ TEST_F(Agents, ClicksHilitesEnablingAndObjectDestroy) {
 
   journal().clear();
   event in{};
-  in.code = 43;
+  in.code = kMsgBoxIn;
   send_message(a, kMsgBoxIn, nullptr, &in);
-  in.code = 44;
+  in.code = kMsgBoxOut;
   send_message(a, kMsgBoxOut, nullptr, &in);
   EXPECT_EQ(journal(), (std::vector<std::string>{"b h cam", "b u cam"}));
 
@@ -191,7 +191,7 @@ TEST_F(Agents, ObjectDestroyReachesTheEndOfAVeryLongRow) {
   agent_objects_destroy(area->first_kid, {shared});
   EXPECT_EQ(num_objects_set(Agent_Set), before - 2);
   event all = {};
-  all.code = 1;
+  all.code = kMsgDestroy;
   all.propagate = 255;
   send_message(area, kMsgDestroy, nullptr, &all);
 }
@@ -310,7 +310,7 @@ TEST_F(Agents, GenericAgentsFallBackToAgentDefaults) {
 
   // Type 0 draws its object through the view's camera, type 1 nothing; both pass on.
   journal().clear();
-  e.code = 19;
+  e.code = kMsgDemonDraw;
   send_message(first, kMsgDemonDraw, nullptr, &e);
   EXPECT_EQ(journal(), std::vector<std::string>{"b d cam"});
   // A draw word replaces the passing on.

@@ -135,18 +135,18 @@ TEST_F(ViewDemon, PanMovesTheCameraOnlyAtRelease) {
   demon* area = vd->drawing_area;
   vd->kid_under_cursor = area;
   event press{};
-  press.code = 42;
+  press.code = kMsgButton3Down;
   press.x = static_cast<int16_t>(area->box[0] + 100);
   press.y = static_cast<int16_t>(area->box[1] + 100);
   send_message(vd, kMsgButton3Down, nullptr, &press);
   ASSERT_NE(vd->drawing_area->procedures[kGenLocMove], nullptr);
   event move = press;
-  move.code = 45;
+  move.code = kMsgLocatorMoved;
   move.x = static_cast<int16_t>(press.x + 37);
   send_message(area, kMsgLocatorMoved, nullptr, &move);
   EXPECT_EQ(cam->base.position.x, start.x) << "moves only show the pan";
   event release = move;
-  release.code = 41;
+  release.code = kMsgButton3Up;
   send_message(area, kMsgButton3Up, nullptr, &release);
   EXPECT_EQ(vd->drawing_area->procedures[kGenLocMove], nullptr);
   // The world under the pointer follows it: 37 pixels of 369.5 over a 100
