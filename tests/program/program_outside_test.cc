@@ -166,7 +166,7 @@ TEST(ProgramOutside, ThePlayerEndsOnEscapeWhenItsFramesRunLate) {
 class LiveInput : public testing::Test {
  protected:
   std::string xdotool = outside::find_program("xdotool"), import = outside::find_program("import");
-  std::string dir, shot;
+  std::string dir, shot, record;
   outside::x_server server;
   outside::child program;
 
@@ -177,6 +177,7 @@ class LiveInput : public testing::Test {
     ASSERT_NE(mkdtemp(name), nullptr);
     dir = name;
     shot = dir + "/played.png";
+    record = dir + "/live.rec";
   }
   void TearDown() override {
     if (!HasFailure()) std::filesystem::remove_all(dir);
@@ -205,7 +206,7 @@ class LiveInput : public testing::Test {
     golden::spit(file, events);
     std::vector<std::string> env = settings(shot, true);
     for (const std::string& e : env) setenv(e.substr(0, e.find('=')).c_str(), e.substr(e.find('=') + 1).c_str(), 1);
-    program.pid = outside::spawn({ORVANE_BIN_DIR "/orvane", "-p", file}, nullptr, cwd);
+    program.pid = outside::spawn({ORVANE_BIN_DIR "/orvane", "-p", file, "-r", record}, nullptr, cwd);
     ASSERT_GT(program.pid, 0);
     struct stat st;
     for (int waited = 0; waited < 120000 && stat(shot.c_str(), &st) != 0; waited += 100)
@@ -228,10 +229,19 @@ class LiveInput : public testing::Test {
     ASSERT_EQ(outside::run(full), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
   }
+  // One move straight onto the point, given back once the program read it:
+  // a hand waits to see the window a click opened, which under load can
+  // take seconds.
+  void move_to(int x, int y, int settle_ms = 250) {
+    const std::size_t from = outside::record_size(record);
+    xdo({"mousemove", std::to_string(x), x_y(y)}, settle_ms);
+    EXPECT_TRUE(outside::record_reads(record, from, "266 " + std::to_string(x) + " " + std::to_string(y) + " "))
+        << "the program did not read the move to " << x << " " << y;
+  }
   // One move straight onto the point from wherever the pointer is, and a
   // click there.
   void move_and_click(int x, int y) {
-    xdo({"mousemove", std::to_string(x), x_y(y)});
+    move_to(x, y);
     xdo({"click", "1"}, 400);
   }
   // The pixels where the X screen differs from the PNG from the row given
@@ -244,7 +254,7 @@ class LiveInput : public testing::Test {
     if (!outside::read_rgb(png, &w1, &h1, &want)) return SIZE_MAX;
     const std::string grab = dir + "/grab.png";
     std::size_t differ = SIZE_MAX;
-    for (int attempt = 0; attempt < 25 && differ > allowed; ++attempt) {
+    for (int attempt = 0; attempt < 150 && differ > allowed; ++attempt) {
       if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
       int w2 = 0, h2 = 0;
       std::vector<std::uint8_t> got;
@@ -344,7 +354,7 @@ TEST_F(LiveInput, OneMoveLandsOnTheTextPanelAndHeldBackspaceRepeats) {
              key_presses(39, 3, 175, 160) + key_presses(61, 20, 175, 160) + key_presses(38, 1, 175, 160) +
              key_presses(46, 1, 175, 160) + key_presses(51, 1, 175, 160));
   start_live(title);
-  xdo({"mousemove", "700", x_y(210)});
+  move_to(700, 210);
   move_and_click(329, 250);  // select block on
   move_and_click(175, 160);  // Point Size:
   xdo({"type", "--delay", "80", "999"});
@@ -375,12 +385,12 @@ TEST_F(LiveInput, OneMoveLandsOnBrowserRowsPullDownRowsAndKeyframeEditButtons) {
   const std::string reference = played(careful + "266 700 225 0\n");
   start_live("266 700 225 0\n");
   for (const auto& c : clicks) move_and_click(c.x, c.y);
-  xdo({"mousemove", "214", x_y(61)});
+  move_to(214, 61);
   xdo({"mousedown", "1"}, 400);
   xdo({"mousemove", "194", x_y(16)});
   xdo({"mouseup", "1"}, 400);  // cells
   for (const auto& c : edits) move_and_click(c.x, c.y);
-  xdo({"mousemove", "700", x_y(225)}, 600);
+  move_to(700, 225, 600);
   const std::size_t moves = std::size(clicks) + std::size(edits) + 3;
   EXPECT_LE(pixels_differing_from(reference, moves * kCursorMarks), moves * kCursorMarks);
 }
@@ -403,10 +413,10 @@ TEST_F(LiveInput, TheWheelScrollsAFileList) {
   EXPECT_GT(pixels_differing(a, b), 40 * kCursorMarks) << "two wheel steps did not scroll the list";
   start_live("266 700 225 0\n");
   move_and_click(151, 192);  // load font
-  xdo({"mousemove", "140", x_y(165)});
+  move_to(140, 165);
   xdo({"click", "5"}, 200);
   xdo({"click", "5"}, 600);
-  xdo({"mousemove", "700", x_y(225)}, 600);
+  move_to(700, 225, 600);
   EXPECT_LE(pixels_differing_from(scrolled, 4 * kCursorMarks), 4 * kCursorMarks);
 }
 
@@ -449,12 +459,16 @@ TEST_F(LiveInput, EscapeStopsAPreviewAndARenderOnceEach) {
       n += e.path().extension() == ".rgb" && e.last_write_time() > since;
     return n;
   };
+  // Settled is no new frame for three seconds: under load one frame can
+  // take longer than a second.
   auto frames_once = [&](std::filesystem::file_time_type since, bool settled) {
     std::size_t last = frames_since(since);
-    for (int waited = 0; waited <= 20000; waited += 1000) {
+    int quiet = 0;
+    for (int waited = 0; waited <= 60000; waited += 1000) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1000));
       const std::size_t now = frames_since(since);
-      if (settled ? now == last && now > 0 : now > 0) return true;
+      quiet = now == last ? quiet + 1 : 0;
+      if (settled ? quiet >= 3 && now > 0 : now > 0) return true;
       last = now;
     }
     grab_box({0, 0, 0, 0});  // the screen stays behind in the folder
@@ -472,8 +486,12 @@ TEST_F(LiveInput, EscapeStopsAPreviewAndARenderOnceEach) {
     xdo({"mousemove", "1100", x_y(40)});
     ASSERT_TRUE(frames_once(start, false)) << "the render did not start";
     const std::size_t early = frames_since(start);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    EXPECT_GT(frames_since(start), early) << "the render stopped without an Escape";
+    bool more = false;
+    for (int waited = 0; waited < 30000 && !more; waited += 250) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      more = frames_since(start) > early;
+    }
+    EXPECT_TRUE(more) << "the render stopped without an Escape";
     xdo({"key", "Escape"});
     ASSERT_TRUE(frames_once(start, true)) << "Escape did not stop the render";
     EXPECT_LT(frames_since(start), 5000u);

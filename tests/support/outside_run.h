@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -105,6 +106,33 @@ inline bool read_rgb(const std::string& path, int* w, int* h, std::vector<std::u
   const bool ok = png_image_finish_read(&img, nullptr, rgb->data(), 0, nullptr) != 0;
   png_image_free(&img);
   return ok;
+}
+
+// The size of a program's event record (its -r file) now, or 0.
+inline std::size_t record_size(const std::string& record) {
+  struct stat st;
+  return stat(record.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+}
+
+// Whether the program's event record names, past its first from bytes, a
+// read of an event whose line starts with line ("266 x y " for a move to x
+// y), polled for up to ms. The program reads its input in order and acts on
+// one event before it reads the next, so once it recorded an event all that
+// came before it is done: a window a click opened is there.
+inline bool record_reads(const std::string& record, std::size_t from, const std::string& line, int ms = 120000) {
+  const std::string wanted = "\n" + line;
+  for (int waited = 0;; waited += 50) {
+    std::string text = "\n";
+    if (FILE* f = std::fopen(record.c_str(), "rb")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+      std::fclose(f);
+    }
+    // The leading newline stands for the one that ended the line before from.
+    if (text.find(wanted, from) != std::string::npos) return true;
+    if (waited >= ms) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 // A child process ended with the owner: asked first, then killed (a window
