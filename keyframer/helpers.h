@@ -6,6 +6,7 @@
 
 #include "core/demon.h"
 #include "core/vector.h"
+#include "core/widget_services.h"
 #include "keyframer/keyframer.h"
 #include "widgets/dialogs/dialogs.h"
 #include "scene/camera.h"
@@ -63,7 +64,7 @@ inline void show_message(const char* text) {
     message(text);
 }
 inline int ask_question(const char* text) {
-  return (widgets().ask_yes_no ? widgets().ask_yes_no(text) : widget_ask_yes_no(text)) ? 1 : 0;
+  return ask_yes_no(text) ? 1 : 0;
 }
 
 // The speed a field shows: none below 0, and 0 for a speed too small to

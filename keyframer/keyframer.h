@@ -94,9 +94,8 @@ struct keyframer_widgets {
   // The key time dialog: edits *cell, 1 on OK, 0 on cancel. Without it
   // the cell stays and the answer is 1.
   int (*ask_keyframe_time)(const char* prompt, int* cell, int keep_images);
-  // Modal question (1 yes) and the non-modal note. Without them the widget
-  // library's own dialogs are used.
-  int (*ask_yes_no)(const char* text);
+  // The non-modal note. Without it the widget library's own; questions are
+  // the toolkit's ask_yes_no (core/widget_services.h).
   void* (*inform)(const char* text);
   void (*remove_inform)(void* note);
   // A modal message. Without it the widget library's message dialog.

@@ -8,6 +8,7 @@
 
 #include "core/demon.h"
 #include "core/object.h"
+#include "core/widget_services.h"
 #include "geometry/mesher.h"
 #include "keyframer/keyframer.h"
 #include "scene/transform_key.h"
@@ -64,7 +65,7 @@ void remove_note(void*& note) {
   note = nullptr;
 }
 
-int ask(const char* text) { return widgets().ask_yes_no ? widgets().ask_yes_no(text) : widget_ask_yes_no(text); }
+int ask(const char* text) { return ask_yes_no(text); }
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "core/gl.h"
 #include "core/window_demon.h"
 #include "core/work_pool.h"
+#include "core/widget_services.h"
 #include "output_format/output_resolution.h"
 #include "output_format/video_state.h"
 #include "formats/omf.h"
@@ -60,13 +61,8 @@ namespace {
 void close_note(void* note) {
   if (note) send_message(static_cast<object*>(note), kMsgDestroy);
 }
-void* open_note(const char* text, int font, int x, int y) { return widget_inform(text, font, x, y); }
-
 constexpr render_dialogs kWidgetDialogs = {
     .message = message,
-    .ask_yes_no = widget_ask_yes_no,
-    .inform = open_note,
-    .close_inform = close_note,
 };
 
 render_dialogs& dialogs() {
@@ -199,7 +195,7 @@ void note_write_error(render_run& r, int frame) {
     std::snprintf(text, sizeof text, "Write error. Please check log file '%s'", kRenderErrorLog);
     int16_t x = 0, y = 0;
     gl_get_valuator(&x, &y);
-    r.error_note = dialogs().inform(text, 1, x, y);
+    r.error_note = inform(text, 1, x, y);
   }
   r.write_error = true;
   if (!r.first_path.empty()) log_render_error("Unable to save frame %d of '%s'\n", frame, r.first_path.c_str());
@@ -266,10 +262,10 @@ void make_background_clone(render_run& r) {
   if (b.width == r.bounds.width && b.height == r.bounds.height && !render_feedback_on) return;
   const bool stored = titler_interpolating_background() || channel_kind(r.background) == kChannelStored;
   if (stored) {
-    void* note = dialogs().inform("resizing background image for output", 1, 500, 500);
+    void* note = inform("resizing background image for output", 1, 500, 500);
     r.clone = createStoredImageObject("bg clone", &r.bounds);
     if (r.clone) copyImage(r.background, r.clone);
-    dialogs().close_inform(note);
+    close_note(note);
   } else {
     r.clone = clone_image(r.background, "bg clone", &r.bounds);
   }
@@ -626,7 +622,7 @@ void end_render(render_run& r) {
     if (!ok) note_write_error(r, r.output_frame);
   }
   if (r.write_error) {
-    dialogs().close_inform(r.error_note);
+    close_note(r.error_note);
     char text[256];
     std::snprintf(text, sizeof text, "Render error: Please check file '%s'  ", kRenderErrorLog);
     show(text);
@@ -672,9 +668,6 @@ bool render_size_in_range(double width, double height) {
 render_dialogs install_render_dialogs(const render_dialogs& d) {
   render_dialogs previous = dialogs();
   dialogs().message = d.message ? d.message : kWidgetDialogs.message;
-  dialogs().ask_yes_no = d.ask_yes_no ? d.ask_yes_no : kWidgetDialogs.ask_yes_no;
-  dialogs().inform = d.inform ? d.inform : kWidgetDialogs.inform;
-  dialogs().close_inform = d.close_inform ? d.close_inform : kWidgetDialogs.close_inform;
   return previous;
 }
 
@@ -913,13 +906,13 @@ int checkRenderOverwrite(const render_editor_value* disk, int64_t count) {
     if (access(path.c_str(), W_OK) != 0) {
       if (asked_locked) continue;
       asked_locked = true;
-      if (!dialogs().ask_yes_no("Some of the image files are not writeable.\nIf you do with the render, these "
+      if (!ask_yes_no("Some of the image files are not writeable.\nIf you do with the render, these "
                                 "files\nwill not be replaced with new images.\nDo the render anyway?"))
         return 0;
     } else {
       if (asked_exists) continue;
       asked_exists = true;
-      if (!dialogs().ask_yes_no("Some of the image files already exist.\nDoing the render will cause them to "
+      if (!ask_yes_no("Some of the image files already exist.\nDoing the render will cause them to "
                                 "be\noverwritten. Do the render anyway?"))
         return 0;
     }
@@ -981,7 +974,7 @@ void prerender_bitmaps(titler* t, int, int) {
   if (!t) return;
   letter_free_all_bitmaps(t->letter_set);
   if (keyframing::keyframer_camera_window_animated()) return;
-  void* note = dialogs().inform("Prerendering bitmaps...", 1, 500, 500);
+  void* note = inform("Prerendering bitmaps...", 1, 500, 500);
   const int lights = titler_lights_animated();
   const int softness = titler_softness_animated();
   if (t->block_set) {
@@ -999,7 +992,7 @@ void prerender_bitmaps(titler* t, int, int) {
       if (user_cancel_action()) break;
     }
   }
-  dialogs().close_inform(note);
+  close_note(note);
 }
 
 int blit_cache_to_window(object* self, void* sender, void* record, void*) {

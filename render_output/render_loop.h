@@ -46,14 +46,11 @@ void matte_pattern(const char* pattern, char* out, int size);
 // (X, Y), keeping the aspect.
 void fit_render_window(int width, int height, int screen_right, int screen_top, int* out_width, int* out_height);
 
-// The dialogs the render shows; tests replace them. Null slots keep the
-// widget library's.
+// The render's modal message; tests replace it. A null slot keeps the
+// widget library's. Its questions and notes are the toolkit's ask_yes_no
+// and inform (core/widget_services.h).
 struct render_dialogs {
   int (*message)(const char* text);
-  int (*ask_yes_no)(const char* text);
-  // A note window; its handle is closed with close_inform.
-  void* (*inform)(const char* text, int font, int x, int y);
-  void (*close_inform)(void* note);
 };
 render_dialogs install_render_dialogs(const render_dialogs& dialogs);
 

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "core/widget_services.h"
 #include "bench/letters/bench_title.h"
 #include "tests/support/cairo_outline.h"
 #include "tests/support/headless_program.h"
@@ -174,14 +175,15 @@ program* started() {
   titler_set_soft_shadow(kSoftShadowSize, &intensity);
   renderer_bevelling = 255;
   render_dialogs d = {};
+  widget_services w = current_widget_services();
   d.message = [](const char* text) {
     std::fprintf(stderr, "render_bench: the render said: %s\n", text);
     return 1;
   };
-  d.ask_yes_no = [](const char*) { return 1; };
-  d.inform = [](const char*, int, int, int) -> void* { return nullptr; };
-  d.close_inform = [](void*) {};
+  w.ask_yes_no = [](const char*) { return 1; };
+  w.inform = [](const char*, int, int, int) -> void* { return nullptr; };
   install_render_dialogs(d);
+  install_widget_services(w);
   if (patchbay.time.set_label != keep_label) {
     panel_label = patchbay.time.set_label;
     patchbay.time.set_label = keep_label;

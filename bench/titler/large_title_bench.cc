@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/widget_services.h"
 #include "core/event.h"
 #include "core/system.h"
 #include "database/title_file.h"
@@ -77,14 +78,15 @@ titler* started() {
   setQuibBatchMode();
   setQuibBatchOverwriteMode();  // the clear's question answered yes
   render_dialogs d = {};
+  widget_services w = current_widget_services();
   d.message = [](const char* text) {
     std::fprintf(stderr, "large_title_bench: the render said: %s\n", text);
     return 1;
   };
-  d.ask_yes_no = [](const char*) { return 1; };
-  d.inform = [](const char*, int, int, int) -> void* { return nullptr; };
-  d.close_inform = [](void*) {};
+  w.ask_yes_no = [](const char*) { return 1; };
+  w.inform = [](const char*, int, int, int) -> void* { return nullptr; };
   install_render_dialogs(d);
+  install_widget_services(w);
   target_state& tg = patchbay.target;
   tg.kind = kTargetWindow;
   tg.field_rendering = 0;

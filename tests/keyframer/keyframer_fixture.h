@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/widget_services.h"
 #include "keyframer/keyframer.h"
 #include "keyframer/panel.h"
 #include "scene/camera.h"
@@ -49,10 +50,6 @@ class KeyframerTest : public BlockAgentTest {
       if (shown->dialog_answer) *cell = shown->dialog_cell;
       return shown->dialog_answer;
     };
-    w.ask_yes_no = [](const char* text) {
-      shown->questions.push_back(text);
-      return shown->yes;
-    };
     w.inform = [](const char* text) -> void* {
       shown->notes.push_back(text);
       ++shown->notes_open;
@@ -60,6 +57,12 @@ class KeyframerTest : public BlockAgentTest {
     };
     w.remove_inform = [](void*) { --shown->notes_open; };
     previous_widgets_ = keyframing::install_keyframer_widgets(w);
+    widget_services toolkit = current_widget_services();
+    toolkit.ask_yes_no = [](const char* text) {
+      shown->questions.push_back(text);
+      return shown->yes;
+    };
+    previous_toolkit_ = install_widget_services(toolkit);
     // The style part switches answered by the keyframer, as add_keyframer
     // installs them: both ways of reaching them then agree.
     keyframer_services parts = {};
@@ -83,6 +86,7 @@ class KeyframerTest : public BlockAgentTest {
     install_warp_keyframer_services(previous_warp_);
     install_keyframer_services(previous_keyframer_);
     keyframing::install_keyframer_widgets(previous_widgets_);
+    install_widget_services(previous_toolkit_);
     keyframing::init_keyframer_state(nullptr, nullptr, nullptr, nullptr);
     keyframing::panel() = {};
     shown = nullptr;
@@ -140,6 +144,7 @@ class KeyframerTest : public BlockAgentTest {
 
   shown_widgets shown_;
   keyframing::keyframer_widgets previous_widgets_ = {};
+  widget_services previous_toolkit_ = {};
   warp_keyframer_services previous_warp_ = {};
   keyframer_services previous_keyframer_ = {};
 };

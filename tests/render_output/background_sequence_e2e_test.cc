@@ -291,7 +291,7 @@ TEST_F(BackgroundSequenceE2E, AMissingSequenceAskedForIsReplacedByThePickAndRend
   widget_services services = current_widget_services();
   const widget_services kept = services;
   asked::questions.clear();
-  asked::shown_by = services.ask_yes_no;
+  asked::shown_by = widgets_kept_.ask_yes_no;  // the widget library's own dialog, not the fixture's fake
   services.ask_yes_no = asked::ask;
   install_widget_services(services);
   gl_set_valuator(300, 300);

@@ -1,5 +1,6 @@
 // The render loop's helpers: feedback mixing, mattes, names, the window fit,
 // the overwrite questions, the error log and the Escape test.
+#include "core/widget_services.h"
 #include "render_output/render_loop.h"
 
 #include <gtest/gtest.h>
@@ -147,22 +148,24 @@ class RenderLoopFiles : public ::testing::Test {
     asked::messages.clear();
     asked::yes = 1;
     render_dialogs d = {};
+    widget_services w = current_widget_services();
     d.message = [](const char* t) {
       asked::messages.push_back(t);
       return 1;
     };
-    d.ask_yes_no = [](const char* t) {
+    w.ask_yes_no = [](const char* t) {
       asked::questions.push_back(t);
       return asked::yes;
     };
-    d.inform = [](const char*, int, int, int) -> void* { return nullptr; };
-    d.close_inform = [](void*) {};
+    w.inform = [](const char*, int, int, int) -> void* { return nullptr; };
     previous_ = install_render_dialogs(d);
+    widgets_kept_ = install_widget_services(w);
     default_render_editor_value(&disk_);
     std::snprintf(disk_.directory, sizeof disk_.directory, "%s", dir_.c_str());
   }
   void TearDown() override {
     install_render_dialogs(previous_);
+    install_widget_services(widgets_kept_);
     chmod(dir_.c_str(), 0700);
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
@@ -175,6 +178,7 @@ class RenderLoopFiles : public ::testing::Test {
   std::string dir_;
   render_editor_value disk_{};
   render_dialogs previous_{};
+  widget_services widgets_kept_{};
 };
 
 TEST_F(RenderLoopFiles, TheOverwriteCheckAsksOncePerKindAndStopsOnNo) {

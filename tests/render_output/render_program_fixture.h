@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/widget_services.h"
 #include "core/demon.h"
 #include "core/event.h"
 #include "core/gl.h"
@@ -126,20 +127,21 @@ class RenderProgram : public testing::Test {
     ASSERT_EQ(chdir(dir_.c_str()), 0);  // the error log goes here
     shown::clear();
     render_dialogs d = {};
+    widget_services w = current_widget_services();
     d.message = [](const char* t) {
       shown::messages.push_back(t);
       return 1;
     };
-    d.ask_yes_no = [](const char* t) {
+    w.ask_yes_no = [](const char* t) {
       shown::questions.push_back(t);
       return shown::yes;
     };
-    d.inform = [](const char* t, int, int, int) -> void* {
+    w.inform = [](const char* t, int, int, int) -> void* {
       shown::messages.push_back(std::string("note: ") + t);
       return nullptr;
     };
-    d.close_inform = [](void*) {};
     dialogs_kept_ = install_render_dialogs(d);
+    widgets_kept_ = install_widget_services(w);
     open_panel();
     auto_range(false);
     if (patchbay.time.set_label != keep_label) {
@@ -152,6 +154,7 @@ class RenderProgram : public testing::Test {
   void TearDown() override {
     set_render_frame_hook(nullptr);
     install_render_dialogs(dialogs_kept_);
+    install_widget_services(widgets_kept_);
     ASSERT_EQ(chdir(here_), 0);
     std::error_code ignored;
     if (!HasFailure()) std::filesystem::remove_all(dir_, ignored);
@@ -195,6 +198,7 @@ class RenderProgram : public testing::Test {
   std::string dir_, out_;
   char here_[1024] = {};
   render_dialogs dialogs_kept_{};
+  widget_services widgets_kept_{};
 };
 
 }  // namespace render_program

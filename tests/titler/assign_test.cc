@@ -8,6 +8,7 @@
 #include "text/style_keyframe.h"
 #include "titler/editor/assign.h"
 #include "titler/editor/assign_sources.h"
+#include "titler/editor/titler_services.h"
 
 namespace orvane::testing_fixtures {
 namespace {
@@ -111,7 +112,6 @@ struct fake_images {
     s.check_paste_buffer_reference_image = [](ImageObject* i) {
       return static_cast<int>(std::find(pasted.begin(), pasted.end(), i) != pasted.end());
     };
-    s.get_background_image = [] { return background; };
     s.delete_image = [](ImageObject* i) { deleted.push_back(i); };
     return s;
   }
@@ -133,9 +133,13 @@ TEST_F(LayoutTest, CollectionKeepsEveryImageInUseAndDropsUnusedAttributes) {
   text_attribute* unused = create_text_attribute(t().attribute_set, nullptr, 10, nullptr, nullptr);
   text_attribute* current = t().current_attribute;
   const titler_image_sources saved = install_titler_image_sources(fake_images::table());
+  titler_render_services render = {};
+  render.get_background_image = [] { return fake_images::background; };
+  const titler_render_services render_saved = install_titler_render_services(render);
   testing::internal::CaptureStdout();
   titler_garbage_collect_images(&t());
   const std::string out = testing::internal::GetCapturedStdout();
+  install_titler_render_services(render_saved);
   install_titler_image_sources(saved);
   block()->style_keys = nullptr;
   EXPECT_EQ(fake_images::deleted, std::vector<ImageObject*>{fake_images::image(5)});

@@ -183,8 +183,9 @@ void destroy_noting(ImageObject* image) {
 
 TEST_F(BackgroundDialog, AnImageOfAnotherSizeSetsTheOutputResolution) {
   gone.clear();
-  const titler_image_sources sources = install_titler_image_sources(
-      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, destroy_noting});
+  titler_image_sources noting{};
+  noting.delete_image = destroy_noting;
+  const titler_image_sources sources = install_titler_image_sources(noting);
   std::vector<ImageObject*> pictures;
   titler_render_services fake{};
   fake.render_patchbay_use_input_res = input_res;

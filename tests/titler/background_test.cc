@@ -74,8 +74,10 @@ class Background : public testing::Test {
     upref_set_output_res(64, 48);
     deleted.clear();
     paste_holds = nullptr;
-    previous_sources = install_titler_image_sources({nullptr, nullptr, paste_check, nullptr, nullptr, nullptr,
-                                                     note_delete});
+    titler_image_sources sources{};
+    sources.check_paste_buffer_reference_image = paste_check;
+    sources.delete_image = note_delete;
+    previous_sources = install_titler_image_sources(sources);
   }
   void TearDown() override {
     install_titler_image_sources(previous_sources);

@@ -20,6 +20,7 @@
 #include "titler/editor/assign_sources.h"
 #include "titler/editor/edit_mouse.h"
 #include "titler/editor/line_layout.h"
+#include "titler/editor/titler_services.h"
 #include "titler/editor/titler.h"
 #include "titler/tools/margins.h"
 #include "titler/tools/title_safe.h"
@@ -421,7 +422,7 @@ void titler_garbage_collect_images(titler* t) {
   keep_block_images(images, t->background_block);
   keep_used(images, t->background_attribute);
   keep_used(images, t->current_attribute);
-  ImageObject* background = src.get_background_image();
+  ImageObject* background = get_background_image();
   for (int i = 0; i < n_held + 1; ++i) {
     ImageObject* keep = i < n_held ? held[i] : background;
     if (keep) images.erase(std::remove(images.begin(), images.end(), keep), images.end());

@@ -2,7 +2,6 @@
 
 #include "image/image.h"
 #include "titler/editor/copy_paste.h"
-#include "titler/editor/titler_services.h"
 #include "titler/tools/colour_panel.h"
 
 namespace orvane {
@@ -17,15 +16,18 @@ int panel_swatches(ImageObject* out[4]) {
   swatch_mgr_images_pending(out, &count);
   return count;
 }
-// The render background as the render services give it.
-ImageObject* render_background_image() { return get_background_image(); }
 const char* plain_name(ImageObject*) { return "image"; }
 // Nothing else holds an image the background let go of.
 void destroy_image(ImageObject* image) { destroyImageObject(image); }
 
-const titler_image_sources kStandIns = {no_images,           panel_swatches, check_paste_buffer_reference_image,
-                                        paste_buffer_letters, render_background_image, plain_name,
-                                        destroy_image};
+const titler_image_sources kStandIns = {
+    .get_image_list = no_images,
+    .swatch_mgr_images_pending = panel_swatches,
+    .check_paste_buffer_reference_image = check_paste_buffer_reference_image,
+    .paste_buffer_letters = paste_buffer_letters,
+    .image_name = plain_name,
+    .delete_image = destroy_image,
+};
 titler_image_sources current = kStandIns;
 
 template <typename F>
@@ -42,7 +44,6 @@ titler_image_sources install_titler_image_sources(const titler_image_sources& s)
   keep(current.check_paste_buffer_reference_image, s.check_paste_buffer_reference_image,
        kStandIns.check_paste_buffer_reference_image);
   keep(current.paste_buffer_letters, s.paste_buffer_letters, kStandIns.paste_buffer_letters);
-  keep(current.get_background_image, s.get_background_image, kStandIns.get_background_image);
   keep(current.image_name, s.image_name, kStandIns.image_name);
   keep(current.delete_image, s.delete_image, kStandIns.delete_image);
   return previous;

@@ -21,9 +21,6 @@ struct titler_image_sources {
   int (*check_paste_buffer_reference_image)(ImageObject* image);
   // The paste buffer's letters. Unless replaced: the paste buffer's.
   void (*paste_buffer_letters)(std::vector<letter*>* out);
-  // The render background's current image. Unless replaced: the render
-  // services' get_background_image.
-  ImageObject* (*get_background_image)();
   // Stand-ins until the render pipeline keeps its image list: "image", and
   // the image destroyed (nothing else holds it).
   const char* (*image_name)(ImageObject* image);
