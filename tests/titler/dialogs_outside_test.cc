@@ -232,7 +232,7 @@ class DialogsOutside : public testing::Test {
   struct shared {
     outside::x_server server;
     outside::child program;
-    std::string dir;
+    std::string dir, record;
   };
   static inline std::unique_ptr<shared> s;
   std::string xdotool = outside::find_program("xdotool"), import = outside::find_program("import");
@@ -273,7 +273,9 @@ class DialogsOutside : public testing::Test {
                                           "DISPLAY=" + s->server.display,
                                           "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
     for (const std::string& e : env) setenv(e.substr(0, e.find('=')).c_str(), e.substr(e.find('=') + 1).c_str(), 1);
-    s->program.pid = outside::spawn({ORVANE_BIN_DIR "/orvane", "-p", events}, nullptr);
+    s->record = s->dir + "/record.txt";
+    pointer = recorded = {-1, -1};
+    s->program.pid = outside::spawn({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", s->record}, nullptr);
     ASSERT_GT(s->program.pid, 0);
     struct stat st;
     for (int waited = 0; waited < 120000 && stat(shot.c_str(), &st) != 0; waited += 100)
@@ -289,7 +291,26 @@ class DialogsOutside : public testing::Test {
     ASSERT_EQ(outside::run(full), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
   }
-  void move(spot p) { xdo({"mousemove", std::to_string(on.left() + p.x), x_y(p.y)}, 100); }
+  // Where the pointer is, and where the program last recorded it: a move
+  // onto either makes no new line in the record.
+  static inline spot pointer = {-1, -1}, recorded = {-1, -1};
+  static bool same(spot a, spot b) { return a.x == b.x && a.y == b.y; }
+  // A busy program leaves the screen as it was too, so a grab waits until
+  // the program read the move (and so acted on all before it). A move made
+  // with a button held is read without recording: it is not waited on.
+  void move(spot p, bool held = false) {
+    const std::size_t from = outside::record_size(s->record);
+    xdo({"mousemove", std::to_string(on.left() + p.x), x_y(p.y)}, 100);
+    const bool news = !same(p, pointer) && !same(p, recorded);
+    pointer = p;
+    if (held || !news) return;
+    // An editor's preview reads moves without recording them too: there
+    // the wait ends unanswered, and the grabs that follow wait instead.
+    if (outside::record_reads(s->record, from, "266 " + std::to_string(p.x) + " " + std::to_string(p.y) + " ", 4000))
+      recorded = p;
+  }
+  // A press may be followed in a loop of its own, which records nothing:
+  // the move after it is what tells the click was taken.
   void click(spot p) {
     move(p);
     xdo({"click", "1"}, 250);
@@ -318,7 +339,7 @@ class DialogsOutside : public testing::Test {
   // at most (unchanged) than the allowance; the last count.
   std::size_t settle(const screen_grab& reference, bool changed, std::size_t allowed, area* where = nullptr) {
     std::size_t n = SIZE_MAX;
-    for (int attempt = 0; attempt < 25; ++attempt) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
       if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       n = grab(reference.a).differing(reference, where);
       if (n != SIZE_MAX && (changed ? n > allowed : n <= allowed)) break;
@@ -488,7 +509,7 @@ class DialogsOutside : public testing::Test {
     auto custom = [&] {
       move({279, 266});  // resolution:
       xdo({"mousedown", "1"}, 400);
-      move({152, 16});  // Custom...
+      move({152, 16}, true);  // Custom...
       xdo({"mouseup", "1"}, 400);
       EXPECT_GT(settle(opened, true, 5000), 5000u) << "no pop-up opened";
     };

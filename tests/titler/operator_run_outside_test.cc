@@ -146,6 +146,15 @@ class OperatorRun : public testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
   void move(spot s, int ms = 250) { xdo({"mousemove", std::to_string(s.x), std::to_string(s.y)}, ms); }
+  // Whether the program has a child process running, such as the player.
+  bool has_child() {
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(program.pid) + "/task", ignored)) {
+      std::string children = golden::slurp(task.path().string() + "/children");
+      if (children.find_first_of("0123456789") != std::string::npos) return true;
+    }
+    return false;
+  }
   // As a hand does: onto the place and a little further, press, release.
   void click(spot s) {
     move({s.x - 2, s.y}, 400);
@@ -493,6 +502,11 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
   move(kPlayerWindow, 400);
   move({kPlayerWindow.x + 2, kPlayerWindow.y + 2}, 400);
   key("Escape");
+  // The editor waits for the player's end before it reads input again: the
+  // end first, then the screen.
+  for (int waited = 0; waited < 60000 && has_child(); waited += 100)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(has_child()) << "the player did not end on Escape";
   move(kDesktop, 400);
   std::size_t back = SIZE_MAX;
   for (int tries = 0; tries < 40 && back > 300; ++tries) {
