@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "geometry/flatten.h"
 #include "geometry/kept_mesh.h"
 #include "letters/display.h"
 #include "letters/font_object.h"
@@ -370,5 +371,13 @@ int letter_get_extent(object* self, void* sender, void* argument, void* extra) {
 void fast_letters_on() { fast_letters = 255; }
 void fast_letters_off() { fast_letters = 0; }
 int titler_inq_fast_letters() { return fast_letters ? 1 : 0; }
+
+void letter_to_display_tolerance(letter* l, text_attribute* a) {
+  if (l->external_character) {
+    unadapt_unloaded_character(l->external_character, static_cast<float>(display_tolerance));
+  } else if (a && a->font && a->font->outline_font) {
+    unadapt_character(a->font->outline_font, l->character_code, display_tolerance);
+  }
+}
 
 }  // namespace orvane

@@ -58,6 +58,10 @@ struct letter {
 extern object_class* Letter_Class;
 extern set* Letter_Set;
 
+// Puts the letter's character back at the display tolerance after a render
+// pass flattened it finely; a's font is the letter's (null: nothing to do).
+void letter_to_display_tolerance(letter* l, text_attribute* a);
+
 inline constexpr int kLetterLightCount = 5;
 extern light* letter_lights[kLetterLightCount];
 extern light_parameters letter_light_parameters[kLetterLightCount];

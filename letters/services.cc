@@ -75,13 +75,7 @@ void bag_into_buffer(const extent* rect, int width, int height, unsigned char* p
 void end_letter_pass(void*) {
   for (object* o = get_first_object(Letter_Set); o; o = get_next_object(Letter_Set)) {
     letter* l = reinterpret_cast<letter*>(o);
-    if (l->external_character) {
-      unadapt_unloaded_character(l->external_character, static_cast<float>(display_tolerance));
-      continue;
-    }
-    text_attribute* a = static_cast<text_attribute*>(l->base.attributes);
-    if (a && a->font && a->font->outline_font)
-      unadapt_character(a->font->outline_font, l->character_code, display_tolerance);
+    letter_to_display_tolerance(l, static_cast<text_attribute*>(l->base.attributes));
   }
   terminate_render_preproc();
   destroy_warp_uvs();

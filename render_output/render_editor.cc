@@ -908,11 +908,16 @@ int kill_render_editor(object* o, void* sender, void* record, void*) {
   send_message(s->window, kMsgSetKeyboardClient, nullptr, nullptr);
   s->undo = s->value;
   if (!s->embedded) pushdown_iris_window(o, sender, record);
+  render_editor_close_popups(s);
+  return 0;
+}
+
+void render_editor_close_popups(render_editor_state* s) {
+  if (!s) return;
   close_window(s->print_window);
   close_window(s->custom_window);
   close_window(s->script_tool ? s->script_tool->parent : nullptr);
   close_window(s->path_tool ? s->path_tool->parent : nullptr);
-  return 0;
 }
 
 int orvane_render_editor_update(object* o, void* sender, void* value, void* extra) {

@@ -123,6 +123,10 @@ int kill_render_editor(object* editor, void* sender = nullptr, void* record = nu
 int orvane_render_editor_update(object* editor, void* sender, void* value, void* extra = nullptr);
 int orvane_render_editor_set(object* editor, void* sender, void* value, void* extra = nullptr);
 int orvane_render_editor_pop(object* editor, void* sender, void* event, void* extra = nullptr);
+// Closes the print and custom size pop-ups and the file tools it opened:
+// nothing of the editor stays on the screen once the window or panel that
+// holds it goes.
+void render_editor_close_popups(render_editor_state* state);
 // The title bar's check and x buttons.
 void render_editor_check(void* state);
 void render_editor_undo(void* state);

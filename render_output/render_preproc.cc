@@ -106,14 +106,9 @@ void render_preproc(titler* t) {
 void titler_terminate_render_preproc(titler* t) {
   if (t && t->letter_set) {
     for (object* o = t->letter_set->live; o; o = o->next) {
-      letter* l = reinterpret_cast<letter*>(o);
       text_attribute* a = nullptr;
       send_message(o, kMsgGetAttributes, nullptr, &a);
-      if (l->external_character) {
-        unadapt_unloaded_character(l->external_character, static_cast<float>(display_tolerance));
-      } else if (a && a->font && a->font->outline_font) {
-        unadapt_character(a->font->outline_font, l->character_code, display_tolerance);
-      }
+      letter_to_display_tolerance(reinterpret_cast<letter*>(o), a);
       send_message(o, kMsgSetAttributes, nullptr, a);
     }
   }

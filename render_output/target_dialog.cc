@@ -184,6 +184,7 @@ demon* build_recorder_panel(demon* parent, int w, int h, target_state* target) {
 
 void target_dialog_answer(int answer, void* argument) {
   auto* t = static_cast<target_state*>(argument);
+  if (t) render_editor_close_popups(render_editor_state_of(t->disk_editor));
   if (!answer || !t) return;
   t->field_rendering = is_on(t->field_toggle) ? 255 : 0;
   t->make_reel = is_on(t->reel_toggle) ? 255 : 0;
@@ -378,8 +379,13 @@ void recorder_panel_set(target_state* t) {
   if (t->recorder_panel) send_message(t->recorder_panel, kMsgDemonDraw);
 }
 
+// Another kind's panel takes the disk panel's place, and with it go the
+// pop-ups its render setup opened.
+void close_disk_popups(target_state* t) { render_editor_close_popups(render_editor_state_of(t->disk_editor)); }
+
 void target_choose_window_panel(target_state* t) {
   if (!t || !t->panel_manager) return;
+  close_disk_popups(t);
   panel_manager_show(t->panel_manager, t->window_panel);
   window_panel_set(t);
 }
@@ -395,12 +401,15 @@ void target_choose_segment_panel(target_state* t) {
 
 void target_choose_a60_panel(target_state* t) {
   if (!t || !t->panel_manager) return;
+  close_disk_popups(t);
   panel_manager_show(t->panel_manager, t->recorder_panel);
   recorder_panel_set(t);
 }
 
 void target_choose_vfr_panel(target_state* t) {
-  if (t && t->panel_manager && t->video_framer_panel) panel_manager_show(t->panel_manager, t->video_framer_panel);
+  if (!t || !t->panel_manager || !t->video_framer_panel) return;
+  close_disk_popups(t);
+  panel_manager_show(t->panel_manager, t->video_framer_panel);
 }
 
 demon* build_vfr_panel(demon* parent, int w, int h, target_state* t) {

@@ -476,7 +476,8 @@ class DialogsOutside : public testing::Test {
   // The render setup editor in the Target dialog's Disk panel: its
   // resolution menu's "Custom..." opens a pop-up beside the menu with its
   // fields drawn in it, the pop-up's check button takes the size and
-  // closes it, and N leaves the screen as it was.
+  // closes it; choosing the Window kind while it is open, or N, takes it
+  // away, and N leaves the screen as it was.
   void run_custom_resolution() {
     enter(mode::render);
     const area popup = {225, 0, 205, 110}, inside = {235, 5, 185, 95};
@@ -484,19 +485,40 @@ class DialogsOutside : public testing::Test {
     const dialog_case target = {"Target", mode::render, kTargetLabel.press, kTargetWindow, {}, {}};
     ASSERT_TRUE(open(target, before));
     const screen_grab opened = grab(popup);
-    move({279, 266});  // resolution:
-    xdo({"mousedown", "1"}, 400);
-    move({152, 16});  // Custom...
-    xdo({"mouseup", "1"}, 400);
-    EXPECT_GT(settle(opened, true, 5000), 5000u) << "no pop-up opened";
+    auto custom = [&] {
+      move({279, 266});  // resolution:
+      xdo({"mousedown", "1"}, 400);
+      move({152, 16});  // Custom...
+      xdo({"mouseup", "1"}, 400);
+      EXPECT_GT(settle(opened, true, 5000), 5000u) << "no pop-up opened";
+    };
+    custom();
     keep_screen("custom_resolution_open");
     EXPECT_LT(plainness(grab(inside)), 0.7) << "the pop-up opened empty";
     // Its check button, reached straight from the menu.
     click({405, 86});
     EXPECT_LE(settle(opened, false, kPointerMarks), kPointerMarks) << "the pop-up stays";
+    // Another kind's panel takes the pop-up away with the disk panel.
+    click(kWindowKind);
+    park();
+    const screen_grab window_panel = steady(popup);
+    click(kDiskKind);
+    park();
+    EXPECT_LE(settle(opened, false, kPointerMarks), kPointerMarks) << "Disk did not come back";
+    custom();
+    click(kWindowKind);
+    park();
+    EXPECT_LE(settle(window_panel, false, kPointerMarks), kPointerMarks) << "Window left the pop-up open";
+    keep_screen("custom_resolution_then_window");
+    click(kDiskKind);
+    park();
+    EXPECT_LE(settle(opened, false, kPointerMarks), kPointerMarks) << "Disk did not come back";
+    // N, the pop-up open, closes both.
+    custom();
     click(no_of(kTargetWindow));
     park();
-    EXPECT_LE(settle(before, false, kPointerMarks), kPointerMarks) << "N left the dialog or its marks";
+    EXPECT_LE(settle(before, false, kPointerMarks), kPointerMarks) << "N left the dialog, its pop-up or marks";
+    keep_screen("custom_resolution_then_n");
   }
 };
 
