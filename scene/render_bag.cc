@@ -298,6 +298,10 @@ int take_vertex(r_object* object) {
         return -1;
       }
       object->vertices = static_cast<float*>(p);
+      // Floats a mesh does not write (a plain fan on a shaded object) read
+      // as zero, as in the first block, not as what the heap held.
+      std::memset(object->vertices + static_cast<size_t>(capacity) * fpv, 0,
+                  static_cast<size_t>(grown - capacity) * fpv * sizeof(float));
       if (object == active->current) active->vertex_capacity = grown;
     }
   }

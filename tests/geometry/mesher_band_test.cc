@@ -636,6 +636,9 @@ TEST(KeptMeshes, AddAgainExactlyWhatTheMeshAdds) {
   };
   // One object: the face, then the band, each from its own first vertex.
   auto mesh = [&](bool kept, r_object* (*open)()) {
+    // Each from the pools' start, as a render pass begins: what earlier
+    // meshes left in them decides where a cap cuts.
+    rewind_pools_to_start();
     mesher_tolerance = 5e-6f;
     r_object* o = open();
     if (kept) {

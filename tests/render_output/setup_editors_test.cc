@@ -7,6 +7,7 @@
 
 #include "render_output/install.h"
 #include "render_output/interval_editor.h"
+#include "render_output/render_editor.h"
 #include "render_output/setup_editors.h"
 #include "widgets/api/editors.h"
 #include "widgets/tools/render_output_services.h"
@@ -29,6 +30,12 @@ demon* title_button(demon* window, const char* label) {
 void move_slider(demon* s, float v) { setWidgetValue(s, &v); }
 
 struct SetupEditors : widgettest::WidgetTest {
+  // The preview fits the last output resolution, which the render editor
+  // keeps for the process: start from its 720 x 486, not another case's.
+  void SetUp() override {
+    WidgetTest::SetUp();
+    render_editor_forget();
+  }
   void TearDown() override {
     setup_editors_forget();
     WidgetTest::TearDown();
