@@ -48,7 +48,7 @@ export seed
   printf '%s\n' core_tests core_e2e_tests gfx_tests screen_tests fm_tests sgi_image_tests image_tests \
     window_machine_tests scene_tests scene_render_tests scene_ui_tests scene_e2e_tests letters_tests \
     text_style_tests warp_tests text_tests text_e2e_tests converters_tests widgets_tests output_format_tests \
-    geometry_tests
+    geometry_tests formats_tests keyframer_tests letters_e2e_tests mesher_threads_tests gfx_window_backend_tests
 } | xargs -P "$jobs" -I{} bash -c 'shuffled {}'
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_TSAN=ON -DORVANE_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target core_tests scene_render_tests mesher_threads_tests image_tests \
