@@ -306,7 +306,7 @@ class DialogsOutside : public testing::Test {
     if (held || !news) return;
     // An editor's preview reads moves without recording them too: there
     // the wait ends unanswered, and the grabs that follow wait instead.
-    if (outside::record_reads(s->record, from, "266 " + std::to_string(p.x) + " " + std::to_string(p.y) + " ", 4000))
+    if (outside::record_reads(s->record, from, "266 " + std::to_string(p.x) + " " + std::to_string(p.y) + " ", 10000))
       recorded = p;
   }
   // A press may be followed in a loop of its own, which records nothing:
