@@ -831,6 +831,7 @@ void fill_buckets(span* s) {
 void shade_fragment(fragment* f, short composite) {
   if (f->flags & kFragmentShaded) return;
   span* s = f->owner;
+  adopt_shared_shading(s);
   if (s->shade_memo_valid && s->shade_memo_composite == composite) {
     // The evaluation would give the same again; leave R_State as it would
     // (but for the position slots, which every reader sets first: the
@@ -878,6 +879,13 @@ void shade_fragment(fragment* f, short composite) {
     const float values[6] = {f->r, f->g, f->b, f->tr, f->tg, f->tb};
     std::memcpy(s->shade_memo_values, values, sizeof values);
     std::memcpy(s->shade_memo_state, &R_State[R_RED], sizeof s->shade_memo_state);
+    if (object_shading* o = s->shared_shading) {
+      o->valid = 1;
+      o->composite = composite;
+      o->flags = s->shade_memo_flags;
+      std::memcpy(o->values, values, sizeof values);
+      std::memcpy(o->state, s->shade_memo_state, sizeof o->state);
+    }
   }
 }
 
@@ -942,7 +950,8 @@ inline const double* shade_from_memo(fragment* f, const span* s) {
 // `state` (the memo whose state it should hold) is non-null.
 inline void shade_deferred(fragment* f, short composite, const double*& state) {
   if (f->flags & kFragmentShaded) return;
-  const span* s = f->owner;
+  span* s = f->owner;
+  adopt_shared_shading(s);
   if (s->shade_memo_valid && s->shade_memo_composite == composite) {
     state = shade_from_memo(f, s);
     return;

@@ -33,6 +33,17 @@ struct edge {
 
 inline constexpr int kMaxSpanRecords = 100;
 
+// A shading every span of one object shares: when no record from the first
+// on is per vertex and none reads a position, every fragment of the object
+// shades alike, whichever span it comes from.
+struct object_shading {
+  int32_t valid;
+  int32_t composite;
+  uint16_t flags;
+  float values[6];
+  double state[8];
+};
+
 struct span {
   span* next;
   r_triangle* triangle;
@@ -60,7 +71,20 @@ struct span {
   // composite flag solid_bytes_composite (-1: not made yet).
   int32_t solid_bytes_composite;
   uint32_t solid_bytes;
+  // The object's shared shading, when its spans all shade alike (else null).
+  object_shading* shared_shading;
 };
+
+// Takes the object's shared shading as the span's memo, once there is one.
+inline void adopt_shared_shading(span* s) {
+  const object_shading* o = s->shared_shading;
+  if (!o || !o->valid || s->shade_memo_valid) return;
+  s->shade_memo_valid = 1;
+  s->shade_memo_composite = o->composite;
+  s->shade_memo_flags = o->flags;
+  for (int i = 0; i < 6; i++) s->shade_memo_values[i] = o->values[i];
+  for (int i = 0; i < 8; i++) s->shade_memo_state[i] = o->state[i];
+}
 
 // Whether an attribute function's result depends only on its records' c
 // values and on what earlier records wrote.
