@@ -115,7 +115,7 @@ void free_all_edges() {
 
 namespace {
 
-edge* alloc_edge() {
+[[gnu::always_inline]] inline edge* alloc_edge() {
   edge* e = frame.edge_pool;
   if (e) {
     frame.edge_pool = e->next;
@@ -299,7 +299,8 @@ edge_corner corner_of(const float* v) {
 }
 
 template <typename K>
-void set_up_edge(edge* e, const edge_walker* walkers, const edge_corner& p, const edge_corner& q) {
+[[gnu::always_inline]] inline void set_up_edge(edge* e, const edge_walker* walkers,
+                                               const edge_corner& p, const edge_corner& q) {
   const double px = p.x, py = p.y, qx = q.x, qy = q.y;
   e->end_x = q.x16;
   e->end_y = q.y16;
@@ -337,8 +338,8 @@ inline bool in_coordinate_range(const float* v) {
 }
 
 // make_edge for corners within the coordinate range, converted beforehand.
-edge* edge_between(const edge_walker* walkers, const edge_corner& p, const edge_corner& q,
-                   span* owner) {
+[[gnu::always_inline]] inline edge* edge_between(const edge_walker* walkers, const edge_corner& p,
+                                                 const edge_corner& q, span* owner) {
   edge* e = alloc_edge();
   if (!e) return nullptr;
   e->owner = owner;
@@ -388,7 +389,7 @@ inline int row_eighth(const edge* e, fixed16 v) {
 }
 
 inline void emit(int32_t column, const coverage_entry* table, int entry, span* s) {
-  put_bucket(column, &table[entry], s);
+  put_entry(column, &table[entry], s);
 }
 
 // An edge that ends releases itself and steps its successor on the same line.
