@@ -4,7 +4,7 @@
 // frames rendered; the title saved, cleared and loaded; TIFF frames and
 // mattes at a custom 1920 x 1080 with fields (the view then wider, with no
 // line across it); a window render with a reel, which the player plays
-// until Escape. Under a virtual X server xdotool
+// until Escape, its button unlit afterwards. Under a virtual X server xdotool
 // moves, clicks and types where a hand would, and ImageMagick reads the
 // screen back (`import -window root`) and the frames the program wrote. The screens read are goldens, remade by
 //   ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_outside_tests --gtest_filter='OperatorRun*'
@@ -547,6 +547,9 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
     back = differing(area(kViewArea), view);
   }
   EXPECT_LE(back, 300u) << "the player did not end on Escape";
+  // The player's window took the pointer off its button: once the player
+  // ended and the pointer is elsewhere the button is drawn unlit.
+  EXPECT_TRUE(shows(kPlayer, true, false)) << "the player button stays lit after the player ended";
 }
 
 }  // namespace
