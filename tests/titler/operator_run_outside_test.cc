@@ -3,7 +3,8 @@
 // prefix) and Background (a constant blue) set in their dialogs; ten Targa
 // frames rendered; the title saved, cleared and loaded; TIFF frames and
 // mattes at a custom 1920 x 1080 with fields (the view then wider, with no
-// line across it); a window render with a reel, which the player plays
+// line across it); a window render with a reel (the Window kind offering
+// the custom size fitted to the screen first), which the player plays
 // until Escape, its button unlit afterwards. Under a virtual X server xdotool
 // moves, clicks and types where a hand would, and ImageMagick reads the
 // screen back (`import -window root`) and the frames the program wrote. The screens read are goldens, remade by
@@ -89,6 +90,8 @@ constexpr int kTargetArea[4] = {0, 534, 460, 490};
 constexpr int kPathRow[2] = {238, 32};
 constexpr int kBackgroundArea[4] = {45, 190, 272, 206};
 constexpr int kWholeScreen[4] = {0, 0, 1280, 1024};
+// The window kind's size fields.
+constexpr int kWindowSizeArea[4] = {14, 955, 432, 52};
 // The player's window, in the middle of the screen, of the reel's 180 x 120.
 constexpr int kPlayerArea[4] = {550, 452, 180, 120};
 // A load puts the cursor, and the baseline with it, at the start of the
@@ -510,6 +513,9 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
   // size); the reel is written beside the frames.
   click_until(kTargetLabel, kTargetCheck, false, true);
   click(kWindowKind);
+  // The window kind offers the disk's 1920 x 1080 as the window that would
+  // open for it, fitted to the screen: 1279 x 719.
+  EXPECT_LE(against_golden("operator_window_fitted.png", kWindowSizeArea, 50), 50u);
   retype(kWindowX, 5, "360");
   retype(kWindowY, 5, "243");
   click(kReel);
