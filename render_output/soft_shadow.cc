@@ -248,8 +248,12 @@ std::vector<int> kernel_row(int r) {
 
 // The weighted sums of one output pixel: the alpha over every tap, the
 // colour over the taps that have some alpha.
+// Sums are of at most 2r + 1 products of 255 by 255: 32 bits hold them up
+// to kNarrowSumRadius, and are quicker to add.
+constexpr int kNarrowSumRadius = 4096;
+template <typename Sum>
 struct weighted_sums {
-  int64_t A = 0, B = 0, G = 0, R = 0, W = 0, Wa = 0;
+  Sum A = 0, B = 0, G = 0, R = 0, W = 0, Wa = 0;
   void add(const uint8_t* p, int weight) {
     A += p[0] * weight;
     W += weight;
@@ -270,7 +274,7 @@ struct weighted_sums {
 // x1 (inside rows `width` pixels wide), r >= 1: in_row(y) is a shadow row,
 // out_row(y) where its blurred row goes, never one of the shadow rows. Rows
 // outside the mask are left alone.
-template <typename In, typename Out>
+template <typename Sum, typename In, typename Out>
 void blur_band(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, const std::vector<int>& w,
                int first, int last, In in_row, Out out_row) {
   const size_t bytes = static_cast<size_t>(width) * 4;
@@ -289,15 +293,15 @@ void blur_band(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
     std::memcpy(out, in_row(y), bytes);
 
     // Where the alpha varies, and the columns within r of such a column.
-    for (int c = 0; c < columns; ++c) {
-      int mn = 255, mx = 0;
-      for (int yy : window) {
-        const int a = in_row(yy)[4 * (x0 + c)];
-        mn = std::min(mn, a);
-        mx = std::max(mx, a);
+    std::fill(lo.begin(), lo.end(), 255);
+    std::fill(hi.begin(), hi.end(), 0);
+    for (int yy : window) {
+      const uint8_t* alpha = in_row(yy) + 4 * x0;
+      for (int c = 0; c < columns; ++c) {
+        const int a = alpha[4 * c];
+        lo[c] = std::min(lo[c], a);
+        hi[c] = std::max(hi[c], a);
       }
-      lo[c] = mn;
-      hi[c] = mx;
     }
     varying_before[0] = 0;
     for (int c = 0; c < columns; ++c) {
@@ -315,7 +319,7 @@ void blur_band(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
     for (int c = 0; c < columns; ++c) {
       if (!worked(c)) continue;
       const int x = x0 + c;
-      weighted_sums s;
+      weighted_sums<Sum> s;
       for (int yy : window) s.add(in_row(yy) + 4 * x, w[std::abs(yy - y)]);
       if (s.Wa != 0) {
         uint8_t* q = &out[4 * x];
@@ -329,7 +333,7 @@ void blur_band(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
     for (int c = 0; c < columns; ++c) {
       if (!worked(c)) continue;
       const int x = x0 + c;
-      weighted_sums s;
+      weighted_sums<Sum> s;
       const int from = std::max(x0, x - r), to = std::min(x1, x + r);
       for (int xx = from; xx <= to; ++xx) s.add(&vertical[4 * xx], w[std::abs(xx - x)]);
       if (s.Wa != 0) {
@@ -353,8 +357,11 @@ bool blur_bands(int width, int x0, int x1, int y0, int y1, int r, int mask, doub
   return work_pool_run(
       bands,
       [&](int b) {
-        blur_band(width, x0, x1, y0, y1, r, mask, gain, w, y0 + b * band, std::min(y1, y0 + b * band + band - 1),
-                  in_row, out_row);
+        const int first = y0 + b * band, last = std::min(y1, y0 + b * band + band - 1);
+        if (r <= kNarrowSumRadius)
+          blur_band<int32_t>(width, x0, x1, y0, y1, r, mask, gain, w, first, last, in_row, out_row);
+        else
+          blur_band<int64_t>(width, x0, x1, y0, y1, r, mask, gain, w, first, last, in_row, out_row);
       },
       [] { return user_cancel_action() != 0; });
 }
