@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/vector.h"
@@ -274,12 +275,15 @@ struct weighted_sums {
 // x1 (inside rows `width` pixels wide), r >= 1: in_row(y) is a shadow row,
 // out_row(y) where its blurred row goes, never one of the shadow rows. Rows
 // outside the mask are left alone.
+// alpha holds the shadow rows' alpha over the columns, row after row from y0.
 template <typename Sum, typename In, typename Out>
 void blur_band(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, const std::vector<int>& w,
-               int first, int last, In in_row, Out out_row) {
+               const uint8_t* alpha, int first, int last, In in_row, Out out_row) {
   const size_t bytes = static_cast<size_t>(width) * 4;
   const int columns = x1 - x0 + 1;
-  std::vector<int> lo(columns), hi(columns), varying_before(columns + 1);
+  auto alpha_row = [&](int y) { return alpha + static_cast<size_t>(y - y0) * static_cast<size_t>(columns); };
+  std::vector<uint8_t> lo(columns), hi(columns);
+  std::vector<int> varying_before(columns + 1);
   std::vector<uint8_t> vertical(bytes);
   std::vector<int> window;
   window.reserve(static_cast<size_t>(2 * r + 1));
@@ -293,14 +297,14 @@ void blur_band(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
     std::memcpy(out, in_row(y), bytes);
 
     // Where the alpha varies, and the columns within r of such a column.
-    std::fill(lo.begin(), lo.end(), 255);
-    std::fill(hi.begin(), hi.end(), 0);
-    for (int yy : window) {
-      const uint8_t* alpha = in_row(yy) + 4 * x0;
+    // The window holds y itself.
+    std::memcpy(lo.data(), alpha_row(window[0]), static_cast<size_t>(columns));
+    std::memcpy(hi.data(), alpha_row(window[0]), static_cast<size_t>(columns));
+    for (size_t k = 1; k < window.size(); ++k) {
+      const uint8_t* a = alpha_row(window[k]);
       for (int c = 0; c < columns; ++c) {
-        const int a = alpha[4 * c];
-        lo[c] = std::min(lo[c], a);
-        hi[c] = std::max(hi[c], a);
+        lo[c] = std::min(lo[c], a[c]);
+        hi[c] = std::max(hi[c], a[c]);
       }
     }
     varying_before[0] = 0;
@@ -352,6 +356,16 @@ template <typename In, typename Out>
 bool blur_bands(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, In in_row, Out out_row) {
   const std::vector<int> w = kernel_row(r);
   const int rows = y1 - y0 + 1;
+  // The alpha of the shadow rows side by side: finding where it varies then
+  // takes whole runs of bytes at once.
+  const size_t columns = static_cast<size_t>(x1 - x0 + 1);
+  const std::unique_ptr<uint8_t[]> alpha(new uint8_t[static_cast<size_t>(rows) * columns]);
+  rows_on_workers(y0, y1, [&](int y) {
+    if (!row_in_mask(y, mask)) return;
+    const uint8_t* p = in_row(y) + 4 * x0;
+    uint8_t* a = alpha.get() + static_cast<size_t>(y - y0) * columns;
+    for (size_t c = 0; c < columns; ++c) a[c] = p[4 * c];
+  });
   const int band = std::max(4, rows / (work_pool_workers() * 4));
   const int bands = (rows + band - 1) / band;
   return work_pool_run(
@@ -359,9 +373,9 @@ bool blur_bands(int width, int x0, int x1, int y0, int y1, int r, int mask, doub
       [&](int b) {
         const int first = y0 + b * band, last = std::min(y1, y0 + b * band + band - 1);
         if (r <= kNarrowSumRadius)
-          blur_band<int32_t>(width, x0, x1, y0, y1, r, mask, gain, w, first, last, in_row, out_row);
+          blur_band<int32_t>(width, x0, x1, y0, y1, r, mask, gain, w, alpha.get(), first, last, in_row, out_row);
         else
-          blur_band<int64_t>(width, x0, x1, y0, y1, r, mask, gain, w, first, last, in_row, out_row);
+          blur_band<int64_t>(width, x0, x1, y0, y1, r, mask, gain, w, alpha.get(), first, last, in_row, out_row);
       },
       [] { return user_cancel_action() != 0; });
 }
