@@ -756,11 +756,24 @@ void blend_saved_alpha(ImageObject* saved, ImageObject* under, ImageObject* imag
 
 void copy_first_field_lines(ImageObject* first_field, ImageObject* image, ImageBounds* size) {
   if (!valid_size(size) || !first_field || !image || first_field == image) return;
+  const video_state* v = get_video_state();
+  const int first = v && v->field_dominance == 1 ? 1 : 0;
+  if (const rows_in_memory m = memory_rows({first_field, image}, size); m.ok()) {
+    const int pairs = (size->height - first + 1) / 2;
+    if (pairs <= 0) return;
+    rows_on_workers(0, pairs - 1, [&](int i) {
+      const int y = first + 2 * i;
+      std::memcpy(m.row(1, y), m.row(0, y), m.bytes);
+    });
+    const int last = first + 2 * (pairs - 1);
+    last_row_read(m, 0, last);
+    last_row_written(m, 1, last);
+    return;
+  }
   image_rows from(first_field, size), to(image, size);
   if (!from.ok() || !to.ok()) return;
-  const video_state* v = get_video_state();
   std::vector<uint8_t> row(row_bytes(size));
-  for (int y = v && v->field_dominance == 1 ? 1 : 0; y < size->height; y += 2) {
+  for (int y = first; y < size->height; y += 2) {
     from.get(y, row.data());
     to.put(y, row.data());
   }

@@ -805,6 +805,15 @@ struct line_io {
   // Line y itself, when it is its own background and is written where it
   // lies; null otherwise.
   virtual unsigned char* in_place(int) { return nullptr; }
+  // Every line's background and place in the target for a frame held in
+  // memory, which bands on any thread may read and write while they run;
+  // false when lines have to go through background() and write() here.
+  virtual bool frame_rows(int, std::vector<const unsigned char*>*, std::vector<unsigned char*>*) {
+    return false;
+  }
+  // After the rows from frame_rows were written: both sides as reading and
+  // writing each line in order leaves them.
+  virtual void frame_rows_written(int) {}
 };
 
 // Whether an object can be rendered at all; reasons go to standard error.
@@ -1158,6 +1167,21 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
     plan.reach = reach.data();
   }
 
+  // Rows in memory are staged and written back by the bands' own threads.
+  std::vector<const unsigned char*> background_rows;
+  std::vector<unsigned char*> target_rows;
+  const bool rows_in_memory = rows && io.frame_rows(height, &background_rows, &target_rows);
+  auto stage_background = [&](int y0, int y1) {
+    for (int y = y0; y < y1; y++) {
+      unsigned char* row = rows + row_bytes * static_cast<size_t>(y);
+      const unsigned char* bg = rows_in_memory ? background_rows[static_cast<size_t>(y)] : io.background(y);
+      if (bg)
+        std::memcpy(row, bg, row_bytes);
+      else
+        std::memset(row, 0, row_bytes);
+    }
+  };
+
   int status;
   if (!rows) {
     direct_sink sink;
@@ -1165,13 +1189,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
     sink.height = height;
     status = render_band(plan, 0, height, sink);
   } else {
-    for (int y = 0; y < height; y++) {
-      const unsigned char* bg = io.background(y);
-      if (bg)
-        std::memcpy(rows + row_bytes * static_cast<size_t>(y), bg, row_bytes);
-      else
-        std::memset(rows + row_bytes * static_cast<size_t>(y), 0, row_bytes);
-    }
+    if (!rows_in_memory) stage_background(0, height);
     frames_in_bands++;
     std::vector<int> band_status(static_cast<size_t>(bands), kRenderDone);
     // The calling thread asks after each band it renders itself; when the
@@ -1187,6 +1205,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
             sink.rows = rows;
             sink.row_bytes = row_bytes;
             int y0 = b * lines, y1 = y0 + lines < height ? y0 + lines : height;
+            if (rows_in_memory) stage_background(y0, y1);
             band_status[static_cast<size_t>(b)] = render_band(plan, y0, y1, sink);
           },
           [] { return escape_function && escape_function() != 0; });
@@ -1198,7 +1217,16 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
         status = kRenderFailed;
       else if (s == kRenderStopped && status == kRenderDone)
         status = kRenderStopped;
-    for (int y = 0; y < height && status == kRenderDone; y++) {
+    // A frame that stopped leaves the target as it was.
+    if (rows_in_memory && status == kRenderDone) {
+      work_pool_run(bands, [&](int b) {
+        int y0 = b * lines, y1 = y0 + lines < height ? y0 + lines : height;
+        for (int y = y0; y < y1; y++)
+          std::memcpy(target_rows[static_cast<size_t>(y)], rows + row_bytes * static_cast<size_t>(y), row_bytes);
+      });
+      io.frame_rows_written(height);
+    }
+    for (int y = 0; y < height && status == kRenderDone && !rows_in_memory; y++) {
       if (!io.write(y, rows + row_bytes * static_cast<size_t>(y))) {
         std::fprintf(stderr, "ERROR: line %d of a render could not be written; frame abandoned\n",
                      y);
@@ -1234,6 +1262,35 @@ struct channel_io final : line_io {
   }
   bool write(int y, const unsigned char* line) override {
     return target_channel->methods->CommitLine(target_channel, y, bounds, line) != 0;
+  }
+  // Channels that keep their whole frame in memory, with none of their own
+  // slots or a machine between: their rows stay put while others are reached.
+  bool plain_frame(const ChannelObject* c, int height) const {
+    const ChannelMethods* m = c->methods;
+    return m && m->AccessLine == genericChannelAccessLine && m->CommitLine == genericChannelCommitLine &&
+           m->GetCache == genericChannelGetCache && !c->machine && c->depth == 4 && bounds.x0 >= 0 &&
+           c->bounds.width - bounds.x0 >= width && c->bounds.height >= height;
+  }
+  bool frame_rows(int height, std::vector<const unsigned char*>* from, std::vector<unsigned char*>* to) override {
+    if (!plain_frame(background_channel, height) || !plain_frame(target_channel, height)) return false;
+    if (!(target_channel->flags & kChannelWritable)) return false;
+    const unsigned char* b = background_channel->methods->GetCache(background_channel, 1);
+    unsigned char* t = target_channel->methods->GetCache(target_channel, 0);
+    if (!b || !t) return false;
+    const size_t from_bytes = channelLineBytes(background_channel), to_bytes = channelLineBytes(target_channel);
+    const size_t x = static_cast<size_t>(bounds.x0) * 4;
+    from->resize(static_cast<size_t>(height));
+    to->resize(static_cast<size_t>(height));
+    for (int y = 0; y < height; y++) {
+      (*from)[static_cast<size_t>(y)] = b + static_cast<size_t>(y) * from_bytes + x;
+      (*to)[static_cast<size_t>(y)] = t + static_cast<size_t>(y) * to_bytes + x;
+    }
+    return true;
+  }
+  void frame_rows_written(int height) override {
+    getChannelLine(background_channel, height - 1, bounds);
+    unsigned char* last = target_channel->methods->AccessLine(target_channel, height - 1, bounds, 0);
+    if (last) target_channel->methods->CommitLine(target_channel, height - 1, bounds, last);
   }
 };
 
