@@ -52,6 +52,20 @@ struct frame_state {
   edge* edge_pool = nullptr;
   span* span_pools[kMaxSpanRecords + 1] = {};
   int varied_depth_spans = 0;
+  // The frame's objects and what this band learnt of each (see
+  // object_entry_of); null outside a frame.
+  const r_object* objects = nullptr;
+  int object_count = 0;
+  struct object_entry* entries = nullptr;
+  uint64_t band = 0;  // entries of earlier bands are stale
+};
+
+// What a band knows of one object of the frame.
+struct object_entry {
+  uint64_t band;           // the band it was made for
+  int32_t shade_constant;  // every record from the first on reads no position
+  int32_t shared;          // ... and none is per vertex: spans share shading
+  object_shading shading;
 };
 
 // Each thread that renders a band has its own spans, edges and pools.
@@ -101,7 +115,7 @@ void free_all_edges() {
 
 namespace {
 
-edge* alloc_edge() {
+[[gnu::always_inline]] inline edge* alloc_edge() {
   edge* e = frame.edge_pool;
   if (e) {
     frame.edge_pool = e->next;
@@ -143,6 +157,7 @@ span* alloc_span(int record_count) {
   s->shade_memo_valid = 0;
   s->solid_bytes_composite = -1;
   s->varied_depth = 0;
+  s->shared_shading = nullptr;
   return s;
 }
 
@@ -267,11 +282,29 @@ struct in_range_conversions {
   }
 };
 
+// An end of an edge: its coordinates and their 16.16 values.
+struct edge_corner {
+  double x, y;
+  fixed16 x16, y16;
+};
+
 template <typename K>
-void set_up_edge(edge* e, const edge_walker* walkers, double px, double py, double qx, double qy) {
-  e->end_x = K::corner(qx);
-  e->end_y = K::corner(qy);
-  const fixed16 py16 = K::corner(py), px16 = K::corner(px);
+edge_corner corner_of(const float* v) {
+  edge_corner c;
+  c.x = v[0];
+  c.y = v[1];
+  c.x16 = K::corner(c.x);
+  c.y16 = K::corner(c.y);
+  return c;
+}
+
+template <typename K>
+[[gnu::always_inline]] inline void set_up_edge(edge* e, const edge_walker* walkers,
+                                               const edge_corner& p, const edge_corner& q) {
+  const double px = p.x, py = p.y, qx = q.x, qy = q.y;
+  e->end_x = q.x16;
+  e->end_y = q.y16;
+  const fixed16 py16 = p.y16, px16 = p.x16;
   if ((py16 & kFixedEighthMask) == (e->end_y & kFixedEighthMask)) {
     e->step = walkers[0];
     e->boundary_y = py16;
@@ -299,6 +332,21 @@ void set_up_edge(edge* e, const edge_walker* walkers, double px, double py, doub
   }
 }
 
+inline bool in_coordinate_range(const float* v) {
+  return std::fabs(static_cast<double>(v[0])) <= kCoordinateLimit &&
+         std::fabs(static_cast<double>(v[1])) <= kCoordinateLimit;
+}
+
+// make_edge for corners within the coordinate range, converted beforehand.
+[[gnu::always_inline]] inline edge* edge_between(const edge_walker* walkers, const edge_corner& p,
+                                                 const edge_corner& q, span* owner) {
+  edge* e = alloc_edge();
+  if (!e) return nullptr;
+  e->owner = owner;
+  set_up_edge<in_range_conversions>(e, walkers, p, q);
+  return e;
+}
+
 }  // namespace
 
 edge* make_edge(int side, float* from, float* to, span* owner) {
@@ -311,13 +359,13 @@ edge* make_edge(int side, float* from, float* to, span* owner) {
     return nullptr;
   edge* e = alloc_edge();
   if (!e) return nullptr;
-  double px = from[0], py = from[1], qx = to[0], qy = to[1];
   e->owner = owner;
-  if (std::fabs(px) <= kCoordinateLimit && std::fabs(py) <= kCoordinateLimit &&
-      std::fabs(qx) <= kCoordinateLimit && std::fabs(qy) <= kCoordinateLimit)
-    set_up_edge<in_range_conversions>(e, walkers, px, py, qx, qy);
+  if (in_coordinate_range(from) && in_coordinate_range(to))
+    set_up_edge<in_range_conversions>(e, walkers, corner_of<in_range_conversions>(from),
+                                      corner_of<in_range_conversions>(to));
   else
-    set_up_edge<checked_conversions>(e, walkers, px, py, qx, qy);
+    set_up_edge<checked_conversions>(e, walkers, corner_of<checked_conversions>(from),
+                                     corner_of<checked_conversions>(to));
   return e;
 }
 
@@ -341,7 +389,7 @@ inline int row_eighth(const edge* e, fixed16 v) {
 }
 
 inline void emit(int32_t column, const coverage_entry* table, int entry, span* s) {
-  put_bucket(column, &table[entry], s);
+  put_entry(column, &table[entry], s);
 }
 
 // An edge that ends releases itself and steps its successor on the same line.
@@ -685,6 +733,30 @@ int eval_attributes(span* s) {
   return step;
 }
 
+namespace {
+
+// The band's entry for an object of the frame, made on its first span (s,
+// whose records are the object's); null for objects outside the frame's.
+object_entry* object_entry_of(const r_object* object, const span* s) {
+  const ptrdiff_t i = object - frame.objects;
+  if (!frame.entries || i < 0 || i >= frame.object_count) return nullptr;
+  object_entry& e = frame.entries[i];
+  if (e.band == frame.band) return &e;
+  e.band = frame.band;
+  int constant = 1, fixed = 1;
+  for (int k = 1; k < s->record_count && constant; k++) {
+    constant = attribute_reads_no_position(s->records[k].function);
+    fixed = fixed && !object->attributes[k + 2].per_vertex;
+  }
+  e.shade_constant = constant;
+  // The plain renderer shades each span for itself.
+  e.shared = constant && fixed && render_fast_paths();
+  e.shading.valid = 0;
+  return &e;
+}
+
+}  // namespace
+
 edge* create_span(r_triangle* triangle) {
   r_object* object = triangle->object;
   float* A = triangle->corners[0].vertex;
@@ -715,14 +787,22 @@ edge* create_span(r_triangle* triangle) {
   s->triangle = triangle;
   s->object = object;
   s->bottom = B[1] > C[1] ? B[1] : C[1];
-  if (object != frame.shading_object) {
+  if (object_entry* e = object_entry_of(object, s)) {
+    s->shade_constant = e->shade_constant;
+    if (e->shared) {
+      s->shared_shading = &e->shading;
+      adopt_shared_shading(s);
+    }
+  } else if (object != frame.shading_object) {
     int constant = 1;
     for (int i = 1; i < count && constant; i++)
       constant = attribute_reads_no_position(s->records[i].function);
     frame.shading_object = object;
     frame.shading_object_constant = constant;
+    s->shade_constant = constant;
+  } else {
+    s->shade_constant = frame.shading_object_constant;
   }
-  s->shade_constant = frame.shading_object_constant;
 
   int chain = kEdgeLeft;
   double dy = static_cast<double>(C[1]) - A[1];
@@ -731,9 +811,22 @@ edge* create_span(r_triangle* triangle) {
     chain = B[0] < xl ? kEdgeLeft : kEdgeRight;
   }
   int other = chain == kEdgeLeft ? kEdgeRight : kEdgeLeft;
-  edge* first = make_edge(chain, A, B, s);
-  edge* second = make_edge(chain, B, C, s);
-  edge* long_edge = make_edge(other, A, C, s);
+  edge *first, *second, *long_edge;
+  if (in_coordinate_range(A) && in_coordinate_range(B) && in_coordinate_range(C)) {
+    // Each corner converted once for the two edges it ends.
+    const edge_corner a = corner_of<in_range_conversions>(A);
+    const edge_corner b = corner_of<in_range_conversions>(B);
+    const edge_corner c = corner_of<in_range_conversions>(C);
+    const edge_walker* const walkers = chain == kEdgeLeft ? left_walkers : right_walkers;
+    const edge_walker* const other_walkers = chain == kEdgeLeft ? right_walkers : left_walkers;
+    first = edge_between(walkers, a, b, s);
+    second = edge_between(walkers, b, c, s);
+    long_edge = edge_between(other_walkers, a, c, s);
+  } else {
+    first = make_edge(chain, A, B, s);
+    second = make_edge(chain, B, C, s);
+    long_edge = make_edge(other, A, C, s);
+  }
   if (!first || !second || !long_edge) {
     if (first) free_edge(first);
     if (second) free_edge(second);
@@ -881,6 +974,8 @@ bool coordinates_steppable(const r_triangle& tri) {
 // What every band of a frame reads: set up on the calling thread before the
 // bands run, read-only while they do.
 struct frame_plan {
+  const r_object* objects = nullptr;
+  int object_count = 0;
   r_triangle** buckets = nullptr;  // by start line
   // Per start line, the furthest line a triangle starting there can step
   // (-1 for none): where a band's stepping has to begin.
@@ -937,12 +1032,22 @@ struct band_pools {
 };
 thread_local band_pools thread_pools;
 
+// The object entries of this thread's bands, kept between frames.
+thread_local std::vector<object_entry> band_entries;
+constinit thread_local uint64_t bands_begun = 0;
+
 int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
   int status = kRenderDone;
   thread_pools.used = true;
   frame.shading_object = nullptr;
   clear_render_out_of_memory();
   frame.varied_depth_spans = 0;
+  if (band_entries.size() < static_cast<size_t>(plan.object_count))
+    band_entries.resize(static_cast<size_t>(plan.object_count), object_entry{});
+  frame.objects = plan.objects;
+  frame.object_count = plan.object_count;
+  frame.entries = band_entries.data();
+  frame.band = ++bands_begun;
   unsigned char* out = static_cast<unsigned char*>(render_calloc(static_cast<size_t>(plan.width), 4));
   if (!out || !begin_fragment_lines(plan.width)) {
     std::free(out);
@@ -1022,6 +1127,9 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
   }
   clear_spans();
   end_fragment_lines();
+  frame.entries = nullptr;
+  frame.objects = nullptr;
+  frame.object_count = 0;
   std::free(out);
   return status;
 }
@@ -1142,6 +1250,8 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
                  skipped);
 
   frame_plan plan;
+  plan.objects = objects;
+  plan.object_count = count;
   plan.buckets = buckets;
   plan.width = width;
   plan.height = height;
