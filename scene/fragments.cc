@@ -1321,6 +1321,29 @@ uint32_t solid_pixel(span* s, float z, short composite) {
 
 namespace {
 
+// A column holding a fragment f in front of its solid one and nothing else
+// (an edge over a solid interior): the list [f, solid] resolved as the
+// loop of resolve_column would, with the solid fragment made on the stack
+// instead of in the line's pool and the list. False, having done nothing,
+// for any other order or for fragments that inserting would change.
+bool edge_over_solid(fragment* f, span* s, float z, unsigned char* out, short composite) {
+  if (px_state.ranges_changed || f->buddy || needs_depth_at_centroid(f) ||
+      !key_after(z, s->object, f->z, f->object) || f->zmax != f->z || f->zmin != f->z || z != z)
+    return false;
+  fragment solid;
+  init_full_fragment(&solid, s, z);
+  solid.next = nullptr;
+  solid.buddy = nullptr;
+  f->next = nullptr;
+  precombinebuddies(f, composite);
+  if (!(fragment_area(f) > 0.999f && !transparent(f))) {
+    precombinebuddies(&solid, composite);
+    combine(f, &solid);
+  }
+  write_pixel(f, out, out, composite);
+  return true;
+}
+
 // One column that holds fragments or a solid column, resolved into out.
 // `written` is the span whose solid bytes `written_bytes` hold, while
 // R_State is as writing them left it.
@@ -1346,6 +1369,12 @@ namespace {
   px_state.px = x + 0.5;
   R_State[R_X] = px_state.px;
   R_State[R_Y] = px_state.py;
+  if (solid_span && pending && !lists[x] &&
+      edge_over_solid(pending, solid_span, solid[x].z, out + 4 * x, composite)) {
+    solid[x].owner = nullptr;
+    pendings[x] = nullptr;
+    return;
+  }
   if (solid_span) make_solid_real(x);
   pendings[x] = nullptr;
   fragment* list = insert_fragment(pending, lists[x]);
