@@ -113,9 +113,8 @@ class OperatorRun : public testing::Test {
 
   // The program in the test's folder (where frames go by default), with a
   // window on the virtual screen; started once the clear database, written
-  // last at start-up, is there.
-  // The settings go to the program alone: the test's own environment and
-  // folder stay as they were for the cases after it.
+  // last at start-up, is there. The settings and the folder go to the
+  // program alone: the test's own stay as they were for the cases after it.
   void start() {
     const std::vector<std::string> settings = {"DISPLAY=" + server.display,
                                                "ORVANE_DISPLAY=window",
