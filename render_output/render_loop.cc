@@ -220,12 +220,9 @@ int64_t frame_count(const render_run& r) { return cell_count(r.first, r.last); }
 bool output_size(render_run& r, int* width, int* height) {
   target_state& tg = r.setup->target;
   switch (tg.kind) {
-    case kTargetWindow: {
-      int16_t screen[2] = {0, 0};
-      gl_inq_screen_size(screen);
-      fit_render_window(tg.window_width, tg.window_height, screen[0] - 1, screen[1] - 1, width, height);
+    case kTargetWindow:
+      fit_window_target(tg.window_width, tg.window_height, width, height);
       return true;
-    }
     case kTargetDisk: {
       // Files are numbered from the start number; the last must still be a number.
       if (int64_t(tg.disk.start_number) + frame_count(r) - 1 > INT32_MAX) {
@@ -718,6 +715,15 @@ void fit_render_window(int w, int h, int screen_right, int screen_top, int* out_
   }
   *out_width = ow;
   *out_height = oh;
+}
+
+void fit_window_target(int width, int height, int* out_width, int* out_height) {
+  int16_t screen[2] = {0, 0};
+  gl_inq_screen_size(screen);
+  // A window whose top lies within 30 rows of the screen's is moved down
+  // (gl_check_demon_extent) to make room for its title bar: one that tall
+  // would hang below the screen.
+  fit_render_window(width, height, screen[0] - 1, screen[1] - 31, out_width, out_height);
 }
 
 void matte_pattern(const char* pattern, char* out, int size) {
