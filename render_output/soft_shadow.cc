@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/vector.h"
@@ -248,8 +249,12 @@ std::vector<int> kernel_row(int r) {
 
 // The weighted sums of one output pixel: the alpha over every tap, the
 // colour over the taps that have some alpha.
+// Sums are of at most 2r + 1 products of 255 by 255: 32 bits hold them up
+// to kNarrowSumRadius, and are quicker to add.
+constexpr int kNarrowSumRadius = 4096;
+template <typename Sum>
 struct weighted_sums {
-  int64_t A = 0, B = 0, G = 0, R = 0, W = 0, Wa = 0;
+  Sum A = 0, B = 0, G = 0, R = 0, W = 0, Wa = 0;
   void add(const uint8_t* p, int weight) {
     A += p[0] * weight;
     W += weight;
@@ -270,12 +275,15 @@ struct weighted_sums {
 // x1 (inside rows `width` pixels wide), r >= 1: in_row(y) is a shadow row,
 // out_row(y) where its blurred row goes, never one of the shadow rows. Rows
 // outside the mask are left alone.
-template <typename In, typename Out>
+// alpha holds the shadow rows' alpha over the columns, row after row from y0.
+template <typename Sum, typename In, typename Out>
 void blur_band(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, const std::vector<int>& w,
-               int first, int last, In in_row, Out out_row) {
+               const uint8_t* alpha, int first, int last, In in_row, Out out_row) {
   const size_t bytes = static_cast<size_t>(width) * 4;
   const int columns = x1 - x0 + 1;
-  std::vector<int> lo(columns), hi(columns), varying_before(columns + 1);
+  auto alpha_row = [&](int y) { return alpha + static_cast<size_t>(y - y0) * static_cast<size_t>(columns); };
+  std::vector<uint8_t> lo(columns), hi(columns);
+  std::vector<int> varying_before(columns + 1);
   std::vector<uint8_t> vertical(bytes);
   std::vector<int> window;
   window.reserve(static_cast<size_t>(2 * r + 1));
@@ -289,15 +297,15 @@ void blur_band(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
     std::memcpy(out, in_row(y), bytes);
 
     // Where the alpha varies, and the columns within r of such a column.
-    for (int c = 0; c < columns; ++c) {
-      int mn = 255, mx = 0;
-      for (int yy : window) {
-        const int a = in_row(yy)[4 * (x0 + c)];
-        mn = std::min(mn, a);
-        mx = std::max(mx, a);
+    // The window holds y itself.
+    std::memcpy(lo.data(), alpha_row(window[0]), static_cast<size_t>(columns));
+    std::memcpy(hi.data(), alpha_row(window[0]), static_cast<size_t>(columns));
+    for (size_t k = 1; k < window.size(); ++k) {
+      const uint8_t* a = alpha_row(window[k]);
+      for (int c = 0; c < columns; ++c) {
+        lo[c] = std::min(lo[c], a[c]);
+        hi[c] = std::max(hi[c], a[c]);
       }
-      lo[c] = mn;
-      hi[c] = mx;
     }
     varying_before[0] = 0;
     for (int c = 0; c < columns; ++c) {
@@ -315,7 +323,7 @@ void blur_band(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
     for (int c = 0; c < columns; ++c) {
       if (!worked(c)) continue;
       const int x = x0 + c;
-      weighted_sums s;
+      weighted_sums<Sum> s;
       for (int yy : window) s.add(in_row(yy) + 4 * x, w[std::abs(yy - y)]);
       if (s.Wa != 0) {
         uint8_t* q = &out[4 * x];
@@ -329,7 +337,7 @@ void blur_band(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
     for (int c = 0; c < columns; ++c) {
       if (!worked(c)) continue;
       const int x = x0 + c;
-      weighted_sums s;
+      weighted_sums<Sum> s;
       const int from = std::max(x0, x - r), to = std::min(x1, x + r);
       for (int xx = from; xx <= to; ++xx) s.add(&vertical[4 * xx], w[std::abs(xx - x)]);
       if (s.Wa != 0) {
@@ -348,13 +356,26 @@ template <typename In, typename Out>
 bool blur_bands(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, In in_row, Out out_row) {
   const std::vector<int> w = kernel_row(r);
   const int rows = y1 - y0 + 1;
+  // The alpha of the shadow rows side by side: finding where it varies then
+  // takes whole runs of bytes at once.
+  const size_t columns = static_cast<size_t>(x1 - x0 + 1);
+  const std::unique_ptr<uint8_t[]> alpha(new uint8_t[static_cast<size_t>(rows) * columns]);
+  rows_on_workers(y0, y1, [&](int y) {
+    if (!row_in_mask(y, mask)) return;
+    const uint8_t* p = in_row(y) + 4 * x0;
+    uint8_t* a = alpha.get() + static_cast<size_t>(y - y0) * columns;
+    for (size_t c = 0; c < columns; ++c) a[c] = p[4 * c];
+  });
   const int band = std::max(4, rows / (work_pool_workers() * 4));
   const int bands = (rows + band - 1) / band;
   return work_pool_run(
       bands,
       [&](int b) {
-        blur_band(width, x0, x1, y0, y1, r, mask, gain, w, y0 + b * band, std::min(y1, y0 + b * band + band - 1),
-                  in_row, out_row);
+        const int first = y0 + b * band, last = std::min(y1, y0 + b * band + band - 1);
+        if (r <= kNarrowSumRadius)
+          blur_band<int32_t>(width, x0, x1, y0, y1, r, mask, gain, w, alpha.get(), first, last, in_row, out_row);
+        else
+          blur_band<int64_t>(width, x0, x1, y0, y1, r, mask, gain, w, alpha.get(), first, last, in_row, out_row);
       },
       [] { return user_cancel_action() != 0; });
 }
