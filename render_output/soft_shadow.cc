@@ -4,6 +4,7 @@
 #include "render_output/soft_shadow.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -732,12 +733,29 @@ void get_roi_bag(r_object* objects, int count, ImageBounds* out, const ImageBoun
   *out = ImageBounds{narrow(x0), narrow(x1 - x0 + 1), narrow(y0), narrow(y1 - y0 + 1)};
 }
 
+namespace {
+
+// A pixel's alpha, its first byte, as bits of the pixel read as one word.
+constexpr uint32_t kAlphaBits = std::endian::native == std::endian::little ? 0x000000ffu : 0xff000000u;
+
+// Whole pixels at a time: the compiler makes wide stores of them.
+void zero_alpha_row(uint8_t* row, int width) {
+  for (int x = 0; x < width; ++x) {
+    uint32_t v;
+    std::memcpy(&v, row + 4 * x, 4);
+    v &= ~kAlphaBits;
+    std::memcpy(row + 4 * x, &v, 4);
+  }
+}
+
+}  // namespace
+
 void zero_alpha_image(ImageObject* image, ImageBounds* size) {
   if (!valid_size(size) || !image) return;
   if (const rows_in_memory m = memory_rows({image}, size); m.ok()) {
     rows_on_workers(0, size->height - 1, [&](int y) {
       uint8_t* row = m.row(0, y);
-      for (int x = 0; x < size->width; ++x) row[4 * x] = 0;
+      zero_alpha_row(row, size->width);
     });
     last_row_written(m, 0, size->height - 1);
     return;
@@ -747,14 +765,21 @@ void zero_alpha_image(ImageObject* image, ImageBounds* size) {
   std::vector<uint8_t> row(row_bytes(size));
   for (int y = 0; y < size->height; ++y) {
     rows.get(y, row.data());
-    for (int x = 0; x < size->width; ++x) row[4 * x] = 0;
+    zero_alpha_row(row.data(), size->width);
     rows.put(y, row.data());
   }
 }
 
 void copy_alpha_image(ImageObject* from, ImageObject* to, ImageBounds* size) {
   for_rows(from, to, size, [](const uint8_t* f, uint8_t* t, int width) {
-    for (int x = 0; x < width; ++x) t[4 * x] = f[4 * x];
+    // Whole pixels at a time, alpha (the first byte) from f, colour from t.
+    for (int x = 0; x < width; ++x) {
+      uint32_t from, to;
+      std::memcpy(&from, f + 4 * x, 4);
+      std::memcpy(&to, t + 4 * x, 4);
+      to = (to & ~kAlphaBits) | (from & kAlphaBits);
+      std::memcpy(t + 4 * x, &to, 4);
+    }
   });
 }
 
