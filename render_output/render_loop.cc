@@ -151,11 +151,12 @@ struct render_run {
   int offset = 0;
   ImageObject* output = nullptr;
   // Disk frames written beside the render: the frames are drawn into
-  // `output` (in memory), and each finished one is copied into the disk
-  // image, whose flush then runs on a worker of the pool while the next frame
-  // renders (on one worker, at once). Null when frames are written in the
-  // loop itself.
+  // `output` (in memory); a finished one is handed to a job on the pool that
+  // copies it into the disk image and writes the file, while the next frame
+  // renders into `spare_output`, the two swapping each frame (on one worker
+  // the job runs at once). Null when frames are written in the loop itself.
   ImageObject* disk_output = nullptr;
+  ImageObject* spare_output = nullptr;
   work_ticket write_job;  // the flush under way, for write_job_frame
   std::shared_ptr<int> write_job_ok;  // its result, once it has ended
   int write_job_frame = 0;
@@ -321,9 +322,14 @@ bool make_disk_outputs(render_run& r) {
     return false;
   }
   if (writes_beside_render(type, r.bounds)) {
-    if (ImageObject* frame = createStoredImageObject("render output frame", &r.bounds)) {
+    ImageObject* frame = createStoredImageObject("render output frame", &r.bounds);
+    ImageObject* spare = frame ? createStoredImageObject("render output frame", &r.bounds) : nullptr;
+    if (spare) {
       r.disk_output = r.output;
       r.output = frame;
+      r.spare_output = spare;
+    } else {
+      destroyImageObject(frame);
     }
   }
   return true;
@@ -341,26 +347,36 @@ void collect_write(render_run& r) {
   if (ChannelObject* c = getImageChannel(r.disk_output, kSubtypeRGBA)) c->flags &= ~kChannelCacheDirty;
 }
 
-// Hands the frame in `output` to the writer, once it has been drawn into.
+// Hands the frame in `output` to the writer, once it has been drawn into,
+// and makes the other buffer the one the next frame is drawn into.
 void write_beside(render_run& r) {
   if (!r.disk_output) return;
-  ChannelObject* c = getImageChannel(r.output, kSubtypeRGBA);
+  ImageObject* drawn = r.output;
+  ChannelObject* c = getImageChannel(drawn, kSubtypeRGBA);
   if (!c || !(c->flags & kChannelCacheDirty)) return;
+  // The job before used the spare buffer and the disk image.
   collect_write(r);
-  ImageObject* disk = r.disk_output;
-  const bool ready = disk->methods->SetTime(disk, r.output_number) && copyImage(r.output, disk);
-  // The frame in memory is now the writer's: drawing the next one starts clean.
-  r.output->methods->Flush(r.output);
-  if (!ready) {
+  // The job reads the frame's bytes alone: the buffer's channel stays this
+  // thread's (the editor's window may show the frame while it is written).
+  const uint8_t* pixels = c->methods->GetCache(c, 1);
+  drawn->methods->Flush(drawn);
+  if (!pixels) {
     note_write_error(r, r.output_frame);
     return;
   }
+  std::swap(r.output, r.spare_output);
   r.write_job_frame = r.output_frame;
   writes_in_flight.fetch_add(1);
   auto ok = std::make_shared<int>(0);
   r.write_job_ok = ok;
-  r.write_job = work_pool_start([disk, ok] {
-    *ok = disk->methods->Flush(disk);
+  ImageObject* disk = r.disk_output;
+  const int number = r.output_number;
+  r.write_job = work_pool_start([disk, number, pixels, ok] {
+    ChannelObject* to = getImageChannel(disk, kSubtypeRGBA);
+    if (to && disk->methods->SetTime(disk, number)) {
+      to->methods->PutCache(to, pixels);
+      *ok = disk->methods->Flush(disk);
+    }
     writes_in_flight.fetch_sub(1);
   });
 }
@@ -645,6 +661,7 @@ void end_render(render_run& r) {
     send_message(w, kMsgDestroy);
   }
   destroy(r.output);
+  destroy(r.spare_output);
   destroy(r.disk_output);
   destroy(r.matte);
   set_time_label(r, r.abort ? "Aborted" : "Done");

@@ -266,6 +266,99 @@ struct weighted_sums {
   }
 };
 
+// The blur of rows first .. last of y0 .. y1 (inclusive) and columns x0 ..
+// x1 (inside rows `width` pixels wide), r >= 1: in_row(y) is a shadow row,
+// out_row(y) where its blurred row goes, never one of the shadow rows. Rows
+// outside the mask are left alone.
+template <typename In, typename Out>
+void blur_band(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, const std::vector<int>& w,
+               int first, int last, In in_row, Out out_row) {
+  const size_t bytes = static_cast<size_t>(width) * 4;
+  const int columns = x1 - x0 + 1;
+  std::vector<int> lo(columns), hi(columns), varying_before(columns + 1);
+  std::vector<uint8_t> vertical(bytes);
+  std::vector<int> window;
+  window.reserve(static_cast<size_t>(2 * r + 1));
+  for (int y = first; y <= last; ++y) {
+    if (!row_in_mask(y, mask)) continue;
+    uint8_t* out = out_row(y);
+    const int top = std::min(y1, y + r);
+    window.clear();
+    for (int yy = std::max(y0, y - r); yy <= top; ++yy)
+      if (row_in_mask(yy, mask)) window.push_back(yy);
+    std::memcpy(out, in_row(y), bytes);
+
+    // Where the alpha varies, and the columns within r of such a column.
+    for (int c = 0; c < columns; ++c) {
+      int mn = 255, mx = 0;
+      for (int yy : window) {
+        const int a = in_row(yy)[4 * (x0 + c)];
+        mn = std::min(mn, a);
+        mx = std::max(mx, a);
+      }
+      lo[c] = mn;
+      hi[c] = mx;
+    }
+    varying_before[0] = 0;
+    for (int c = 0; c < columns; ++c) {
+      const int left = lo[c > 0 ? c - 1 : c], right = lo[c + 1 < columns ? c + 1 : c];
+      const bool varies = lo[c] != hi[c] || lo[c] != left || lo[c] != right;
+      varying_before[c + 1] = varying_before[c] + (varies ? 1 : 0);
+    }
+    if (varying_before[columns] == 0) continue;
+    auto worked = [&](int c) {
+      const int a = std::max(0, c - r), b = std::min(columns - 1, c + r);
+      return varying_before[b + 1] - varying_before[a] > 0;
+    };
+
+    // Vertical pass into out.
+    for (int c = 0; c < columns; ++c) {
+      if (!worked(c)) continue;
+      const int x = x0 + c;
+      weighted_sums s;
+      for (int yy : window) s.add(in_row(yy) + 4 * x, w[std::abs(yy - y)]);
+      if (s.Wa != 0) {
+        uint8_t* q = &out[4 * x];
+        q[0] = static_cast<uint8_t>(s.A / s.W);
+        s.colour_into(q);
+      }
+    }
+
+    // Horizontal pass on a copy of the vertically filtered row.
+    std::memcpy(vertical.data(), out, bytes);
+    for (int c = 0; c < columns; ++c) {
+      if (!worked(c)) continue;
+      const int x = x0 + c;
+      weighted_sums s;
+      const int from = std::max(x0, x - r), to = std::min(x1, x + r);
+      for (int xx = from; xx <= to; ++xx) s.add(&vertical[4 * xx], w[std::abs(xx - x)]);
+      if (s.Wa != 0) {
+        const double v = static_cast<double>(s.A) * gain / static_cast<double>(s.W);
+        uint8_t* q = &out[4 * x];
+        q[0] = static_cast<uint8_t>(v >= 255.0 ? 255 : v > 0 ? static_cast<int>(v) : 0);
+        s.colour_into(q);
+      }
+    }
+  }
+}
+
+// Bands of a few rows of blur_band on the workers: the cancel action is
+// asked between them. False when it stopped the blur.
+template <typename In, typename Out>
+bool blur_bands(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, In in_row, Out out_row) {
+  const std::vector<int> w = kernel_row(r);
+  const int rows = y1 - y0 + 1;
+  const int band = std::max(4, rows / (work_pool_workers() * 4));
+  const int bands = (rows + band - 1) / band;
+  return work_pool_run(
+      bands,
+      [&](int b) {
+        blur_band(width, x0, x1, y0, y1, r, mask, gain, w, y0 + b * band, std::min(y1, y0 + b * band + band - 1),
+                  in_row, out_row);
+      },
+      [] { return user_cancel_action() != 0; });
+}
+
 // One blur over rows y0 .. y1 and columns x0 .. x1 (inclusive, inside rows
 // `width` pixels wide). load(y, row) reads a whole shadow row; emit(y, row)
 // takes a whole finished row. Rows outside the mask are neither blurred nor
@@ -290,96 +383,20 @@ bool blur_rows(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
     }
     return true;
   }
-  const std::vector<int> w = kernel_row(r);
   const int rows = y1 - y0 + 1;
   std::vector<uint8_t> in(static_cast<size_t>(rows) * bytes), done(static_cast<size_t>(rows) * bytes);
-  auto in_row = [&](int y) { return &in[static_cast<size_t>(y - y0) * bytes]; };
+  auto in_row = [&](int y) -> const uint8_t* { return &in[static_cast<size_t>(y - y0) * bytes]; };
   auto done_row = [&](int y) { return &done[static_cast<size_t>(y - y0) * bytes]; };
   if (io_anywhere) {
     if (user_cancel_action()) return false;
-    rows_on_workers(y0, y1, [&](int y) { load(y, in_row(y)); });
+    rows_on_workers(y0, y1, [&](int y) { load(y, &in[static_cast<size_t>(y - y0) * bytes]); });
   } else {
     for (int y = y0; y <= y1; ++y) {
       if (user_cancel_action()) return false;
-      load(y, in_row(y));
+      load(y, &in[static_cast<size_t>(y - y0) * bytes]);
     }
   }
-
-  const int columns = x1 - x0 + 1;
-  auto blur_band = [&](int first, int last) {
-    std::vector<int> lo(columns), hi(columns), varying_before(columns + 1);
-    std::vector<uint8_t> vertical(bytes);
-    std::vector<int> window;
-    window.reserve(static_cast<size_t>(2 * r + 1));
-    for (int y = first; y <= last; ++y) {
-      if (!row_in_mask(y, mask)) continue;
-      uint8_t* out = done_row(y);
-      const int top = std::min(y1, y + r);
-      window.clear();
-      for (int yy = std::max(y0, y - r); yy <= top; ++yy)
-        if (row_in_mask(yy, mask)) window.push_back(yy);
-      std::memcpy(out, in_row(y), bytes);
-
-      // Where the alpha varies, and the columns within r of such a column.
-      for (int c = 0; c < columns; ++c) {
-        int mn = 255, mx = 0;
-        for (int yy : window) {
-          const int a = in_row(yy)[4 * (x0 + c)];
-          mn = std::min(mn, a);
-          mx = std::max(mx, a);
-        }
-        lo[c] = mn;
-        hi[c] = mx;
-      }
-      varying_before[0] = 0;
-      for (int c = 0; c < columns; ++c) {
-        const int left = lo[c > 0 ? c - 1 : c], right = lo[c + 1 < columns ? c + 1 : c];
-        const bool varies = lo[c] != hi[c] || lo[c] != left || lo[c] != right;
-        varying_before[c + 1] = varying_before[c] + (varies ? 1 : 0);
-      }
-      if (varying_before[columns] == 0) continue;
-      auto worked = [&](int c) {
-        const int a = std::max(0, c - r), b = std::min(columns - 1, c + r);
-        return varying_before[b + 1] - varying_before[a] > 0;
-      };
-
-      // Vertical pass into out.
-      for (int c = 0; c < columns; ++c) {
-        if (!worked(c)) continue;
-        const int x = x0 + c;
-        weighted_sums s;
-        for (int yy : window) s.add(in_row(yy) + 4 * x, w[std::abs(yy - y)]);
-        if (s.Wa != 0) {
-          uint8_t* q = &out[4 * x];
-          q[0] = static_cast<uint8_t>(s.A / s.W);
-          s.colour_into(q);
-        }
-      }
-
-      // Horizontal pass on a copy of the vertically filtered row.
-      std::memcpy(vertical.data(), out, bytes);
-      for (int c = 0; c < columns; ++c) {
-        if (!worked(c)) continue;
-        const int x = x0 + c;
-        weighted_sums s;
-        const int from = std::max(x0, x - r), to = std::min(x1, x + r);
-        for (int xx = from; xx <= to; ++xx) s.add(&vertical[4 * xx], w[std::abs(xx - x)]);
-        if (s.Wa != 0) {
-          const double v = static_cast<double>(s.A) * gain / static_cast<double>(s.W);
-          uint8_t* q = &out[4 * x];
-          q[0] = static_cast<uint8_t>(v >= 255.0 ? 255 : v > 0 ? static_cast<int>(v) : 0);
-          s.colour_into(q);
-        }
-      }
-    }
-  };
-  // Bands of a few rows: the cancel action is asked between them.
-  const int band = std::max(4, rows / (work_pool_workers() * 4));
-  const int bands = (rows + band - 1) / band;
-  if (!work_pool_run(
-          bands, [&](int b) { blur_band(y0 + b * band, std::min(y1, y0 + b * band + band - 1)); },
-          [] { return user_cancel_action() != 0; }))
-    return false;
+  if (!blur_bands(width, x0, x1, y0, y1, r, mask, gain, in_row, done_row)) return false;
   if (io_anywhere)
     rows_on_workers(y0, y1, [&](int y) {
       if (row_in_mask(y, mask)) emit(y, done_row(y));
@@ -588,10 +605,19 @@ void blur_image(ImageObject* under, ImageObject* shadow, ImageObject* out, Image
     const int r = clamp_radius(radius, width, height);
     bool done;
     if (const rows_in_memory m = memory_rows({shadow, out}, size); m.ok()) {
-      done = blur_rows(
-          width, x0, x1, y0, y1, r, field_mask, blur_gain(),
-          [&](int y, uint8_t* row) { std::memcpy(row, m.row(0, y), m.bytes); },
-          [&](int y, const uint8_t* row) { std::memcpy(m.row(1, y), row, m.bytes); }, true);
+      // Two images, both in memory: the blur reads the shadow's rows and
+      // writes out's where they lie.
+      if (r >= 1) {
+        if (user_cancel_action()) return;
+        done = blur_bands(
+            width, x0, x1, y0, y1, r, field_mask, blur_gain(), [&](int y) -> const uint8_t* { return m.row(0, y); },
+            [&](int y) { return m.row(1, y); });
+      } else {
+        done = blur_rows(
+            width, x0, x1, y0, y1, r, field_mask, blur_gain(),
+            [&](int y, uint8_t* row) { std::memcpy(row, m.row(0, y), m.bytes); },
+            [&](int y, const uint8_t* row) { std::memcpy(m.row(1, y), row, m.bytes); }, true);
+      }
       // The shadow's channel as its rows read one by one leave it (every
       // row for a blur, the rows of the mask without one), out's as the rows
       // of the mask written; none written leaves it as it was.
@@ -756,11 +782,24 @@ void blend_saved_alpha(ImageObject* saved, ImageObject* under, ImageObject* imag
 
 void copy_first_field_lines(ImageObject* first_field, ImageObject* image, ImageBounds* size) {
   if (!valid_size(size) || !first_field || !image || first_field == image) return;
+  const video_state* v = get_video_state();
+  const int first = v && v->field_dominance == 1 ? 1 : 0;
+  if (const rows_in_memory m = memory_rows({first_field, image}, size); m.ok()) {
+    const int pairs = (size->height - first + 1) / 2;
+    if (pairs <= 0) return;
+    rows_on_workers(0, pairs - 1, [&](int i) {
+      const int y = first + 2 * i;
+      std::memcpy(m.row(1, y), m.row(0, y), m.bytes);
+    });
+    const int last = first + 2 * (pairs - 1);
+    last_row_read(m, 0, last);
+    last_row_written(m, 1, last);
+    return;
+  }
   image_rows from(first_field, size), to(image, size);
   if (!from.ok() || !to.ok()) return;
-  const video_state* v = get_video_state();
   std::vector<uint8_t> row(row_bytes(size));
-  for (int y = v && v->field_dominance == 1 ? 1 : 0; y < size->height; y += 2) {
+  for (int y = first; y < size->height; y += 2) {
     from.get(y, row.data());
     to.put(y, row.data());
   }

@@ -85,6 +85,11 @@ struct pixel_stage {
 
 // One per thread that renders a band.
 constinit thread_local pixel_stage px_state;
+}  // namespace
+
+constinit thread_local pending_line Pending_Line = {nullptr, 0};
+
+namespace {
 bool fast_paths = true;
 
 constexpr std::array<uint16_t, 64> kKwpStart = {
@@ -248,6 +253,7 @@ bool begin_fragment_lines(int width) {
     return false;
   }
   px_state.width = width;
+  Pending_Line = {px_state.pending, width};
   px_state.created = 0;
   px_state.ranges_changed = false;
   reset_touched_columns();
@@ -264,6 +270,7 @@ void end_fragment_lines() {
   std::free(px_state.worked);
   px_state.line_lists = nullptr;
   px_state.pending = nullptr;
+  Pending_Line = {nullptr, 0};
   px_state.solid = nullptr;
   px_state.runs = nullptr;
   px_state.worked = nullptr;
@@ -369,13 +376,6 @@ void fragment_centroid(const fragment* f, double* x, double* y) {
 
 namespace {
 
-// Internal: cx, cy hold the centroid computed from the mask.
-constexpr uint16_t kFragmentCentroidCached = 0x10;
-// Internal: the owner's depth is const_Z, the same at every point (noted
-// at creation, so that inserting needs no look at the owner's records).
-constexpr uint16_t kFragmentFlatDepth = 0x20;
-constexpr uint16_t kFragmentMaskDerived =
-    kFragmentAreaValid | kFragmentTableCentroid | kFragmentCentroidCached;
 
 // The centroid, computed once per mask.
 inline void centroid_of(fragment* f, double* x, double* y) {
@@ -390,13 +390,25 @@ inline void centroid_of(fragment* f, double* x, double* y) {
   *y = f->cy;
 }
 
+// A const_Z depth as set_depth gives it. The depth slots of R_State are
+// left alone: like the position slots, every reader sets them first.
+inline void set_flat_depth(fragment* f, float c) {
+  const float z = static_cast<float>(static_cast<double>(c));
+  f->z = f->zmax = f->zmin = z;
+}
+
+// Whether inserting f evaluates its depth at its centroid, from R_State's x.
+inline bool needs_depth_at_centroid(const fragment* f) {
+  return !(f->flags & (kFragmentShaded | kFragmentTableCentroid | kFragmentFlatDepth));
+}
+
 fragment* insert_fragment(fragment* f, fragment* list) {
   if (!f) return list;
   // A mask still the table's has its centroid, and so its depth, from
   // put_bucket: the same point gives the same depth. A constant depth is
   // the same at any point, and the position slots it would leave in
   // R_State are set afresh by everything that reads them.
-  if (!(f->flags & (kFragmentShaded | kFragmentTableCentroid | kFragmentFlatDepth))) {
+  if (needs_depth_at_centroid(f)) {
     double cx, cy;
     centroid_of(f, &cx, &cy);
     double y = R_State[R_Y];
@@ -581,7 +593,7 @@ namespace {
   px_state.created++;
   px_state.pending[column] = nullptr;
   if (pending) {
-    R_State[R_X] = column + 0.5;
+    if (needs_depth_at_centroid(pending)) R_State[R_X] = column + 0.5;
     px_state.line_lists[column] = insert_fragment(pending, px_state.line_lists[column]);
   }
   fragment* f = alloc_fragment();
@@ -600,7 +612,7 @@ namespace {
   f->object = s->object;
   if (s->records[0].function == const_Z) {
     f->flags = kFragmentAreaValid | kFragmentTableCentroid | kFragmentFlatDepth;
-    set_depth(f);
+    set_flat_depth(f, s->records[0].c);
   } else {
     f->flags = kFragmentAreaValid | kFragmentTableCentroid;
     double y = R_State[R_Y];
@@ -688,9 +700,11 @@ inline bool fill_column(const fill_run& run, int c) {
     }
   }
   px_state.created++;
-  R_State[R_X] = c + 0.5;
   pendings[c] = nullptr;
-  if (pending) lists[c] = insert_fragment(pending, lists[c]);
+  if (pending) {
+    if (needs_depth_at_centroid(pending)) R_State[R_X] = c + 0.5;
+    lists[c] = insert_fragment(pending, lists[c]);
+  }
   fragment* f = alloc_fragment();
   if (!f) {
     note_render_out_of_memory();
@@ -700,23 +714,23 @@ inline bool fill_column(const fill_run& run, int c) {
   f->area = 1;
   f->cx = f->cy = 0;
   f->flags = kFragmentAreaValid | kFragmentTableCentroid |
-             (run.constant_depth ? kFragmentFlatDepth : uint16_t{0});
+             (run.constant_depth ? uint16_t{kFragmentFlatDepth} : uint16_t{0});
   f->r = f->g = f->b = 0;
   f->tr = f->tg = f->tb = 0;
   f->owner = s;
   f->object = object;
-  R_State[R_X] = c + 0.5;
   if (run.constant_depth) {
-    R_State[R_Z] = R_State[R_ZMAX] = R_State[R_ZMIN] = run.depth->c;
+    set_flat_depth(f, run.depth->c);
   } else {
+    R_State[R_X] = c + 0.5;
     double y = R_State[R_Y];
     R_State[R_Y] = run.line_y;
     eval_Z_attribute(s);
     R_State[R_Y] = y;
+    f->z = static_cast<float>(R_State[R_Z]);
+    f->zmax = static_cast<float>(R_State[R_ZMAX]);
+    f->zmin = static_cast<float>(R_State[R_ZMIN]);
   }
-  f->z = static_cast<float>(R_State[R_Z]);
-  f->zmax = static_cast<float>(R_State[R_ZMAX]);
-  f->zmin = static_cast<float>(R_State[R_ZMIN]);
   f->count = 1;
   pendings[c] = f;
   mark_worked(c);
@@ -831,6 +845,7 @@ void fill_buckets(span* s) {
 void shade_fragment(fragment* f, short composite) {
   if (f->flags & kFragmentShaded) return;
   span* s = f->owner;
+  adopt_shared_shading(s);
   if (s->shade_memo_valid && s->shade_memo_composite == composite) {
     // The evaluation would give the same again; leave R_State as it would
     // (but for the position slots, which every reader sets first: the
@@ -878,6 +893,13 @@ void shade_fragment(fragment* f, short composite) {
     const float values[6] = {f->r, f->g, f->b, f->tr, f->tg, f->tb};
     std::memcpy(s->shade_memo_values, values, sizeof values);
     std::memcpy(s->shade_memo_state, &R_State[R_RED], sizeof s->shade_memo_state);
+    if (object_shading* o = s->shared_shading) {
+      o->valid = 1;
+      o->composite = composite;
+      o->flags = s->shade_memo_flags;
+      std::memcpy(o->values, values, sizeof values);
+      std::memcpy(o->state, s->shade_memo_state, sizeof o->state);
+    }
   }
 }
 
@@ -895,23 +917,27 @@ inline void join_masks(fragment* a, const fragment* b, float aa, float an) {
 
 }  // namespace
 
-void precombine(fragment* a, fragment* b) {
+namespace {
+
+// precombine with b's colour and transparency given (b's own, or its span's
+// memo) and whether b is transparent.
+inline void precombine_from(fragment* a, fragment* b, const float v[6], bool b_transparent) {
   if (fragment_area(b) < 0.001f) return;
   float an = area_without(b->mask, a->mask);
   if (an < 0.001f) return;
   float aa = fragment_area(a);
-  a->r = a->r * aa + b->r * an;
-  a->g = a->g * aa + b->g * an;
-  a->b = a->b * aa + b->b * an;
+  a->r = a->r * aa + v[0] * an;
+  a->g = a->g * aa + v[1] * an;
+  a->b = a->b * aa + v[2] * an;
   join_masks(a, b, aa, an);
   float k = inverse_area(a->area);
   a->r *= k;
   a->g *= k;
   a->b *= k;
-  if (transparent(a) || transparent(b)) {
-    a->tr = a->tr * aa + an * b->tr;
-    a->tg = a->tg * aa + an * b->tg;
-    a->tb = a->tb * aa + an * b->tb;
+  if (transparent(a) || b_transparent) {
+    a->tr = a->tr * aa + an * v[3];
+    a->tg = a->tg * aa + an * v[4];
+    a->tb = a->tb * aa + an * v[5];
     if (any_transparency(a))
       a->flags |= kFragmentTransparent;
     else
@@ -920,6 +946,13 @@ void precombine(fragment* a, fragment* b) {
     a->tg *= k;
     a->tb *= k;
   }
+}
+
+}  // namespace
+
+void precombine(fragment* a, fragment* b) {
+  const float v[6] = {b->r, b->g, b->b, b->tr, b->tg, b->tb};
+  precombine_from(a, b, v, transparent(b));
 }
 
 namespace {
@@ -942,7 +975,8 @@ inline const double* shade_from_memo(fragment* f, const span* s) {
 // `state` (the memo whose state it should hold) is non-null.
 inline void shade_deferred(fragment* f, short composite, const double*& state) {
   if (f->flags & kFragmentShaded) return;
-  const span* s = f->owner;
+  span* s = f->owner;
+  adopt_shared_shading(s);
   if (s->shade_memo_valid && s->shade_memo_composite == composite) {
     state = shade_from_memo(f, s);
     return;
@@ -960,7 +994,19 @@ void precombinebuddies(fragment* f, short composite) {
   const double* state = nullptr;
   shade_deferred(f, composite, state);
   for (fragment* b = f->buddy; b; b = b->buddy) {
-    shade_deferred(b, composite, state);
+    if (!(b->flags & kFragmentShaded)) {
+      span* s = b->owner;
+      adopt_shared_shading(s);
+      if (s->shade_memo_valid && s->shade_memo_composite == composite) {
+        // Read from the memo where shading would copy it: a buddy is not
+        // looked at again once it is precombined.
+        state = s->shade_memo_state;
+        precombine_from(f, b, s->shade_memo_values, (s->shade_memo_flags & kFragmentTransparent) != 0);
+        continue;
+      }
+      state = nullptr;
+      shade_fragment(b, composite);
+    }
     precombine(f, b);
   }
   if (state) std::memcpy(&R_State[R_RED], state, sizeof(span::shade_memo_state));

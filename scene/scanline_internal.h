@@ -4,6 +4,7 @@
 // stages through these declarations.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "image/bounds.h"
 #include "scene/coverage_tables.h"
@@ -33,6 +34,17 @@ struct edge {
 
 inline constexpr int kMaxSpanRecords = 100;
 
+// A shading every span of one object shares: when no record from the first
+// on is per vertex and none reads a position, every fragment of the object
+// shades alike, whichever span it comes from.
+struct object_shading {
+  int32_t valid;
+  int32_t composite;
+  uint16_t flags;
+  float values[6];
+  double state[8];
+};
+
 struct span {
   span* next;
   r_triangle* triangle;
@@ -60,7 +72,21 @@ struct span {
   // composite flag solid_bytes_composite (-1: not made yet).
   int32_t solid_bytes_composite;
   uint32_t solid_bytes;
+  // The object's shared shading, when its spans all shade alike (else null).
+  object_shading* shared_shading;
 };
+
+// Takes the object's shared shading as the span's memo, once there is one.
+inline void adopt_shared_shading(span* s) {
+  if (s->shade_memo_valid) return;
+  const object_shading* o = s->shared_shading;
+  if (!o || !o->valid) return;
+  s->shade_memo_valid = 1;
+  s->shade_memo_composite = o->composite;
+  s->shade_memo_flags = o->flags;
+  for (int i = 0; i < 6; i++) s->shade_memo_values[i] = o->values[i];
+  for (int i = 0; i < 8; i++) s->shade_memo_state[i] = o->state[i];
+}
 
 // Whether an attribute function's result depends only on its records' c
 // values and on what earlier records wrote.
@@ -132,7 +158,16 @@ enum fragment_flags : uint16_t {
   kFragmentTableCentroid = 2,
   kFragmentShaded = 4,
   kFragmentTransparent = 8,
+  // Inside the pixel stage: cx, cy hold the centroid computed from the mask.
+  kFragmentCentroidCached = 0x10,
+  // Inside the pixel stage: the owner's depth is const_Z, the same at every
+  // point (noted at creation, so that inserting needs no look at the
+  // owner's records).
+  kFragmentFlatDepth = 0x20,
 };
+// What a mask's change makes stale.
+inline constexpr uint16_t kFragmentMaskDerived =
+    kFragmentAreaValid | kFragmentTableCentroid | kFragmentCentroidCached;
 
 struct fragment {
   fragment* next;
@@ -168,11 +203,41 @@ void plan_fragment_line(bool every_depth_constant);
 int fragment_width();
 
 void put_bucket(int column, const coverage_entry* e, span* s);
+
+// The pixel stage's pending fragment of each column of the line being
+// stepped (null outside a render) and the line's width.
+struct pending_line {
+  fragment** pending;
+  int width;
+};
+extern constinit thread_local pending_line Pending_Line;
+
+// put_bucket, with the commonest case done in place: a span's edge entering
+// a column again narrows the span's own pending fragment there (a column
+// with a pending fragment is within the line's touched columns already).
+inline void put_entry(int column, const coverage_entry* e, span* s) {
+  const pending_line& line = Pending_Line;
+  int32_t field_mask;
+  std::memcpy(&field_mask, &R_State[R_FIELD], sizeof field_mask);
+  if (static_cast<unsigned>(column) < static_cast<unsigned>(line.width) && field_mask != 0) {
+    fragment* pending = line.pending[column];
+    if (pending && pending->owner == s) {
+      pending->mask[0] &= e->mask[0];
+      pending->mask[1] &= e->mask[1];
+      pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
+      pending->count++;
+      return;
+    }
+  }
+  put_bucket(column, e, s);
+}
 void fill_buckets(span* s);
 void resolve_scanline(int line, unsigned char* out, const unsigned char* background, int width,
                       short composite);
 fragment* sort(fragment* list, short composite);
 void combine(fragment* front, fragment* next);
+// Shades f and its buddies and merges them into f; a buddy whose span's
+// shading is memoised is read from the memo and left unshaded.
 void precombinebuddies(fragment* f, short composite);
 void precombine(fragment* a, fragment* b);
 void free_all_buckets();

@@ -52,6 +52,20 @@ struct frame_state {
   edge* edge_pool = nullptr;
   span* span_pools[kMaxSpanRecords + 1] = {};
   int varied_depth_spans = 0;
+  // The frame's objects and what this band learnt of each (see
+  // object_entry_of); null outside a frame.
+  const r_object* objects = nullptr;
+  int object_count = 0;
+  struct object_entry* entries = nullptr;
+  uint64_t band = 0;  // entries of earlier bands are stale
+};
+
+// What a band knows of one object of the frame.
+struct object_entry {
+  uint64_t band;           // the band it was made for
+  int32_t shade_constant;  // every record from the first on reads no position
+  int32_t shared;          // ... and none is per vertex: spans share shading
+  object_shading shading;
 };
 
 // Each thread that renders a band has its own spans, edges and pools.
@@ -101,7 +115,7 @@ void free_all_edges() {
 
 namespace {
 
-edge* alloc_edge() {
+[[gnu::always_inline]] inline edge* alloc_edge() {
   edge* e = frame.edge_pool;
   if (e) {
     frame.edge_pool = e->next;
@@ -143,6 +157,7 @@ span* alloc_span(int record_count) {
   s->shade_memo_valid = 0;
   s->solid_bytes_composite = -1;
   s->varied_depth = 0;
+  s->shared_shading = nullptr;
   return s;
 }
 
@@ -267,11 +282,29 @@ struct in_range_conversions {
   }
 };
 
+// An end of an edge: its coordinates and their 16.16 values.
+struct edge_corner {
+  double x, y;
+  fixed16 x16, y16;
+};
+
 template <typename K>
-void set_up_edge(edge* e, const edge_walker* walkers, double px, double py, double qx, double qy) {
-  e->end_x = K::corner(qx);
-  e->end_y = K::corner(qy);
-  const fixed16 py16 = K::corner(py), px16 = K::corner(px);
+edge_corner corner_of(const float* v) {
+  edge_corner c;
+  c.x = v[0];
+  c.y = v[1];
+  c.x16 = K::corner(c.x);
+  c.y16 = K::corner(c.y);
+  return c;
+}
+
+template <typename K>
+[[gnu::always_inline]] inline void set_up_edge(edge* e, const edge_walker* walkers,
+                                               const edge_corner& p, const edge_corner& q) {
+  const double px = p.x, py = p.y, qx = q.x, qy = q.y;
+  e->end_x = q.x16;
+  e->end_y = q.y16;
+  const fixed16 py16 = p.y16, px16 = p.x16;
   if ((py16 & kFixedEighthMask) == (e->end_y & kFixedEighthMask)) {
     e->step = walkers[0];
     e->boundary_y = py16;
@@ -299,6 +332,21 @@ void set_up_edge(edge* e, const edge_walker* walkers, double px, double py, doub
   }
 }
 
+inline bool in_coordinate_range(const float* v) {
+  return std::fabs(static_cast<double>(v[0])) <= kCoordinateLimit &&
+         std::fabs(static_cast<double>(v[1])) <= kCoordinateLimit;
+}
+
+// make_edge for corners within the coordinate range, converted beforehand.
+[[gnu::always_inline]] inline edge* edge_between(const edge_walker* walkers, const edge_corner& p,
+                                                 const edge_corner& q, span* owner) {
+  edge* e = alloc_edge();
+  if (!e) return nullptr;
+  e->owner = owner;
+  set_up_edge<in_range_conversions>(e, walkers, p, q);
+  return e;
+}
+
 }  // namespace
 
 edge* make_edge(int side, float* from, float* to, span* owner) {
@@ -311,13 +359,13 @@ edge* make_edge(int side, float* from, float* to, span* owner) {
     return nullptr;
   edge* e = alloc_edge();
   if (!e) return nullptr;
-  double px = from[0], py = from[1], qx = to[0], qy = to[1];
   e->owner = owner;
-  if (std::fabs(px) <= kCoordinateLimit && std::fabs(py) <= kCoordinateLimit &&
-      std::fabs(qx) <= kCoordinateLimit && std::fabs(qy) <= kCoordinateLimit)
-    set_up_edge<in_range_conversions>(e, walkers, px, py, qx, qy);
+  if (in_coordinate_range(from) && in_coordinate_range(to))
+    set_up_edge<in_range_conversions>(e, walkers, corner_of<in_range_conversions>(from),
+                                      corner_of<in_range_conversions>(to));
   else
-    set_up_edge<checked_conversions>(e, walkers, px, py, qx, qy);
+    set_up_edge<checked_conversions>(e, walkers, corner_of<checked_conversions>(from),
+                                     corner_of<checked_conversions>(to));
   return e;
 }
 
@@ -341,7 +389,7 @@ inline int row_eighth(const edge* e, fixed16 v) {
 }
 
 inline void emit(int32_t column, const coverage_entry* table, int entry, span* s) {
-  put_bucket(column, &table[entry], s);
+  put_entry(column, &table[entry], s);
 }
 
 // An edge that ends releases itself and steps its successor on the same line.
@@ -685,6 +733,30 @@ int eval_attributes(span* s) {
   return step;
 }
 
+namespace {
+
+// The band's entry for an object of the frame, made on its first span (s,
+// whose records are the object's); null for objects outside the frame's.
+object_entry* object_entry_of(const r_object* object, const span* s) {
+  const ptrdiff_t i = object - frame.objects;
+  if (!frame.entries || i < 0 || i >= frame.object_count) return nullptr;
+  object_entry& e = frame.entries[i];
+  if (e.band == frame.band) return &e;
+  e.band = frame.band;
+  int constant = 1, fixed = 1;
+  for (int k = 1; k < s->record_count && constant; k++) {
+    constant = attribute_reads_no_position(s->records[k].function);
+    fixed = fixed && !object->attributes[k + 2].per_vertex;
+  }
+  e.shade_constant = constant;
+  // The plain renderer shades each span for itself.
+  e.shared = constant && fixed && render_fast_paths();
+  e.shading.valid = 0;
+  return &e;
+}
+
+}  // namespace
+
 edge* create_span(r_triangle* triangle) {
   r_object* object = triangle->object;
   float* A = triangle->corners[0].vertex;
@@ -715,14 +787,22 @@ edge* create_span(r_triangle* triangle) {
   s->triangle = triangle;
   s->object = object;
   s->bottom = B[1] > C[1] ? B[1] : C[1];
-  if (object != frame.shading_object) {
+  if (object_entry* e = object_entry_of(object, s)) {
+    s->shade_constant = e->shade_constant;
+    if (e->shared) {
+      s->shared_shading = &e->shading;
+      adopt_shared_shading(s);
+    }
+  } else if (object != frame.shading_object) {
     int constant = 1;
     for (int i = 1; i < count && constant; i++)
       constant = attribute_reads_no_position(s->records[i].function);
     frame.shading_object = object;
     frame.shading_object_constant = constant;
+    s->shade_constant = constant;
+  } else {
+    s->shade_constant = frame.shading_object_constant;
   }
-  s->shade_constant = frame.shading_object_constant;
 
   int chain = kEdgeLeft;
   double dy = static_cast<double>(C[1]) - A[1];
@@ -731,9 +811,22 @@ edge* create_span(r_triangle* triangle) {
     chain = B[0] < xl ? kEdgeLeft : kEdgeRight;
   }
   int other = chain == kEdgeLeft ? kEdgeRight : kEdgeLeft;
-  edge* first = make_edge(chain, A, B, s);
-  edge* second = make_edge(chain, B, C, s);
-  edge* long_edge = make_edge(other, A, C, s);
+  edge *first, *second, *long_edge;
+  if (in_coordinate_range(A) && in_coordinate_range(B) && in_coordinate_range(C)) {
+    // Each corner converted once for the two edges it ends.
+    const edge_corner a = corner_of<in_range_conversions>(A);
+    const edge_corner b = corner_of<in_range_conversions>(B);
+    const edge_corner c = corner_of<in_range_conversions>(C);
+    const edge_walker* const walkers = chain == kEdgeLeft ? left_walkers : right_walkers;
+    const edge_walker* const other_walkers = chain == kEdgeLeft ? right_walkers : left_walkers;
+    first = edge_between(walkers, a, b, s);
+    second = edge_between(walkers, b, c, s);
+    long_edge = edge_between(other_walkers, a, c, s);
+  } else {
+    first = make_edge(chain, A, B, s);
+    second = make_edge(chain, B, C, s);
+    long_edge = make_edge(other, A, C, s);
+  }
   if (!first || !second || !long_edge) {
     if (first) free_edge(first);
     if (second) free_edge(second);
@@ -805,6 +898,15 @@ struct line_io {
   // Line y itself, when it is its own background and is written where it
   // lies; null otherwise.
   virtual unsigned char* in_place(int) { return nullptr; }
+  // Every line's background and place in the target for a frame held in
+  // memory, which bands on any thread may read and write while they run;
+  // false when lines have to go through background() and write() here.
+  virtual bool frame_rows(int, std::vector<const unsigned char*>*, std::vector<unsigned char*>*) {
+    return false;
+  }
+  // After the rows from frame_rows were written: both sides as reading and
+  // writing each line in order leaves them.
+  virtual void frame_rows_written(int) {}
 };
 
 // Whether an object can be rendered at all; reasons go to standard error.
@@ -872,6 +974,8 @@ bool coordinates_steppable(const r_triangle& tri) {
 // What every band of a frame reads: set up on the calling thread before the
 // bands run, read-only while they do.
 struct frame_plan {
+  const r_object* objects = nullptr;
+  int object_count = 0;
   r_triangle** buckets = nullptr;  // by start line
   // Per start line, the furthest line a triangle starting there can step
   // (-1 for none): where a band's stepping has to begin.
@@ -928,12 +1032,22 @@ struct band_pools {
 };
 thread_local band_pools thread_pools;
 
+// The object entries of this thread's bands, kept between frames.
+thread_local std::vector<object_entry> band_entries;
+constinit thread_local uint64_t bands_begun = 0;
+
 int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
   int status = kRenderDone;
   thread_pools.used = true;
   frame.shading_object = nullptr;
   clear_render_out_of_memory();
   frame.varied_depth_spans = 0;
+  if (band_entries.size() < static_cast<size_t>(plan.object_count))
+    band_entries.resize(static_cast<size_t>(plan.object_count), object_entry{});
+  frame.objects = plan.objects;
+  frame.object_count = plan.object_count;
+  frame.entries = band_entries.data();
+  frame.band = ++bands_begun;
   unsigned char* out = static_cast<unsigned char*>(render_calloc(static_cast<size_t>(plan.width), 4));
   if (!out || !begin_fragment_lines(plan.width)) {
     std::free(out);
@@ -1013,6 +1127,9 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
   }
   clear_spans();
   end_fragment_lines();
+  frame.entries = nullptr;
+  frame.objects = nullptr;
+  frame.object_count = 0;
   std::free(out);
   return status;
 }
@@ -1133,6 +1250,8 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
                  skipped);
 
   frame_plan plan;
+  plan.objects = objects;
+  plan.object_count = count;
   plan.buckets = buckets;
   plan.width = width;
   plan.height = height;
@@ -1158,6 +1277,21 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
     plan.reach = reach.data();
   }
 
+  // Rows in memory are staged and written back by the bands' own threads.
+  std::vector<const unsigned char*> background_rows;
+  std::vector<unsigned char*> target_rows;
+  const bool rows_in_memory = rows && io.frame_rows(height, &background_rows, &target_rows);
+  auto stage_background = [&](int y0, int y1) {
+    for (int y = y0; y < y1; y++) {
+      unsigned char* row = rows + row_bytes * static_cast<size_t>(y);
+      const unsigned char* bg = rows_in_memory ? background_rows[static_cast<size_t>(y)] : io.background(y);
+      if (bg)
+        std::memcpy(row, bg, row_bytes);
+      else
+        std::memset(row, 0, row_bytes);
+    }
+  };
+
   int status;
   if (!rows) {
     direct_sink sink;
@@ -1165,13 +1299,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
     sink.height = height;
     status = render_band(plan, 0, height, sink);
   } else {
-    for (int y = 0; y < height; y++) {
-      const unsigned char* bg = io.background(y);
-      if (bg)
-        std::memcpy(rows + row_bytes * static_cast<size_t>(y), bg, row_bytes);
-      else
-        std::memset(rows + row_bytes * static_cast<size_t>(y), 0, row_bytes);
-    }
+    if (!rows_in_memory) stage_background(0, height);
     frames_in_bands++;
     std::vector<int> band_status(static_cast<size_t>(bands), kRenderDone);
     // The calling thread asks after each band it renders itself; when the
@@ -1187,6 +1315,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
             sink.rows = rows;
             sink.row_bytes = row_bytes;
             int y0 = b * lines, y1 = y0 + lines < height ? y0 + lines : height;
+            if (rows_in_memory) stage_background(y0, y1);
             band_status[static_cast<size_t>(b)] = render_band(plan, y0, y1, sink);
           },
           [] { return escape_function && escape_function() != 0; });
@@ -1198,7 +1327,16 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
         status = kRenderFailed;
       else if (s == kRenderStopped && status == kRenderDone)
         status = kRenderStopped;
-    for (int y = 0; y < height && status == kRenderDone; y++) {
+    // A frame that stopped leaves the target as it was.
+    if (rows_in_memory && status == kRenderDone) {
+      work_pool_run(bands, [&](int b) {
+        int y0 = b * lines, y1 = y0 + lines < height ? y0 + lines : height;
+        for (int y = y0; y < y1; y++)
+          std::memcpy(target_rows[static_cast<size_t>(y)], rows + row_bytes * static_cast<size_t>(y), row_bytes);
+      });
+      io.frame_rows_written(height);
+    }
+    for (int y = 0; y < height && status == kRenderDone && !rows_in_memory; y++) {
       if (!io.write(y, rows + row_bytes * static_cast<size_t>(y))) {
         std::fprintf(stderr, "ERROR: line %d of a render could not be written; frame abandoned\n",
                      y);
@@ -1234,6 +1372,35 @@ struct channel_io final : line_io {
   }
   bool write(int y, const unsigned char* line) override {
     return target_channel->methods->CommitLine(target_channel, y, bounds, line) != 0;
+  }
+  // Channels that keep their whole frame in memory, with none of their own
+  // slots or a machine between: their rows stay put while others are reached.
+  bool plain_frame(const ChannelObject* c, int height) const {
+    const ChannelMethods* m = c->methods;
+    return m && m->AccessLine == genericChannelAccessLine && m->CommitLine == genericChannelCommitLine &&
+           m->GetCache == genericChannelGetCache && !c->machine && c->depth == 4 && bounds.x0 >= 0 &&
+           c->bounds.width - bounds.x0 >= width && c->bounds.height >= height;
+  }
+  bool frame_rows(int height, std::vector<const unsigned char*>* from, std::vector<unsigned char*>* to) override {
+    if (!plain_frame(background_channel, height) || !plain_frame(target_channel, height)) return false;
+    if (!(target_channel->flags & kChannelWritable)) return false;
+    const unsigned char* b = background_channel->methods->GetCache(background_channel, 1);
+    unsigned char* t = target_channel->methods->GetCache(target_channel, 0);
+    if (!b || !t) return false;
+    const size_t from_bytes = channelLineBytes(background_channel), to_bytes = channelLineBytes(target_channel);
+    const size_t x = static_cast<size_t>(bounds.x0) * 4;
+    from->resize(static_cast<size_t>(height));
+    to->resize(static_cast<size_t>(height));
+    for (int y = 0; y < height; y++) {
+      (*from)[static_cast<size_t>(y)] = b + static_cast<size_t>(y) * from_bytes + x;
+      (*to)[static_cast<size_t>(y)] = t + static_cast<size_t>(y) * to_bytes + x;
+    }
+    return true;
+  }
+  void frame_rows_written(int height) override {
+    getChannelLine(background_channel, height - 1, bounds);
+    unsigned char* last = target_channel->methods->AccessLine(target_channel, height - 1, bounds, 0);
+    if (last) target_channel->methods->CommitLine(target_channel, height - 1, bounds, last);
   }
 };
 

@@ -132,17 +132,36 @@ size_t rle_max_bytes(size_t n, int bpc) {
   return (2 * n + 2) * size_t(bpc);
 }
 
-size_t rle_encode(const uint16_t* in, size_t n, int bpc, bool reversed, uint8_t* out) {
+namespace {
+
+// One sample in the file's width and order, both known here: the coder
+// spends most of its time on literal samples.
+template <int kBpc, bool kReversed>
+inline void put_sample(uint8_t*& out, uint16_t v) {
+  if (kBpc == 1) {
+    *out++ = uint8_t(v);
+  } else if (kReversed) {
+    *out++ = uint8_t(v);
+    *out++ = uint8_t(v >> 8);
+  } else {
+    *out++ = uint8_t(v >> 8);
+    *out++ = uint8_t(v);
+  }
+}
+
+template <int kBpc, bool kReversed>
+size_t encode_row(const uint16_t* in, size_t n, uint8_t* out) {
   uint8_t* const start = out;
   size_t i = 0;
   while (i < n) {
     // Literal stretch: up to the first run of three equal samples.
     size_t j = i;
-    while (j < n && !(j + 2 < n && in[j] == in[j + 1] && in[j + 1] == in[j + 2])) ++j;
+    while (j + 2 < n && !(in[j] == in[j + 1] && in[j + 1] == in[j + 2])) ++j;
+    if (j + 2 >= n) j = n;
     while (i < j) {
       size_t todo = std::min(kMaxPacket, j - i);
-      put_unit(out, uint16_t(0x80 | todo), bpc, reversed);
-      for (size_t k = 0; k < todo; ++k) put_unit(out, in[i + k], bpc, reversed);
+      put_sample<kBpc, kReversed>(out, uint16_t(0x80 | todo));
+      for (size_t k = 0; k < todo; ++k) put_sample<kBpc, kReversed>(out, in[i + k]);
       i += todo;
     }
     if (i >= n) break;
@@ -150,13 +169,20 @@ size_t rle_encode(const uint16_t* in, size_t n, int bpc, bool reversed, uint8_t*
     while (k < n && in[k] == in[i]) ++k;
     while (i < k) {
       size_t todo = std::min(kMaxPacket, k - i);
-      put_unit(out, uint16_t(todo), bpc, reversed);
-      put_unit(out, in[i], bpc, reversed);
+      put_sample<kBpc, kReversed>(out, uint16_t(todo));
+      put_sample<kBpc, kReversed>(out, in[i]);
       i += todo;
     }
   }
-  put_unit(out, 0, bpc, reversed);
+  put_sample<kBpc, kReversed>(out, 0);
   return size_t(out - start);
+}
+
+}  // namespace
+
+size_t rle_encode(const uint16_t* in, size_t n, int bpc, bool reversed, uint8_t* out) {
+  if (bpc == 1) return encode_row<1, false>(in, n, out);
+  return reversed ? encode_row<2, true>(in, n, out) : encode_row<2, false>(in, n, out);
 }
 
 long rle_decode(const uint8_t* in, size_t in_bytes, int bpc, bool reversed, uint16_t* out,
@@ -183,8 +209,27 @@ long rle_decode(const uint8_t* in, size_t in_bytes, int bpc, bool reversed, uint
   return long(got);
 }
 
+namespace {
+
+constexpr size_t kPendingBytes = size_t(1) << 20;
+
+// Writes the rows coded so far; false (and the file failed) when the write
+// comes up short.
+bool write_pending(Image& image) {
+  if (image.pending.empty()) return true;
+  const bool ok = write_at(image.file, image.pending.data(), image.pending.size(), image.pending_at);
+  image.pending_at += uint32_t(image.pending.size());
+  image.pending.clear();
+  if (!ok) image.write_failed = true;
+  return ok;
+}
+
+}  // namespace
+
 int getrow(Image& image, uint16_t* buffer, unsigned y, unsigned z) {
   if (!buffer) return -1;
+  // Rows of this file still to be written are read back from the file.
+  if (!write_pending(image)) return -1;
   const size_t n = image.xsize;
   std::fill(buffer, buffer + n, uint16_t(0));
   if (!valid_row(image, y, z)) return -1;
@@ -221,23 +266,40 @@ int putrow(Image& image, const uint16_t* buffer, unsigned y, unsigned z) {
   const int bpc = bytes_per_sample(image.type);
   const bool reversed = image.dorev != 0;
   const uint16_t mask = bpc == 1 ? 0xff : 0xffff;
+  uint16_t lo = 0xffff, hi = 0;
   for (size_t i = 0; i < n; ++i) {
-    uint32_t v = buffer[i] & mask;
-    image.min = std::min(image.min, v);
-    image.max = std::max(image.max, v);
+    lo = std::min(lo, buffer[i]);
+    hi = std::max(hi, buffer[i]);
   }
+  // Samples within the mask (all of them, as a rule) are coded as they are.
+  const bool masked = hi > mask;
+  if (masked) {
+    lo = 0xffff;
+    hi = 0;
+    image.masked.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const uint16_t v = buffer[i] & mask;
+      image.masked[i] = v;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+  image.min = std::min(image.min, uint32_t(lo));
+  image.max = std::max(image.max, uint32_t(hi));
+  const uint16_t* samples = masked ? image.masked.data() : buffer;
   const size_t index = y + size_t(z) * image.ysize;
   bool ok;
   if (is_rle(image.type)) {
     if (index >= image.rowstart.size() || index >= image.rowsize.size()) return -1;
-    std::vector<uint16_t> masked(buffer, buffer + n);
-    for (auto& v : masked) v &= mask;
-    std::vector<uint8_t> coded(rle_max_bytes(n, bpc));
-    size_t bytes = rle_encode(masked.data(), n, bpc, reversed, coded.data());
-    ok = write_at(image.file, coded.data(), bytes, image.rleend);
+    if (image.pending.empty()) image.pending_at = image.rleend;
+    const size_t at = image.pending.size();
+    image.pending.resize(at + rle_max_bytes(n, bpc));
+    size_t bytes = rle_encode(samples, n, bpc, reversed, image.pending.data() + at);
+    image.pending.resize(at + bytes);
     image.rowstart[index] = image.rleend;
     image.rowsize[index] = int32_t(bytes);
     image.rleend += uint32_t(bytes);
+    ok = image.pending.size() < kPendingBytes || write_pending(image);
   } else {
     std::vector<uint8_t> raw(n * size_t(bpc));
     uint8_t* out = raw.data();
@@ -255,6 +317,7 @@ int putrow(Image& image, const uint16_t* buffer, unsigned y, unsigned z) {
 }
 
 int iclose(Image& image) {
+  if (image.file >= 0 && (image.flags & kWrite)) write_pending(image);
   bool ok = !image.write_failed;
   if (image.file >= 0 && (image.flags & kWrite)) {
     if (is_rle(image.type)) {
@@ -280,6 +343,8 @@ int iclose(Image& image) {
   if (image.file >= 0 && close(image.file) != 0) ok = false;
   image.file = -1;
   image.tmpbuf.clear();
+  image.pending.clear();
+  image.pending.shrink_to_fit();
   return ok ? 0 : -1;
 }
 

@@ -74,6 +74,12 @@ struct Image {
   std::vector<uint32_t> rowstart;
   std::vector<int32_t> rowsize;
   bool write_failed = false;  // a row or table write came up short
+  // Run-length rows coded but not yet written, which belong at pending_at
+  // (they end at rleend): a write of its own for each row costs more than
+  // coding it, so they go out in large writes.
+  std::vector<uint8_t> pending;
+  uint32_t pending_at = kHeaderSize;
+  std::vector<uint16_t> masked;  // the row being coded
 };
 
 // Header (the first 108 bytes) to and from big-endian bytes.
@@ -88,6 +94,8 @@ void isetname(Image& image, const char* name);
 // when the row cannot be read or decoded (the buffer is then zero-filled).
 int getrow(Image& image, uint16_t* buffer, unsigned y, unsigned z);
 // Writes row y of channel z from xsize samples; xsize, or -1 on failure.
+// Run-length rows are written in batches: a write that fails may show only
+// at a later putrow, or at iclose.
 int putrow(Image& image, const uint16_t* buffer, unsigned y, unsigned z);
 // Finishes a written file and closes the descriptor: 0 on success, -1 when
 // anything written since open came up short.

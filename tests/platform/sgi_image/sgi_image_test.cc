@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -139,6 +140,50 @@ TEST_F(SgiFile, WrittenRowsReadBackAndCloseKeepsMinMaxAndTables) {
     EXPECT_EQ(sgi_image::getrow(r, row.data(), 3, 0), -1);  // outside the image
     EXPECT_EQ(sgi_image::iclose(r), 0);
   }
+}
+
+// Run-length rows go out in batches of about a megabyte: rows of a file
+// several batches long land where its tables say, coded as one row alone
+// codes, and a write that fails after putrow returned still fails the file.
+TEST_F(SgiFile, RunLengthRowsWrittenInBatchesLandWhereTheTablesSay) {
+  constexpr uint16_t kX = 3001, kY = 500, kZ = 2;
+  auto sample = [](unsigned x, unsigned y, unsigned z) {
+    // Noise with runs in it (literal and repeat packets both); rows from 256
+    // on carry samples past 8 bits, which are coded masked.
+    return uint16_t(x % 97 < 20 ? y : (x * 2654435761u + y * 40503u + z * 977u) >> 7 & 0xff);
+  };
+  Image w = Open(0x0101, kX, kY, kZ, sgi_image::kWrite);
+  std::vector<uint16_t> row(kX);
+  for (unsigned z = 0; z < kZ; ++z)
+    for (unsigned y = 0; y < kY; ++y) {
+      for (unsigned x = 0; x < kX; ++x) row[x] = sample(x, y, z);
+      ASSERT_EQ(sgi_image::putrow(w, row.data(), y, z), kX);
+    }
+  const std::vector<uint32_t> starts = w.rowstart;
+  const std::vector<int32_t> sizes = w.rowsize;
+  ASSERT_GT(w.rleend - starts[0], 2u << 20) << "the file is not several batches long";
+  ASSERT_EQ(sgi_image::iclose(w), 0);
+
+  Image r = Open(0x0101, kX, kY, kZ, sgi_image::kRead);
+  std::vector<uint8_t> coded(sgi_image::rle_max_bytes(kX, 1)), in_file;
+  for (unsigned z = 0; z < kZ; ++z)
+    for (unsigned y = 0; y < kY; ++y) {
+      const size_t i = y + size_t(z) * kY;
+      for (unsigned x = 0; x < kX; ++x) row[x] = sample(x, y, z) & 0xff;
+      const size_t bytes = sgi_image::rle_encode(row.data(), kX, 1, false, coded.data());
+      ASSERT_EQ(size_t(sizes[i]), bytes) << y << " " << z;
+      in_file.resize(bytes);
+      ASSERT_EQ(pread(r.file, in_file.data(), bytes, starts[i]), ssize_t(bytes));
+      ASSERT_TRUE(std::equal(in_file.begin(), in_file.end(), coded.begin())) << y << " " << z;
+    }
+  sgi_image::iclose(r);
+
+  Image full = Open(0x0101, kX, 2, 1, sgi_image::kWrite);
+  close(full.file);
+  full.file = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full.file, 0);
+  for (unsigned y = 0; y < 2; ++y) EXPECT_EQ(sgi_image::putrow(full, row.data(), y, 0), kX);
+  EXPECT_EQ(sgi_image::iclose(full), -1);
 }
 
 TEST_F(SgiFile, TruncatedAndBadRowsFail) {

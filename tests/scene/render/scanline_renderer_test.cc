@@ -503,6 +503,77 @@ TEST_F(Renderer, ImagesAreRenderedThroughTheirRgbaChannels) {
   destroyImageObject(target);
 }
 
+// Images whose frames lie in memory are staged and written back by the bands'
+// threads: the bytes and the target's state are those of one worker, a
+// separate target and one that is its own background alike; a frame the test
+// stops on many workers leaves the target as it was.
+TEST_F(Renderer, ImagesInMemoryRenderTheSameOnAnyNumberOfWorkers) {
+  constexpr int kW = 7, kH = 241;
+  ImageBounds b{0, kW, 0, kH};
+  auto image = [&](const char* name, int seed) {
+    ImageObject* i = CreateImageObject(name, &b);
+    i->methods->AddChannel(i, CreateGenericChannelObject(kSubtypeRGBA, &b, nullptr));
+    std::vector<unsigned char> line(kW * 4);
+    for (int y = 0; y < kH; y++) {
+      for (int k = 0; k < kW * 4; k++) line[k] = static_cast<unsigned char>(seed + 13 * y + 7 * k);
+      putRgbaLine(i, y, line.data(), b);
+    }
+    return i;
+  };
+  auto bytes = [&](ImageObject* i) {
+    std::vector<unsigned char> all(kW * kH * 4);
+    for (int y = 0; y < kH; y++) getRgbaLine(i, y, all.data() + y * kW * 4, b);
+    return all;
+  };
+  flat_object({{{{0.5, 0.5}, {6.5, 3}, {1, 60.5}}}}, {1, 0, 0});
+  flat_object({{{{6.5, 2}, {6.5, 59}, {0.2, 30.3}}}}, {0, 1, 0}, 2.0, {{const_transparency, 0.5}});
+  int count = 0;
+  r_object* objects = r_get_object_bag(&count);
+  set_render_band_lines(3);
+  for (bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "its own background" : "a separate target");
+    std::vector<unsigned char> one;
+    for (int workers : {1, 4, 16}) {
+      set_work_pool_workers(workers);
+      ImageObject* background = image("background", 3);
+      ImageObject* target = in_place ? background : image("target", 90);
+      EXPECT_EQ(render_triangle_bag(objects, count, background, target, &b, 3, 1), kRenderDone);
+      ChannelObject* c = getImageChannel(target, kSubtypeRGBA);
+      EXPECT_TRUE(c->flags & kChannelCacheDirty) << workers << " workers";
+      EXPECT_EQ(c->current_line, kH - 1) << workers << " workers";
+      const std::vector<unsigned char> got = bytes(target);
+      if (one.empty()) one = got;
+      EXPECT_TRUE(got == one) << workers << " workers";
+
+      if (!in_place) destroyImageObject(target);
+      destroyImageObject(background);
+    }
+    // Stopped after the caller's first band, when others have ended theirs:
+    // nothing reaches the target. Workers that take every band first make
+    // the frame whole; the render is then tried again.
+    bool stopped = false;
+    set_render_band_lines(1);
+    set_render_escape_function([] { return ++escape_calls > 1 ? 1 : 0; });
+    for (int attempt = 0; attempt < 50 && !stopped; attempt++) {
+      ImageObject* background = image("background", 3);
+      ImageObject* target = in_place ? background : image("target", 90);
+      const std::vector<unsigned char> before = bytes(target);
+      escape_calls = 0;
+      stopped = render_triangle_bag(objects, count, background, target, &b, 3, 1) == kRenderStopped;
+      if (stopped) {
+        EXPECT_TRUE(bytes(target) == before);
+      }
+      if (!in_place) destroyImageObject(target);
+      destroyImageObject(background);
+    }
+    set_render_escape_function(nullptr);
+    set_render_band_lines(3);
+    EXPECT_TRUE(stopped);
+  }
+  set_render_band_lines(0);
+  set_work_pool_workers(0);
+}
+
 TEST_F(Renderer, ImagesWithoutAnRgbaChannelAreRefused) {
   ImageBounds b{0, 4, 0, 4};
   ImageObject* background = CreateImageObject("background", &b);
