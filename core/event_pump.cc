@@ -209,7 +209,19 @@ void act(int device, int value, int16_t* kind, int16_t* code) {
       gl_win_thaw(value);
       return;
     case gfx::INPUTCHANGE:
-      if (value == 0 && !gl_input.mouse_queued) queue_mouse();
+      if (value == 0 && !gl_input.mouse_queued) {
+        queue_mouse();
+        // The move that took the pointer off every window came while the
+        // mouse was polled, so no queued entry holds it: it is reported
+        // here, or what the pointer left would think it still there.
+        const int x = gfx::getvaluator(gfx::MOUSEX), y = gfx::getvaluator(gfx::MOUSEY);
+        if (!get_play_on() && (x != gl_input.cursor[0] || y != gl_input.cursor[1])) {
+          *kind = 1;
+          gl_input.cursor[0] = static_cast<int16_t>(x);
+          gl_input.cursor[1] = static_cast<int16_t>(y);
+          gl_input.last_motion_time = pump_clock();
+        }
+      }
       return;
     case gfx::QFULL:
       std::printf("Warning: Input Queue Overflow.\n");
@@ -305,7 +317,8 @@ int gl_event_get(int16_t* kind, int16_t* code, int16_t* position, int wait, FILE
   act(device, value, kind, code);
   position[0] = gl_input.cursor[0];
   position[1] = gl_input.cursor[1];
-  if (record && mouse) record_event(record, gfx::MOUSEX, position[0], position[1], value);
+  if (record && (mouse || (device == gfx::INPUTCHANGE && *kind == 1)))
+    record_event(record, gfx::MOUSEX, position[0], position[1], value);
   return 1;
 }
 

@@ -21,6 +21,11 @@ void* no_inform(const char* text, int, int, int) {
   std::fprintf(stderr, "%s\n", text ? text : "");
   return nullptr;
 }
+// As batch mode shows a message.
+int no_message(const char* text) {
+  std::fprintf(stderr, "Warning: %s \n", text ? text : "");
+  return 0;
+}
 
 constexpr widget_services kStandIns = {
     .get_batch_mode = no_batch,
@@ -32,6 +37,7 @@ constexpr widget_services kStandIns = {
     .ask_yes_no = refuse,
     .ask_string = no_string,
     .inform = no_inform,
+    .message = no_message,
     .create_interval_slider = standin_create_interval_slider,
     .interval_slider_change_list = standin_interval_slider_change_list,
     .add_button = standin_add_button,
@@ -63,6 +69,7 @@ widget_services install_widget_services(const widget_services& s) {
   take(t.ask_yes_no, s.ask_yes_no, kStandIns.ask_yes_no);
   take(t.ask_string, s.ask_string, kStandIns.ask_string);
   take(t.inform, s.inform, kStandIns.inform);
+  take(t.message, s.message, kStandIns.message);
   take(t.create_interval_slider, s.create_interval_slider, kStandIns.create_interval_slider);
   take(t.interval_slider_change_list, s.interval_slider_change_list,
        kStandIns.interval_slider_change_list);
@@ -85,6 +92,7 @@ int ask_string(const char* prompt, char* buffer, int buffer_size) {
   return table().ask_string(prompt, buffer, buffer_size);
 }
 void* inform(const char* text, int font, int x, int y) { return table().inform(text, font, x, y); }
+int message(const char* text) { return table().message(text); }
 demon* create_interval_slider(set* s, int width, int height, double domain_min, double domain_max,
                               double interval_min, double interval_max, int mode,
                               int zoom_buttons, double zoom_factor, int jog_buttons,

@@ -41,6 +41,8 @@ struct widget_services {
   // Returns the informing window's demon (destroyed by the caller with
   // message 1), or null.
   void* (*inform)(const char* text, int font, int x, int y);
+  // The modal message; batch mode's answer (and the stand-in's) is 0.
+  int (*message)(const char* text);
   // An interval slider: 1 destroy, 8 set interval (float pair; ignored when
   // narrower than 0.01), 9 get interval, 71 set domain. A null set is the
   // slider class's own set.
@@ -73,6 +75,7 @@ void pulldown_set_bevel_color(int r, int g, int b);
 int ask_yes_no(const char* message);
 int ask_string(const char* prompt, char* buffer, int buffer_size);
 void* inform(const char* text, int font, int x, int y);
+int message(const char* text);
 demon* create_interval_slider(set* s, int width, int height, double domain_min, double domain_max,
                               double interval_min, double interval_max, int mode,
                               int zoom_buttons, double zoom_factor, int jog_buttons,

@@ -3,6 +3,7 @@
 #include "geometry/kept_mesh.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 
 #include "core/work_pool.h"
 #include "geometry/flatten.h"
+#include "geometry/mesher_internal.h"
 #include "scene/render_bag.h"
 
 namespace orvane {
@@ -24,6 +26,9 @@ struct kept {
   int32_t vertex_count = 0;
   float tolerance_after = 0;
   int width_positive_after = 0;
+  // A band sets the tolerance and width sign it leaves; a face leaves them
+  // as it found them.
+  bool leaves_state = false;
   uint64_t used = 0;
   int64_t bytes() const {
     return int64_t(sizeof(kept)) + int64_t(key.capacity() * sizeof(uint32_t)) +
@@ -121,11 +126,44 @@ void write_layout(key_writer& k, const r_object* o) {
   }
 }
 
-void write_state(key_writer& k) {
+// The tolerance the previous mesh left is an input only of a mesh that
+// reads it before setting its own; keying every mesh on it would make the
+// first letter of a render miss whatever the last one of the render before
+// left.
+void write_state(key_writer& k, bool reads_tolerance) {
   const mesher_pool_caps caps = get_mesher_pool_caps();
   k.word(uint32_t(caps.poly_blocks)), k.word(uint32_t(caps.vertex_blocks));
   k.word(uint32_t(caps.face_blocks)), k.word(uint32_t(caps.node_blocks));
-  k.f(mesher_tolerance);
+  k.word(reads_tolerance ? 1 : 0);
+  if (reads_tolerance) k.f(mesher_tolerance);
+}
+
+// Whether a face mesh clips: only clipping reads the tolerance. The points
+// are placed as the mesh places them; a point not finite counts as clipping.
+bool face_clips(const character_triangles* triangles, int used, const float* matrix, const extent* rect) {
+  float box[6] = {0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < used; ++i) {
+    const vector p{triangles->vertices[i].x, triangles->vertices[i].y, 0.0f};
+    vector q;
+    lmatrix_multiply_vector(matrix, &p, &q);
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return true;
+    if (i == 0 || q.x < box[0]) box[0] = q.x;
+    if (i == 0 || q.y < box[1]) box[1] = q.y;
+    if (i == 0 || q.x > box[3]) box[3] = q.x;
+    if (i == 0 || q.y > box[4]) box[4] = q.y;
+  }
+  return used > 0 && sticks_out(box, rect->min_x, rect->min_y, rect->max_x, rect->max_y);
+}
+
+// Whether a band reaches an edge, where it sets its tolerance before any
+// read; one with none is keyed on the tolerance it finds.
+bool band_sets_tolerance(const vector* vertices, int vertex_count, const int16_t* loops, int loop_length,
+                         const vector* offsets, const float* transform, const extent* rect, double width) {
+  float tolerance = -1;
+  int width_positive = 0;
+  outline_mesh_state_after(vertices, vertex_count, loops, loop_length, offsets, transform, rect, width, &tolerance,
+                           &width_positive);
+  return tolerance >= 0;
 }
 
 void write_extent(key_writer& k, const extent* e) {
@@ -201,7 +239,7 @@ int watching_escape() {
 // Runs mesh() and returns what it added to the current object, or null
 // when it was cut short or cannot be added again alone.
 template <typename Mesh>
-std::unique_ptr<kept> mesh_and_capture(int slot, Mesh mesh) {
+std::unique_ptr<kept> mesh_and_capture(int slot, char kind, Mesh mesh) {
   r_object* o = r_get_curr_object();
   const int32_t v0 = o->vertex_count, t0 = o->triangle_count;
   const int64_t refusals = mesher_refusal_count();
@@ -232,13 +270,14 @@ std::unique_ptr<kept> mesh_and_capture(int slot, Mesh mesh) {
     }
   e->tolerance_after = mesher_tolerance;
   e->width_positive_after = outline_width_positive;
+  e->leaves_state = kind == 'B';
   return e;
 }
 
 template <typename Mesh>
-void mesh_and_keep(const void* owner, int slot, std::vector<uint32_t>& key, Mesh mesh) {
+void mesh_and_keep(const void* owner, int slot, char kind, std::vector<uint32_t>& key, Mesh mesh) {
   ++the_store().misses;
-  std::unique_ptr<kept> e = mesh_and_capture(slot, mesh);
+  std::unique_ptr<kept> e = mesh_and_capture(slot, kind, mesh);
   if (!e) return;
   e->key.swap(key);
   keep(owner, std::move(e));
@@ -249,24 +288,13 @@ void add_again(kept* e) {
   ++s.hits;
   e->used = ++s.clock;
   r_object* o = r_get_curr_object();
-  const size_t fpv = size_t(o->floats_per_vertex);
-  int base = -1;
-  bool complete = true;
-  for (int32_t i = 0; i < e->vertex_count; ++i) {
-    const int offset = r_create_vertex(o, nullptr);
-    if (offset < 0) {
-      complete = false;
-      break;
-    }
-    if (base < 0) base = offset;
-    std::memcpy(o->vertices + offset, e->floats.data() + size_t(i) * fpv, fpv * sizeof(float));
+  const int base = r_append_vertices(o, e->floats.data(), e->vertex_count);
+  if (base >= 0)
+    r_append_triangles(o, e->corners.data(), int(e->corners.size() / 3), base);
+  if (e->leaves_state) {
+    mesher_tolerance = e->tolerance_after;
+    outline_width_positive = e->width_positive_after;
   }
-  for (size_t t = 0; complete && t + 2 < e->corners.size(); t += 3)
-    if (!r_create_triangle(o, nullptr, nullptr, nullptr, base + e->corners[t], base + e->corners[t + 1],
-                           base + e->corners[t + 2]))
-      break;
-  mesher_tolerance = e->tolerance_after;
-  outline_width_positive = e->width_positive_after;
   // The mesh ends by rewinding the pools; so does its replay.
   reuse_geometry_data();
 }
@@ -284,20 +312,22 @@ bool can_keep() {
 // one is noted by note(job), which copies the inputs and leaves the state
 // the mesh would leave.
 template <typename Inputs, typename Mesh, typename Note>
-void keyed_mesh(const void* owner, int slot, char kind, Inputs inputs, Mesh mesh, Note note) {
+void keyed_mesh(const void* owner, int slot, char kind, bool reads_tolerance, Inputs inputs, Mesh mesh, Note note) {
   store& s = the_store();
   std::vector<uint32_t>& key = s.scratch;
   key.clear();
   key_writer k{key};
   k.word(uint32_t(kind));
   write_layout(k, r_get_curr_object());
-  write_state(k);
+  write_state(k, reads_tolerance);
   inputs(k);
   kept* e = find(owner, slot, key);
   if (s.gathering) {
     if (e) {
-      mesher_tolerance = e->tolerance_after;
-      outline_width_positive = e->width_positive_after;
+      if (e->leaves_state) {
+        mesher_tolerance = e->tolerance_after;
+        outline_width_positive = e->width_positive_after;
+      }
       return;
     }
     // Past a held refinement the letters' geometry is not what the frame
@@ -321,7 +351,7 @@ void keyed_mesh(const void* owner, int slot, char kind, Inputs inputs, Mesh mesh
     add_again(e);
     return;
   }
-  mesh_and_keep(owner, slot, key, mesh);
+  mesh_and_keep(owner, slot, kind, key, mesh);
 }
 
 // Meshes a gathered job in a bag of the calling thread's own, under the
@@ -353,9 +383,9 @@ void mesh_gathered(gathered& g, mesher_escape_function escape) {
   set_bevelling(g.bevelling);
   set_mesher_escape_function(escape);
   if (g.kind == 'F') {
-    g.result = mesh_and_capture(g.slot, [&] { accumulate_clipped_triangle_mesh(&g.triangles, g.matrix, &g.rect); });
+    g.result = mesh_and_capture(g.slot, g.kind, [&] { accumulate_clipped_triangle_mesh(&g.triangles, g.matrix, &g.rect); });
   } else {
-    g.result = mesh_and_capture(g.slot, [&] {
+    g.result = mesh_and_capture(g.slot, g.kind, [&] {
       accumulate_clipped_outline_triangle_mesh(g.points.data(), int(g.points.size()), g.loops.data(),
                                                int(g.loops.size()), g.offsets.data(),
                                                g.has_colours ? g.colours.data() : nullptr,
@@ -377,25 +407,21 @@ void kept_clipped_triangle_mesh(const void* owner, int slot, const character_tri
     accumulate_clipped_triangle_mesh(triangles, matrix, rect);
     return;
   }
-  keyed_mesh(owner, slot, 'F',
+  const size_t index_count = size_t(triangles->triangle_count) * 3;
+  int used = 0;
+  for (size_t i = 0; i < index_count; ++i)
+    if (triangles->indices[i] >= used) used = triangles->indices[i] + 1;
+  keyed_mesh(owner, slot, 'F', face_clips(triangles, used, matrix, rect),
              [&](key_writer& k) {
                k.floats(matrix, 16);
                write_extent(k, rect);
-               const size_t index_count = size_t(triangles->triangle_count) * 3;
                k.word(uint32_t(triangles->triangle_count));
                k.shorts(triangles->indices, index_count);
-               int used = 0;
-               for (size_t i = 0; i < index_count; ++i)
-                 if (triangles->indices[i] >= used) used = triangles->indices[i] + 1;
                for (int i = 0; i < used; ++i) k.f(triangles->vertices[i].x), k.f(triangles->vertices[i].y);
              },
              [&] { accumulate_clipped_triangle_mesh(triangles, matrix, rect); },
              [&](gathered& g) {
-               const size_t index_count = size_t(triangles->triangle_count) * 3;
                g.indices.assign(triangles->indices, triangles->indices + index_count);
-               int used = 0;
-               for (size_t i = 0; i < index_count; ++i)
-                 if (triangles->indices[i] >= used) used = triangles->indices[i] + 1;
                g.points.assign(triangles->vertices, triangles->vertices + used);
                g.triangles = *triangles;
                g.triangles.indices = g.indices.data();
@@ -434,6 +460,7 @@ void kept_clipped_outline_triangle_mesh(const void* owner, int slot, const vecto
     return;
   }
   keyed_mesh(owner, slot, 'B',
+             !band_sets_tolerance(vertices, int(reached), loops, loop_length, offsets, transform, rect, width),
              [&](key_writer& k) {
                k.word(uint32_t(get_bevelling()));
                k.floats(transform, 16);

@@ -142,13 +142,8 @@ void resize_render_preproc(const extent* view, const pixel_rect* size, int first
   m[0] = sx, m[5] = sy;
   m[12] = -view->min_x * sx, m[13] = -view->min_y * sy;
   double w = size->width - 1, h = size->height - 1;
-  if (first == 0 && end == 0) {
-    r_xform_object_bag(m);
-    r_clip_object_bag(0, 0, w, h);
-  } else {
-    r_xform_part_object_bag(m, first, end);
-    r_clip_part_object_bag(0, 0, w, h, first, end);
-  }
+  if (first == 0 && end == 0) end = INT32_MAX;
+  r_xform_clip_part_object_bag(m, 0, 0, w, h, first, end);
 }
 
 }  // namespace orvane

@@ -55,14 +55,6 @@ inline void draw_widget(demon* d) {
 // The edit window with its agents.
 inline void redraw_edit_window() { draw_widget(keyframer_agent_group()); }
 
-// Messages and questions go through the widgets record when it has them
-// (tests), else to the widget library's dialogs.
-inline void show_message(const char* text) {
-  if (widgets().message)
-    widgets().message(text);
-  else
-    message(text);
-}
 inline int ask_question(const char* text) {
   return ask_yes_no(text) ? 1 : 0;
 }

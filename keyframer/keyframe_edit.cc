@@ -357,10 +357,10 @@ int keyframe_data_selected() {
     if (first_without < 0) first_without = type;
   }
   if (!any_on) {
-    show_message("Must have edit button on to create keyframe.");
+    message("Must have edit button on to create keyframe.");
     return 0;
   }
-  show_message(missing[first_without]);
+  message(missing[first_without]);
   return 0;
 }
 
@@ -723,7 +723,7 @@ void keyframer_set_motion_keyframe() {
 
 void keyframe_edit_set() {
   if (!keyframe_data_selected()) {
-    show_message(kNeedDataMessage);
+    message(kNeedDataMessage);
     return;
   }
   if (toggled(kKindWarp)) make_warp_active();
@@ -741,7 +741,7 @@ void keyframe_edit_set() {
   keyframer_set_image_time(cell, 0);
   keyframer_update_time_widgets(0);
   if (closed_path_refuses_time(cell)) {
-    show_message(kClosedPathMessage);
+    message(kClosedPathMessage);
     release_recording(background, style);
     keyframer_set_window_visibility(visible);
     return;
@@ -770,9 +770,9 @@ void keyframe_edit_delete() {
   for (int type = 0; type < kKindCount && !any_edited; ++type) any_edited = edited_keyframe_at_cell(type, cell);
   if (!any_edited) {
     if ((style_on || motion_on) && !block_keyed(kMsgBlockGetOnStyleKeyframe, cell, kSelectedBlocks))
-      show_message("Must be at style or motion keyframe of selected text block to delete.");
+      message("Must be at style or motion keyframe of selected text block to delete.");
     else
-      show_message("Must be at keyframe of selected keyframe type to delete.");
+      message("Must be at keyframe of selected keyframe type to delete.");
     return;
   }
   if (!ask_question("Confirm to delete keyframe.")) return;
@@ -818,7 +818,7 @@ void keyframe_edit_copy() {
   copies.copied = 0;
   for (int type = 0; type < kKindCount; ++type)
     if (toggled(type) && copy_keyframe_type(type)) copies.copied = 1;
-  if (!copies.copied) show_message("No keyframe data copied.");
+  if (!copies.copied) message("No keyframe data copied.");
 }
 
 void keyframe_edit_paste() {
@@ -831,7 +831,7 @@ void keyframe_edit_paste() {
   const bool background = active[kKindBackground], style = active[kKindStyle];
   hold_recording(background, style);
   if (!any) {
-    show_message("No data to paste for selected keyframe types,\nor no text block selected.");
+    message("No data to paste for selected keyframe types,\nor no text block selected.");
     release_recording(background, style);
     return;
   }
@@ -842,7 +842,7 @@ void keyframe_edit_paste() {
   animation_info& a = anim();
   const int cell = a.current_cell;
   if (active[kKindMotion] && closed_path_refuses_time(cell)) {
-    show_message(kClosedPathMessage);
+    message(kClosedPathMessage);
     release_recording(background, style);
     return;
   }
@@ -880,23 +880,23 @@ void keyframe_edit_paste() {
 
 void keyframe_edit_set_time() {
   if (!keyframe_data_selected()) {
-    show_message(kNeedDataMessage);
+    message(kNeedDataMessage);
     return;
   }
   if (toggled(kKindWarp)) make_warp_active();
   animation_info& a = anim();
   if (!a.first || !a.current) {
-    show_message("No keyframe to set time");
+    message("No keyframe to set time");
     return;
   }
   if (a.current_cell != a.current->cell) {
-    show_message("Need to be at keyframe to set its time.");
+    message("Need to be at keyframe to set its time.");
     return;
   }
   const int old_cell = a.current_cell;
   const bool shared = any_other_keyframe_at_cell(old_cell);
   if (overwrite_keyframe_question(old_cell).empty()) {
-    show_message("Need to be at keyframe of selected type or selected text block to set its time.");
+    message("Need to be at keyframe of selected type or selected text block to set its time.");
     return;
   }
   const bool background = toggled(kKindBackground), style = toggled(kKindStyle);
@@ -906,7 +906,7 @@ void keyframe_edit_set_time() {
     return;
   }
   if (closed_path_refuses_time(a.current_cell)) {
-    show_message(kClosedPathMessage);
+    message(kClosedPathMessage);
     release_recording(background, style);
     return;
   }

@@ -94,12 +94,6 @@ struct keyframer_widgets {
   // The key time dialog: edits *cell, 1 on OK, 0 on cancel. Without it
   // the cell stays and the answer is 1.
   int (*ask_keyframe_time)(const char* prompt, int* cell, int keep_images);
-  // The non-modal note. Without it the widget library's own; questions are
-  // the toolkit's ask_yes_no (core/widget_services.h).
-  void* (*inform)(const char* text);
-  void (*remove_inform)(void* note);
-  // A modal message. Without it the widget library's message dialog.
-  int (*message)(const char* text);
   // Roll and crawl placing of the camera for a cell (preview playback);
   // non-zero in ROLL and CRAWL modes. Without it: 0.
   int (*play_roll_crawl)(int flag, int cell);

@@ -300,7 +300,7 @@ void set_orientation_mode(int mode) {
     }
     send_message(o, kMsgBlockSetMotionPathOriMode, nullptr, int_word(mode));
   } else {
-    show_message("Must pick text block with motion path on\nin order to set orientation mode.");
+    message("Must pick text block with motion path on\nin order to set orientation mode.");
   }
   state().orientation_mode = mode;
 }
@@ -552,7 +552,7 @@ void keyframer_motion_path_close() {
     char when[32], text[96];
     f_to_s(last, when, sizeof when);
     std::snprintf(text, sizeof text, "Time at end of path must be greater than %s.", when);
-    show_message(text);
+    message(text);
   }
   bool master_at_n = false;
   for (master_keyframe* m = a.first; m && !master_at_n; m = m->next) master_at_n = m->cell == n;
@@ -564,7 +564,7 @@ void keyframer_motion_path_close() {
   path_open_state(b, &last, &open);
   if (open) {
     give_up();
-    show_message("There are not enough keyframes to close the path.");
+    message("There are not enough keyframes to close the path.");
     return;
   }
   master_keyframe* key = camera_snapshot_key(n);

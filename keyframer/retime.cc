@@ -48,11 +48,11 @@ struct retime_variant {
 int retime(const retime_variant& v) {
   animation_info& a = anim();
   if (!a.first || !a.current) {
-    show_message("No keyframe to set time");
+    message("No keyframe to set time");
     return 0;
   }
   if (a.current_cell != a.current->cell) {
-    show_message("Need to be at keyframe to set its time.");
+    message("Need to be at keyframe to set its time.");
     return 0;
   }
   const int old_cell = a.current_cell;
@@ -60,7 +60,7 @@ int retime(const retime_variant& v) {
   // keyframe that marks it must stay.
   const bool others = v.others(old_cell) || camera_keyed(old_cell);
   if (!v.required(old_cell)) {
-    show_message(v.required_message);
+    message(v.required_message);
     return 0;
   }
   if (!ask_new_time("New Keyframe Time", 0)) return 0;
@@ -71,7 +71,7 @@ int retime(const retime_variant& v) {
     set* s = blocks();
     for (object* o = s ? s->live : nullptr; o; o = o->next)
       if (text_block_invalid_new_key_time(reinterpret_cast<text_block*>(o), new_cell)) {
-        show_message("Must open one of the selected paths or choose\ntime on closed path's interval.");
+        message("Must open one of the selected paths or choose\ntime on closed path's interval.");
         return 0;
       }
   }
@@ -221,7 +221,7 @@ int keyframer_get_delete(int keep, int kind) {
   animation_info& a = anim();
   if (!a.current) return 0;
   if (a.current_cell != a.current->cell) {
-    show_message("Current cell must be at style keyframe to delete.");
+    message("Current cell must be at style keyframe to delete.");
     return 0;
   }
   const int cell = a.current_cell;
@@ -275,7 +275,7 @@ void set_animation_duration() {
   // Fewer than two keys, or a ROLL or CRAWL span of nothing, has no length
   // to stretch.
   if (!a.first || !a.first->next || end <= start) {
-    show_message("Need to set at least two keyframes in order to set duration.");
+    message("Need to set at least two keyframes in order to set duration.");
     return;
   }
   const int c = a.current_cell;
@@ -289,20 +289,20 @@ void set_animation_duration() {
     }
     duration = a.current_cell;
     if (duration > 0) break;
-    show_message("Duration must be greater than zero.");
+    message("Duration must be greater than zero.");
   }
   const float f = static_cast<float>(static_cast<double>(duration - 1) / (static_cast<double>(end) - start));
   // The last cell must still be a cell.
   bool fits = static_cast<int64_t>(start) + duration - 1 <= kLastCell;
   for (master_keyframe* k = a.first; k && fits; k = k->next) fits = rescaled(k->cell, f, start) >= 0;
   if (!fits) {
-    show_message("Duration must end at or before cell 2147483647.");
+    message("Duration must end at or before cell 2147483647.");
     a.current_cell = c;
     return;
   }
   for (master_keyframe* k = a.first; k; k = k->next)
     if (k->prev && rescaled(k->cell, f, start) <= rescaled(k->prev->cell, f, start)) {
-      show_message("Must delete keyframes in order to set this duration.");
+      message("Must delete keyframes in order to set this duration.");
       a.current_cell = c;
       return;
     }

@@ -51,17 +51,11 @@ void interpolate_walk(int n, float time) {
   }
 }
 
-void* show_note(const char* text) {
-  if (widgets().inform) return widgets().inform(text);
-  return widget_inform(text, 1, 500, 500);
-}
+void* show_note(const char* text) { return inform(text, 1, 500, 500); }
 
 void remove_note(void*& note) {
   if (!note) return;
-  if (widgets().remove_inform)
-    widgets().remove_inform(note);
-  else
-    send_message(static_cast<object*>(note), kMsgDestroy);
+  send_message(static_cast<object*>(note), kMsgDestroy);
   note = nullptr;
 }
 

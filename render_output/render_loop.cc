@@ -61,14 +61,6 @@ namespace {
 void close_note(void* note) {
   if (note) send_message(static_cast<object*>(note), kMsgDestroy);
 }
-constexpr render_dialogs kWidgetDialogs = {
-    .message = message,
-};
-
-render_dialogs& dialogs() {
-  static render_dialogs d = kWidgetDialogs;
-  return d;
-}
 
 // Reads the queued events for an Escape. The mesher and the renderer ask
 // after every face and scanline, far more often than anyone can press a
@@ -111,8 +103,6 @@ ImageObject* render_blit_image = nullptr;
 std::vector<uint8_t> render_blit_row;
 camera* blit_camera = nullptr;
 int16_t blit_origin[2] = {0, 0};
-
-void show(const char* text) { dialogs().message(text); }
 
 std::string expand_pattern(const char* pattern, int frame, std::string* error) {
   std::string name;
@@ -220,16 +210,13 @@ int64_t frame_count(const render_run& r) { return cell_count(r.first, r.last); }
 bool output_size(render_run& r, int* width, int* height) {
   target_state& tg = r.setup->target;
   switch (tg.kind) {
-    case kTargetWindow: {
-      int16_t screen[2] = {0, 0};
-      gl_inq_screen_size(screen);
-      fit_render_window(tg.window_width, tg.window_height, screen[0] - 1, screen[1] - 1, width, height);
+    case kTargetWindow:
+      fit_window_target(tg.window_width, tg.window_height, width, height);
       return true;
-    }
     case kTargetDisk: {
       // Files are numbered from the start number; the last must still be a number.
       if (int64_t(tg.disk.start_number) + frame_count(r) - 1 > INT32_MAX) {
-        show("The file numbers of this render would pass 2147483647.");
+        message("The file numbers of this render would pass 2147483647.");
         return false;
       }
       if (!checkRenderOverwrite(&tg.disk, frame_count(r))) return false;
@@ -252,7 +239,7 @@ bool output_size(render_run& r, int* width, int* height) {
     default:
       // Only title files bring other kinds (the video framer): nothing can
       // receive its frames.
-      show("This target cannot be rendered to. Please choose a window, disk or recorder target.");
+      message("This target cannot be rendered to. Please choose a window, disk or recorder target.");
       return false;
   }
 }
@@ -286,7 +273,7 @@ bool make_disk_outputs(render_run& r) {
   if (!writable_directory(d.directory)) {
     char text[1200];
     std::snprintf(text, sizeof text, "Unable to write to %s ", d.directory);
-    show(text);
+    message(text);
     return false;
   }
   const char* temp = std::getenv("ORVANE_TEMP_DIR");
@@ -307,7 +294,7 @@ bool make_disk_outputs(render_run& r) {
     if (!r.matte) {
       char text[1400];
       std::snprintf(text, sizeof text, "Unable to create output segment %s ", path.c_str());
-      show(text);
+      message(text);
       return false;
     }
   }
@@ -318,7 +305,7 @@ bool make_disk_outputs(render_run& r) {
   if (!r.output) {
     char text[1400];
     std::snprintf(text, sizeof text, "Unable to create output segment %s ", r.first_path.c_str());
-    show(text);
+    message(text);
     return false;
   }
   if (writes_beside_render(type, r.bounds)) {
@@ -400,7 +387,7 @@ bool make_output(render_run& r) {
         r.output = CreateIRISImageObject("iris", &r.bounds, gl_get_iris_wid_demon(r.window), nullptr);
       }
       if (!r.output) {
-        show("Unable to create window image ");
+        message("Unable to create window image ");
         return false;
       }
       return true;
@@ -410,7 +397,7 @@ bool make_output(render_run& r) {
       const frame_interval interval = {tg.recorder_offset, 0};
       r.output = CreateAbekasImageObject(tg.host, &r.bounds, &interval, tg.recorder_model);
       if (!r.output) {
-        show("Unable to access Digital Disk Recorder ");
+        message("Unable to access Digital Disk Recorder ");
         return false;
       }
       return true;
@@ -429,11 +416,11 @@ void open_reel(render_run& r) {
   w -= w % 4;
   h -= h % 4;
   if (w * h >= 350945) {
-    show("Cannot make reels at resolutions larger than 720 X 486.");
+    message("Cannot make reels at resolutions larger than 720 X 486.");
     return;
   }
   if (w < 4 || h < 4) {
-    show("Cannot make a reel of an output this small.");
+    message("Cannot make a reel of an output this small.");
     return;
   }
   // Chunk offsets are 32-bit: every frame the reel could hold must lie within them.
@@ -441,7 +428,7 @@ void open_reel(render_run& r) {
   const int64_t smallest_chunk = 18 + 4 + 6 * int64_t(w / 4) * (h / 4);
   if (frames < 1) return;
   if (28 + frames * (4 + smallest_chunk) > int64_t(UINT32_MAX)) {
-    show("Cannot make a reel of so many frames.");
+    message("Cannot make a reel of so many frames.");
     return;
   }
   VFstream* stream = VFnewstream(int(frames), w, h);
@@ -641,7 +628,7 @@ void end_render(render_run& r) {
     close_note(r.error_note);
     char text[256];
     std::snprintf(text, sizeof text, "Render error: Please check file '%s'  ", kRenderErrorLog);
-    show(text);
+    message(text);
   }
   letter_set_alpha(1.0);
   if (r.t && r.t->block_set)
@@ -678,14 +665,8 @@ bool render_size_in_range(double width, double height) {
   // Whole numbers print as %d would; adding 0.0 turns -0 into 0.
   std::snprintf(text, sizeof text, "The render size %.0f x %.0f is outside 1 to 32767 pixels.", width + 0.0,
                 height + 0.0);
-  show(text);
+  message(text);
   return false;
-}
-
-render_dialogs install_render_dialogs(const render_dialogs& d) {
-  render_dialogs previous = dialogs();
-  dialogs().message = d.message ? d.message : kWidgetDialogs.message;
-  return previous;
 }
 
 void set_render_frame_hook(void (*hook)(int frame)) { frame_hook = hook; }
@@ -720,6 +701,15 @@ void fit_render_window(int w, int h, int screen_right, int screen_top, int* out_
   *out_height = oh;
 }
 
+void fit_window_target(int width, int height, int* out_width, int* out_height) {
+  int16_t screen[2] = {0, 0};
+  gl_inq_screen_size(screen);
+  // A window whose top lies within 30 rows of the screen's is moved down
+  // (gl_check_demon_extent) to make room for its title bar: one that tall
+  // would hang below the screen.
+  fit_render_window(width, height, screen[0] - 1, screen[1] - 31, out_width, out_height);
+}
+
 void matte_pattern(const char* pattern, char* out, int size) {
   const char* dot = std::strrchr(pattern, '.');
   if (dot)
@@ -745,7 +735,7 @@ void start_render(render_setup* setup) {
   r.fields = setup->render.renderer == 1 && setup->target.field_rendering;
   // A step below 1 would never reach the end of the range.
   if (r.step < 1) {
-    show("The frame step must be 1 or more.");
+    message("The frame step must be 1 or more.");
     return;
   }
   if (keyframing::check_warp_mesh_animation(r.fields ? 1 : 0, r.step)) return;
@@ -905,7 +895,7 @@ std::vector<int64_t> numbers_in_use(const render_editor_value* disk, int64_t cou
 int checkRenderOverwrite(const render_editor_value* disk, int64_t count) {
   if (!disk) return 0;
   if (!writable_directory(disk->directory)) {
-    show("The target directory for this render is not writeable.\nPlease choose a new directory using the\n"
+    message("The target directory for this render is not writeable.\nPlease choose a new directory using the\n"
          "render setup panel.");
     return 0;
   }
@@ -914,7 +904,7 @@ int checkRenderOverwrite(const render_editor_value* disk, int64_t count) {
     char text[400];
     std::snprintf(text, sizeof text, "The file name pattern '%.200s' cannot be used: %.150s", disk->pattern,
                   error.c_str());
-    show(text);
+    message(text);
     return 0;
   }
   bool asked_locked = false, asked_exists = false;

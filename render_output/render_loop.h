@@ -45,14 +45,9 @@ void matte_pattern(const char* pattern, char* out, int size);
 // The window target's size fitted into the screen's right and bottom edge
 // (X, Y), keeping the aspect.
 void fit_render_window(int width, int height, int screen_right, int screen_top, int* out_width, int* out_height);
-
-// The render's modal message; tests replace it. A null slot keeps the
-// widget library's. Its questions and notes are the toolkit's ask_yes_no
-// and inform (core/widget_services.h).
-struct render_dialogs {
-  int (*message)(const char* text);
-};
-render_dialogs install_render_dialogs(const render_dialogs& dialogs);
+// The size a window target's window opens at for a frame of width x height:
+// fitted into this screen with room above it for its title bar.
+void fit_window_target(int width, int height, int* out_width, int* out_height);
 
 // Seconds spent in each stage of the renders made while a record is set
 // (the benchmark); blur is part of shadows_and_scanline.

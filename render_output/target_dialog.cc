@@ -13,6 +13,7 @@
 #include "output_format/video_state.h"
 #include "formats/omf.h"
 #include "render_output/render_editor.h"
+#include "render_output/render_loop.h"
 #include "render_output/render_panel.h"
 #include "render_output/render_setup.h"
 #include "titler/tools/background.h"
@@ -358,9 +359,22 @@ void delete_panel(demon* panel) {
 
 // ---- the kinds ----
 
+namespace {
+
+// The window kind shows the output resolution as the window that would
+// open for it, never one larger than the screen (a disk size of 1920 x 1080
+// is a window of 1279 x 719 on a 1280 x 1024 screen).
+void take_output_resolution(target_state* t) {
+  int w = 0, h = 0;
+  output_res_get(&w, &h);
+  fit_window_target(w, h, &t->window_width, &t->window_height);
+}
+
+}  // namespace
+
 void window_panel_set(target_state* t) {
   if (!t) return;
-  output_res_get(&t->window_width, &t->window_height);
+  take_output_resolution(t);
   // Quiet updates: the fields of a hidden dialog take no set, and the
   // panel shows the state also while the dialog is hidden.
   set_value(t->window_x_field, static_cast<float>(t->window_width), 14);
@@ -462,20 +476,22 @@ void configure_target_dialog(target_state* t) {
 
 void target_dialog_update_resolution(target_state* t) {
   if (!t) return;
-  output_res_get(&t->window_width, &t->window_height);
+  int w = 0, h = 0;
+  output_res_get(&w, &h);
+  take_output_resolution(t);
   set_value(t->window_x_field, static_cast<float>(t->window_width), 14);
   set_value(t->window_y_field, static_cast<float>(t->window_height), 14);
   if (t->disk_editor) {
     render_editor_value v{};
     send_message(t->disk_editor, kMsgGetValue, nullptr, &v);
     if (v.same_as_input) {
-      v.width = t->window_width;
-      v.height = t->window_height;
+      v.width = w;
+      v.height = h;
       send_message(t->disk_editor, kMsgUpdateValue, nullptr, &v);
     }
   }
-  t->video_framer_width = t->window_width;
-  t->video_framer_height = t->window_height;
+  t->video_framer_width = w;
+  t->video_framer_height = h;
 }
 
 }  // namespace orvane::rendering

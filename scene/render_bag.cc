@@ -472,6 +472,116 @@ r_triangle* r_create_triangle_3d(r_object* object, const vector* p0, const vecto
   return t;
 }
 
+// ---- whole meshes ----
+
+int r_append_vertices(r_object* object, const float* floats, int count) {
+  if (!object || count < 0 || (count > 0 && !floats)) return -1;
+  if (object->floats_per_vertex < 2) {
+    report("a render object without vertex floats takes no vertices");
+    return -1;
+  }
+  const size_t fpv = static_cast<size_t>(object->floats_per_vertex);
+  const int32_t limit = INT32_MAX / object->floats_per_vertex;
+  const int32_t have = object->vertices ? object->vertex_count : 0;
+  if (count > limit - have) {
+    report("too many render vertices in one object");
+    return -1;
+  }
+  if (count == 0) return have * object->floats_per_vertex;
+  const int32_t need = have + count;
+  if (!object->vertices) {
+    const int32_t capacity = need > kBagVertexStep ? need : kBagVertexStep;
+    // Only the floats past the copy need clearing.
+    object->vertices = static_cast<float*>(std::malloc(static_cast<size_t>(capacity) * fpv * sizeof(float)));
+    if (!object->vertices) {
+      report("out of memory for render vertices");
+      return -1;
+    }
+    std::memset(object->vertices + static_cast<size_t>(need) * fpv, 0,
+                static_cast<size_t>(capacity - need) * fpv * sizeof(float));
+    object->vertex_count = 0;
+    if (object == active->current) active->vertex_capacity = capacity;
+  } else {
+    const int32_t capacity = vertex_capacity_of(object);
+    if (need > capacity) {
+      int32_t grown = capacity > limit - kBagVertexStep ? limit : grown_capacity(capacity, kBagVertexStep, limit);
+      if (grown < need) grown = need;
+      void* p = std::realloc(object->vertices, static_cast<size_t>(grown) * fpv * sizeof(float));
+      if (!p) {
+        report("out of memory growing render vertices");
+        return -1;
+      }
+      object->vertices = static_cast<float*>(p);
+      // What the copy below does not write reads as zero, as take_vertex leaves it.
+      std::memset(object->vertices + static_cast<size_t>(need) * fpv, 0,
+                  static_cast<size_t>(grown - need) * fpv * sizeof(float));
+      if (object == active->current) active->vertex_capacity = grown;
+    }
+  }
+  const int first = object->vertex_count * object->floats_per_vertex;
+  std::memcpy(object->vertices + first, floats, static_cast<size_t>(count) * fpv * sizeof(float));
+  object->vertex_count = need;
+  return first;
+}
+
+bool r_append_triangles(r_object* object, const int32_t* corners, int count, int base) {
+  if (!object || count < 0 || (count > 0 && !corners)) return false;
+  if (object->floats_per_vertex < 2) {
+    report("a render object without vertex floats takes no triangles");
+    return false;
+  }
+  if (count == 0) return true;
+  const int64_t floats = object->vertices ? int64_t(object->vertex_count) * object->floats_per_vertex : 0;
+  const int32_t have = object->triangles ? object->triangle_count : 0;
+  if (count > INT32_MAX - have) {
+    report("too many render triangles in one object");
+    return false;
+  }
+  const int32_t need = have + count;
+  if (!object->triangles) {
+    const int32_t capacity = need > kBagTriangleStep ? need : kBagTriangleStep;
+    object->triangles = static_cast<r_triangle*>(std::malloc(static_cast<size_t>(capacity) * sizeof(r_triangle)));
+    if (!object->triangles) {
+      report("out of memory for render triangles");
+      return false;
+    }
+    std::memset(object->triangles + need, 0, static_cast<size_t>(capacity - need) * sizeof(r_triangle));
+    object->triangle_count = 0;
+    if (object == active->current) active->triangle_capacity = capacity;
+  } else {
+    const int32_t capacity = triangle_capacity_of(object);
+    if (need > capacity) {
+      int32_t grown =
+          capacity > INT32_MAX - kBagTriangleStep ? INT32_MAX : grown_capacity(capacity, kBagTriangleStep, INT32_MAX);
+      if (grown < need) grown = need;
+      void* p = std::realloc(object->triangles, static_cast<size_t>(grown) * sizeof(r_triangle));
+      if (!p) {
+        report("out of memory growing render triangles");
+        return false;
+      }
+      object->triangles = static_cast<r_triangle*>(p);
+      std::memset(object->triangles + need, 0, static_cast<size_t>(grown - need) * sizeof(r_triangle));
+      if (object == active->current) active->triangle_capacity = grown;
+    }
+  }
+  // Written past the count, which moves only once every corner has passed.
+  r_triangle* t = object->triangles + have;
+  const int32_t tag = active->count;
+  bool inside = true;
+  for (int i = 0; i < count; ++i, ++t, corners += 3) {
+    *t = r_triangle{};
+    t->tag = tag;
+    for (int k = 0; k < 3; k++) {
+      const int64_t at = int64_t(base) + corners[k];
+      inside &= at >= 0 && at < floats;
+      t->corners[k].offset = static_cast<int32_t>(at);
+    }
+  }
+  if (!inside) return false;
+  object->triangle_count = need;
+  return true;
+}
+
 // ---- whole-bag geometry ----
 
 void r_xform_object(const matrix m, r_object* object) {
@@ -519,6 +629,35 @@ void r_clip_part_object_bag(double xmin, double ymin, double xmax, double ymax, 
 
 void r_clip_object_bag(double xmin, double ymin, double xmax, double ymax) {
   r_clip_part_object_bag(xmin, ymin, xmax, ymax, 0, active->count);
+}
+
+void r_xform_clip_part_object_bag(const matrix m, double xmin, double ymin, double xmax, double ymax, int first,
+                                  int end) {
+  // Bounds that floats hold exactly compare as the clamp's doubles do.
+  const float fx0 = static_cast<float>(xmin), fy0 = static_cast<float>(ymin);
+  const float fx1 = static_cast<float>(xmax), fy1 = static_cast<float>(ymax);
+  if (double(fx0) != xmin || double(fy0) != ymin || double(fx1) != xmax || double(fy1) != ymax) {
+    r_xform_part_object_bag(m, first, end);
+    r_clip_part_object_bag(xmin, ymin, xmax, ymax, first, end);
+    return;
+  }
+  if (first < 0) first = 0;
+  if (end > active->count) end = active->count;
+  const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m12 = m[12], m13 = m[13];
+  for (int i = first; i < end; i++) {
+    r_object* object = &active->objects[i];
+    if (!object->vertices) continue;
+    const int32_t fpv = object->floats_per_vertex;
+    float* p = object->vertices;
+    for (int32_t v = 0; v < object->vertex_count; v++, p += fpv) {
+      const float x = p[0], y = p[1];
+      const float tx = m12 + (x * m0 + y * m4);
+      const float ty = m13 + (x * m1 + y * m5);
+      float cx = tx < fx0 ? fx0 : tx, cy = ty < fy0 ? fy0 : ty;
+      p[0] = tx > fx1 ? fx1 : cx;
+      p[1] = ty > fy1 ? fy1 : cy;
+    }
+  }
 }
 
 // ---- dump ----

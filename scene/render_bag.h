@@ -153,6 +153,19 @@ r_triangle* r_create_triangle(r_object* object, const vector* p0, const vector* 
 r_triangle* r_create_triangle_3d(r_object* object, const vector* p0, const vector* p1,
                                  const vector* p2, int corner0, int corner1, int corner2);
 
+// ---- whole meshes ----
+// Bulk forms of the calls above for geometry made earlier: the results are
+// those of `count` r_create_vertex calls each followed by setting all its
+// floats, and of `count` r_create_triangle calls with corners base +
+// corners[3i ... 3i + 2], with one growth of the arrays each.
+// r_append_vertices returns the first new vertex's offset (-1, with an
+// "ERROR: " line and nothing added, when memory runs out; for a count of 0
+// the offset the next vertex would take, and no array is made).
+// r_append_triangles returns false and adds nothing when memory runs out or
+// a corner lies outside the object's vertices.
+int r_append_vertices(r_object* object, const float* floats, int count);
+bool r_append_triangles(r_object* object, const int32_t* corners, int count, int base);
+
 // ---- whole-bag geometry ----
 // (x, y, 0, 1) x m, keeping x and y; other floats untouched.
 void r_xform_object(const matrix m, r_object* object);
@@ -162,6 +175,10 @@ void r_xform_part_object_bag(const matrix m, int first, int end);
 void r_clip_object(double xmin, double ymin, double xmax, double ymax, r_object* object);
 void r_clip_object_bag(double xmin, double ymin, double xmax, double ymax);
 void r_clip_part_object_bag(double xmin, double ymin, double xmax, double ymax, int first, int end);
+// r_xform_object_bag then r_clip_object_bag over [first, end) in one walk
+// of the vertices, with the same results.
+void r_xform_clip_part_object_bag(const matrix m, double xmin, double ymin, double xmax, double ymax, int first,
+                                  int end);
 
 // ---- preview and dump ----
 // Filled polygons of `count` objects through the graphics layer (render_preview.cc).

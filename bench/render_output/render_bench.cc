@@ -174,15 +174,13 @@ program* started() {
   const float intensity = 1;
   titler_set_soft_shadow(kSoftShadowSize, &intensity);
   renderer_bevelling = 255;
-  render_dialogs d = {};
   widget_services w = current_widget_services();
-  d.message = [](const char* text) {
+  w.message = [](const char* text) {
     std::fprintf(stderr, "render_bench: the render said: %s\n", text);
     return 1;
   };
   w.ask_yes_no = [](const char*) { return 1; };
   w.inform = [](const char*, int, int, int) -> void* { return nullptr; };
-  install_render_dialogs(d);
   install_widget_services(w);
   if (patchbay.time.set_label != keep_label) {
     panel_label = patchbay.time.set_label;

@@ -77,15 +77,13 @@ titler* started() {
   if (!support::start_headless_program(how, &temp_dir)) return nullptr;
   setQuibBatchMode();
   setQuibBatchOverwriteMode();  // the clear's question answered yes
-  render_dialogs d = {};
   widget_services w = current_widget_services();
-  d.message = [](const char* text) {
+  w.message = [](const char* text) {
     std::fprintf(stderr, "large_title_bench: the render said: %s\n", text);
     return 1;
   };
   w.ask_yes_no = [](const char*) { return 1; };
   w.inform = [](const char*, int, int, int) -> void* { return nullptr; };
-  install_render_dialogs(d);
   install_widget_services(w);
   target_state& tg = patchbay.target;
   tg.kind = kTargetWindow;

@@ -230,6 +230,38 @@ TEST_F(EventPumpTest, LosingTheFocusQueuesThePolledMouse) {
   EXPECT_TRUE(gfx::isqueued(gfx::MOUSEY));
 }
 
+// A press that runs a program holding the pointer (the player): its
+// release and one move off every window arrive together once it ends. The
+// move comes after the release, though the mouse was polled when it came,
+// so what the pointer left learns it.
+TEST_F(EventPumpTest, AMoveOffEveryWindowThatCameWhileBusyIsReportedAfterTheRelease) {
+  window(200, 300, 400, 300);
+  gfx::inject_pointer(300, 400);
+  gfx::qreset();
+  gl_input.mouse_queued = 0;
+  gfx::unqdevice(gfx::MOUSEX);
+  gfx::unqdevice(gfx::MOUSEY);
+  ASSERT_EQ(next().kind, 1);
+  gfx::inject_button(gfx::LEFTMOUSE, true);
+  ASSERT_EQ(next().code, 'a');
+  gfx::inject_button(gfx::LEFTMOUSE, false);
+  gfx::inject_pointer(900, 900);
+  const struct {
+    int kind, code, x, y;
+  } want[] = {{4, 'A', 300, 400}, {1, -1, 900, 900}};
+  for (const auto& w : want) {
+    const got g = next();
+    EXPECT_EQ(g.result, 1);
+    EXPECT_EQ(g.kind, w.kind) << w.x << ", " << w.y;
+    if (w.code >= 0) {
+      EXPECT_EQ(g.code, w.code);
+    }
+    EXPECT_EQ(g.x, w.x);
+    EXPECT_EQ(g.y, w.y);
+  }
+  EXPECT_EQ(gl_input.mouse_queued, 1);
+}
+
 TEST_F(EventPumpTest, RefreshChecksAnswerTheLastEscapeOrPress) {
   gfx::qenter(7, 1);
   gfx::qenter(103, 1);

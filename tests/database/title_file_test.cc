@@ -116,6 +116,11 @@ class TitleFiles : public RenderProgram {
     RenderProgram::SetUp();
     setQuibBatchMode();
     setQuibBatchOverwriteMode();  // questions answered yes
+    // The title files' messages are read where batch mode shows them, on
+    // standard error, not from the render's record.
+    widget_services w = current_widget_services();
+    w.message = widgets_kept_.message;
+    install_widget_services(w);
   }
   std::string save(const std::string& name) {
     const std::string path = dir_ + "/" + name;

@@ -34,6 +34,21 @@ struct shown_widgets {
 
 inline shown_widgets* shown = nullptr;
 
+// What the fake inform hands out: destroying it closes the note.
+inline object& fake_note() {
+  static object_class* cls = [] {
+    object_class* c = create_object_class();
+    c->slots[kMsgDestroy] = [](object*, void*, void*, void*) {
+      --shown->notes_open;
+      return 0;
+    };
+    return c;
+  }();
+  static object note{};
+  note.cls = cls;
+  return note;
+}
+
 class KeyframerTest : public BlockAgentTest {
  protected:
   void SetUp() override {
@@ -50,17 +65,16 @@ class KeyframerTest : public BlockAgentTest {
       if (shown->dialog_answer) *cell = shown->dialog_cell;
       return shown->dialog_answer;
     };
-    w.inform = [](const char* text) -> void* {
-      shown->notes.push_back(text);
-      ++shown->notes_open;
-      return shown;
-    };
-    w.remove_inform = [](void*) { --shown->notes_open; };
     previous_widgets_ = keyframing::install_keyframer_widgets(w);
     widget_services toolkit = current_widget_services();
     toolkit.ask_yes_no = [](const char* text) {
       shown->questions.push_back(text);
       return shown->yes;
+    };
+    toolkit.inform = [](const char* text, int, int, int) -> void* {
+      shown->notes.push_back(text);
+      ++shown->notes_open;
+      return &fake_note();
     };
     previous_toolkit_ = install_widget_services(toolkit);
     // The style part switches answered by the keyframer, as add_keyframer

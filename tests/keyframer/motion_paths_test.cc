@@ -55,11 +55,14 @@ class MotionPaths : public KeyframerTest {
     k.keyframer_forget_object = keyframer_forget_object;
     k.anim_get_curr_time = anim_get_curr_time;
     saved_services_ = install_keyframer_services(k);
-    keyframer_widgets w = widgets();
-    w.message = [](const char* text) {
+    // The fixture's toolkit goes back at its tear-down.
+    widget_services toolkit = current_widget_services();
+    toolkit.message = [](const char* text) {
       messages.push_back(text);
       return 0;
     };
+    install_widget_services(toolkit);
+    keyframer_widgets w = widgets();
     w.ask_keyframe_time = [](const char*, int* cell, int) {
       ++dialogs_opened;
       if (dialog_answers.empty()) return 0;

@@ -147,9 +147,8 @@ class RenderLoopFiles : public ::testing::Test {
     asked::questions.clear();
     asked::messages.clear();
     asked::yes = 1;
-    render_dialogs d = {};
     widget_services w = current_widget_services();
-    d.message = [](const char* t) {
+    w.message = [](const char* t) {
       asked::messages.push_back(t);
       return 1;
     };
@@ -158,13 +157,11 @@ class RenderLoopFiles : public ::testing::Test {
       return asked::yes;
     };
     w.inform = [](const char*, int, int, int) -> void* { return nullptr; };
-    previous_ = install_render_dialogs(d);
     widgets_kept_ = install_widget_services(w);
     default_render_editor_value(&disk_);
     std::snprintf(disk_.directory, sizeof disk_.directory, "%s", dir_.c_str());
   }
   void TearDown() override {
-    install_render_dialogs(previous_);
     install_widget_services(widgets_kept_);
     chmod(dir_.c_str(), 0700);
     std::error_code ignored;
@@ -177,7 +174,6 @@ class RenderLoopFiles : public ::testing::Test {
   }
   std::string dir_;
   render_editor_value disk_{};
-  render_dialogs previous_{};
   widget_services widgets_kept_{};
 };
 

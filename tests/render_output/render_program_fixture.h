@@ -126,9 +126,8 @@ class RenderProgram : public testing::Test {
     ASSERT_NE(getcwd(here_, sizeof here_), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);  // the error log goes here
     shown::clear();
-    render_dialogs d = {};
     widget_services w = current_widget_services();
-    d.message = [](const char* t) {
+    w.message = [](const char* t) {
       shown::messages.push_back(t);
       return 1;
     };
@@ -140,7 +139,6 @@ class RenderProgram : public testing::Test {
       shown::messages.push_back(std::string("note: ") + t);
       return nullptr;
     };
-    dialogs_kept_ = install_render_dialogs(d);
     widgets_kept_ = install_widget_services(w);
     open_panel();
     auto_range(false);
@@ -153,7 +151,6 @@ class RenderProgram : public testing::Test {
   }
   void TearDown() override {
     set_render_frame_hook(nullptr);
-    install_render_dialogs(dialogs_kept_);
     install_widget_services(widgets_kept_);
     ASSERT_EQ(chdir(here_), 0);
     std::error_code ignored;
@@ -197,7 +194,6 @@ class RenderProgram : public testing::Test {
   static inline int played_ = 0;
   std::string dir_, out_;
   char here_[1024] = {};
-  render_dialogs dialogs_kept_{};
   widget_services widgets_kept_{};
 };
 

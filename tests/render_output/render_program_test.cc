@@ -379,6 +379,32 @@ TEST_F(RenderProgram, AFrameRenderedAloneEqualsItsFrameInTheSequenceAndRunsRepea
     EXPECT_TRUE(slurp(again + "/test." + n + ".rgb") == slurp(out_ + "/test." + n + ".rgb")) << n;
 }
 
+// A render after another of the same title finds every mesh the first
+// kept, from the first letter on: nothing a mesh leaves behind for the next
+// one enters a key of a mesh that does not read it. (Two passes, since a
+// slot keeps its two latest meshes and the title's letters move.)
+TEST_F(RenderProgram, ASecondRenderMakesNoMeshAgain) {
+  set_work_pool_workers(1);
+  for (bool fields : {false, true}) {
+    SCOPED_TRACE(fields ? "fields on" : "fields off");
+    forget_all_kept_meshes();
+    const std::string out = out_ + (fields ? "/fields" : "/frames");
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    range(0, fields ? 0 : 1, 1);
+    disk_target(kSgi, kWidth, kHeight, out);
+    patchbay.target.field_rendering = fields ? 255 : 0;
+    render();
+    const kept_mesh_stats first = get_kept_mesh_stats();
+    ASSERT_GT(first.entries, 0);
+    render();
+    EXPECT_EQ(last_label(), "Done");
+    const kept_mesh_stats second = get_kept_mesh_stats();
+    EXPECT_EQ(second.misses, first.misses);
+    EXPECT_GT(second.hits, first.hits);
+  }
+  set_work_pool_workers(0);
+}
+
 TEST_F(RenderProgram, TheRollRendersAlongItsPath) {
   // The roll's path comes from where the blocks stand: at cell 0, whatever
   // an earlier render left.

@@ -133,15 +133,40 @@ TEST_F(TargetDialog, NoChangesNothingAndACustomHostStays) {
   EXPECT_STREQ(t.host, "studio-b");
 }
 
+// The window size is the window that would open for the output: the
+// output itself when it fits the screen below a title bar, else fitted
+// with its aspect kept. The framer takes the output as it is.
 TEST_F(TargetDialog, TheOutputResolutionRewritesTheWindowAndFramerSizes) {
-  upref_set_output_res(1000, 500);
-  EXPECT_EQ(t.window_width, 1000);
-  EXPECT_EQ(t.window_height, 500);
-  EXPECT_EQ(t.video_framer_width, 1000);
-  EXPECT_EQ(t.video_framer_height, 500);
-  float x = 0;
-  send_message(t.window_x_field, kMsgGetValue, nullptr, &x);
-  EXPECT_EQ(x, 1000);
+  int16_t screen[2] = {};
+  gl_inq_screen_size(screen);
+  ASSERT_EQ(screen[0], 1280);
+  ASSERT_EQ(screen[1], 1024);
+  const struct {
+    int w, h, window_w, window_h;
+  } cases[] = {{1000, 500, 1000, 500}, {1920, 1080, 1279, 719}, {1080, 1920, 558, 993}, {1279, 993, 1279, 993}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    upref_set_output_res(c.w, c.h);
+    EXPECT_EQ(t.window_width, c.window_w);
+    EXPECT_EQ(t.window_height, c.window_h);
+    EXPECT_EQ(t.video_framer_width, c.w);
+    EXPECT_EQ(t.video_framer_height, c.h);
+    float x = 0, y = 0;
+    send_message(t.window_x_field, kMsgGetValue, nullptr, &x);
+    send_message(t.window_y_field, kMsgGetValue, nullptr, &y);
+    EXPECT_EQ(x, c.window_w);
+    EXPECT_EQ(y, c.window_h);
+  }
+  // Choosing Window after a disk size of its own shows the fitted size too,
+  // and Y makes it the output resolution.
+  press(t.disk_button);
+  upref_set_output_res(1920, 1080);
+  press(t.window_button);
+  answer("Y");
+  int w = 0, h = 0;
+  output_res_get(&w, &h);
+  EXPECT_EQ(w, 1279);
+  EXPECT_EQ(h, 719);
 }
 
 TEST_F(TargetDialog, ThePanelManagerShowsOnePanelAndTheFramerPanelByCalls) {

@@ -2,8 +2,10 @@
 // lines typed; Time, Target (Disk, Targa, a folder of the test's own, a
 // prefix) and Background (a constant blue) set in their dialogs; ten Targa
 // frames rendered; the title saved, cleared and loaded; TIFF frames and
-// mattes at a custom 1920 x 1080 with fields; a window render with a reel,
-// which the player plays until Escape. Under a virtual X server xdotool
+// mattes at a custom 1920 x 1080 with fields (the view then wider, with no
+// line across it); a window render with a reel (the Window kind offering
+// the custom size fitted to the screen first), which the player plays
+// until Escape, its button unlit afterwards. Under a virtual X server xdotool
 // moves, clicks and types where a hand would, and ImageMagick reads the
 // screen back (`import -window root`) and the frames the program wrote. The screens read are goldens, remade by
 //   ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_outside_tests --gtest_filter='OperatorRun*'
@@ -13,10 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +78,9 @@ constexpr spot kBackgroundCheck = {235, 247}, kBackgroundClose = {55, 202};
 // picture, the control window's panel below the mode switches, and the
 // dialogs.
 constexpr int kViewArea[4] = {498, 470, 720, 486};
+// The edit window's picture at 1920 x 1080: the width limit, the height
+// from the aspect.
+constexpr int kWideViewArea[4] = {498, 535, 750, 421};
 constexpr int kPanelArea[4] = {60, 625, 360, 360};
 constexpr int kTimeArea[4] = {30, 700, 402, 204};
 constexpr int kTimeLabelArea[4] = {90, 700, 300, 30};
@@ -83,6 +90,8 @@ constexpr int kTargetArea[4] = {0, 534, 460, 490};
 constexpr int kPathRow[2] = {238, 32};
 constexpr int kBackgroundArea[4] = {45, 190, 272, 206};
 constexpr int kWholeScreen[4] = {0, 0, 1280, 1024};
+// The window kind's size fields.
+constexpr int kWindowSizeArea[4] = {14, 955, 432, 52};
 // The player's window, in the middle of the screen, of the reel's 180 x 120.
 constexpr int kPlayerArea[4] = {550, 452, 180, 120};
 // A load puts the cursor, and the baseline with it, at the start of the
@@ -334,6 +343,24 @@ class OperatorRun : public testing::Test {
     if (differ > allowed) std::filesystem::copy_file(grab, dir + "/" + name, std::filesystem::copy_options::overwrite_existing);
     return differ;
   }
+  // The longest run of a row or a column of the area, counted in pixels
+  // unlike its most common colour: a line drawn across the picture, even a
+  // dashed one, covers a good part of a row or column, letters little of one.
+  std::size_t longest_line(const int a[4]) {
+    const std::vector<std::uint8_t> px = area(a);
+    if (px.size() != static_cast<std::size_t>(a[2]) * a[3] * 3) return SIZE_MAX;
+    auto colour = [&](std::size_t i) { return px[i * 3] << 16 | px[i * 3 + 1] << 8 | px[i * 3 + 2]; };
+    std::map<int, std::size_t> counts;
+    for (std::size_t i = 0; i < px.size() / 3; ++i) ++counts[colour(i)];
+    const int common = std::max_element(counts.begin(), counts.end(), [](const auto& l, const auto& r) {
+                         return l.second < r.second;
+                       })->first;
+    std::vector<std::size_t> rows(a[3]), columns(a[2]);
+    for (int y = 0; y < a[3]; ++y)
+      for (int x = 0; x < a[2]; ++x)
+        if (colour(static_cast<std::size_t>(y) * a[2] + x) != common) ++rows[y], ++columns[x];
+    return std::max(*std::max_element(rows.begin(), rows.end()), *std::max_element(columns.begin(), columns.end()));
+  }
   // Waits until the Time label shows (same) or no longer shows (!same)
   // what it showed.
   bool label_changes(const std::vector<std::uint8_t>& was, bool same, int ms) {
@@ -457,6 +484,15 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
   click(kMatte);
   EXPECT_LE(against_golden("operator_target_tiff.png", kTargetArea, kHilite, kPathRow[0], kPathRow[1]), kHilite);
   click_until(kTargetCheck, kTargetCheck, false, false);
+  // The picture widens to the output's aspect, and the dashed home box
+  // stays outside it: no line runs across it.
+  move(kDesktop, 1000);
+  std::size_t line = SIZE_MAX;
+  for (int tries = 0; tries < 20 && line >= 100; ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    line = longest_line(kWideViewArea);
+  }
+  EXPECT_LT(line, 100u) << "a line across the view at 1920 x 1080";
   const std::vector<std::uint8_t> stopped = area(kTimeLabelArea);
   move({kStartRender.x, kStartRender.y - 40}, 600);
   click(kStartRender);
@@ -477,6 +513,9 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
   // size); the reel is written beside the frames.
   click_until(kTargetLabel, kTargetCheck, false, true);
   click(kWindowKind);
+  // The window kind offers the disk's 1920 x 1080 as the window that would
+  // open for it, fitted to the screen: 1279 x 719.
+  EXPECT_LE(against_golden("operator_window_fitted.png", kWindowSizeArea, 50), 50u);
   retype(kWindowX, 5, "360");
   retype(kWindowY, 5, "243");
   click(kReel);
@@ -514,6 +553,9 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
     back = differing(area(kViewArea), view);
   }
   EXPECT_LE(back, 300u) << "the player did not end on Escape";
+  // The player's window took the pointer off its button: once the player
+  // ended and the pointer is elsewhere the button is drawn unlit.
+  EXPECT_TRUE(shows(kPlayer, true, false)) << "the player button stays lit after the player ended";
 }
 
 }  // namespace

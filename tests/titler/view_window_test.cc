@@ -97,5 +97,33 @@ TEST_F(ViewWindow, FollowsOutputResolutionChanges) {
   EXPECT_FLOAT_EQ(last_scale, again.cam_w / (again.cam_h * (486.0f / 720.0f)));
 }
 
+// The home frame (where the dashed home box is drawn) is what the camera
+// frames until the camera moves: a new output size widens both about the
+// camera, and the home button moves both to (w / 2, h / 2).
+TEST_F(ViewWindow, TheHomeFrameIsTheCamerasFrameThroughResizesAndTheHomeButton) {
+  titler* t = the_titler;
+  auto expect_framed = [t](const char* when) {
+    SCOPED_TRACE(when);
+    float frame[4] = {};
+    titler_get_camera_home_frame(frame);
+    const camera* c = t->edit_camera;
+    EXPECT_FLOAT_EQ(frame[2], c->window[kWindowWidth]);
+    EXPECT_FLOAT_EQ(frame[3], c->window[kWindowHeight]);
+    EXPECT_FLOAT_EQ(frame[0] + frame[2] / 2, c->base.position.x);
+    EXPECT_FLOAT_EQ(frame[1] + frame[3] / 2, c->base.position.y);
+  };
+  expect_framed("at start");
+  upref_set_output_res(1920, 1080);
+  expect_framed("wide");
+  view_demon_home_camera(t->edit_view_demon, nullptr, nullptr);
+  expect_framed("wide, home");
+  float frame[4] = {};
+  titler_get_camera_home_frame(frame);
+  EXPECT_FLOAT_EQ(frame[0], 0);
+  EXPECT_FLOAT_EQ(frame[1], 0);
+  upref_set_output_res(486, 720);
+  expect_framed("portrait after home");
+}
+
 }  // namespace
 }  // namespace orvane

@@ -24,6 +24,16 @@ namespace {
 
 iris_window_demon* view_window = nullptr;
 float home_window[6] = {};
+// The home frame's centre in the world: where the camera was put at home.
+float home_centre[2] = {};
+
+// The home button's window: the home window, about which the button
+// centres the camera at (w / 2, h / 2), so the home frame goes there too.
+void home_camera_window(float* buffer, void* a, void* b, camera* c) {
+  titler_get_camera_home_window(buffer, a, b, c);
+  home_centre[0] = home_window[kWindowWidth] / 2;
+  home_centre[1] = home_window[kWindowHeight] / 2;
+}
 
 int margin() { return gl_small_screen() ? 39 : 51; }
 
@@ -64,6 +74,8 @@ demon* create_titler_view_window(titler* t) {
     at.x = static_cast<float>(w / 2);
     at.y = static_cast<float>(h / 2);
     send_message(&cam->base.header, kMsgSetPosition, nullptr, &at);
+    home_centre[0] = at.x;
+    home_centre[1] = at.y;
   }
   view_demon* vd = create_view_demon(nullptr, cam, w + 31, h + 31);
   if (vd) {
@@ -82,7 +94,7 @@ demon* create_titler_view_window(titler* t) {
     set_demon(vd, win, small ? 4 : 10, small ? 4 : 10);
     add_demon(vd, win);
   }
-  view_demon_set_camera_window_init_function(titler_get_camera_home_window);
+  view_demon_set_camera_window_init_function(home_camera_window);
   if (t) {
     t->edit_camera = cam;
     t->edit_view_demon = vd;
@@ -111,6 +123,14 @@ int view_iris_demon_fill(display_object* o) {
 
 void titler_get_camera_home_window(float* buffer, void*, void*, camera*) {
   if (buffer) std::memcpy(buffer, home_window, sizeof home_window);
+}
+
+void titler_get_camera_home_frame(float frame[4]) {
+  const float w = home_window[kWindowWidth], h = home_window[kWindowHeight];
+  frame[0] = home_centre[0] - w / 2;
+  frame[1] = home_centre[1] - h / 2;
+  frame[2] = w;
+  frame[3] = h;
 }
 
 void titler_set_resolution(titler* t) {

@@ -16,6 +16,11 @@ demon* create_titler_view_window(titler* t);
 int view_iris_demon_fill(display_object* window);
 // Copies the six floats of the home window.
 void titler_get_camera_home_window(float* buffer, void* a, void* b, struct camera* c);
+// The world rectangle the camera frames at home: x, y of its lower left
+// corner, its width and height. A new output size widens it about its
+// centre, as it widens the camera's window about the camera; the home
+// button moves the camera, and the home frame with it, to (w / 2, h / 2).
+void titler_get_camera_home_frame(float frame[4]);
 // Runs after every output-resolution change (a listener of its list).
 void titler_set_resolution(titler* t);
 // The view window, null before it is built.

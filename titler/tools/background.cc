@@ -1,5 +1,6 @@
 #include "titler/tools/background.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -517,15 +518,23 @@ void titler_clear_background() {
 
 void titler_draw_home_box(titler* t) {
   if (!t || !bg.home_box_view || t->keyboard_mode || inq_previewing() || !t->edit_camera) return;
-  float home[6] = {};
-  titler_get_camera_home_window(home, nullptr, nullptr, t->edit_camera);
-  const float W = home[3], H = home[4];
+  float home[4] = {};
+  titler_get_camera_home_frame(home);
+  const float x0 = home[0], y0 = home[1], W = home[2], H = home[3];
+  // One unit outside the frame, or one pixel where a unit is less (a view
+  // smaller than the output): on the frame's edge it would show in the
+  // view's edge rows.
+  const camera_view& view = t->edit_camera->view;
+  float m = 1;
+  if (view.box[2] > 0) m = std::max(m, W / view.box[2]);
+  if (view.box[3] > 0) m = std::max(m, H / view.box[3]);
   virtual_device* d = device_of(t);
   auto value = [&](int n) { d && d->set_draw_value ? d->set_draw_value(n) : gl_set_draw_value(n); };
   auto style = [&](int n) { d && d->set_linestyle ? d->set_linestyle(n) : gl_set_linestyle(n); };
   value(156);
   style(1);
-  const float pts[5][3] = {{-1, -1, 0}, {W + 1, -1, 0}, {W + 1, H + 1, 0}, {-1, H + 1, 0}, {-1, -1, 0}};
+  const float left = x0 - m, right = x0 + W + m, bottom = y0 - m, top = y0 + H + m;
+  const float pts[5][3] = {{left, bottom, 0}, {right, bottom, 0}, {right, top, 0}, {left, top, 0}, {left, bottom, 0}};
   for (int i = 0; i < 5; ++i) {
     if (i == 0) d && d->move_3d ? d->move_3d(pts[i]) : gl_move_3d(pts[i]);
     else d && d->draw_3d ? d->draw_3d(pts[i]) : gl_draw_3d(pts[i]);

@@ -45,6 +45,7 @@ widget_services install_widget_library() {
   s.ask_yes_no = widget_ask_yes_no;
   s.ask_string = widget_ask_string;
   s.inform = widget_inform;
+  s.message = widget_message;
   s.create_interval_slider = view_interval_slider;
   s.interval_slider_change_list = view_interval_slider_change_list;
   s.add_button = view_button;

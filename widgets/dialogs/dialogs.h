@@ -39,7 +39,9 @@ void turn_on_keystroke_aliases();
 void run_modal_window(iris_window_demon* window);
 
 // ---- message and question dialogs ----
-int message(const char* text);
+// The library's message, ask_yes_no and inform: everyone else reaches them
+// by those names (core/widget_services.h).
+int widget_message(const char* text);
 int big_message(const char* text);
 int widget_ask_yes_no(const char* text);
 // With an answer buffer (of buffer_size bytes) a one-line field starts with

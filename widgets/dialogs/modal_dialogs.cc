@@ -203,7 +203,7 @@ int create_yes_no_dialog(demon*, int x, int y, const char* text, char* answer_bu
   return answer;
 }
 
-int message(const char* text) {
+int widget_message(const char* text) {
   if (widget_batch_mode()) {
     std::fprintf(stderr, "Warning: %s \n", text ? text : "");
     return 0;
@@ -215,7 +215,7 @@ int message(const char* text) {
 
 int big_message(const char* text) {
   dialog_font = 11;
-  const int result = message(text);
+  const int result = widget_message(text);
   dialog_font = 1;
   return result;
 }

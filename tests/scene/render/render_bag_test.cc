@@ -5,7 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "render_fixture.h"
 #include "scene/attributes.h"
@@ -315,6 +319,150 @@ TEST_F(BagTest, ClampFlattensOntoTheBoxAndTransformMovesOnlyXY) {
   scale_matrix(m, 2, 3, 1);
   r_xform_part_object_bag(m, 1, 5);  // no object in range: nothing moves
   EXPECT_EQ(o->vertices[0], before[0] + 10);
+}
+
+// The bulk appends build what the per-vertex and per-triangle calls build,
+// byte for byte: into an empty object, after vertices made one by one,
+// across the first blocks and many growths, and into an object that is no
+// longer the current one; later single vertices still find zeros in the
+// floats they do not write.
+TEST_F(BagTest, BulkAppendsBuildWhatSingleCallsBuild) {
+  struct bulk_case {
+    const char* name;
+    int before;     // vertices made one by one first
+    int vertices;   // then appended
+    int triangles;  // appended, over the appended vertices
+    bool current;   // the object is still the one opened last
+  };
+  const bulk_case cases[] = {
+      {"empty object, nothing appended", 0, 0, 0, true},
+      {"within the first blocks", 0, 12, 7, true},
+      {"exactly the first blocks", 0, 200, 100, true},
+      {"after single vertices, across a growth", 150, 90, 140, true},
+      {"many growths at once", 3, 5000, 4999, true},
+      {"an object opened before the current one", 10, 30, 20, false},
+  };
+  constexpr int kFloats = 5;
+  for (const bulk_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> floats(size_t(c.vertices) * kFloats);
+    for (size_t i = 0; i < floats.size(); ++i) floats[i] = 0.25f * float(i) - 3;
+    std::vector<int32_t> corners(size_t(c.triangles) * 3);
+    for (size_t i = 0; i < corners.size(); ++i) corners[i] = int32_t((i * 7) % size_t(std::max(c.vertices, 1))) * kFloats;
+    auto build = [&](bool bulk) {
+      r_destroy_object_bag();
+      r_object* o = r_open_object(1, kFloats + 1, kFloats);
+      for (int i = 0; i < c.before; ++i) {
+        const vector p = {float(i), float(2 * i), 0};
+        r_create_vertex(o, &p);
+      }
+      if (!c.current) r_open_object(2, 1, 2);
+      o = r_get_object(0);
+      const int base = o->vertex_count * kFloats;
+      if (bulk) {
+        EXPECT_EQ(r_append_vertices(o, floats.data(), c.vertices), base);
+        EXPECT_TRUE(r_append_triangles(o, corners.data(), c.triangles, base));
+      } else {
+        for (int i = 0; i < c.vertices; ++i) {
+          const int at = r_create_vertex(o, nullptr);
+          for (int k = 0; k < kFloats; ++k) r_vertex_set_attrib(o, at, k, floats[size_t(i) * kFloats + k]);
+        }
+        for (int t = 0; t < c.triangles; ++t)
+          r_create_triangle(o, nullptr, nullptr, nullptr, base + corners[3 * t], base + corners[3 * t + 1],
+                            base + corners[3 * t + 2]);
+      }
+      const vector q = {9, 8, 7};
+      r_create_vertex(o, &q);  // writes x and y only
+      struct built {
+        int vertices, triangles;
+        bool has_vertices, has_triangles;
+        std::vector<float> floats;
+        std::string triangle_bytes;
+      } b{o->vertex_count, o->triangle_count, o->vertices != nullptr, o->triangles != nullptr, {}, {}};
+      if (o->vertices) b.floats.assign(o->vertices, o->vertices + size_t(o->vertex_count) * kFloats);
+      if (o->triangles)
+        b.triangle_bytes.assign(reinterpret_cast<const char*>(o->triangles), size_t(o->triangle_count) * sizeof(r_triangle));
+      return b;
+    };
+    const auto single = build(false);
+    const auto bulk = build(true);
+    EXPECT_EQ(bulk.vertices, single.vertices);
+    EXPECT_EQ(bulk.triangles, single.triangles);
+    EXPECT_EQ(bulk.has_vertices, single.has_vertices);
+    EXPECT_EQ(bulk.has_triangles, single.has_triangles);
+    EXPECT_EQ(bulk.floats, single.floats);
+    EXPECT_TRUE(bulk.triangle_bytes == single.triangle_bytes);
+    ASSERT_FALSE(bulk.floats.empty());
+    EXPECT_THAT(std::vector<float>(bulk.floats.end() - 3, bulk.floats.end()), testing::Each(0.0f));
+  }
+}
+
+TEST_F(BagTest, BulkAppendsRefuseWhatTheyCannotAddAndAddNothing) {
+  r_object* marker = r_open_object(1, 1, 0);
+  const float floats[6] = {1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(r_append_vertices(marker, floats, 3), -1);
+  r_object* o = r_open_object(2, 3, 2);
+  o = r_get_curr_object();
+  EXPECT_EQ(r_append_vertices(o, nullptr, 0), 0);
+  EXPECT_EQ(o->vertices, nullptr);  // nothing to hold, no array
+  EXPECT_EQ(r_append_vertices(o, nullptr, 2), -1);
+  EXPECT_EQ(r_append_vertices(o, floats, -1), -1);
+  ASSERT_EQ(r_append_vertices(o, floats, 3), 0);
+  // Corners are float offsets; 6 is past the third vertex, -2 before the first.
+  const int32_t past[6] = {0, 2, 4, 0, 2, 6};
+  const int32_t before[3] = {0, 2, -2};
+  const int32_t fine[3] = {0, 2, 4};
+  EXPECT_FALSE(r_append_triangles(o, past, 2, 0));
+  EXPECT_FALSE(r_append_triangles(o, fine, 1, 2));
+  EXPECT_FALSE(r_append_triangles(o, before, 1, 0));
+  EXPECT_EQ(o->triangle_count, 0);
+  EXPECT_TRUE(r_append_triangles(o, fine, 1, 0));
+  EXPECT_EQ(o->triangle_count, 1);
+  EXPECT_EQ(o->vertex_count, 3);
+}
+
+// One walk of transform and clamp gives what the two whole-bag walks give,
+// bit for bit, on points inside, outside and on the box's edges.
+TEST_F(BagTest, TransformAndClampInOneWalkMatchesTheTwoWalks) {
+  const float xs[] = {-1e6f, -3.5f, -0.0f, 0, 0.3f, 99.99f, 100, 100.01f, 639, 639.5f, 7e5f};
+  auto build = [&] {
+    r_destroy_object_bag();
+    for (int k = 0; k < 3; ++k) {
+      r_object* o = r_open_object(1, 4, 3 + k);
+      for (float x : xs)
+        for (float y : xs) {
+          const vector p = {x, y, 0};
+          const int v = r_create_vertex(o, &p);
+          r_vertex_set_attrib(o, v, 2, x + y);
+        }
+      r_close_object(o);
+    }
+    r_open_object(2, 1, 0);  // a marker without vertices
+  };
+  matrix m;
+  identity_matrix(m);
+  m[0] = 1.37f, m[5] = 0.81f, m[1] = 0.02f, m[4] = -0.013f, m[12] = 11.5f, m[13] = -4.25f;
+  auto floats = [] {
+    std::vector<float> all;
+    int count = 0;
+    r_object* objects = r_get_object_bag(&count);
+    for (int i = 0; i < count; ++i)
+      if (objects[i].vertices)
+        all.insert(all.end(), objects[i].vertices,
+                   objects[i].vertices + size_t(objects[i].vertex_count) * size_t(objects[i].floats_per_vertex));
+    return all;
+  };
+  for (const auto& [first, end] : {std::pair{0, 4}, std::pair{1, 2}, std::pair{-3, 100}}) {
+    build();
+    r_xform_part_object_bag(m, first, end);
+    r_clip_part_object_bag(0, 0, 639, 485, first, end);
+    const std::vector<float> two = floats();
+    build();
+    r_xform_clip_part_object_bag(m, 0, 0, 639, 485, first, end);
+    const std::vector<float> one = floats();
+    ASSERT_EQ(one.size(), two.size());
+    EXPECT_EQ(std::memcmp(one.data(), two.data(), one.size() * sizeof(float)), 0) << first << " " << end;
+  }
 }
 
 TEST_F(BagTest, DumpPrintsEntriesVerticesAndTriangles) {
