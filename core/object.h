@@ -18,6 +18,7 @@ namespace orvane {
 struct object;
 struct object_class;
 struct set;
+struct mark_ledger;
 
 // A method: (receiver, sender, argument, a fourth value few senders pass).
 typedef int (*method)(object* receiver, void* sender, void* argument, void* extra);
@@ -75,6 +76,7 @@ struct set {
   object* live;
   block* blocks;
   set* next_set;
+  mark_ledger* marks;  // the objects marked through mark_object since clear_marks
 };
 
 // Program-wide state.
@@ -130,6 +132,13 @@ bool object_is_live(object* o);
 // objects one after the other instead of chasing their links. fn must not
 // create or delete objects of the set.
 void sweep_live_objects(set* s, void (*fn)(object*, void*), void* context = nullptr);
+// Sets an object's mark flag (kFlagMarked) and notes it with its set, so
+// that clear_marks visits only what was marked since, not the whole set.
+// Every mark that clear_marks is to clear is set through here.
+void mark_object(object* o);
+// Clears the mark flag of every object of the set marked through
+// mark_object since the last clear_marks.
+void clear_marks(set* s);
 void tag_objects_in_set(set* s);
 void untag_objects_in_set(set* s);
 object* get_tagged_object(set* s, int tag);

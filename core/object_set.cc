@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 #include "core/object.h"
 
@@ -13,6 +15,12 @@ namespace orvane {
 struct block {
   block* next;
   int32_t n;
+};
+
+// Objects marked and cleared one by one between two clears would note the
+// same object many times: the list is pruned when it outgrows the set.
+struct mark_ledger {
+  std::vector<object*> marked;
 };
 
 namespace {
@@ -227,6 +235,30 @@ void sweep_live_objects(set* s, void (*fn)(object*, void*), void* context) {
   }
 }
 
+void mark_object(object* o) {
+  if (!o || (o->flags & kFlagMarked)) return;
+  o->flags |= kFlagMarked;
+  set* s = o->owner;
+  if (!s || link_of(o)->live_in != s) return;
+  if (!s->marks) s->marks = new mark_ledger;
+  std::vector<object*>& m = s->marks->marked;
+  m.push_back(o);
+  if (m.size() > 2 * static_cast<size_t>(std::max(s->count, 0)) + 64) {
+    std::erase_if(m, [s](object* x) { return link_of(x)->live_in != s || !(x->flags & kFlagMarked); });
+    std::sort(m.begin(), m.end());
+    m.erase(std::unique(m.begin(), m.end()), m.end());
+  }
+}
+
+void clear_marks(set* s) {
+  if (!s || !s->marks) return;
+  // A noted object since freed keeps its slot in the set's blocks; its
+  // flags are set afresh when the slot is used again.
+  for (object* o : s->marks->marked)
+    if (link_of(o)->live_in == s) o->flags &= static_cast<uint16_t>(~kFlagMarked);
+  s->marks->marked.clear();
+}
+
 void tag_objects_in_set(set* s) {
   int16_t n = 0;
   for (object* o = get_first_object(s); o; o = get_next_object(s)) o->refs = n++;
@@ -278,6 +310,7 @@ void delete_set(set* s) {
     std::free(b);
     b = next;
   }
+  delete s->marks;
   std::free(s);
 }
 

@@ -256,7 +256,7 @@ void letter_in(load_state& L, text_line* line, const tle_letter& r) {
   if (!l) return;
   const bool current = L.title->version >= kTle15;
   if (current) {
-    l->base.header.flags |= 1;
+    mark_object(&l->base.header);
     L.externals.push_back({l, r.external});
   }
   l->advance_scale = r.advance_scale;

@@ -4,10 +4,12 @@
 #include "render_output/soft_shadow.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/vector.h"
@@ -248,8 +250,12 @@ std::vector<int> kernel_row(int r) {
 
 // The weighted sums of one output pixel: the alpha over every tap, the
 // colour over the taps that have some alpha.
+// Sums are of at most 2r + 1 products of 255 by 255: 32 bits hold them up
+// to kNarrowSumRadius, and are quicker to add.
+constexpr int kNarrowSumRadius = 4096;
+template <typename Sum>
 struct weighted_sums {
-  int64_t A = 0, B = 0, G = 0, R = 0, W = 0, Wa = 0;
+  Sum A = 0, B = 0, G = 0, R = 0, W = 0, Wa = 0;
   void add(const uint8_t* p, int weight) {
     A += p[0] * weight;
     W += weight;
@@ -270,12 +276,15 @@ struct weighted_sums {
 // x1 (inside rows `width` pixels wide), r >= 1: in_row(y) is a shadow row,
 // out_row(y) where its blurred row goes, never one of the shadow rows. Rows
 // outside the mask are left alone.
-template <typename In, typename Out>
+// alpha holds the shadow rows' alpha over the columns, row after row from y0.
+template <typename Sum, typename In, typename Out>
 void blur_band(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, const std::vector<int>& w,
-               int first, int last, In in_row, Out out_row) {
+               const uint8_t* alpha, int first, int last, In in_row, Out out_row) {
   const size_t bytes = static_cast<size_t>(width) * 4;
   const int columns = x1 - x0 + 1;
-  std::vector<int> lo(columns), hi(columns), varying_before(columns + 1);
+  auto alpha_row = [&](int y) { return alpha + static_cast<size_t>(y - y0) * static_cast<size_t>(columns); };
+  std::vector<uint8_t> lo(columns), hi(columns);
+  std::vector<int> varying_before(columns + 1);
   std::vector<uint8_t> vertical(bytes);
   std::vector<int> window;
   window.reserve(static_cast<size_t>(2 * r + 1));
@@ -289,15 +298,15 @@ void blur_band(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
     std::memcpy(out, in_row(y), bytes);
 
     // Where the alpha varies, and the columns within r of such a column.
-    for (int c = 0; c < columns; ++c) {
-      int mn = 255, mx = 0;
-      for (int yy : window) {
-        const int a = in_row(yy)[4 * (x0 + c)];
-        mn = std::min(mn, a);
-        mx = std::max(mx, a);
+    // The window holds y itself.
+    std::memcpy(lo.data(), alpha_row(window[0]), static_cast<size_t>(columns));
+    std::memcpy(hi.data(), alpha_row(window[0]), static_cast<size_t>(columns));
+    for (size_t k = 1; k < window.size(); ++k) {
+      const uint8_t* a = alpha_row(window[k]);
+      for (int c = 0; c < columns; ++c) {
+        lo[c] = std::min(lo[c], a[c]);
+        hi[c] = std::max(hi[c], a[c]);
       }
-      lo[c] = mn;
-      hi[c] = mx;
     }
     varying_before[0] = 0;
     for (int c = 0; c < columns; ++c) {
@@ -315,7 +324,7 @@ void blur_band(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
     for (int c = 0; c < columns; ++c) {
       if (!worked(c)) continue;
       const int x = x0 + c;
-      weighted_sums s;
+      weighted_sums<Sum> s;
       for (int yy : window) s.add(in_row(yy) + 4 * x, w[std::abs(yy - y)]);
       if (s.Wa != 0) {
         uint8_t* q = &out[4 * x];
@@ -329,7 +338,7 @@ void blur_band(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
     for (int c = 0; c < columns; ++c) {
       if (!worked(c)) continue;
       const int x = x0 + c;
-      weighted_sums s;
+      weighted_sums<Sum> s;
       const int from = std::max(x0, x - r), to = std::min(x1, x + r);
       for (int xx = from; xx <= to; ++xx) s.add(&vertical[4 * xx], w[std::abs(xx - x)]);
       if (s.Wa != 0) {
@@ -348,13 +357,26 @@ template <typename In, typename Out>
 bool blur_bands(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, In in_row, Out out_row) {
   const std::vector<int> w = kernel_row(r);
   const int rows = y1 - y0 + 1;
+  // The alpha of the shadow rows side by side: finding where it varies then
+  // takes whole runs of bytes at once.
+  const size_t columns = static_cast<size_t>(x1 - x0 + 1);
+  const std::unique_ptr<uint8_t[]> alpha(new uint8_t[static_cast<size_t>(rows) * columns]);
+  rows_on_workers(y0, y1, [&](int y) {
+    if (!row_in_mask(y, mask)) return;
+    const uint8_t* p = in_row(y) + 4 * x0;
+    uint8_t* a = alpha.get() + static_cast<size_t>(y - y0) * columns;
+    for (size_t c = 0; c < columns; ++c) a[c] = p[4 * c];
+  });
   const int band = std::max(4, rows / (work_pool_workers() * 4));
   const int bands = (rows + band - 1) / band;
   return work_pool_run(
       bands,
       [&](int b) {
-        blur_band(width, x0, x1, y0, y1, r, mask, gain, w, y0 + b * band, std::min(y1, y0 + b * band + band - 1),
-                  in_row, out_row);
+        const int first = y0 + b * band, last = std::min(y1, y0 + b * band + band - 1);
+        if (r <= kNarrowSumRadius)
+          blur_band<int32_t>(width, x0, x1, y0, y1, r, mask, gain, w, alpha.get(), first, last, in_row, out_row);
+        else
+          blur_band<int64_t>(width, x0, x1, y0, y1, r, mask, gain, w, alpha.get(), first, last, in_row, out_row);
       },
       [] { return user_cancel_action() != 0; });
 }
@@ -679,18 +701,10 @@ void get_roi_bag(r_object* objects, int count, ImageBounds* out, const ImageBoun
   if (!out) return;
   *out = ImageBounds{0, 0, 0, 0};
   if (!objects || count <= 0 || !size) return;
-  bool any = false;
-  int64_t min_x = 0, max_x = 0, min_y = 0, max_y = 0;
-  auto whole = [](float v) {  // truncated toward zero, kept far inside int64
-    return static_cast<int64_t>(std::clamp(static_cast<double>(v), -1e12, 1e12));
-  };
-  for (int i = 0; i < count; ++i) {
-    const r_object& o = objects[i];
-    if (!o.vertices || o.floats_per_vertex < 2) continue;
-    for (int v = 0; v < o.vertex_count; ++v) {
-      const float* p = o.vertices + static_cast<size_t>(v) * o.floats_per_vertex;
-      if (!std::isfinite(p[0]) || !std::isfinite(p[1])) continue;
-      const int64_t x = whole(p[0]), y = whole(p[1]);
+  struct box {
+    bool any = false;
+    int64_t min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+    void add(int64_t x, int64_t y) {
       if (!any) {
         min_x = max_x = x;
         min_y = max_y = y;
@@ -700,8 +714,29 @@ void get_roi_bag(r_object* objects, int count, ImageBounds* out, const ImageBoun
         min_y = std::min(min_y, y), max_y = std::max(max_y, y);
       }
     }
-  }
-  if (!any) return;
+  };
+  auto whole = [](float v) {  // truncated toward zero, kept far inside int64
+    return static_cast<int64_t>(std::clamp(static_cast<double>(v), -1e12, 1e12));
+  };
+  // Each object's box on the workers, then the boxes together here.
+  std::vector<box> boxes(static_cast<size_t>(count));
+  work_pool_run(count, [&](int i) {
+    const r_object& o = objects[i];
+    if (!o.vertices || o.floats_per_vertex < 2) return;
+    box& b = boxes[static_cast<size_t>(i)];
+    for (int v = 0; v < o.vertex_count; ++v) {
+      const float* p = o.vertices + static_cast<size_t>(v) * o.floats_per_vertex;
+      if (std::isfinite(p[0]) && std::isfinite(p[1])) b.add(whole(p[0]), whole(p[1]));
+    }
+  });
+  box all;
+  for (const box& b : boxes)
+    if (b.any) {
+      all.add(b.min_x, b.min_y);
+      all.add(b.max_x, b.max_y);
+    }
+  if (!all.any) return;
+  const int64_t min_x = all.min_x, max_x = all.max_x, min_y = all.min_y, max_y = all.max_y;
   const int64_t x_end = static_cast<int64_t>(size->x0) + size->width;
   const int64_t y_end = static_cast<int64_t>(size->y0) + size->height;
   const int64_t x0 = std::max<int64_t>(0, min_x - margin), y0 = std::max<int64_t>(0, min_y - margin);
@@ -711,12 +746,29 @@ void get_roi_bag(r_object* objects, int count, ImageBounds* out, const ImageBoun
   *out = ImageBounds{narrow(x0), narrow(x1 - x0 + 1), narrow(y0), narrow(y1 - y0 + 1)};
 }
 
+namespace {
+
+// A pixel's alpha, its first byte, as bits of the pixel read as one word.
+constexpr uint32_t kAlphaBits = std::endian::native == std::endian::little ? 0x000000ffu : 0xff000000u;
+
+// Whole pixels at a time: the compiler makes wide stores of them.
+void zero_alpha_row(uint8_t* row, int width) {
+  for (int x = 0; x < width; ++x) {
+    uint32_t v;
+    std::memcpy(&v, row + 4 * x, 4);
+    v &= ~kAlphaBits;
+    std::memcpy(row + 4 * x, &v, 4);
+  }
+}
+
+}  // namespace
+
 void zero_alpha_image(ImageObject* image, ImageBounds* size) {
   if (!valid_size(size) || !image) return;
   if (const rows_in_memory m = memory_rows({image}, size); m.ok()) {
     rows_on_workers(0, size->height - 1, [&](int y) {
       uint8_t* row = m.row(0, y);
-      for (int x = 0; x < size->width; ++x) row[4 * x] = 0;
+      zero_alpha_row(row, size->width);
     });
     last_row_written(m, 0, size->height - 1);
     return;
@@ -726,14 +778,21 @@ void zero_alpha_image(ImageObject* image, ImageBounds* size) {
   std::vector<uint8_t> row(row_bytes(size));
   for (int y = 0; y < size->height; ++y) {
     rows.get(y, row.data());
-    for (int x = 0; x < size->width; ++x) row[4 * x] = 0;
+    zero_alpha_row(row.data(), size->width);
     rows.put(y, row.data());
   }
 }
 
 void copy_alpha_image(ImageObject* from, ImageObject* to, ImageBounds* size) {
   for_rows(from, to, size, [](const uint8_t* f, uint8_t* t, int width) {
-    for (int x = 0; x < width; ++x) t[4 * x] = f[4 * x];
+    // Whole pixels at a time, alpha (the first byte) from f, colour from t.
+    for (int x = 0; x < width; ++x) {
+      uint32_t from, to;
+      std::memcpy(&from, f + 4 * x, 4);
+      std::memcpy(&to, t + 4 * x, 4);
+      to = (to & ~kAlphaBits) | (from & kAlphaBits);
+      std::memcpy(t + 4 * x, &to, 4);
+    }
   });
 }
 

@@ -402,7 +402,7 @@ inline bool needs_depth_at_centroid(const fragment* f) {
   return !(f->flags & (kFragmentShaded | kFragmentTableCentroid | kFragmentFlatDepth));
 }
 
-fragment* insert_fragment(fragment* f, fragment* list) {
+[[gnu::always_inline]] inline fragment* insert_fragment(fragment* f, fragment* list) {
   if (!f) return list;
   // A mask still the table's has its centroid, and so its depth, from
   // put_bucket: the same point gives the same depth. A constant depth is
@@ -586,9 +586,9 @@ void for_each_run_stretch(int first, int last, Fn fn) {
 
 namespace {
 
-// put_bucket's new fragment, out of line so that the frequent early returns
-// need not save the registers it uses.
-[[gnu::noinline]] void put_new_fragment(int column, const coverage_entry* e, span* s,
+// put_bucket's new fragment. The walkers merge into a pending fragment
+// themselves, so nearly every call of put_bucket comes here: it is inlined.
+[[gnu::always_inline]] inline void put_new_fragment(int column, const coverage_entry* e, span* s,
                                         fragment* pending) {
   px_state.created++;
   px_state.pending[column] = nullptr;
@@ -986,9 +986,7 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
   shade_fragment(f, composite);
 }
 
-}  // namespace
-
-void precombinebuddies(fragment* f, short composite) {
+[[gnu::always_inline]] inline void precombine_buddies(fragment* f, short composite) {
   // Precombining reads no R_State, so of the memoised shadings along the
   // buddies only the last one's state needs to be put there.
   const double* state = nullptr;
@@ -1001,7 +999,8 @@ void precombinebuddies(fragment* f, short composite) {
         // Read from the memo where shading would copy it: a buddy is not
         // looked at again once it is precombined.
         state = s->shade_memo_state;
-        precombine_from(f, b, s->shade_memo_values, (s->shade_memo_flags & kFragmentTransparent) != 0);
+        precombine_from(f, b, s->shade_memo_values,
+                        (s->shade_memo_flags & kFragmentTransparent) != 0);
         continue;
       }
       state = nullptr;
@@ -1011,6 +1010,10 @@ void precombinebuddies(fragment* f, short composite) {
   }
   if (state) std::memcpy(&R_State[R_RED], state, sizeof(span::shade_memo_state));
 }
+
+}  // namespace
+
+void precombinebuddies(fragment* f, short composite) { precombine_buddies(f, composite); }
 
 namespace {
 
@@ -1242,8 +1245,8 @@ inline uint8_t alpha_byte(double v) {
   return static_cast<uint8_t>(static_cast<int>(v));
 }
 
-void write_pixel(fragment* a, unsigned char* out, const unsigned char* background,
-                 short composite) {
+[[gnu::always_inline]] inline void write_pixel(fragment* a, unsigned char* out,
+                                               const unsigned char* background, short composite) {
   float area = fragment_area(a);
   double w = 0;
   bool comp = (composite & 1) != 0;
@@ -1321,6 +1324,29 @@ uint32_t solid_pixel(span* s, float z, short composite) {
 
 namespace {
 
+// A column holding a fragment f in front of its solid one and nothing else
+// (an edge over a solid interior): the list [f, solid] resolved as the
+// loop of resolve_column would, with the solid fragment made on the stack
+// instead of in the line's pool and the list. False, having done nothing,
+// for any other order or for fragments that inserting would change.
+bool edge_over_solid(fragment* f, span* s, float z, unsigned char* out, short composite) {
+  if (px_state.ranges_changed || f->buddy || needs_depth_at_centroid(f) ||
+      !key_after(z, s->object, f->z, f->object) || f->zmax != f->z || f->zmin != f->z || z != z)
+    return false;
+  fragment solid;
+  init_full_fragment(&solid, s, z);
+  solid.next = nullptr;
+  solid.buddy = nullptr;
+  f->next = nullptr;
+  precombine_buddies(f, composite);
+  if (!(fragment_area(f) > 0.999f && !transparent(f))) {
+    precombine_buddies(&solid, composite);
+    combine(f, &solid);
+  }
+  write_pixel(f, out, out, composite);
+  return true;
+}
+
 // One column that holds fragments or a solid column, resolved into out.
 // `written` is the span whose solid bytes `written_bytes` hold, while
 // R_State is as writing them left it.
@@ -1346,6 +1372,12 @@ namespace {
   px_state.px = x + 0.5;
   R_State[R_X] = px_state.px;
   R_State[R_Y] = px_state.py;
+  if (solid_span && pending && !lists[x] &&
+      edge_over_solid(pending, solid_span, solid[x].z, out + 4 * x, composite)) {
+    solid[x].owner = nullptr;
+    pendings[x] = nullptr;
+    return;
+  }
   if (solid_span) make_solid_real(x);
   pendings[x] = nullptr;
   fragment* list = insert_fragment(pending, lists[x]);
@@ -1354,10 +1386,10 @@ namespace {
   fragment* a;
   if (!px_state.complex) {
     a = list;
-    precombinebuddies(a, composite);
+    precombine_buddies(a, composite);
     for (fragment* n = a->next; n; n = n->next) {
       if (fragment_area(a) > 0.999f && !transparent(a)) break;
-      precombinebuddies(n, composite);
+      precombine_buddies(n, composite);
       combine(a, n);
     }
   } else {

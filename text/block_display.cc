@@ -376,7 +376,8 @@ int mark_block(object* self, bool on) {
   object* l = nullptr;
   send_message(self, kMsgBlockFirstLetter, nullptr, &l);
   while (l) {
-    l->flags = on ? l->flags | kFlagMarked : l->flags & static_cast<uint16_t>(~kFlagMarked);
+    if (on) mark_object(l);
+    else l->flags &= static_cast<uint16_t>(~kFlagMarked);
     send_message(self, kMsgBlockNextLetter, nullptr, &l);
   }
   return 0;

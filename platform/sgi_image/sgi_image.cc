@@ -165,7 +165,13 @@ size_t encode_row(const uint16_t* in, size_t n, uint8_t* out) {
       i += todo;
     }
     if (i >= n) break;
+    // Runs (a frame's background) are passed four samples a compare.
     size_t k = i;
+    const uint64_t four = uint64_t(in[i]) * 0x0001000100010001ull;
+    for (uint64_t at; k + 4 <= n; k += 4) {
+      std::memcpy(&at, in + k, sizeof at);
+      if (at != four) break;
+    }
     while (k < n && in[k] == in[i]) ++k;
     while (i < k) {
       size_t todo = std::min(kMaxPacket, k - i);

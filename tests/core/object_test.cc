@@ -284,6 +284,43 @@ TEST_F(Sets, FlagQueryAndMovesInTheLiveList) {
   EXPECT_EQ(walk(s), (std::vector<object*>{a, b, c}));
 }
 
+TEST_F(Sets, ClearingMarksReachesEveryMarkedObjectAndNothingElse) {
+  set* s = create_set(sizeof(thing), 4, 4, cls);
+  set* other = create_set(sizeof(thing), 4, 4, cls);
+  std::vector<object*> made;
+  for (int i = 0; i < 10; ++i) made.push_back(create_object(s));
+  object* elsewhere = create_object(other);
+  mark_object(elsewhere);
+  for (object* o : made) o->flags |= kFlagVisible;
+  for (int i : {1, 4, 7}) mark_object(made[i]);
+  // Unmarked by hand and marked again many times over: far more notes than
+  // the set has objects, which must not lose the other marks.
+  for (int k = 0; k < 1000; ++k) {
+    made[4]->flags &= static_cast<uint16_t>(~kFlagMarked);
+    mark_object(made[4]);
+    mark_object(made[1]);  // already marked: noted once
+  }
+  // A marked object deleted and its slot made again starts unmarked, and a
+  // mark made after is cleared with the others.
+  delete_object(made[7]);
+  object* again = create_object(s);
+  ASSERT_EQ(again, made[7]);
+  EXPECT_EQ(again->flags & kFlagMarked, 0);
+  again->flags |= kFlagVisible;
+  mark_object(made[9]);
+  clear_marks(s);
+  for (object* o : made) {
+    EXPECT_EQ(o->flags & kFlagMarked, 0);
+    EXPECT_TRUE(o->flags & kFlagVisible) << "other flags stay";
+  }
+  EXPECT_TRUE(elsewhere->flags & kFlagMarked) << "another set's marks stay";
+  mark_object(made[2]);
+  clear_marks(s);
+  EXPECT_EQ(made[2]->flags & kFlagMarked, 0) << "the set marks and clears again after a clear";
+  clear_marks(nullptr);
+  mark_object(nullptr);
+}
+
 TEST_F(Sets, DeleteSetDestroysEveryObjectThroughItsClass) {
   cls->slots[1] = record_destroy;
   set* s = create_set(sizeof(thing), 2, 1, cls);

@@ -15,7 +15,7 @@ namespace {
 
 using namespace layout;
 
-void flag(letter* l) { l->base.header.flags |= kFlagMarked; }
+void flag(letter* l) { mark_object(&l->base.header); }
 int live(set* s) {
   int n = 0;
   for (object* o = s->live; o; o = o->next) ++n;

@@ -5,6 +5,7 @@
 #include "letters/services.h"
 #include "text/block_agent.h"
 #include "titler/draw_fixture.h"
+#include "titler/tools/margins.h"
 #include "widgets/classes/widgets.h"
 
 namespace orvane::drawtest {
@@ -76,6 +77,32 @@ TEST_F(EditDraw, QuickPathDrawsEachVisibleLetterWhileTheFullRedrawReplaysTheBloc
   send_message(&letters[4]->base.header, kMsgSetPosition, nullptr, &far);
   titler_draw_edit_window_raw(&t);
   EXPECT_EQ(counter.taken(), 4);
+
+  // The view scrolled to it: that letter alone is drawn, and its agent picks
+  // where it now shows; scrolled back, the others are drawn again and it is
+  // hidden.
+  agent* far_agent = nullptr;
+  for (demon* k = ed->first_kid; k; k = k->next_sibling)
+    if (static_cast<agent*>(k)->target == &letters[4]->base.header) far_agent = static_cast<agent*>(k);
+  ASSERT_NE(far_agent, nullptr);
+  const vector home = cam->base.position;
+  vector there = home;
+  there.x = 5000 + kW / 2 - 100;
+  send_message(&cam->base.header, kMsgSetPosition, nullptr, &there);
+  titler_draw_edit_window_raw(&t);
+  EXPECT_EQ(counter.taken(), 1);
+  EXPECT_TRUE(far_agent->flags & kFlagVisible);
+  extent e;
+  send_message(&letters[4]->base.header, kMsgGetExtent, nullptr, &e);
+  int x, y;
+  window_pixel(e.min_x, e.min_y, &x, &y);
+  EXPECT_NEAR(far_agent->box[0], x + window->box[0], 1);
+  EXPECT_NEAR(far_agent->box[1], y + window->box[1], 1);
+  vector back = home;
+  send_message(&cam->base.header, kMsgSetPosition, nullptr, &back);
+  titler_draw_edit_window_raw(&t);
+  EXPECT_EQ(counter.taken(), 4);
+  EXPECT_FALSE(far_agent->flags & kFlagVisible);
 }
 
 TEST_F(EditDraw, BothDrawsLeaveTheFullPictureAndTheToolsInTheOverlay) {
@@ -95,6 +122,50 @@ TEST_F(EditDraw, BothDrawsLeaveTheFullPictureAndTheToolsInTheOverlay) {
   int x, y;
   window_pixel(t.insertion_point.x, t.insertion_point.y + kPointSize / 2, &x, &y);
   EXPECT_EQ(overlay_at(x, y), 2) << "the marker";
+}
+
+TEST_F(EditDraw, TheQuickRedrawDrawsEachBlocksMarginsAtThatBlocksHeight) {
+  // A second block, lower and narrower than the fixture's.
+  const vector low = {100, 30, 0};
+  text_block* other = create_text_block(nullptr, nullptr, attribute->font, nullptr, &low, 90, 270, 0, attribute);
+  text_line* low_line = create_text_line(nullptr, nullptr, &other->base.base, &low, nullptr);
+  send_message(&other->base.base.header, kMsgInsert, nullptr, low_line);
+  letter* a = create_letter(nullptr, 'A', &low_line->base.base, &low, nullptr);
+  send_message(&low_line->base.base.header, kMsgInsert, nullptr, a);
+  for (text_block* b : {block, other}) {
+    titler_fill_margin_hooks(reinterpret_cast<generic_object3d*>(b->left_margin));
+    titler_fill_margin_hooks(reinterpret_cast<generic_object3d*>(b->right_margin));
+  }
+  titler_draw_edit_window_raw(&t);
+  gl_set_win(window->window);
+  auto pixel = [](int x, int y) {
+    uint8_t p[4] = {};
+    gfx::lrectread(x, y, x, y, p);
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+  };
+  // Whether a row near world height wy, at world x wx, shows a line.
+  auto lit_near = [&](float wx, float wy) {
+    int x, y;
+    window_pixel(wx, wy, &x, &y);
+    int ex, ey;
+    window_pixel(kW / 2.0f, 230, &ex, &ey);  // above both blocks: empty
+    const uint32_t empty = pixel(ex, ey);
+    for (int dy = -1; dy <= 1; ++dy)
+      if (pixel(x, y + dy) != empty) return true;
+    return false;
+  };
+  for (text_block* b : {block, other}) {
+    extent e;
+    send_message(&b->base.base.header, kMsgGetExtent, nullptr, &e);
+    const float middle = (e.min_x + e.max_x) / 2;
+    EXPECT_TRUE(lit_near(middle, e.max_y)) << "the top of the block at x " << middle;
+    EXPECT_TRUE(lit_near(middle, e.min_y)) << "the bottom of the block at x " << middle;
+  }
+  extent high, lower;
+  send_message(&block->base.base.header, kMsgGetExtent, nullptr, &high);
+  send_message(&other->base.base.header, kMsgGetExtent, nullptr, &lower);
+  EXPECT_FALSE(lit_near(180, (high.min_y + lower.max_y) / 2)) << "nothing between the blocks";
+  send_message(&other->base.base.header, kMsgDestroy);
 }
 
 TEST_F(EditDraw, AnEmptyTitleMovesTheInsertionPointToTheCurrentLine) {

@@ -86,7 +86,7 @@ TEST_F(Marker, FlaggingFollowsTheMarksOrTheSelectedBlocks) {
       {"block level, not selected", 1, 1, 3, false, {false, false, false, false, false}},
   };
   for (const row& r : rows) {
-    letters[0]->base.header.flags |= kFlagMarked;  // stale flags are cleared first
+    mark_object(&letters[0]->base.header);  // a stale mark is cleared first
     t.select_level = r.level;
     t.mark_first = r.first < 0 ? nullptr : letters[r.first];
     t.mark_last = r.last < 0 ? nullptr : letters[r.last];

@@ -32,7 +32,7 @@ using namespace layout;
 namespace {
 
 bool flagged(const object* o) { return o && (o->flags & kFlagMarked); }
-void flag(object* o) { o->flags |= kFlagMarked; }
+void flag(object* o) { mark_object(o); }
 void unflag(object* o) { o->flags &= static_cast<uint16_t>(~kFlagMarked); }
 
 template <typename T, typename F>
@@ -135,10 +135,9 @@ void copy_part(surface* to, const surface& from, int part) {
 
 void titler_clear_assign_flags(titler* t) {
   if (!t) return;
-  // Swept in memory order: the editor clears on every key, over every letter.
-  for (set* s : {t->letter_set, t->attribute_set}) sweep_live_objects(s, [](object* o, void*) {
-      if (flagged(o)) unflag(o);  // unwritten, an unflagged object's memory stays clean
-    });
+  // The editor clears on every key: only what was marked since is visited.
+  clear_marks(t->letter_set);
+  clear_marks(t->attribute_set);
 }
 
 void titler_make_unique_attributes(titler* t, int kind) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "core/event_loop.h"
 #include "core/generic_demon.h"
@@ -89,23 +90,20 @@ int titler_draw_edit_window(object* o, void* sender, void* record, void*) {
 
 void titler_draw_edit_window_raw(titler* t) {
   if (!t || !t->edit_camera || !t->edit_camera->view.device) return;
-  titler_set_agents(t);
+  // The agents left in view, found by the one walk that sets every box.
+  std::vector<demon*> shown;
+  titler_set_agents(t, &shown);
   fix_insertion_point(t);
   camera* c = t->edit_camera;
   begin_back_buffer_view(c);
-  for (object* o = t->block_set ? t->block_set->live : nullptr; o; o = o->next) {
-    auto* b = reinterpret_cast<text_block*>(o);
-    draw_object(b->left_margin, c);
-    draw_object(b->right_margin, c);
-  }
+  for (object* o = t->block_set ? t->block_set->live : nullptr; o; o = o->next)
+    titler_draw_block_margins(reinterpret_cast<text_block*>(o), nullptr, c);
   c->view.device->set_draw_value(135);
-  if (t->event_demon)
-    for (demon* k = t->event_demon->first_kid; k; k = k->next_sibling) {
-      if (!(k->flags & kFlagVisible) || inq_agent_type(k) != 1) continue;
-      object* target = nullptr;
-      send_message(k, kMsgAgentGetObject, nullptr, &target);
-      draw_object(target, c);
-    }
+  for (demon* k : shown) {
+    object* target = nullptr;
+    send_message(k, kMsgAgentGetObject, nullptr, &target);
+    draw_object(target, c);
+  }
   gl_flip_buffers();
   gl_set_the_planes(4);
   draw_tools(t, c);

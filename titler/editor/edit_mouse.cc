@@ -404,11 +404,16 @@ int titler_inside_edit_window(titler* t) {
   return inside_edit_window(t, at);
 }
 
-void titler_set_agents(titler* t) {
+void titler_set_agents(titler* t) { titler_set_agents(t, nullptr); }
+
+void titler_set_agents(titler* t, std::vector<demon*>* shown) {
   if (!t) return;
   if (t->event_demon)
-    for (demon* k = t->event_demon->first_kid; k; k = k->next_sibling)
-      if (inq_agent_type(k) == 1) set_box(k);
+    for (demon* k = t->event_demon->first_kid; k; k = k->next_sibling) {
+      if (inq_agent_type(k) != 1) continue;
+      set_box(k);
+      if (shown && (k->flags & kFlagVisible)) shown->push_back(k);
+    }
   if (t->marker_agent) set_box(t->marker_agent);
 }
 

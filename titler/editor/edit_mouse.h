@@ -3,12 +3,14 @@
 // drag, selecting blocks, entering and leaving the edit area, whether a
 // point lies inside it, and the agents of the current block's letters.
 #include <cstdint>
+#include <vector>
 
 namespace orvane {
 
 struct titler;
 struct text_line;
 struct object;
+struct demon;
 
 // The titler of an event-demon procedure: the user word of the event
 // demon's grandparent, the view window.
@@ -26,6 +28,9 @@ int titler_box_out(object* event_demon, void* sender, void* record, void* extra 
 int inside_edit_window(titler* t, const int16_t point[2]);
 int titler_inside_edit_window(titler* t);
 void titler_set_agents(titler* t);
+// As above, also listing in `shown`, in the agents' order, the letter
+// agents (type 1) left visible.
+void titler_set_agents(titler* t, std::vector<demon*>* shown);
 void titler_set_agents_line(titler* t, text_line* line);
 
 }  // namespace orvane

@@ -37,7 +37,7 @@ generic_demon* drags(titler* t) { return static_cast<generic_demon*>(t->event_de
 letter* marker_letter(titler* t) { return reinterpret_cast<letter*>(t->marker_object); }
 float min_x(letter* l) { return bounds(obj(l)).min_x; }
 float max_x(letter* l) { return bounds(obj(l)).max_x; }
-void flag(letter* l) { l->base.header.flags |= kFlagMarked; }
+void flag(letter* l) { mark_object(&l->base.header); }
 void unflag(letter* l) { l->base.header.flags &= static_cast<uint16_t>(~kFlagMarked); }
 
 void margins_message(text_block* b, int code, camera* c) {

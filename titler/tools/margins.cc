@@ -35,6 +35,23 @@ constexpr int kReformatNotice = 300;
 // a click: this records whether the margin really moved.
 bool margin_moved = false;
 
+// While both margins of one block are drawn, the block's extent, asked for
+// at most once: it walks every letter of the block.
+struct shared_extent {
+  const text_block* block = nullptr;
+  bool known = false;
+  extent e = {};
+} sharing;
+
+extent block_extent(text_block* b) {
+  if (b != sharing.block) return bounds(obj(b));
+  if (!sharing.known) {
+    sharing.e = bounds(obj(b));
+    sharing.known = true;
+  }
+  return sharing.e;
+}
+
 text_block* block_of_margin(generic_object3d* m) {
   return m ? reinterpret_cast<text_block*>(m->base.parent) : nullptr;
 }
@@ -102,7 +119,7 @@ void titler_margin_erase(generic_object3d* m, camera* s, camera* d) { titler_mar
 void titler_margin_display(generic_object3d* m, camera* set_up, camera* draw_with, int kind) {
   text_block* b = block_of_margin(m);
   if (!b || (obj(b)->flags & kFlagMarginsHidden) || !draw_with) return;
-  extent e = m->base.header.flags & kMarginFrozen ? m->base.bounds : bounds(obj(b));
+  extent e = m->base.header.flags & kMarginFrozen ? m->base.bounds : block_extent(b);
   const float x = margin_x(&m->base);
   virtual_device* d = draw_with->view.device;
   begin_camera_view(set_up, false);
@@ -284,11 +301,18 @@ void titler_toggle_margins(titler* t) {
   redraw(t);
 }
 
+void titler_draw_block_margins(text_block* b, camera* set_up, camera* draw_with) {
+  if (!b) return;
+  sharing = {b, false, {}};
+  if (b->left_margin) send_message(&b->left_margin->header, kMsgDraw, set_up, draw_with);
+  if (b->right_margin) send_message(&b->right_margin->header, kMsgDraw, set_up, draw_with);
+  sharing = {};
+}
+
 void titler_draw_margins(titler* t) {
   if (!t->show_margins || !t->keyboard_mode) return;
   if (text_block* b = t->current_block) {
-    send_message(&b->left_margin->header, kMsgDraw, nullptr, t->edit_camera);
-    send_message(&b->right_margin->header, kMsgDraw, nullptr, t->edit_camera);
+    titler_draw_block_margins(b, nullptr, t->edit_camera);
     return;
   }
   camera* c = t->edit_camera;

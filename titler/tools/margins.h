@@ -34,6 +34,9 @@ float titler_left_margin(titler* t);
 float titler_right_margin(titler* t);
 void titler_toggle_margins(titler* t);
 void titler_draw_margins(titler* t);
+// Draws a block's two margins (through their own drawing words) asking for
+// the block's extent once for both.
+void titler_draw_block_margins(text_block* b, camera* set_up, camera* draw_with);
 text_line* titler_closest_line_block(titler* t);
 int titler_num_chars_block(titler* t);
 float titler_max_letter_thick(titler* t);

@@ -199,7 +199,7 @@ void titler_flag_objects(titler* t) {
   titler_get_marker_in_letter(t);
   auto flag = [](letter* l) {
     if (!flagged(l)) flagged_now.push_back(l);
-    l->base.header.flags |= kFlagMarked;
+    mark_object(&l->base.header);
   };
   if (t->select_level == 0) {
     if (t->mark_first && t->mark_last && t->mark_first != t->mark_last) {
