@@ -3,11 +3,12 @@
 # UndefinedBehaviorSanitizer in build-asan/, and runs every test headless;
 # runs the fast test binaries once more, each whole in one process with its
 # cases shuffled (seed 1 unless ORVANE_TEST_SEED=<seed> names another; the
-# seed is printed), and the editor's and the database's tests shuffled in
-# shards of one process each; then builds the threaded render tests alone
-# (the worker pool, the scanline renderer's bands, channels read on the
-# workers, the mesher on the workers, the soft shadow's rows and whole renders
-# on 1, 4 and 16 workers) with ThreadSanitizer in build-tsan/ and runs them.
+# seed is printed), and the editor's, the database's and the render tests
+# shuffled in shards of one process each; then builds the threaded render
+# tests alone (the worker pool, the scanline renderer's bands, channels read
+# on the workers, the mesher on the workers, the soft shadow's rows and whole
+# renders on 1, 4 and 16 workers) with ThreadSanitizer in build-tsan/ and
+# runs them.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/setup-debian.sh
@@ -43,8 +44,8 @@ shuffled() {
 export -f shuffled
 export seed
 {
-  printf '%s\n' 'titler_tests 0 3' 'titler_tests 1 3' 'titler_tests 2 3' 'database_tests 0 2' 'database_tests 1 2' \
-    program_tests
+  printf '%s\n' 'render_output_tests 0 2' 'render_output_tests 1 2' 'titler_tests 0 3' 'titler_tests 1 3' \
+    'titler_tests 2 3' 'database_tests 0 2' 'database_tests 1 2' program_tests
   printf '%s\n' core_tests core_e2e_tests gfx_tests screen_tests fm_tests sgi_image_tests image_tests \
     window_machine_tests scene_tests scene_render_tests scene_ui_tests scene_e2e_tests letters_tests \
     text_style_tests warp_tests text_tests text_e2e_tests converters_tests widgets_tests output_format_tests \

@@ -3,8 +3,10 @@
 // owner (a letter) and one slot (which of its meshes), kept and added again
 // when a later call's inputs are the same bit for bit. The key holds every
 // input the mesh reads: the arrays by content, the matrix, rectangle, width,
-// depth and up vector, the bevelling switch, the mesher tolerance, the pool
-// caps and the render object's vertex layout. A kept result therefore never
+// depth and up vector, the bevelling switch, the pool caps, the render
+// object's vertex layout and, for a face that clips or a band that sets no
+// tolerance of its own, the mesher tolerance left by the mesh before (the
+// only meshes that read it). A kept result therefore never
 // goes stale whatever was edited; forgetting an owner only frees memory.
 // Nothing is kept while a font warp is installed (it reads the warp mesh)
 // or when an escape or a pool refusal cut the mesh short.

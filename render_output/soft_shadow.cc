@@ -701,18 +701,10 @@ void get_roi_bag(r_object* objects, int count, ImageBounds* out, const ImageBoun
   if (!out) return;
   *out = ImageBounds{0, 0, 0, 0};
   if (!objects || count <= 0 || !size) return;
-  bool any = false;
-  int64_t min_x = 0, max_x = 0, min_y = 0, max_y = 0;
-  auto whole = [](float v) {  // truncated toward zero, kept far inside int64
-    return static_cast<int64_t>(std::clamp(static_cast<double>(v), -1e12, 1e12));
-  };
-  for (int i = 0; i < count; ++i) {
-    const r_object& o = objects[i];
-    if (!o.vertices || o.floats_per_vertex < 2) continue;
-    for (int v = 0; v < o.vertex_count; ++v) {
-      const float* p = o.vertices + static_cast<size_t>(v) * o.floats_per_vertex;
-      if (!std::isfinite(p[0]) || !std::isfinite(p[1])) continue;
-      const int64_t x = whole(p[0]), y = whole(p[1]);
+  struct box {
+    bool any = false;
+    int64_t min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+    void add(int64_t x, int64_t y) {
       if (!any) {
         min_x = max_x = x;
         min_y = max_y = y;
@@ -722,8 +714,29 @@ void get_roi_bag(r_object* objects, int count, ImageBounds* out, const ImageBoun
         min_y = std::min(min_y, y), max_y = std::max(max_y, y);
       }
     }
-  }
-  if (!any) return;
+  };
+  auto whole = [](float v) {  // truncated toward zero, kept far inside int64
+    return static_cast<int64_t>(std::clamp(static_cast<double>(v), -1e12, 1e12));
+  };
+  // Each object's box on the workers, then the boxes together here.
+  std::vector<box> boxes(static_cast<size_t>(count));
+  work_pool_run(count, [&](int i) {
+    const r_object& o = objects[i];
+    if (!o.vertices || o.floats_per_vertex < 2) return;
+    box& b = boxes[static_cast<size_t>(i)];
+    for (int v = 0; v < o.vertex_count; ++v) {
+      const float* p = o.vertices + static_cast<size_t>(v) * o.floats_per_vertex;
+      if (std::isfinite(p[0]) && std::isfinite(p[1])) b.add(whole(p[0]), whole(p[1]));
+    }
+  });
+  box all;
+  for (const box& b : boxes)
+    if (b.any) {
+      all.add(b.min_x, b.min_y);
+      all.add(b.max_x, b.max_y);
+    }
+  if (!all.any) return;
+  const int64_t min_x = all.min_x, max_x = all.max_x, min_y = all.min_y, max_y = all.max_y;
   const int64_t x_end = static_cast<int64_t>(size->x0) + size->width;
   const int64_t y_end = static_cast<int64_t>(size->y0) + size->height;
   const int64_t x0 = std::max<int64_t>(0, min_x - margin), y0 = std::max<int64_t>(0, min_y - margin);

@@ -100,6 +100,7 @@ inline std::vector<heard> take_log() {
 class ToolkitTest : public testing::Test {
  protected:
   void SetUp() override {
+    kept_input = gl_input;
     gfx::reset();
     // Simulated real time: timers only tick while a blocking read sleeps.
     gfx_now = 0;
@@ -139,6 +140,9 @@ class ToolkitTest : public testing::Test {
     gfx::reset();
     gfx::settings().clock_us = nullptr;
     gfx::settings().sleep_us = nullptr;
+    // The input as the case found it: a played file's modifiers and
+    // buttons (rec_ctrl and the like) would otherwise reach the next suite.
+    gl_input = kept_input;
   }
 
   static void reset_input() {
@@ -194,6 +198,7 @@ class ToolkitTest : public testing::Test {
   static int64_t fake_clock() { return clock_now; }
 
   demon* god = nullptr;
+  input_state kept_input{};
   static inline set* demon_set = nullptr;
   static inline set* generic_set = nullptr;
   static inline set* window_set = nullptr;

@@ -617,6 +617,77 @@ TEST(BevelWalk, SameTrianglesAsTheWalkThroughEveryNode) {
     }
 }
 
+// The tolerance the mesh before left enters a key only where the mesh reads
+// it: a face that clips. A face inside the view and a band (which sets its
+// own) are found again under another tolerance, add what meshing anew adds
+// and leave the tolerance a real mesh would leave.
+TEST(KeptMeshes, OnlyAMeshThatReadsTheLeftToleranceIsKeyedOnIt) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
+  character* c = glyph("NimbusRoman-Regular", "/g");
+  ASSERT_NE(c, nullptr);
+  const band_input in = band_of(*c, -stem / 3);
+  placement at;
+  at.angle = 0.3, at.scale = 0.21, at.dx = 40, at.dy = 30;
+  float m[16];
+  at.matrix(m);
+  const extent whole{-2000, -2000, 0, 4000, 4000, 0};
+  const extent cutting{30, 25, 0, 120, 140, 0};
+  const int owner = 0;
+  struct made {
+    std::vector<float> floats;
+    std::vector<int32_t> corners;
+    float tolerance;
+    bool operator==(const made&) const = default;
+  };
+  auto mesh = [&](bool kept, bool band, const extent& view, float left) {
+    rewind_pools_to_start();
+    mesher_tolerance = left;
+    open_shaded_object();
+    r_object* o = r_get_curr_object();
+    if (!band && kept) kept_clipped_triangle_mesh(&owner, kept_fill_face, c->triangles, m, &view);
+    if (!band && !kept) accumulate_clipped_triangle_mesh(c->triangles, m, &view);
+    if (band && kept)
+      kept_clipped_outline_triangle_mesh(&owner, kept_band, in.vertices.data(), int(in.vertices.size()),
+                                         in.loops.data(), int(in.loops.size()), in.offsets.data(),
+                                         in.colours.data(), in.normals.data(), m, &view, -stem / 3, 7, nullptr);
+    if (band && !kept)
+      accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
+                                               int(in.loops.size()), in.offsets.data(), in.colours.data(),
+                                               in.normals.data(), m, &view, -stem / 3, 7, nullptr);
+    o = r_get_curr_object();
+    made out;
+    out.floats.assign(o->vertices, o->vertices + size_t(o->vertex_count) * size_t(o->floats_per_vertex));
+    for (int t = 0; t < o->triangle_count; ++t)
+      for (const r_corner& k : o->triangles[t].corners) out.corners.push_back(k.offset);
+    out.tolerance = mesher_tolerance;
+    r_destroy_object_bag();
+    return out;
+  };
+  struct tolerance_case {
+    const char* name;
+    bool band;
+    const extent* view;
+    bool keyed;  // a second tolerance misses
+  };
+  const tolerance_case cases[] = {
+      {"face inside the view", false, &whole, false},
+      {"face the view cuts", false, &cutting, true},
+      {"band", true, &whole, false},
+  };
+  set_bevelling(255);
+  for (const tolerance_case& k : cases) {
+    SCOPED_TRACE(k.name);
+    forget_all_kept_meshes();
+    mesh(true, k.band, *k.view, 5e-6f);
+    const kept_mesh_stats first = get_kept_mesh_stats();
+    const made again = mesh(true, k.band, *k.view, 0.02f);
+    EXPECT_EQ(get_kept_mesh_stats().misses, first.misses + (k.keyed ? 1 : 0));
+    EXPECT_TRUE(again == mesh(false, k.band, *k.view, 0.02f));
+    EXPECT_FALSE(again.corners.empty());
+  }
+  set_bevelling(0);
+}
+
 TEST(KeptMeshes, AddAgainExactlyWhatTheMeshAdds) {
   if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
   character* c = glyph("NimbusRoman-Regular", "/g");

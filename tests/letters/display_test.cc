@@ -4,7 +4,8 @@
 // run
 //   ORVANE_UPDATE_GOLDENS=1 build-asan/tests/letters_tests --gtest_filter='LetterDisplay*'
 // and look at each picture before committing it. A mismatch leaves the
-// picture made in /tmp/<name>.made.png.
+// picture made as <name>.made.png in a folder of its own under TMPDIR (or
+// /tmp), which the failure names.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,7 +36,12 @@ using namespace testing_fixtures;
 void expect_golden(const std::string& name, const std::string& made) {
   ASSERT_FALSE(made.empty()) << name << ": no snapshot";
   const std::string path = std::string(ORVANE_SOURCE_DIR) + "/tests/letters/data/display/" + name + ".png";
-  EXPECT_TRUE(golden::bytes_match(made, path, "/tmp/" + name + ".made.png"));
+  if (golden::bytes_match(made, path)) return;
+  // A folder of its own: runs side by side keep their pictures apart.
+  const char* base = std::getenv("TMPDIR");
+  std::string folder = std::string(base && *base ? base : "/tmp") + "/orvane-display-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr) << folder;
+  EXPECT_TRUE(golden::bytes_match(made, path, folder + "/" + name + ".made.png"));
 }
 
 void set_corners(surface_color& c) {

@@ -33,15 +33,17 @@ TEST(ProgramOutside, TheWindowShowsTheScreenAfterTheDemo) {
   char name[] = "/tmp/orvane-outside-XXXXXX";
   ASSERT_NE(mkdtemp(name), nullptr);
   const std::string dir = name, shot = dir + "/demo.png", grab = dir + "/grab.png";
-  setenv("DISPLAY", server.display.c_str(), 1);
-  setenv("ORVANE_DISPLAY", "window", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  setenv("ORVANE_FONT_DIR", ORVANE_TEST_FONT_DIR, 1);
-  setenv("ORVANE_DEFAULT_FONT", "NimbusRoman-Regular", 1);
-  setenv("ORVANE_TEMP_DIR", dir.c_str(), 1);
-  setenv("ORVANE_SNAPSHOT", shot.c_str(), 1);
+  // The settings go to the program alone, not to the cases after this one.
+  const std::vector<std::string> settings = {"DISPLAY=" + server.display,
+                                             "ORVANE_DISPLAY=window",
+                                             "SDL_RENDER_DRIVER=software",
+                                             "ORVANE_FONT_DIR=" ORVANE_TEST_FONT_DIR,
+                                             "ORVANE_DEFAULT_FONT=NimbusRoman-Regular",
+                                             "ORVANE_TEMP_DIR=" + dir,
+                                             "ORVANE_SNAPSHOT=" + shot};
   outside::child program;
-  program.pid = outside::spawn({ORVANE_BIN_DIR "/orvane", "-p", ORVANE_SOURCE_DIR "/program/demo/demo.play"}, nullptr);
+  program.pid = outside::spawn_with({ORVANE_BIN_DIR "/orvane", "-p", ORVANE_SOURCE_DIR "/program/demo/demo.play"},
+                                    settings, nullptr);
   ASSERT_GT(program.pid, 0);
 
   int w1 = 0, h1 = 0;
@@ -80,18 +82,18 @@ TEST(ProgramOutside, SigtermEndsTheWindowedProgramWithoutAQuestion) {
   char name[] = "/tmp/orvane-outside-XXXXXX";
   ASSERT_NE(mkdtemp(name), nullptr);
   const std::string dir = name;
-  setenv("DISPLAY", server.display.c_str(), 1);
-  setenv("ORVANE_DISPLAY", "window", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  setenv("ORVANE_FONT_DIR", ORVANE_TEST_FONT_DIR, 1);
-  setenv("ORVANE_DEFAULT_FONT", "NimbusRoman-Regular", 1);
-  setenv("ORVANE_TEMP_DIR", dir.c_str(), 1);
-  unsetenv("ORVANE_SNAPSHOT");
   // SDL's D-Bus connection is never freed; the leak check of the program's
   // own memory runs headless.
-  setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+  const std::vector<std::string> settings = {"DISPLAY=" + server.display,
+                                             "ORVANE_DISPLAY=window",
+                                             "SDL_RENDER_DRIVER=software",
+                                             "ORVANE_FONT_DIR=" ORVANE_TEST_FONT_DIR,
+                                             "ORVANE_DEFAULT_FONT=NimbusRoman-Regular",
+                                             "ORVANE_TEMP_DIR=" + dir,
+                                             "ORVANE_SNAPSHOT",
+                                             "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
   outside::child program;
-  program.pid = outside::spawn({ORVANE_BIN_DIR "/orvane"}, nullptr);
+  program.pid = outside::spawn_with({ORVANE_BIN_DIR "/orvane"}, settings, nullptr);
   ASSERT_GT(program.pid, 0);
   // The clear database is written last at start-up.
   const std::string clear_db = dir + "/orvane-" + std::to_string(getuid()) + "/clear_db.tle";
@@ -128,26 +130,26 @@ TEST(ProgramOutside, ThePlayerEndsOnEscapeWhenItsFramesRunLate) {
     const std::string words = frame, colour = words.substr(0, words.find(' '));
     ASSERT_EQ(outside::run({convert, "-size", "320x240", "xc:" + colour, dir + "/" + words.substr(words.find(' ') + 1)}), 0);
   }
-  setenv("DISPLAY", server.display.c_str(), 1);
-  setenv("ORVANE_DISPLAY", "window", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+  const std::vector<std::string> on_x = {"DISPLAY=" + server.display};
   const std::string printed = dir + "/printed.txt";
   outside::child player;
-  player.pid = outside::spawn({ORVANE_BIN_DIR "/orvane_player", "-rate", "1000", dir + "/f1.tga"}, printed.c_str());
+  player.pid = outside::spawn_with({ORVANE_BIN_DIR "/orvane_player", "-rate", "1000", dir + "/f1.tga"},
+                                   {"DISPLAY=" + server.display, "ORVANE_DISPLAY=window", "SDL_RENDER_DRIVER=software",
+                                    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                                   printed.c_str());
   ASSERT_GT(player.pid, 0);
   bool shown = false;
   for (int waited = 0; waited < 20000 && !shown; waited += 200) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    shown = outside::run({xdotool, "search", "--onlyvisible", "--name", "orvane"}) == 0;
+    shown = outside::run_with({xdotool, "search", "--onlyvisible", "--name", "orvane"}, on_x) == 0;
   }
   ASSERT_TRUE(shown) << "no player window";
   // The window opens in the middle of the screen; the keys go where the
   // pointer is.
-  ASSERT_EQ(outside::run({xdotool, "mousemove", "638", "510"}), 0);
-  ASSERT_EQ(outside::run({xdotool, "mousemove", "640", "512"}), 0);
+  ASSERT_EQ(outside::run_with({xdotool, "mousemove", "638", "510"}, on_x), 0);
+  ASSERT_EQ(outside::run_with({xdotool, "mousemove", "640", "512"}, on_x), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_EQ(outside::run({xdotool, "key", "Escape"}), 0);
+  ASSERT_EQ(outside::run_with({xdotool, "key", "Escape"}, on_x), 0);
   int status = -1;
   pid_t ended = 0;
   for (int waited = 0; waited < 10000 && ended == 0; waited += 50) {
@@ -204,9 +206,9 @@ class LiveInput : public testing::Test {
   void start_live(const std::string& events, const char* cwd = nullptr) {
     const std::string file = dir + "/live.play";
     golden::spit(file, events);
-    std::vector<std::string> env = settings(shot, true);
-    for (const std::string& e : env) setenv(e.substr(0, e.find('=')).c_str(), e.substr(e.find('=') + 1).c_str(), 1);
-    program.pid = outside::spawn({ORVANE_BIN_DIR "/orvane", "-p", file, "-r", record}, nullptr, cwd);
+    // The settings go to the program alone, not to the cases after this one.
+    program.pid = outside::spawn_with({ORVANE_BIN_DIR "/orvane", "-p", file, "-r", record}, settings(shot, true), nullptr,
+                                      cwd);
     ASSERT_GT(program.pid, 0);
     struct stat st;
     for (int waited = 0; waited < 120000 && stat(shot.c_str(), &st) != 0; waited += 100)
@@ -226,7 +228,7 @@ class LiveInput : public testing::Test {
   void xdo(const std::vector<std::string>& args, int settle_ms = 250) {
     std::vector<std::string> full = {xdotool};
     full.insert(full.end(), args.begin(), args.end());
-    ASSERT_EQ(outside::run(full), 0);
+    ASSERT_EQ(outside::run_with(full, {"DISPLAY=" + server.display}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
   }
   // One move straight onto the point, given back once the program read it:

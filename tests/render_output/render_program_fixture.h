@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/widget_services.h"
@@ -84,17 +85,16 @@ inline std::string slurp(const std::string& path) {
   return out;
 }
 
+// The names in the folder, sorted, without hidden ones; none for a folder
+// that cannot be read.
 inline std::vector<std::string> files_in(const std::string& dir) {
   std::vector<std::string> names;
-  if (std::FILE* p = popen(("ls -1 '" + dir + "'").c_str(), "r")) {
-    char line[1024];
-    while (std::fgets(line, sizeof line, p)) {
-      std::string s = line;
-      if (!s.empty() && s.back() == '\n') s.pop_back();
-      names.push_back(s);
-    }
-    pclose(p);
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, failed)) {
+    std::string name = entry.path().filename().string();
+    if (name[0] != '.') names.push_back(std::move(name));
   }
+  std::sort(names.begin(), names.end());
   return names;
 }
 

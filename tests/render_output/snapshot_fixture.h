@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "render_output/render_preproc.h"
 #include "render_output/warp_image.h"
 #include "support/golden_files.h"
+#include "support/output_resolution_kept.h"
 #include "titler/editor/titler.h"
 
 namespace snapshot_test {
@@ -33,15 +35,18 @@ class ProgramTest : public testing::Test {
     ASSERT_EQ(start_typed_in_moves(text()), 0);
     t_ = the_titler;
     ASSERT_NE(t_, nullptr);
+    resolution_.emplace();
     keyframing::set_warp_mesh_on(0);
   }
   void TearDown() override {
+    resolution_.reset();
     keyframing::set_warp_mesh_on(0);
     rendering::warp_image_forget();
     rendering::render_preproc_forget();
   }
   virtual std::string text() const { return "Orv"; }
   titler* t_ = nullptr;
+  std::optional<support::output_resolution_kept> resolution_;
 };
 
 // Rows top first as bytes R, G, B, A (the image's lines are bottom first,

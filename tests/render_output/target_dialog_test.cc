@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/demon_names.h"
@@ -15,6 +16,7 @@
 #include "output_format/video_state.h"
 #include "render_output/render_panel.h"
 #include "render_output/render_setup.h"
+#include "support/output_resolution_kept.h"
 #include "titler/startup_fixture.h"
 #include "widgets/classes/widgets.h"
 
@@ -46,14 +48,17 @@ class TargetDialog : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(startup_test::start_titler(), 0);
+    resolution.emplace();
     dialog = target_window();
     ASSERT_NE(dialog, nullptr);
     // Shown as the Target label shows it: hidden fields take no typing.
     send_message(dialog, kMsgPop, inq_demon_god());
   }
+  void TearDown() override { resolution.reset(); }
   void answer(const char* yes_or_no) { send_message(dialog, kMsgSpecial, nullptr, const_cast<char*>(yes_or_no)); }
   target_state& t = patchbay.target;
   demon* dialog = nullptr;
+  std::optional<support::output_resolution_kept> resolution;
 };
 
 TEST_F(TargetDialog, EachKindAnswersWithItsLabelAndOutputResolution) {

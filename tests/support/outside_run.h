@@ -61,6 +61,45 @@ inline int run(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The test's environment with these settings ("NAME=value") in place of its
+// own values of the same names; a setting of a name alone ("NAME") leaves
+// that name out. The test's own environment stays as it is, so that what
+// one case gives its programs never reaches the next case's.
+inline std::vector<std::string> environment_with(const std::vector<std::string>& settings) {
+  std::vector<std::string> env;
+  for (const std::string& s : settings)
+    if (s.find('=') != std::string::npos) env.push_back(s);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const std::string& s : settings) replaced = replaced || s.compare(0, s.find('='), name) == 0;
+    if (!replaced) env.push_back(entry);
+  }
+  return env;
+}
+
+// As spawn, with these settings (as environment_with takes them).
+inline pid_t spawn_with(const std::vector<std::string>& args, const std::vector<std::string>& settings, const char* out,
+                        const char* cwd = nullptr) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env = environment_with(settings);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, out ? out : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  if (cwd) posix_spawn_file_actions_addchdir_np(&fa, cwd);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
 // Runs the program with these settings in place of the test's own values of
 // the same names, in the folder cwd when one is given, its standard error
 // into the file err and its standard output into the file out when they are
@@ -70,14 +109,7 @@ inline int run_with(const std::vector<std::string>& words, const std::vector<std
   std::vector<char*> argv;
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
-  std::vector<std::string> env = settings;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& s : settings) replaced = replaced || s.rfind(name, 0) == 0;
-    if (!replaced) env.push_back(entry);
-  }
+  std::vector<std::string> env = environment_with(settings);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "image/synthetic_channels.h"
 #include "letters/services.h"
 #include "startup_fixture.h"
+#include "support/output_resolution_kept.h"
 #include "text/style_keyframe.h"
 #include "text_style/text_attribute.h"
 #include "text/text_block.h"
@@ -49,10 +51,12 @@ class BackgroundDialog : public testing::Test {
     s = get_background_state();
     ASSERT_EQ(s->t, t);
     ASSERT_NE(s->color_panel, nullptr);
+    resolution.emplace();
     s->status = note_status;
     statuses.clear();
   }
   void TearDown() override {
+    resolution.reset();
     s->status = nullptr;
     titler_background_forget();
   }
@@ -63,6 +67,7 @@ class BackgroundDialog : public testing::Test {
   }
   titler* t = nullptr;
   background_state* s = nullptr;
+  std::optional<support::output_resolution_kept> resolution;
 };
 
 TEST_F(BackgroundDialog, StartUpLeavesABlackBackgroundOfTheViewSize) {
@@ -185,12 +190,20 @@ TEST_F(BackgroundDialog, AnImageOfAnotherSizeSetsTheOutputResolution) {
   gone.clear();
   titler_image_sources noting{};
   noting.delete_image = destroy_noting;
-  const titler_image_sources sources = install_titler_image_sources(noting);
-  std::vector<ImageObject*> pictures;
   titler_render_services fake{};
   fake.render_patchbay_use_input_res = input_res;
   fake.render_patchbay_get_resolution = target_res;
-  const titler_render_services before = install_titler_render_services(fake);
+  // The tables back however the case ends, so that no later case in the
+  // process draws on these stand-ins.
+  struct tables_kept {
+    titler_image_sources sources;
+    titler_render_services services;
+    ~tables_kept() {
+      install_titler_render_services(services);
+      install_titler_image_sources(sources);
+    }
+  } kept{install_titler_image_sources(noting), install_titler_render_services(fake)};
+  std::vector<ImageObject*> pictures;
   callback* cb = create_callback(nullptr, count_told, nullptr);
   add_ic(get_output_res_ic_handle(), nullptr, cb, kMsgInvoke, nullptr);
   const struct {
@@ -224,14 +237,13 @@ TEST_F(BackgroundDialog, AnImageOfAnotherSizeSetsTheOutputResolution) {
       EXPECT_EQ(view->bounds.width, vw);
     }
   }
-  install_titler_render_services(before);
+  install_titler_render_services(kept.services);
   upref_set_output_res(720, 486);
   // The image list would own what the background let go of while still in
   // use; here nothing does.
   for (ImageObject* p : pictures)
     if (p != titler_background_image() && std::find(gone.begin(), gone.end(), p) == gone.end())
       destroyImageObject(p);
-  install_titler_image_sources(sources);
 }
 
 // ---- the keyframe actions ----

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "output_format/output_resolution.h"
@@ -16,6 +17,7 @@
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "startup_fixture.h"
+#include "support/output_resolution_kept.h"
 #include "text/style_keyframe.h"
 #include "text_style/text_attribute.h"
 #include "text/text_block.h"
@@ -71,6 +73,7 @@ class Background : public testing::Test {
     ASSERT_EQ(start_titler(), 0);
     t = the_titler;
     t->keyboard_mode = 0;
+    resolution.emplace();
     upref_set_output_res(64, 48);
     deleted.clear();
     paste_holds = nullptr;
@@ -80,6 +83,7 @@ class Background : public testing::Test {
     previous_sources = install_titler_image_sources(sources);
   }
   void TearDown() override {
+    resolution.reset();
     install_titler_image_sources(previous_sources);
     for (ImageObject* i : made)
       if (i != titler_background_image()) destroyImageObject(i);
@@ -101,6 +105,7 @@ class Background : public testing::Test {
 
   titler* t = nullptr;
   titler_image_sources previous_sources{};
+  std::optional<support::output_resolution_kept> resolution;
 };
 
 TEST_F(Background, KeysAtZeroAndThirtyGiveTheBlendBetweenAndTheNearestKeyOutside) {

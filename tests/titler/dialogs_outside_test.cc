@@ -252,10 +252,6 @@ class DialogsOutside : public testing::Test {
   void start(const screen_layout& layout = kLarge) {
     ASSERT_FALSE(import.empty() || xdotool.empty()) << "needs ImageMagick and xdotool";
     on = layout;
-    if (layout.w == 1280)
-      unsetenv("ORVANE_SCREEN_SIZE");
-    else
-      setenv("ORVANE_SCREEN_SIZE", (std::to_string(layout.w) + "x" + std::to_string(layout.h)).c_str(), 1);
     s = std::make_unique<shared>();
     ASSERT_FALSE(s->server.display.empty()) << "Xvfb did not start";
     char name[] = "/tmp/orvane-dialogs-XXXXXX";
@@ -271,11 +267,14 @@ class DialogsOutside : public testing::Test {
                                           "SDL_RENDER_DRIVER=software",
                                           "ORVANE_DISPLAY=window",
                                           "DISPLAY=" + s->server.display,
-                                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
-    for (const std::string& e : env) setenv(e.substr(0, e.find('=')).c_str(), e.substr(e.find('=') + 1).c_str(), 1);
+                                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                                          layout.w == 1280 ? "ORVANE_SCREEN_SIZE"
+                                                           : "ORVANE_SCREEN_SIZE=" + std::to_string(layout.w) + "x" +
+                                                                 std::to_string(layout.h)};
     s->record = s->dir + "/record.txt";
     pointer = recorded = {-1, -1};
-    s->program.pid = outside::spawn({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", s->record}, nullptr);
+    // The settings go to the program alone, not to the cases after this one.
+    s->program.pid = outside::spawn_with({ORVANE_BIN_DIR "/orvane", "-p", events, "-r", s->record}, env, nullptr);
     ASSERT_GT(s->program.pid, 0);
     struct stat st;
     for (int waited = 0; waited < 120000 && stat(shot.c_str(), &st) != 0; waited += 100)
@@ -288,7 +287,7 @@ class DialogsOutside : public testing::Test {
   void xdo(const std::vector<std::string>& args, int settle_ms = 200) {
     std::vector<std::string> full = {xdotool};
     full.insert(full.end(), args.begin(), args.end());
-    ASSERT_EQ(outside::run(full), 0);
+    ASSERT_EQ(outside::run_with(full, {"DISPLAY=" + s->server.display}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
   }
   // Where the pointer is, and where the program last recorded it: a move
@@ -522,6 +521,9 @@ class DialogsOutside : public testing::Test {
     // Another kind's panel takes the pop-up away with the disk panel.
     click(kWindowKind);
     park();
+    // Three like grabs of a program still busy with the click show the Disk
+    // panel: the reference waits for the Window panel to replace it.
+    EXPECT_GT(settle(opened, true, kPointerMarks), kPointerMarks) << "Window left the Disk panel";
     const screen_grab window_panel = steady(popup);
     click(kDiskKind);
     park();

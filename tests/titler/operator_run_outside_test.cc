@@ -122,23 +122,22 @@ class OperatorRun : public testing::Test {
 
   // The program in the test's folder (where frames go by default), with a
   // window on the virtual screen; started once the clear database, written
-  // last at start-up, is there.
+  // last at start-up, is there. The settings and the folder go to the
+  // program alone: the test's own stay as they were for the cases after it.
   void start() {
-    const std::vector<std::pair<const char*, std::string>> settings = {
-        {"DISPLAY", server.display},
-        {"ORVANE_DISPLAY", "window"},
-        {"SDL_RENDER_DRIVER", "software"},
-        {"ORVANE_FONT_DIR", ORVANE_TEST_FONT_DIR},
-        {"ORVANE_DEFAULT_FONT", "NimbusSans-Bold"},
-        {"ICON_DIR", ORVANE_TEST_ICON_DIR},
-        {"ORVANE_TEMP_DIR", dir},
-        // SDL's D-Bus connection is never freed; the leak check of the
-        // program's own memory runs headless.
-        {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
-    for (const auto& [name, value] : settings) setenv(name, value.c_str(), 1);
-    unsetenv("ORVANE_SNAPSHOT");
-    std::filesystem::current_path(dir);
-    program.pid = outside::spawn({ORVANE_BIN_DIR "/orvane"}, nullptr);
+    const std::vector<std::string> settings = {"DISPLAY=" + server.display,
+                                               "ORVANE_DISPLAY=window",
+                                               "SDL_RENDER_DRIVER=software",
+                                               "ORVANE_FONT_DIR=" ORVANE_TEST_FONT_DIR,
+                                               "ORVANE_DEFAULT_FONT=NimbusSans-Bold",
+                                               "ICON_DIR=" ORVANE_TEST_ICON_DIR,
+                                               "ORVANE_TEMP_DIR=" + dir,
+                                               // SDL's D-Bus connection is never freed; the leak
+                                               // check of the program's own memory runs headless.
+                                               "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                                               "ORVANE_SNAPSHOT",
+                                               "ORVANE_SCREEN_SIZE"};
+    program.pid = outside::spawn_with({ORVANE_BIN_DIR "/orvane"}, settings, nullptr, dir.c_str());
     ASSERT_GT(program.pid, 0);
     const std::string clear_db = dir + "/orvane-" + std::to_string(getuid()) + "/clear_db.tle";
     struct stat st;
@@ -151,7 +150,7 @@ class OperatorRun : public testing::Test {
   void xdo(const std::vector<std::string>& args, int ms = 250) {
     std::vector<std::string> full = {xdotool};
     full.insert(full.end(), args.begin(), args.end());
-    ASSERT_EQ(run(full), 0);
+    ASSERT_EQ(outside::run_with(full, {"DISPLAY=" + server.display}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
   void move(spot s, int ms = 250) { xdo({"mousemove", std::to_string(s.x), std::to_string(s.y)}, ms); }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "output_format/output_resolution.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"
+#include "support/output_resolution_kept.h"
 #include "titler/editor/titler_services.h"
 #include "titler/startup_fixture.h"
 
@@ -35,14 +38,19 @@ void note_resize(float scale, float aspect) {
 
 struct ViewWindow : ::testing::Test {
   titler_keyframer_services before{};
+  std::optional<support::output_resolution_kept> resolution;
   void SetUp() override {
     ASSERT_EQ(start_titler(), 0);
+    resolution.emplace();
     titler_keyframer_services mine = {};
     mine.keyframer_resize = note_resize;
     before = install_titler_keyframer_services(mine);
     resizes = 0;
   }
-  void TearDown() override { install_titler_keyframer_services(before); }
+  void TearDown() override {
+    resolution.reset();
+    install_titler_keyframer_services(before);
+  }
 };
 
 TEST_F(ViewWindow, StartsAtTheOutputSizeLookingAtItsCentre) {
