@@ -372,7 +372,7 @@ int demon_init(object* o, void*, void* argument, void*) {
 
 int demon_draw(object* o, void*, void* argument, void*) {
   demon* d = as_demon(o);
-  if (!d) return 0;
+  if (!d || gl_drawing_held()) return 0;
   event* record = rec(argument);
   auto self_and_kids = [d] {
     const int result = demon_d_o_draw(d, nullptr, nullptr);

@@ -94,14 +94,14 @@ int dehilite_do(display_object* o) {
 
 int draw_me(object* obj, void*, void*, void*) {
   auto* o = static_cast<display_object*>(obj);
-  if (!o || !visible(o) || !o->draw) return 0;
+  if (!o || !visible(o) || !o->draw || gl_drawing_held()) return 0;
   set_win_do(o);
   return o->draw(o);
 }
 
 int erase_me(object* obj, void*, void*, void*) {
   auto* o = static_cast<display_object*>(obj);
-  if (!o || !visible(o) || !o->erase) return 0;
+  if (!o || !visible(o) || !o->erase || gl_drawing_held()) return 0;
   set_win_do(o);
   o->erase(o);
   return 0;

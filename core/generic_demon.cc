@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/gl.h"
+
 namespace orvane {
 
 object_class* Generic_Demon_Class = nullptr;
@@ -133,7 +135,7 @@ int generic_demon_keystroke(object* o, void* s, void* a, void* x) { return input
 
 int generic_demon_draw(object* o, void* s, void* a, void* x) {
   generic_demon* d = as_generic(o);
-  if (!d) return 0;
+  if (!d || gl_drawing_held()) return 0;
   if (d->procedures[kGenDraw] && (d->flags & kFlagVisible)) return d->procedures[kGenDraw](o, s, a, x);
   return demon_draw(o, s, a, x);
 }

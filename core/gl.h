@@ -455,6 +455,13 @@ void gl_win_rename(demon* d, const char* title);
 
 void gl_refresh(int id);
 int16_t inq_doing_refresh();
+// Work whose pixels nobody will see (a batch of changes redrawn once at its
+// end, a reset between a fuzz entry's inputs) holds drawing: while held
+// (counted, so holds nest) demon and display-object draws and refreshes do
+// nothing, and releasing draws nothing either. A display that draws no pixels
+// (gfx::settings().draw_pixels off) is not refreshed at all.
+void gl_hold_drawing(bool hold);
+bool gl_drawing_held();
 void gl_set_overlay_restore(overlay_restore_function fn, void* argument);
 void gl_invoke_overlay_restore();
 

@@ -19,6 +19,7 @@ namespace {
 overlay_restore_function overlay_restore = nullptr;
 void* overlay_restore_argument = nullptr;
 int16_t doing_refresh = 0;
+int drawing_holds = 0;
 quit_function quit_hook = nullptr;
 void* quit_argument = nullptr;
 bool cursors_defined = false;
@@ -329,7 +330,17 @@ void gl_win_rename(demon* d, const char* title) {
   gfx::wintitle(title ? title : "");
 }
 
+void gl_hold_drawing(bool hold) {
+  if (hold) ++drawing_holds;
+  else if (drawing_holds > 0) --drawing_holds;
+}
+
+bool gl_drawing_held() { return drawing_holds > 0; }
+
 void gl_refresh(int id) {
+  // A refresh only repaints what is there: on a display drawing no pixels
+  // it was most of what a colour change cost.
+  if (drawing_holds > 0 || !gfx::settings().draw_pixels) return;
   doing_refresh = 255;
   if (god_wid != -1 && gfx::winget() != 0) {
     gl_fullscrn();

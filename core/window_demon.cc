@@ -195,7 +195,7 @@ int iris_demon_destroy(object* o, void*, void* record, void*) {
 
 int iris_demon_draw(object* o, void* sender, void* record, void*) {
   iris_window_demon* d = as_window(o);
-  if (!d) return 0;
+  if (!d || gl_drawing_held()) return 0;
   gl_set_win(d->window);
   int x = 0, y = 0;
   gl_win_orig(&x, &y);

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@ struct glyph {
   int w = 0, h = 0;
   int left = 0, bottom = 0;  // lower-left corner relative to the pen
   int advance = 0;           // pixels
+  bool loaded = false;
 };
 
 struct font_rec {
@@ -31,7 +31,9 @@ struct font_rec {
   std::string name;
   FT_Face face = nullptr;
   float size = 0;  // 0: unscaled
-  std::map<std::uint32_t, glyph> glyphs;
+  // By byte code, loaded on first use: a tree lookup per letter was most of
+  // what measuring a label cost.
+  std::vector<glyph> glyphs;
 };
 
 namespace {
@@ -119,9 +121,7 @@ font_rec* open_face(const std::string& file, const std::string& name, float size
   return s.fonts.back().get();
 }
 
-const glyph* get_glyph(font_rec* f, std::uint32_t c) {
-  auto it = f->glyphs.find(c);
-  if (it != f->glyphs.end()) return &it->second;
+glyph load_glyph(font_rec* f, unsigned char c) {
   glyph g;
   if (f->size > 0 && FT_Load_Char(f->face, c, FT_LOAD_RENDER) == 0) {
     FT_GlyphSlot slot = f->face->glyph;
@@ -139,7 +139,15 @@ const glyph* get_glyph(font_rec* f, std::uint32_t c) {
       g.w = g.h = 0;
     }
   }
-  return &(f->glyphs[c] = std::move(g));
+  g.loaded = true;
+  return g;
+}
+
+const glyph* get_glyph(font_rec* f, unsigned char c) {
+  if (f->glyphs.empty()) f->glyphs.resize(256);
+  glyph& g = f->glyphs[c];
+  if (!g.loaded) g = load_glyph(f, c);
+  return &g;
 }
 
 void draw_string(font_rec* f, const std::string& text) {

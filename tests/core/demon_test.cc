@@ -342,6 +342,56 @@ TEST_F(DemonTest, DrawWindowRedrawsOnlyThatWindowsTopDemons) {
   EXPECT_EQ(take_log(), (std::vector<heard>{{w1, 19}, {in1, 19}}));
 }
 
+// Held drawing runs no draw procedure by any road (a refresh, a draw
+// broadcast, one object's draw) until the last hold goes, and its release
+// draws nothing; a display drawing no pixels is not refreshed, though a
+// demon asked to draw still draws.
+TEST_F(DemonTest, HeldDrawingDrawsNothingUntilEveryHoldIsReleased) {
+  iris_window_demon* w = window(100, 100, 200, 100);
+  demon* plain = kid(w, 110, 110, 20, 20);
+  generic_demon* generic = generic_kid(w, 140, 110, 20, 20);
+  for (demon* d : {static_cast<demon*>(plain), static_cast<demon*>(generic)}) d->draw = note_draw;
+  const std::vector<display_object*> both = {generic, plain};
+  const auto every_road = [&] {
+    drawn().clear();
+    gl_refresh(-1);
+    event draw = record(19);
+    send_message(w, kMsgDemonDraw, nullptr, &draw);
+    send_message(generic, kMsgDemonDraw, nullptr, &draw);
+    draw_me(plain);
+    erase_me(plain);
+    std::vector<display_object*> out = drawn();
+    drawn().clear();
+    return out;
+  };
+  const std::vector<display_object*> free_run = every_road();
+  EXPECT_EQ(free_run, (std::vector<display_object*>{generic, plain, generic, plain, generic, plain}));
+  gl_hold_drawing(true);
+  gl_hold_drawing(true);
+  EXPECT_TRUE(gl_drawing_held());
+  EXPECT_TRUE(every_road().empty());
+  gl_hold_drawing(false);
+  EXPECT_TRUE(every_road().empty()) << "one hold is left";
+  gl_hold_drawing(false);
+  EXPECT_FALSE(gl_drawing_held());
+  EXPECT_TRUE(drawn().empty()) << "a release draws nothing";
+  EXPECT_EQ(every_road(), free_run);
+  // More releases than holds leave no credit for the next hold.
+  gl_hold_drawing(false);
+  gl_hold_drawing(true);
+  EXPECT_TRUE(every_road().empty());
+  gl_hold_drawing(false);
+
+  gfx::settings().draw_pixels = false;
+  drawn().clear();
+  gl_refresh(-1);
+  EXPECT_TRUE(drawn().empty());
+  event draw = record(19);
+  send_message(w, kMsgDemonDraw, nullptr, &draw);
+  EXPECT_EQ(drawn(), both);
+  gfx::settings().draw_pixels = true;
+}
+
 TEST_F(DemonTest, IdleTicksBlinkTheDrawnCursorEveryPeriodPlusOne) {
   demon* d = kid(god, 0, 0, 100, 100);
   d->cursor_draw = big_x_cursor;

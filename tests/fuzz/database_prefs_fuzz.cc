@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fuzz_temp.h"
+#include "core/gl.h"
 #include "core/system.h"
 #include "database/install_prefs.h"
 #include "database/prefs_file.h"
@@ -44,6 +45,7 @@ void start() {
     gfx::settings().screen_height = 256;
     gfx::settings().draw_pixels = false;
     install_widget_library();
+    install_titler();
     keyframing::install_keyframer();
     rendering::install_render_pipeline();
     preferences::install_preferences();
@@ -83,7 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // "best" is choice 0 and bevelling on.
     if ((choice == 0) != (rendering::inq_snapshot_bevelling() != 0)) std::abort();
   }
-  // No input sees what an earlier one loaded.
-  if (preferences::load_prefs_file((dir + "/start.prefs").c_str()) != 1) std::abort();
+  // No input sees what an earlier one loaded. The start's windows, which no
+  // check looks at, are not drawn on the way back.
+  gl_hold_drawing(true);
+  const int back = preferences::load_prefs_file((dir + "/start.prefs").c_str());
+  gl_hold_drawing(false);
+  if (back != 1) std::abort();
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "fuzz_temp.h"
+#include "core/gl.h"
 #include "core/system.h"
 #include "core/widget_services.h"
 #include "database/install_prefs.h"
@@ -142,6 +143,7 @@ void start() {
     gfx::settings().screen_height = 256;
     gfx::settings().draw_pixels = false;
     install_widget_library();
+    install_titler();
     keyframing::install_keyframer();
     rendering::install_render_pipeline();
     preferences::install_preferences();
@@ -167,14 +169,18 @@ void start() {
 // Back to the title of the start: the clear, the external characters'
 // table, which a title's section fills and a clear keeps, and the edit
 // camera, which a clear leaves where a title with another output size put
-// it (the clear database then places it from there).
+// it (the clear database then places it from there). Drawing is held: the
+// cleared title's windows are the same after every input, and drawing them
+// was most of what the reset cost; the next input's load draws them again.
 void reset(titler* t) {
+  gl_hold_drawing(true);
   int w = 0, h = 0;
   upref_get_output_res(&w, &h);
   if (w != start_size()[0] || h != start_size()[1]) upref_set_output_res(start_size()[0], start_size()[1]);
   titler_clear(t);
   external_input_forget();
   start_camera().put(t->edit_camera);
+  gl_hold_drawing(false);
   if (title_files::titler_dbase_bytes(t, false) != start_bytes()) {
     std::fprintf(stderr, "the clear after an input left another title than the start's\n");
     std::abort();

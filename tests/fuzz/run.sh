@@ -198,12 +198,20 @@ one() {
     database_tle) max=131072 ;;
     titler_text_import | titler_lights_section | database_prefs) max=4096 ;;
   esac
+  # Every input of the editor's entries runs the same thousands of the
+  # editor's edges, which libFuzzer keeps among the rare ones until each is
+  # seen 255 times, searching that list for every edge of every run: a
+  # quarter of a run went there.
+  local rare=()
+  case $short in
+    database_tle | database_prefs) rare=(-entropic_feature_frequency_threshold=8) ;;
+  esac
   rm -rf "$run/corpus/$short" "$run/tmp/$short"
   mkdir -p "$run/corpus/$short" "$run/crashes/$short" "$run/tmp/$short" "$seeds/$short"
   (cd "$run/crashes/$short" &&
     TMPDIR=$run/tmp/$short ORVANE_DISPLAY=headless ORVANE_FONT_DIR=$font_dir \
     LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan_known.supp \
-    "$build/fuzz/$entry" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -max_len=$max \
+    "$build/fuzz/$entry" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -max_len=$max "${rare[@]}" \
       -print_final_stats=1 -artifact_prefix="$run/crashes/$short/" "$run/corpus/$short" "$seeds/$short" \
       > "$run/logs/$short.log" 2>&1) || true
   echo "$short: $(grep -m1 number_of_executed_units "$run/logs/$short.log" | awk '{print $2}') runs," \

@@ -181,6 +181,37 @@ TEST_F(Fields, StackingBothSidesAtTheEndKeepsTheEndInView) {
   }
 }
 
+// End, and a text set with the cursor at its end, show the longest tail
+// that fits: letters of mixed widths, and the tail one letter longer does
+// not fit.
+TEST_F(Fields, TheEndShowsTheLongestTailThatFits) {
+  std::string text;
+  for (int i = 0; i < 90; ++i) text += "iWm.l"[i * 7 % 5];
+  const auto tail_width = [](const edit_string_demon* f, int from) {
+    int16_t extent[2] = {0, 0};
+    gl_inq_text_extent(f->text + from, extent, f->font);
+    return static_cast<int>(extent[0]);
+  };
+  for (const bool typed : {true, false}) {
+    edit_string_demon* f = field(window, 150);
+    if (typed) {
+      holdFocusStringWidget(f);
+      type(f, text);
+      key(f, kKeyHome);
+      key(f, kKeyEnd);
+    } else {
+      f->cursor_at_end = 1;
+      edit_string_demon_set_string(f, nullptr, text.c_str(), 0);
+    }
+    const int area = f->box[2] - f->label_width - 8;
+    ASSERT_GT(f->first_visible, 0) << typed;
+    EXPECT_LE(tail_width(f, f->first_visible), area) << typed;
+    EXPECT_GT(tail_width(f, f->first_visible - 1), area) << typed;
+    f->accept_mode = 1;
+    send_message(f, kMsgDestroy);
+  }
+}
+
 TEST_F(Fields, LongTextsStopAtTheFieldAndScroll) {
   edit_string_demon* f = field(window, 200);
   holdFocusStringWidget(f);

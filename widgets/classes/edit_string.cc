@@ -41,6 +41,16 @@ int width(const edit_string_demon* f, int from, int to) {
   return extent[0];
 }
 
+// The first letter from which the rest of the text fits the field, found in
+// one pass: a text is as wide as its letters together, and measuring every
+// tail again made a long path quadratic.
+int first_fitting(const edit_string_demon* f) {
+  int first = 0;
+  for (int rest = width(f, 0, f->length); first < f->length && rest > area_w(f); ++first)
+    rest -= width(f, first, first + 1);
+  return first;
+}
+
 bool has_selection(const edit_string_demon* f) {
   return f->selection_start >= 0 && f->selection_end >= f->selection_start;
 }
@@ -386,8 +396,7 @@ int edit_string_demon_keystroke(object* o, void*, void* argument, void*) {
       const int w = width(f, 0, f->length);
       f->marker_offset = s16(w < area_w(f) ? w : area_w(f));
       f->last_visible = f->length - 1;
-      f->first_visible = 0;
-      while (f->first_visible < f->length && width(f, f->first_visible, f->length) > area_w(f)) ++f->first_visible;
+      f->first_visible = first_fitting(f);
       draw_field(f);
       return 0;
     }
@@ -430,8 +439,7 @@ int edit_string_demon_set_string(edit_string_demon* f, void* sender, const char*
     f->marker_offset = s16(w < area_w(f) ? w : area_w(f));
     f->cursor = f->anchor = f->length;
     f->last_visible = f->length - 1;
-    f->first_visible = 0;
-    while (f->first_visible < f->length && width(f, f->first_visible, f->length) > area_w(f)) ++f->first_visible;
+    f->first_visible = first_fitting(f);
   }
   if (report) run_changes(f);
   if (widget_visible(f)) {
