@@ -104,7 +104,7 @@ constexpr std::size_t kHilite = 600;
 class OperatorRun : public testing::Test {
  protected:
   std::string xdotool = find_program("xdotool"), import = find_program("import"), convert = find_program("convert");
-  std::string dir, grab;
+  std::string dir, grab, record;
   outside::x_server server;
   outside::child program;
 
@@ -115,6 +115,7 @@ class OperatorRun : public testing::Test {
     ASSERT_NE(mkdtemp(name), nullptr);
     dir = name;
     grab = dir + "/grab.png";
+    record = dir + "/record.txt";
   }
   void TearDown() override {
     if (!HasFailure()) std::filesystem::remove_all(dir);
@@ -137,7 +138,7 @@ class OperatorRun : public testing::Test {
                                                "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
                                                "ORVANE_SNAPSHOT",
                                                "ORVANE_SCREEN_SIZE"};
-    program.pid = outside::spawn_with({ORVANE_BIN_DIR "/orvane"}, settings, nullptr, dir.c_str());
+    program.pid = outside::spawn_with({ORVANE_BIN_DIR "/orvane", "-r", record}, settings, nullptr, dir.c_str());
     ASSERT_GT(program.pid, 0);
     const std::string clear_db = dir + "/orvane-" + std::to_string(getuid()) + "/clear_db.tle";
     struct stat st;
@@ -153,7 +154,29 @@ class OperatorRun : public testing::Test {
     ASSERT_EQ(outside::run_with(full, {"DISPLAY=" + server.display}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
-  void move(spot s, int ms = 250) { xdo({"mousemove", std::to_string(s.x), std::to_string(s.y)}, ms); }
+  // Where the pointer is, and where the program last recorded it: a move
+  // onto either makes no new line in the record.
+  spot pointer = {-1, -1}, recorded = {-1, -1};
+  // While the player runs the editor reads nothing.
+  bool editor_waits = false;
+  static bool same(spot a, spot b) { return a.x == b.x && a.y == b.y; }
+  // A loaded program leaves the screen as it was for a while, so a move
+  // waits until the program recorded reading it (its -r record, in its own
+  // y-up coordinates): it reads its input in order, so by then it acted on
+  // every press and key before the move. Moves the program hears without
+  // recording are not waited on (unheard): a held button's, read by a loop
+  // of the control's own, and one within a title bar, which is no input.
+  void move(spot s, int ms = 250, bool unheard = false) {
+    const std::size_t from = outside::record_size(record);
+    xdo({"mousemove", std::to_string(s.x), std::to_string(s.y)}, 0);
+    const bool news = !same(s, pointer) && !same(s, recorded);
+    pointer = s;
+    if (news && !unheard && !editor_waits) {
+      const std::string line = "266 " + std::to_string(s.x) + " " + std::to_string(1023 - s.y) + " ";
+      if (outside::record_reads(record, from, line, 20000)) recorded = s;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
   // Whether the program has a child process running, such as the player.
   bool has_child() {
     std::error_code ignored;
@@ -164,9 +187,10 @@ class OperatorRun : public testing::Test {
     return false;
   }
   // As a hand does: onto the place and a little further, press, release.
-  void click(spot s) {
-    move({s.x - 2, s.y}, 400);
-    move(s);
+  // A click on a title bar (unheard) waits on nothing.
+  void click(spot s, bool unheard = false) {
+    move({s.x - 2, s.y}, 400, unheard);
+    move(s, 250, unheard);
     xdo({"mousedown", "1"}, 120);
     xdo({"mouseup", "1"}, 400);
   }
@@ -194,11 +218,14 @@ class OperatorRun : public testing::Test {
   }
   // A click that the loaded program may miss (a press that arrives with
   // the pointer's entry into a window) is given again until the screen
-  // shows its effect.
-  void click_until(spot s, spot sign, bool yellow, bool want) {
+  // shows its effect. A check button reads its release in a loop of its own,
+  // which records nothing, so the screen is the evidence: given long
+  // enough for a loaded program that a second click never lands on what
+  // the first one opened or closed.
+  void click_until(spot s, spot sign, bool yellow, bool want, bool unheard = false) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-      click(s);
-      if (shows(sign, yellow, want)) return;
+      click(s, unheard);
+      if (shows(sign, yellow, want, 15000)) return;
     }
     ADD_FAILURE() << "the click at " << s.x << "," << s.y << " did nothing";
   }
@@ -222,8 +249,8 @@ class OperatorRun : public testing::Test {
     move({menu.x - 2, menu.y}, 300);
     move(menu);
     xdo({"mousedown", "1"}, 800);
-    move({row.x, row.y - 6}, 300);
-    move(row, 400);
+    move({row.x, row.y - 6}, 300, true);
+    move(row, 400, true);
     xdo({"mouseup", "1"}, 600);
   }
   // What a program prints, started with an argument vector.
@@ -429,10 +456,10 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
   click(kSwatch);
   click(kValueRamp);
   click(kBlue);
-  click(kColourToolClose);
+  click(kColourToolClose, true);
   click(kBackgroundCheck);
   EXPECT_LE(against_golden("operator_background.png", kBackgroundArea, kHilite), kHilite);
-  click_until(kBackgroundClose, kBackgroundCheck, false, false);
+  click_until(kBackgroundClose, kBackgroundCheck, false, false, true);
   EXPECT_LE(against_golden("operator_render_panel.png", kPanelArea, kHilite), kHilite);
 
   // Start Render: ten Targa frames of the two lines over the blue, and the
@@ -535,6 +562,7 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
   move(kDesktop, 600);
   const std::vector<std::uint8_t> view = area(kViewArea);  // with the player's place
   click(kPlayer);
+  editor_waits = true;
   EXPECT_LE(against_golden("operator_player.png", kPlayerArea, 100), 100u);
   EXPECT_GT(differing(area(kViewArea), view), 10000u) << "no player window";
   move(kPlayerWindow, 400);
@@ -545,6 +573,7 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
   for (int waited = 0; waited < 60000 && has_child(); waited += 100)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(has_child()) << "the player did not end on Escape";
+  editor_waits = false;
   move(kDesktop, 400);
   std::size_t back = SIZE_MAX;
   for (int tries = 0; tries < 40 && back > 300; ++tries) {
