@@ -481,8 +481,7 @@ void titler_set_agents(titler* t) { titler_set_agents(t, nullptr); }
 
 void titler_set_agents(titler* t, std::vector<demon*>* shown) {
   if (!t) return;
-  if (t->event_demon)
-  {
+  if (t->event_demon) {
     line_culler lines;
     const bool cull = cull_lines;
     for (demon* k = t->event_demon->first_kid; k; k = k->next_sibling) {
