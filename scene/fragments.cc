@@ -285,7 +285,7 @@ void end_fragment_lines() {
 
 // ---- fragments and buckets ----
 
-float fragment_area(fragment* f) {
+ORVANE_BIT_COUNTING float fragment_area(fragment* f) {
   if (!(f->flags & kFragmentAreaValid)) {
     f->area = mask_area(f->mask);
     f->flags |= kFragmentAreaValid;
@@ -346,7 +346,7 @@ const x_terms centroid_x_terms;
 
 }  // namespace
 
-void fragment_centroid(const fragment* f, double* x, double* y) {
+ORVANE_BIT_COUNTING void fragment_centroid(const fragment* f, double* x, double* y) {
   if (f->flags & kFragmentTableCentroid) {
     *x = f->cx;
     *y = f->cy;
@@ -842,7 +842,7 @@ void fill_buckets(span* s) {
 
 // ---- shading and compositing ----
 
-void shade_fragment(fragment* f, short composite) {
+ORVANE_BIT_COUNTING void shade_fragment(fragment* f, short composite) {
   if (f->flags & kFragmentShaded) return;
   span* s = f->owner;
   adopt_shared_shading(s);
@@ -950,7 +950,7 @@ inline void precombine_from(fragment* a, fragment* b, const float v[6], bool b_t
 
 }  // namespace
 
-void precombine(fragment* a, fragment* b) {
+ORVANE_BIT_COUNTING void precombine(fragment* a, fragment* b) {
   const float v[6] = {b->r, b->g, b->b, b->tr, b->tg, b->tb};
   precombine_from(a, b, v, transparent(b));
 }
@@ -1013,7 +1013,7 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
 
 }  // namespace
 
-void precombinebuddies(fragment* f, short composite) { precombine_buddies(f, composite); }
+ORVANE_BIT_COUNTING void precombinebuddies(fragment* f, short composite) { precombine_buddies(f, composite); }
 
 namespace {
 
@@ -1026,7 +1026,7 @@ inline void set_transparent_flag(fragment* a) {
 
 }  // namespace
 
-void combine(fragment* a, fragment* b) {
+ORVANE_BIT_COUNTING void combine(fragment* a, fragment* b) {
   if (!b || fragment_area(b) < 0.001f) return;
   float an = area_without(b->mask, a->mask);
   float aa = fragment_area(a);
@@ -1085,7 +1085,7 @@ inline bool ranges_overlap(const fragment* a, const fragment* b) {
 // One bubble pass front to back, then, from the back, the interpenetration
 // test of each fragment with the one behind it. Iterative, so that a pixel
 // under thousands of fragments cannot exhaust the stack.
-fragment* sort(fragment* list, short composite) {
+ORVANE_BIT_COUNTING fragment* sort(fragment* list, short composite) {
   if (!list || !list->next) return list;
   fragment** link = &list;
   while (*link && (*link)->next) {
@@ -1329,7 +1329,7 @@ namespace {
 // loop of resolve_column would, with the solid fragment made on the stack
 // instead of in the line's pool and the list. False, having done nothing,
 // for any other order or for fragments that inserting would change.
-bool edge_over_solid(fragment* f, span* s, float z, unsigned char* out, short composite) {
+ORVANE_BIT_COUNTING bool edge_over_solid(fragment* f, span* s, float z, unsigned char* out, short composite) {
   if (px_state.ranges_changed || f->buddy || needs_depth_at_centroid(f) ||
       !key_after(z, s->object, f->z, f->object) || f->zmax != f->z || f->zmin != f->z || z != z)
     return false;
@@ -1439,7 +1439,7 @@ inline void fill_pixels(unsigned char* out, int from, int to, uint32_t bytes) {
 
 // A line with solid runs: the columns worked one by one in order, then the
 // columns the runs alone cover, each from the nearest run over it.
-void resolve_with_runs(unsigned char* out, int first, int last, short composite) {
+ORVANE_BIT_COUNTING void resolve_with_runs(unsigned char* out, int first, int last, short composite) {
   solid_run* const runs = px_state.runs;
   const int n = px_state.run_count;
   {
@@ -1499,7 +1499,7 @@ void resolve_with_runs(unsigned char* out, int first, int last, short composite)
 
 }  // namespace
 
-void resolve_scanline(int line, unsigned char* out, const unsigned char* background, int width,
+ORVANE_BIT_COUNTING void resolve_scanline(int line, unsigned char* out, const unsigned char* background, int width,
                       short composite) {
   px_state.composite = composite;
   px_state.py = line + 0.5;
