@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/gl.h"
+#include "geometry/mesher.h"
 #include "geometry/repair.h"
 #include "geometry/tmesh.h"
 
@@ -19,12 +20,6 @@ namespace {
 // tolerances.
 constexpr int max_curve_depth = 24;
 
-const flatten_warp_services* warp_services = nullptr;
-void gl_pen_move(const vector2d* p) { gl_move_2d(&p->x); }
-void gl_pen_draw(const vector2d* p) { gl_draw_2d(&p->x); }
-// The toolkit's 2D pen; tests install their own.
-const bez_draw_services gl_pen{gl_pen_move, gl_pen_draw};
-const bez_draw_services* draw_services = &gl_pen;
 
 // The flattener's working state, reset for every character.
 struct flatten_state {
@@ -225,9 +220,7 @@ int flatten(character* c, double tolerance, bool warped, const float* to_clip, c
   fs.to_clip = to_clip;
   fs.back = back;
   fs.rect = rect;
-  fs.warp = (warped && warp_services && warp_services->get_font_warp_function)
-                ? warp_services->get_font_warp_function()
-                : nullptr;
+  fs.warp = warped ? get_font_warp_function() : nullptr;
   const font_point* pts = c->points;
   int cursor = 0;
   bool done = false;
@@ -314,14 +307,12 @@ int adapt(character* c, float tolerance, const float* to_clip, const float* back
     refinement_held = true;
     return 0;
   }
-  font_warp_function warp = (standalone && warp_services && warp_services->get_font_warp_function)
-                                ? warp_services->get_font_warp_function()
-                                : nullptr;
+  font_warp_function warp = standalone ? get_font_warp_function() : nullptr;
   int result = warp ? vectorize_warped_character(c, t, to_clip, back, rect) : vectorize_character(c, t);
   if (result != 0) return -1;
   std::vector<vector> unwarped;
   if (warp) {
-    if (clip && warp_services->clip_warped_character) warp_services->clip_warped_character(c, to_clip, back, rect);
+    if (clip) clip_warped_character(c, to_clip, back, rect);
     unwarped.assign(c->vertices, c->vertices + c->vertex_count);
     warp_vertices(c, to_clip, back, rect, warp);
   }
@@ -353,8 +344,6 @@ void unadapt(character* c, double tolerance) {
 
 }  // namespace
 
-void set_flatten_warp_services(const flatten_warp_services* services) { warp_services = services; }
-void set_bez_draw_services(const bez_draw_services* services) { draw_services = services ? services : &gl_pen; }
 
 int vectorize_character(character* c, double tolerance) {
   return flatten(c, tolerance, false, nullptr, nullptr, nullptr);
@@ -381,8 +370,7 @@ void new_warped_curve_points(const vector2d* p0, const vector2d* p1, const vecto
   fs.to_clip = to_clip;
   fs.back = back;
   fs.rect = rect;
-  fs.warp = (warp_services && warp_services->get_font_warp_function) ? warp_services->get_font_warp_function()
-                                                                      : nullptr;
+  fs.warp = get_font_warp_function();
   float p[8] = {p0->x, p0->y, p1->x, p1->y, p2->x, p2->y, p3->x, p3->y};
   flatten_warped_cubic(p, t * t, 0);
   fs.warp = nullptr;
@@ -511,14 +499,14 @@ int bez_count2d(const vector2d* p0, const vector2d* p1, const vector2d* p2, cons
 
 void bez_draw2d(const vector2d* p0, const vector2d* p1, const vector2d* p2, const vector2d* p3,
                 const float* tolerance, int n) {
-  draw_services->move_2d(p0);
+  gl_move_2d(&p0->x);
   if (tolerance) {
     if (!std::isfinite(*tolerance)) return;
     float t = clamp_tolerance(*tolerance);
     float p[8] = {p0->x, p0->y, p1->x, p1->y, p2->x, p2->y, p3->x, p3->y};
     auto piece = [&](float x, float y) {
       vector2d q{x, y};
-      draw_services->draw_2d(&q);
+      gl_draw_2d(&q.x);
     };
     subdivide2d(p, t * t, 0, false, piece);
     return;
@@ -530,7 +518,7 @@ void bez_draw2d(const vector2d* p0, const vector2d* p1, const vector2d* p2, cons
     if (u > 1.0f) u = 1.0f;
     float a = (1 - u) * (1 - u) * (1 - u), b = 3 * u * (1 - u) * (1 - u), c = 3 * u * u * (1 - u), d = u * u * u;
     vector2d q{a * p0->x + b * p1->x + c * p2->x + d * p3->x, a * p0->y + b * p1->y + c * p2->y + d * p3->y};
-    draw_services->draw_2d(&q);
+    gl_draw_2d(&q.x);
   }
 }
 

@@ -15,24 +15,11 @@ constexpr double minimum_flatten_tolerance = 1e-4;
 // Most vertices a flattened character may have (its count is 16-bit).
 constexpr int flatten_vertex_cap = 32767;
 
-// The font warp and the clipping to the warp's rectangle belong to the mesher;
-// it installs them here. The warp overwrites x and y of the point with the
-// warped position of (u, v) in the unit square.
+// The warp overwrites x and y of the point with the warped position of
+// (u, v) in the unit square; the mesher holds the current one
+// (set_font_warp_function), and warped characters are bent by it and
+// clipped to the warp's rectangle when adapted.
 using font_warp_function = void (*)(float u, float v, vector* point);
-struct flatten_warp_services {
-  font_warp_function (*get_font_warp_function)();
-  void (*clip_warped_character)(character* c, const float* to_clip, const float* back, const extent* rect);
-};
-// Null (the default) means no warp is ever applied.
-void set_flatten_warp_services(const flatten_warp_services* services);
-
-// The pen bez_draw2d draws with: the toolkit's gl_move_2d and gl_draw_2d by
-// default; null restores them.
-struct bez_draw_services {
-  void (*move_2d)(const vector2d* p);
-  void (*draw_2d)(const vector2d* p);
-};
-void set_bez_draw_services(const bez_draw_services* services);
 
 // Null when the file cannot be opened or is corrupt.
 qel_font* load_vorn_font(const char* path, qel_font* font);
@@ -71,6 +58,8 @@ float get_tangent_bez2d(const float control[8], float t, float out[2]);
 float get_normal_bez2d(const float control[8], float t, float out[2]);
 int bez_count2d(const vector2d* p0, const vector2d* p1, const vector2d* p2, const vector2d* p3,
                 float tolerance);
+// Draws with the toolkit's 2D pen (gl_move_2d, gl_draw_2d): n + 1 steps, or
+// the pieces of a flattening when a tolerance is given.
 void bez_draw2d(const vector2d* p0, const vector2d* p1, const vector2d* p2, const vector2d* p3,
                 const float* tolerance, int n);
 

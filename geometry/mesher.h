@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "core/vector.h"
+#include "geometry/flatten.h"
 #include "geometry/font.h"
 
 namespace orvane {
@@ -154,9 +155,8 @@ void lmatrix_multiply_vector2d(const float* m, const vector* in, vector* out);
 
 // ---- subdivision and warping (subdivide.cc) --------------------------------
 
-using font_warp_function = void (*)(float u, float v, vector* point);
-// Also hands the warp and clip_warped_character to the flattening, so that
-// warped characters are clipped and bent when adapted.
+// The warp of this thread; the flattening bends and clips warped characters
+// by it when they are adapted.
 void set_font_warp_function(font_warp_function fn);
 font_warp_function get_font_warp_function();
 

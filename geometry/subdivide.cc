@@ -11,8 +11,6 @@ namespace {
 
 thread_local font_warp_function warp_fn = nullptr;
 
-font_warp_function flatten_get_warp() { return warp_fn; }
-const flatten_warp_services flatten_services{flatten_get_warp, clip_warped_character};
 
 float length2(float x0, float y0, float x1, float y1) {
   float dx = x1 - x0, dy = y1 - y0;
@@ -145,10 +143,7 @@ void refine_warped_edge(bag_vertex* e, const float* rect, int depth) {
 
 }  // namespace
 
-void set_font_warp_function(font_warp_function fn) {
-  warp_fn = fn;
-  set_flatten_warp_services(&flatten_services);
-}
+void set_font_warp_function(font_warp_function fn) { warp_fn = fn; }
 font_warp_function get_font_warp_function() { return warp_fn; }
 
 bag_vertex* insert_edge(bag_vertex* v) {

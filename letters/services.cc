@@ -100,12 +100,10 @@ void view_window_of_output(int* width, int* height) {
 
 void no_margin_hooks(generic_object3d*) {}
 
-constexpr titler_tools_services kToolStandIns = {
+constexpr titler_services kTitlerStandIns = {
     .titler_get_lights = default_lights,
     .titler_lights_changing = answer_0,
     .titler_margin_hooks = no_margin_hooks,
-};
-constexpr titler_editor_services kEditorStandIns = {
     .titler_grid_snap_on = answer_0,
     .titler_grid_snap_world = snap_off,
     .titler_conditional_unconstrain_mouse = no_refresh,
@@ -190,14 +188,9 @@ constexpr preference_services kPreferenceStandIns = {
     .upref_get_view_window_res = view_window_of_output,
 };
 
-titler_tools_services& tools() {
-  static titler_tools_services t = kToolStandIns;
+titler_services& titler_table() {
+  static titler_services t = kTitlerStandIns;
   return t;
-}
-
-titler_editor_services& editor() {
-  static titler_editor_services e = kEditorStandIns;
-  return e;
 }
 
 keyframer_services& keyframer() {
@@ -227,32 +220,29 @@ void take(T& slot, T given, T stand_in) {
 
 }  // namespace
 
-titler_tools_services install_titler_tools_services(const titler_tools_services& s) {
-  titler_tools_services previous = tools();
-  take(tools().titler_get_lights, s.titler_get_lights, kToolStandIns.titler_get_lights);
-  take(tools().titler_lights_changing, s.titler_lights_changing, kToolStandIns.titler_lights_changing);
-  take(tools().titler_margin_hooks, s.titler_margin_hooks, kToolStandIns.titler_margin_hooks);
+titler_services install_titler_services(const titler_services& s) {
+  titler_services previous = titler_table();
+  const titler_services& d = kTitlerStandIns;
+  titler_services& t = titler_table();
+  take(t.titler_get_lights, s.titler_get_lights, d.titler_get_lights);
+  take(t.titler_lights_changing, s.titler_lights_changing, d.titler_lights_changing);
+  take(t.titler_margin_hooks, s.titler_margin_hooks, d.titler_margin_hooks);
+  take(t.titler_grid_snap_on, s.titler_grid_snap_on, d.titler_grid_snap_on);
+  take(t.titler_grid_snap_world, s.titler_grid_snap_world, d.titler_grid_snap_world);
+  take(t.titler_conditional_unconstrain_mouse, s.titler_conditional_unconstrain_mouse,
+       d.titler_conditional_unconstrain_mouse);
+  take(t.titler_rotate_snap, s.titler_rotate_snap, d.titler_rotate_snap);
+  take(t.titler_rotate_snap_vector, s.titler_rotate_snap_vector, d.titler_rotate_snap_vector);
+  take(t.titler_rotate_snap_on, s.titler_rotate_snap_on, d.titler_rotate_snap_on);
+  take(t.titler_conditional_unconstrain_rotate, s.titler_conditional_unconstrain_rotate,
+       d.titler_conditional_unconstrain_rotate);
+  take(t.titler_edit_window, s.titler_edit_window, d.titler_edit_window);
+  take(t.titler_set_edit_window_draw, s.titler_set_edit_window_draw, d.titler_set_edit_window_draw);
+  take(t.titler_grid_snap_clip_world, s.titler_grid_snap_clip_world, d.titler_grid_snap_clip_world);
   return previous;
 }
 
-titler_editor_services install_titler_editor_services(const titler_editor_services& s) {
-  titler_editor_services previous = editor();
-  const titler_editor_services& d = kEditorStandIns;
-  titler_editor_services& e = editor();
-  take(e.titler_grid_snap_on, s.titler_grid_snap_on, d.titler_grid_snap_on);
-  take(e.titler_grid_snap_world, s.titler_grid_snap_world, d.titler_grid_snap_world);
-  take(e.titler_conditional_unconstrain_mouse, s.titler_conditional_unconstrain_mouse,
-       d.titler_conditional_unconstrain_mouse);
-  take(e.titler_rotate_snap, s.titler_rotate_snap, d.titler_rotate_snap);
-  take(e.titler_rotate_snap_vector, s.titler_rotate_snap_vector, d.titler_rotate_snap_vector);
-  take(e.titler_rotate_snap_on, s.titler_rotate_snap_on, d.titler_rotate_snap_on);
-  take(e.titler_conditional_unconstrain_rotate, s.titler_conditional_unconstrain_rotate,
-       d.titler_conditional_unconstrain_rotate);
-  take(e.titler_edit_window, s.titler_edit_window, d.titler_edit_window);
-  take(e.titler_set_edit_window_draw, s.titler_set_edit_window_draw, d.titler_set_edit_window_draw);
-  take(e.titler_grid_snap_clip_world, s.titler_grid_snap_clip_world, d.titler_grid_snap_clip_world);
-  return previous;
-}
+const titler_services& current_titler_services() { return titler_table(); }
 
 keyframer_services install_keyframer_services(const keyframer_services& s) {
   keyframer_services previous = keyframer();
@@ -335,20 +325,20 @@ text_block_services install_text_block_services(const text_block_services& s) {
 }
 
 void titler_get_lights(vector colours[4], float angles[4], vector* ambient) {
-  tools().titler_get_lights(colours, angles, ambient);
+  titler_table().titler_get_lights(colours, angles, ambient);
 }
-int titler_lights_changing() { return tools().titler_lights_changing(); }
-void titler_margin_hooks(generic_object3d* margin) { tools().titler_margin_hooks(margin); }
-int titler_grid_snap_on() { return editor().titler_grid_snap_on(); }
-int titler_grid_snap_world(vector* point) { return editor().titler_grid_snap_world(point); }
-void titler_conditional_unconstrain_mouse() { editor().titler_conditional_unconstrain_mouse(); }
-void titler_rotate_snap(float* matrix) { editor().titler_rotate_snap(matrix); }
-void titler_rotate_snap_vector(vector* direction) { editor().titler_rotate_snap_vector(direction); }
-int titler_rotate_snap_on() { return editor().titler_rotate_snap_on(); }
-void titler_conditional_unconstrain_rotate() { editor().titler_conditional_unconstrain_rotate(); }
-demon* titler_edit_window() { return editor().titler_edit_window(); }
-void titler_set_edit_window_draw(int procedure) { editor().titler_set_edit_window_draw(procedure); }
-int titler_grid_snap_clip_world(vector* point) { return editor().titler_grid_snap_clip_world(point); }
+int titler_lights_changing() { return titler_table().titler_lights_changing(); }
+void titler_margin_hooks(generic_object3d* margin) { titler_table().titler_margin_hooks(margin); }
+int titler_grid_snap_on() { return titler_table().titler_grid_snap_on(); }
+int titler_grid_snap_world(vector* point) { return titler_table().titler_grid_snap_world(point); }
+void titler_conditional_unconstrain_mouse() { titler_table().titler_conditional_unconstrain_mouse(); }
+void titler_rotate_snap(float* matrix) { titler_table().titler_rotate_snap(matrix); }
+void titler_rotate_snap_vector(vector* direction) { titler_table().titler_rotate_snap_vector(direction); }
+int titler_rotate_snap_on() { return titler_table().titler_rotate_snap_on(); }
+void titler_conditional_unconstrain_rotate() { titler_table().titler_conditional_unconstrain_rotate(); }
+demon* titler_edit_window() { return titler_table().titler_edit_window(); }
+void titler_set_edit_window_draw(int procedure) { titler_table().titler_set_edit_window_draw(procedure); }
+int titler_grid_snap_clip_world(vector* point) { return titler_table().titler_grid_snap_clip_world(point); }
 int inq_keyframer_color_update() { return keyframer().inq_keyframer_color_update(); }
 int inq_keyframer_set_fill_part() { return keyframer().inq_keyframer_set_fill_part(); }
 int inq_keyframer_set_outline_part() { return keyframer().inq_keyframer_set_outline_part(); }

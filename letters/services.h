@@ -23,18 +23,7 @@ struct object3d;
 struct demon;
 struct generic_object3d;
 
-struct titler_tools_services {
-  // Four light colours (RGB 0..1), four light angles (radians) and the
-  // ambient colour. Stand-in: the titler's default lights.
-  void (*titler_get_lights)(vector colours[4], float angles[4], vector* ambient);
-  // 1 when any light has keys. Stand-in: 0.
-  int (*titler_lights_changing)();
-  // Fills a new margin handle's drawing, highlighting and erasing words.
-  // Stand-in: leaves them empty (the margin draws nothing).
-  void (*titler_margin_hooks)(generic_object3d* margin);
-};
-
-// The titler editor's snaps, mouse constraint and edit window.
+// The edit window's draw procedures (titler_set_edit_window_draw).
 enum edit_window_draw : int {
   kEditDrawMoves = 0,      // moves mode, no drag
   kEditDrawTransform = 1,  // a move drag: argument the translation of the selected blocks
@@ -43,7 +32,17 @@ enum edit_window_draw : int {
   kEditDrawDrag = 4,       // a motion path handle's drag
 };
 
-struct titler_editor_services {
+// The titler: its light and margin tools, and its editor's snaps, mouse
+// constraint and edit window.
+struct titler_services {
+  // Four light colours (RGB 0..1), four light angles (radians) and the
+  // ambient colour. Stand-in: the titler's default lights.
+  void (*titler_get_lights)(vector colours[4], float angles[4], vector* ambient);
+  // 1 when any light has keys. Stand-in: 0.
+  int (*titler_lights_changing)();
+  // Fills a new margin handle's drawing, highlighting and erasing words.
+  // Stand-in: leaves them empty (the margin draws nothing).
+  void (*titler_margin_hooks)(generic_object3d* margin);
   // Stand-in: 0 (grid snap off).
   int (*titler_grid_snap_on)();
   // Rounds x and y to the grid when snap is on; 1 when it is off (the
@@ -171,8 +170,8 @@ struct preference_services {
 };
 
 // Each returns the previous table.
-titler_tools_services install_titler_tools_services(const titler_tools_services& services);
-titler_editor_services install_titler_editor_services(const titler_editor_services& services);
+titler_services install_titler_services(const titler_services& services);
+const titler_services& current_titler_services();
 keyframer_services install_keyframer_services(const keyframer_services& services);
 render_services install_render_services(const render_services& services);
 preference_services install_preference_services(const preference_services& services);

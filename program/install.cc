@@ -5,6 +5,7 @@
 #include "formats/dispatch.h"
 #include "keyframer/panel.h"
 #include "render_output/install.h"
+#include "titler/editor/startup.h"
 #include "widgets/api/widget_api.h"
 
 namespace orvane {
@@ -12,6 +13,7 @@ namespace orvane {
 void install_program_services() {
   installAlienImageFormats();
   install_widget_library();
+  install_titler();
   keyframing::install_keyframer();
   rendering::install_render_pipeline();
   preferences::install_preferences();

@@ -21,6 +21,11 @@ namespace {
 
 void* as_word(int v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
 
+// Each preview editor reads its record at every fit, so records stay put.
+std::deque<std::array<int32_t, 3>> preview_sizes;
+
+}  // namespace
+
 demon* library_interval_editor(demon* parent, int x, int y, int w, int h, const float* domain,
                                const float* interval, float current, int jogs_at_right, int16_t activate,
                                int selected, int kept1, int kept2, int, int argument) {
@@ -34,9 +39,6 @@ int library_interval_state(demon* editor) {
   return s ? s->selected : 0;
 }
 
-// Each preview editor reads its record at every fit, so records stay put.
-std::deque<std::array<int32_t, 3>> preview_sizes;
-
 demon* library_preview_editor(int x, int y, int unused, render_callback fn, int argument, int, int16_t no_title) {
   int width = 720, height = 486;
   get_render_output_resolution(&width, &height);
@@ -49,20 +51,5 @@ demon* library_speed_editor(int x, int y, int speed, int, int argument, int unus
 }
 
 void library_notify_preview(int width, int height) { notify_preview_editor_resolution(width, height); }
-
-}  // namespace
-
-void install_editor_slots() {
-  setup_editors_forget();
-  render_output_services o = install_render_output_services({});
-  o.add_interval_editor = library_interval_editor;
-  o.activate_interval_editor = activate_interval_editor;
-  o.deactivate_interval_editor = deactivate_interval_editor;
-  o.interval_editor_state = library_interval_state;
-  o.add_preview_editor = library_preview_editor;
-  o.add_speed_editor = library_speed_editor;
-  o.notify_preview_editor_resolution = library_notify_preview;
-  install_render_output_services(o);
-}
 
 }  // namespace orvane::rendering

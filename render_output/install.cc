@@ -1,5 +1,6 @@
 // The render pipeline in the service tables of the layers below it: the
-// titler's render table and the letters'.
+// titler's render table and image sources, the letters' and the widget
+// library's; each installed once, here.
 #include "render_output/install.h"
 
 #include "output_format/video_state.h"
@@ -8,12 +9,14 @@
 #include "render_output/file_sets.h"
 #include "render_output/image_file_tool.h"
 #include "render_output/image_tool.h"
+#include "render_output/interval_editor.h"
 #include "render_output/loaded_images.h"
 #include "render_output/render_editor.h"
 #include "render_output/render_loop.h"
 #include "render_output/render_panel.h"
 #include "render_output/render_preproc.h"
 #include "render_output/render_setup.h"
+#include "render_output/setup_editors.h"
 #include "render_output/soft_shadow.h"
 #include "render_output/warp_image.h"
 #include "image/image.h"
@@ -114,26 +117,33 @@ void install_render_pipeline() {
   r.set_vorn_segment_reuse = rendering::set_vorn_segment_reuse;
   install_render_services(r);
 
-  // The file browser's hooks, which find the enclosing image file tool.
-  render_output_services o = install_render_output_services({});
-  o.preread_image_file_set = rendering::preread_image_file_set;
-  o.preread_image_file = rendering::preread_image_file;
-  o.test_missing_field_files = rendering::test_missing_field_files;
-  o.add_disk_render_editor = library_render_editor;
-  o.update_file_naming_td = naming_follows_duration;
-  o.get_render_output_resolution = rendering::get_render_output_resolution;
-  o.get_render_output_resolution_type = rendering::get_render_output_resolution_type;
-  o.add_image_file_tool = rendering::add_image_file_tool;
-  install_render_output_services(o);
+  // The file browser's hooks, which find the enclosing image file tool; the
+  // editors that the widget API hangs on menus.
+  setup_editors_forget();
+  install_render_output_services({
+      .preread_image_file_set = rendering::preread_image_file_set,
+      .test_missing_field_files = rendering::test_missing_field_files,
+      .preread_image_file = rendering::preread_image_file,
+      .add_disk_render_editor = library_render_editor,
+      .update_file_naming_td = naming_follows_duration,
+      .add_interval_editor = library_interval_editor,
+      .activate_interval_editor = rendering::activate_interval_editor,
+      .deactivate_interval_editor = rendering::deactivate_interval_editor,
+      .interval_editor_state = library_interval_state,
+      .add_preview_editor = library_preview_editor,
+      .add_speed_editor = library_speed_editor,
+      .get_render_output_resolution = rendering::get_render_output_resolution,
+      .get_render_output_resolution_type = rendering::get_render_output_resolution_type,
+      .notify_preview_editor_resolution = library_notify_preview,
+      .add_image_file_tool = rendering::add_image_file_tool,
+  });
 
-  // The interval, preview and speed editors that the widget API builds.
-  install_editor_slots();
-
-  titler_image_sources sources = install_titler_image_sources({});
-  sources.get_image_list = loaded_image_list;
-  sources.image_name = loaded_image_name;
-  sources.delete_image = delete_unused_image;
-  install_titler_image_sources(sources);
+  // The titler's own paste buffer and swatches stay in the null slots.
+  install_titler_image_sources({
+      .get_image_list = loaded_image_list,
+      .image_name = loaded_image_name,
+      .delete_image = delete_unused_image,
+  });
 }
 
 }  // namespace orvane::rendering

@@ -36,9 +36,13 @@ float distance(const vector& a, const vector& b) {
   return vector_length(&d);
 }
 
-double dt(const camera_keyframe* a, const camera_keyframe* b) {
-  return (b->frame - a->frame) * 0.001;
+// In double: keys a file places at the ends of the int range are further
+// apart than an int holds.
+double frames_between(const camera_keyframe* a, const camera_keyframe* b) {
+  return static_cast<double>(b->frame) - a->frame;
 }
+
+double dt(const camera_keyframe* a, const camera_keyframe* b) { return frames_between(a, b) * 0.001; }
 
 // Distance from a segment's end key to the curve just before it, and from its
 // start key to the curve just after it.
@@ -310,7 +314,7 @@ int camera_int_keyframe(object* self, void*, void* argument, void*) {
   vector position = k->position;
   vector size = {k->window[kWindowWidth], k->window[kWindowHeight], 0.0f};
   if (camera_keyframe* n = k->next) {
-    const float t = static_cast<float>((time - k->frame) / (n->frame - k->frame));
+    const float t = static_cast<float>((time - k->frame) / frames_between(k, n));
     const float u = clamp01(camera_ease(k->position_ease_start, k->position_ease_end, t));
     const float uw = clamp01(camera_ease(k->window_ease_start, k->window_ease_end, t));
     position = segment_point(k, n, u);

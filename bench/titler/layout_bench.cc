@@ -57,9 +57,9 @@ titler* bench_titler() {
   window_demon->window = -1;
   const int window = gl_win_open(nullptr, window_demon.get(), nullptr);
   window_demon->window = window;
-  titler_tools_services hooks = {};
+  titler_services hooks = current_titler_services();
   hooks.titler_margin_hooks = titler_fill_margin_hooks;
-  install_titler_tools_services(hooks);
+  install_titler_services(hooks);
 
   t = std::make_unique<titler>();
   t->current_font =

@@ -298,10 +298,12 @@ int putrow(Image& image, const uint16_t* buffer, unsigned y, unsigned z) {
   if (is_rle(image.type)) {
     if (index >= image.rowstart.size() || index >= image.rowsize.size()) return -1;
     if (image.pending.empty()) image.pending_at = image.rleend;
-    const size_t at = image.pending.size();
-    image.pending.resize(at + rle_max_bytes(n, bpc));
-    size_t bytes = rle_encode(samples, n, bpc, reversed, image.pending.data() + at);
-    image.pending.resize(at + bytes);
+    // Coded into a row of its own, which is cleared once a file: growing the
+    // batch by the worst case would clear that much every row.
+    if (image.coded.size() < rle_max_bytes(n, bpc)) image.coded.resize(rle_max_bytes(n, bpc));
+    size_t bytes = rle_encode(samples, n, bpc, reversed, image.coded.data());
+    if (image.pending.capacity() < kPendingBytes) image.pending.reserve(kPendingBytes + image.coded.size());
+    image.pending.insert(image.pending.end(), image.coded.begin(), image.coded.begin() + std::ptrdiff_t(bytes));
     image.rowstart[index] = image.rleend;
     image.rowsize[index] = int32_t(bytes);
     image.rleend += uint32_t(bytes);
@@ -351,6 +353,8 @@ int iclose(Image& image) {
   image.tmpbuf.clear();
   image.pending.clear();
   image.pending.shrink_to_fit();
+  image.coded.clear();
+  image.coded.shrink_to_fit();
   return ok ? 0 : -1;
 }
 

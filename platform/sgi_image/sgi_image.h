@@ -80,6 +80,7 @@ struct Image {
   std::vector<uint8_t> pending;
   uint32_t pending_at = kHeaderSize;
   std::vector<uint16_t> masked;  // the row being coded
+  std::vector<uint8_t> coded;    // and its coded bytes
 };
 
 // Header (the first 108 bytes) to and from big-endian bytes.

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/gl_test_support.h"
 #include "geometry/flatten.h"
+#include "geometry/mesher.h"
 #include "geometry/tmesh.h"
 #include "geometry_test_util.h"
 
@@ -215,25 +218,19 @@ TEST(Adapt, TinyToleranceIsClamped) {
   EXPECT_EQ(f.chars[0].triangles->tolerance, float(minimum_flatten_tolerance));
 }
 
-// A warp that bends the unit square; the seam records the clipping call.
-int clip_calls = 0;
+// A warp that bends the unit square.
 void bend(float u, float v, vector* p) {
   p->x = u * 500;
   p->y = v * 500 + 40 * std::sin(u * 3.14159f);
 }
-font_warp_function get_bend() { return bend; }
-void record_clip(character*, const float*, const float*, const extent*) { ++clip_calls; }
 
 TEST(Adapt, WarpedCharactersKeepUnwarpedVertices) {
-  flatten_warp_services services{get_bend, record_clip};
-  set_flatten_warp_services(&services);
+  set_font_warp_function(bend);
   matrix identity;
   identity_matrix(identity);
   extent rect{0, 0, 0, 500, 500, 0};
   character c = make_outline_character({-1, -2, -2, -2, -4, -6}, square_points);
-  clip_calls = 0;
   ASSERT_EQ(adapt_unloaded_character(&c, 1.0f, identity, identity, &rect), 1);
-  EXPECT_EQ(clip_calls, 1);
   // The straight edges are cut for the bent shape, but stay on the square.
   EXPECT_GT(c.vertex_count, 4);
   for (int i = 0; i < c.vertex_count; ++i) {
@@ -242,16 +239,13 @@ TEST(Adapt, WarpedCharactersKeepUnwarpedVertices) {
   }
   ASSERT_NE(c.triangles, nullptr);
   EXPECT_EQ(c.triangles->triangle_count, c.vertex_count - 2);
-
-  // The outline pass does not clip.
   ASSERT_EQ(adapt_outline_unloaded_character(&c, 0.5f, identity, identity, &rect), 1);
-  EXPECT_EQ(clip_calls, 1);
 
   unadapt_unloaded_character(&c, 10.0f);
   EXPECT_EQ(c.triangles, nullptr);
   EXPECT_EQ(c.vertex_count, 4);
   ASSERT_NE(c.tmesh, nullptr);
-  set_flatten_warp_services(nullptr);
+  set_font_warp_function(nullptr);
 
   // Without a warp a stand-alone character is flattened plainly.
   ASSERT_EQ(adapt_unloaded_character(&c, 1.0f, identity, identity, &rect), 1);
@@ -262,17 +256,42 @@ TEST(Adapt, WarpedCharactersKeepUnwarpedVertices) {
   free_character_arrays(&c);
 }
 
+// The warp's rectangle cuts the square at x = 250: the fill pass clips the
+// character to it, the outline pass keeps the whole outline.
+TEST(Adapt, OnlyTheFillPassClipsToTheWarpRectangle) {
+  set_font_warp_function(bend);
+  matrix identity;
+  identity_matrix(identity);
+  const extent rect{0, 0, 0, 250, 500, 0};
+  struct pass_case {
+    const char* name;
+    int (*adapt)(character*, float, const float*, const float*, const extent*);
+    bool clipped;
+  };
+  const pass_case passes[] = {
+      {"fill", adapt_unloaded_character, true},
+      {"outline", adapt_outline_unloaded_character, false},
+  };
+  for (const pass_case& p : passes) {
+    character c = make_outline_character({-1, -2, -2, -2, -4, -6}, square_points);
+    ASSERT_EQ(p.adapt(&c, 1.0f, identity, identity, &rect), 1) << p.name;
+    float right = 0;
+    for (int i = 0; i < c.vertex_count; ++i) right = std::max(right, c.vertices[i].x);
+    EXPECT_FLOAT_EQ(right, p.clipped ? 250.0f : 500.0f) << p.name;
+    free_character_arrays(&c);
+  }
+  set_font_warp_function(nullptr);
+}
+
 // A smooth warp that turns the square into a bow tie: its top and bottom
 // edges cross at u = 0.5.
 void twist(float u, float v, vector* p) {
   p->x = u * 500;
   p->y = 500 * (0.5f + (v - 0.5f) * std::cos(3.14159265f * u));
 }
-font_warp_function get_twist() { return twist; }
 
 TEST(Adapt, RepairedWarpedOutlineKeepsConsistentTriangles) {
-  flatten_warp_services services{get_twist, nullptr};
-  set_flatten_warp_services(&services);
+  set_font_warp_function(twist);
   matrix identity;
   identity_matrix(identity);
   extent rect{0, 0, 0, 500, 500, 0};
@@ -289,11 +308,11 @@ TEST(Adapt, RepairedWarpedOutlineKeepsConsistentTriangles) {
     EXPECT_GE(c.triangles->indices[i], 0);
     EXPECT_LT(c.triangles->indices[i], c.vertex_count);
   }
-  set_flatten_warp_services(nullptr);
+  set_font_warp_function(nullptr);
   free_character_arrays(&c);
 }
 
-TEST(Bezier, CountTangentAndDrawing) {
+TEST(Bezier, CountAndTangent) {
   vector2d p0{0, 0}, p1{100, 0}, p2{200, 0}, p3{300, 0};
   EXPECT_EQ(bez_count2d(&p0, &p1, &p2, &p3, 1.0f), 4);
   EXPECT_EQ(bez_count2d(&p0, &p1, &p2, &p3, 0.0f), 4);  // clamped, still ends
@@ -310,22 +329,50 @@ TEST(Bezier, CountTangentAndDrawing) {
   EXPECT_EQ(get_tangent_bez2d(flat, 0.3f, tangent), 0);
   EXPECT_EQ(tangent[0], 0);
 
-  static std::vector<std::pair<char, vector2d>> pen;
-  pen.clear();
-  bez_draw_services services{[](const vector2d* p) { pen.push_back({'m', *p}); },
-                             [](const vector2d* p) { pen.push_back({'d', *p}); }};
-  set_bez_draw_services(&services);
-  bez_draw2d(&p0, &p1, &p2, &p3, nullptr, 2);
-  ASSERT_EQ(pen.size(), 4u);
-  EXPECT_EQ(pen[0].first, 'm');
-  EXPECT_FLOAT_EQ(pen[1].second.x, 100);
-  EXPECT_FLOAT_EQ(pen[3].second.x, 300);
-  pen.clear();
-  float tolerance = 1.0f;
-  bez_draw2d(&p0, &p1, &p2, &p3, &tolerance, 0);
-  ASSERT_EQ(pen.size(), 2u);
-  EXPECT_EQ(pen[1].second.x, 300);
-  set_bez_draw_services(nullptr);
+}
+
+// bez_draw2d on a headless window: an arch from (10, 10) to (90, 10)
+// whose top is at (50, 55).
+class BezierDraw : public gltest::GlTest {
+ protected:
+  void SetUp() override {
+    GlTest::SetUp();
+    open(0, 0, 100, 100);
+    gl_set_draw_value(130);
+    gfx::clear();
+    gl_set_draw_value(132);
+  }
+};
+
+TEST_F(BezierDraw, StepsOrToleranceDrawTheCurveFromItsStart) {
+  const gltest::rgb white{255, 255, 255}, black{0, 0, 0};
+  const vector2d p0{10, 10}, p1{10, 70}, p2{90, 70}, p3{90, 10};
+  const float tolerance = 0.5f;
+  struct draw_case {
+    const char* name;
+    const float* tolerance;
+    int steps;
+    bool arch;  // else the straight chord of one step
+  };
+  const draw_case cases[] = {
+      {"15 steps", nullptr, 15, true},
+      {"tolerance", &tolerance, 0, true},
+      {"one step", nullptr, 0, false},
+  };
+  for (const draw_case& c : cases) {
+    gl_set_draw_value(130);
+    gfx::clear();
+    gl_set_draw_value(132);
+    // The pen starts elsewhere: the drawing must move it to p0 first.
+    const float away[2] = {2, 90};
+    gl_move_2d(away);
+    bez_draw2d(&p0, &p1, &p2, &p3, c.tolerance, c.steps);
+    EXPECT_EQ(pixel(10, 10), white) << c.name;
+    EXPECT_EQ(pixel(90, 10), white) << c.name;
+    EXPECT_EQ(pixel(50, 55), c.arch ? white : black) << c.name;
+    EXPECT_EQ(pixel(50, 10), c.arch ? black : white) << c.name;
+    EXPECT_EQ(pixel(6, 50), black) << c.name;  // no line from where the pen was
+  }
 }
 
 }  // namespace

@@ -190,11 +190,11 @@ TEST_F(LetterTest, LightsBuiltOnceThenRefreshed) {
   EXPECT_FLOAT_EQ(letter_light_parameters[4].colour.x, 0.1f);
 
   test_colours[2] = {0.2f, 0.4f, 0.6f};
-  titler_tools_services fake{};
+  titler_services fake = current_titler_services();
   fake.titler_get_lights = test_lights;
-  titler_tools_services previous = install_titler_tools_services(fake);
+  titler_services previous = install_titler_services(fake);
   init_letter_lights();
-  install_titler_tools_services(previous);
+  install_titler_services(previous);
   for (int i = 0; i < kLetterLightCount; ++i) EXPECT_EQ(letter_lights[i], made[i]);
   EXPECT_FLOAT_EQ(letter_lights[2]->parameters.colour.y, 0.4f);
   EXPECT_EQ(letter_lights[2]->parameters.type, kDirectionalLight);

@@ -77,7 +77,7 @@ TEST_F(PushpinTest, AltSwitchesThePressedLookOnce) {
 
 TEST_F(PushpinTest, DragFollowsTheCursorOrTheGrid) {
   for (bool snap : {false, true}) {
-    titler_editor_services s = {};
+    titler_services s = current_titler_services();
     if (snap) {
       s.titler_grid_snap_on = [] { return 1; };
       s.titler_grid_snap_world = [](vector* p) {
@@ -86,7 +86,7 @@ TEST_F(PushpinTest, DragFollowsTheCursorOrTheGrid) {
         return 1;
       };
     }
-    const titler_editor_services saved = install_titler_editor_services(s);
+    const titler_services saved = install_titler_services(s);
     event e = at_screen(300, 280, 38);
     send_message(pin_, kMsgButton1Down, nullptr, &e);
     ASSERT_NE(pin_->procedures[kGenLocMove], nullptr);
@@ -98,7 +98,7 @@ TEST_F(PushpinTest, DragFollowsTheCursorOrTheGrid) {
     const vector p = pin_world();
     EXPECT_NEAR(p.x, want.x, 1e-3) << snap;
     EXPECT_NEAR(p.y, want.y, 1e-3) << snap;
-    install_titler_editor_services(saved);
+    install_titler_services(saved);
   }
 }
 

@@ -21,7 +21,7 @@ class MeshHandlesTest : public BlockAgentTest {
   }
   void TearDown() override {
     destroy_mesh_bezier_agents();
-    install_titler_editor_services({});
+    install_titler_services({});
     BlockAgentTest::TearDown();
   }
   std::vector<generic_agent*> agents() {
@@ -141,7 +141,7 @@ TEST_F(MeshHandlesTest, AltCornerDragStraightensBothEdges) {
 TEST_F(MeshHandlesTest, AltTakenAtThePressAndSnapsByKind) {
   static int clip_calls, plain_calls;
   clip_calls = plain_calls = 0;
-  titler_editor_services s = {};
+  titler_services s = current_titler_services();
   s.titler_grid_snap_world = [](vector*) { return ++plain_calls, 1; };
   s.titler_grid_snap_clip_world = [](vector* p) {
     ++clip_calls;
@@ -149,7 +149,7 @@ TEST_F(MeshHandlesTest, AltTakenAtThePressAndSnapsByKind) {
     p->y = std::round(p->y / 10) * 10;
     return 1;
   };
-  install_titler_editor_services(s);
+  install_titler_services(s);
   generic_agent* a = handle(0, 0);
   hold(143, true);
   press(a, -180, -121.5f);

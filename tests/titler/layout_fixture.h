@@ -39,9 +39,9 @@ class LayoutTest : public EditWindowTest {
     EditWindowTest::SetUp();
     if (IsSkipped()) return;
     gl_input.modifiers = 0;
-    titler_tools_services hooks = {};
+    titler_services hooks = current_titler_services();
     hooks.titler_margin_hooks = titler_fill_margin_hooks;
-    saved_tools_ = install_titler_tools_services(hooks);
+    saved_tools_ = install_titler_services(hooks);
 
     font_ = built_font("NimbusRoman-Regular");
     t_ = std::make_unique<titler>();
@@ -73,7 +73,7 @@ class LayoutTest : public EditWindowTest {
     if (t.edit_view_demon->device == device_) t.edit_view_demon->device = nullptr;
     send_message(t.edit_view_demon, kMsgDestroy);
     for (set* s : {t.block_set, t.line_set, t.letter_set, t.attribute_set}) delete_set(s);
-    install_titler_tools_services(saved_tools_);
+    install_titler_services(saved_tools_);
     EditWindowTest::TearDown();
   }
 
@@ -210,7 +210,7 @@ class LayoutTest : public EditWindowTest {
  private:
   font* font_ = nullptr;
   std::unique_ptr<titler> t_;
-  titler_tools_services saved_tools_ = {};
+  titler_services saved_tools_ = {};
 };
 
 }  // namespace orvane::testing_fixtures

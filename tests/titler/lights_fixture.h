@@ -44,7 +44,7 @@ struct key {
 class Lights : public testing::Test {
  protected:
   titler_render_services render_before{};
-  titler_tools_services tools_before{};
+  titler_services tools_before{};
   keyframer_services keyframer_before{};
   void SetUp() override {
     lights_forget();
@@ -52,10 +52,10 @@ class Lights : public testing::Test {
     titler_render_services r{};
     r.titler_set_soft_shadow = count_soft_shadow;
     render_before = install_titler_render_services(r);
-    titler_tools_services t{};
+    titler_services t = current_titler_services();
     t.titler_get_lights = count_light_reads;
     t.titler_lights_changing = titler_light_keys_changing;
-    tools_before = install_titler_tools_services(t);
+    tools_before = install_titler_services(t);
     keyframer_services k{};
     k.anim_get_curr_time = fake_cell;
     k.inq_keyframer_color_update = fake_colour_update;
@@ -63,7 +63,7 @@ class Lights : public testing::Test {
   }
   void TearDown() override {
     install_titler_render_services(render_before);
-    install_titler_tools_services(tools_before);
+    install_titler_services(tools_before);
     install_keyframer_services(keyframer_before);
     lights_forget();
   }

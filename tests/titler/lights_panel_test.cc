@@ -60,9 +60,9 @@ class LightsPanel : public lights_test::Lights {
     // choose their own.
     select_all(0);
     // Start-up put in the real lights; count them again.
-    titler_tools_services t{};
+    titler_services t = current_titler_services();
     t.titler_get_lights = lights_test::count_light_reads;
-    install_titler_tools_services(t);
+    install_titler_services(t);
     kf = {};
     titler_keyframer_services k{};
     k.update_all_but = fake_update_all_but;

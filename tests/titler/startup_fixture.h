@@ -71,6 +71,7 @@ inline int start_titler(screen s = {}, std::vector<std::string> words = {}, cons
   widget_api_forget();
   system_forget();
   install_widget_library();
+  install_titler();
   // The real keyframer and render pipeline, as main installs them.
   keyframing::install_keyframer();
   rendering::install_render_pipeline();

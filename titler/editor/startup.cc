@@ -242,22 +242,25 @@ void unconstrain_rotate() { titler_conditional_unconstrain_rotate(the_titler); }
 demon* edit_window() { return the_titler ? the_titler->event_demon : nullptr; }
 int snap_clip_world(vector* p) { return titler_grid_snap_clip_world(the_titler, p); }
 
-void install_editor_services() {
-  titler_editor_services e = {};
-  e.titler_grid_snap_on = snap_on;
-  e.titler_grid_snap_world = snap_world;
-  e.titler_conditional_unconstrain_mouse = unconstrain_mouse;
-  e.titler_rotate_snap = rotate_snap;
-  e.titler_rotate_snap_vector = rotate_snap_vector;
-  e.titler_rotate_snap_on = rotate_snap_on;
-  e.titler_conditional_unconstrain_rotate = unconstrain_rotate;
-  e.titler_edit_window = edit_window;
-  e.titler_set_edit_window_draw = titler_choose_edit_window_draw;
-  e.titler_grid_snap_clip_world = snap_clip_world;
-  install_titler_editor_services(e);
-}
-
 }  // namespace
+
+void install_titler() {
+  install_titler_services({
+      .titler_get_lights = titler_current_lights,
+      .titler_lights_changing = titler_light_keys_changing,
+      .titler_margin_hooks = titler_fill_margin_hooks,
+      .titler_grid_snap_on = snap_on,
+      .titler_grid_snap_world = snap_world,
+      .titler_conditional_unconstrain_mouse = unconstrain_mouse,
+      .titler_rotate_snap = rotate_snap,
+      .titler_rotate_snap_vector = rotate_snap_vector,
+      .titler_rotate_snap_on = rotate_snap_on,
+      .titler_conditional_unconstrain_rotate = unconstrain_rotate,
+      .titler_edit_window = edit_window,
+      .titler_set_edit_window_draw = titler_choose_edit_window_draw,
+      .titler_grid_snap_clip_world = snap_clip_world,
+  });
+}
 
 int init_application(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
@@ -273,14 +276,6 @@ int init_application(int argc, char** argv) {
   start_up_refused = false;
 
   install_output_resolution();
-  // Letters and their blocks draw with the margin and light tools from the
-  // first block on.
-  titler_tools_services tools = {};
-  tools.titler_margin_hooks = titler_fill_margin_hooks;
-  tools.titler_get_lights = titler_current_lights;
-  tools.titler_lights_changing = titler_light_keys_changing;
-  install_titler_tools_services(tools);
-  install_editor_services();
   if (gl_small_screen()) init_upref_output_res(640, 486);
   else init_upref_output_res(720, 486);
 

@@ -6,7 +6,8 @@
 // Use (main does this):
 //  1. parse_main_arguments(argc, argv); act on its `what`; set debug_quib,
 //     app_argc and app_argv from app_words.
-//  2. system_init, then init_application(app_argc, app_argv): 0, or the
+//  2. install_titler (program/install.cc, with the other subsystems),
+//     system_init, then init_application(app_argc, app_argv): 0, or the
 //     exit status when the program cannot start (no font).
 //  3. run_event_loop(options).
 #include <string>
@@ -55,6 +56,9 @@ std::string debug_record_name();
 // Runs dispatch_loop as the options say; -d alone records into
 // debug_record_name(), or records nothing (and says so) without HOME.
 int run_event_loop(const main_options& options);
+
+// The titler's tools and editor in the letters' services table.
+void install_titler();
 
 // 0 when the editor is up; else the process's exit status (1: no font).
 int init_application(int argc, char** argv);

@@ -1,5 +1,6 @@
 #include "titler/tools/background_dialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,7 +42,12 @@ ImageObject* black(const ImageBounds& bounds) {
   return createConstantImageObject("cons", &bounds, kSubtypeRGBA, zero);
 }
 
-uint8_t byte_of(float v) { return static_cast<uint8_t>(static_cast<int>(v * 255.0f)); }
+// A title's components outside 0..1 are cut to it: beyond an int the cast
+// was undefined, and a wrapped byte is another colour.
+uint8_t byte_of(float v) {
+  if (!(v > 0.0f)) return 0;  // also NaN
+  return static_cast<uint8_t>(static_cast<int>(std::min(v, 1.0f) * 255.0f));
+}
 
 void answer(int apply, void* state) { bg_callback(apply, static_cast<background_state*>(state)); }
 

@@ -239,7 +239,7 @@ void build() {
   blocks[0] = make_block("AB", {-120 + dx, -20 + dy, 0});
   blocks[1] = make_block("CDE", {40, 40, 0});
   for (text_block* b : blocks) add_block_agent(nullptr, b, vd, nullptr);
-  titler_editor_services s = {};
+  titler_services s = current_titler_services();
   s.titler_edit_window = [] { return static_cast<demon*>(edit); };
   s.titler_set_edit_window_draw = [](int p) { draw_procedure = p; };
   // A 10-unit grid, as the titler's snap rounds.
@@ -248,7 +248,7 @@ void build() {
     if (grid_snap) p->x = std::round(p->x / 10) * 10, p->y = std::round(p->y / 10) * 10;
     return 1;
   };
-  install_titler_editor_services(s);
+  install_titler_services(s);
   edit->procedures[kGenDraw] = edit_draw;
   grid_snap = false;
   if (with_mesh) {
@@ -286,7 +286,7 @@ void teardown() {
   for (generic_agent* a : handles(7)) send_message(a, kMsgDestroy);
   install_keyframer_services({});
   destroy_mesh_bezier_agents();
-  install_titler_editor_services({});
+  install_titler_services({});
   for (text_block*& b : blocks) {
     send_message(&b->base.base.header, kMsgDestroy);
     b = nullptr;
