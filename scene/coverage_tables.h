@@ -78,8 +78,10 @@ inline int bit_count64(uint64_t x) {
 // Marks a function that counts mask bits in its hot loop: it is built twice,
 // with and without the bit count instruction, and the loader picks the build
 // the processor runs. Calls between marked functions go straight to the same
-// build. The counts, and so every pixel, are the same in both.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+// build. The counts, and so every pixel, are the same in both. Left out
+// under ThreadSanitizer, whose programs crash resolving such functions.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && \
+    !defined(__SANITIZE_THREAD__)
 #define ORVANE_BIT_COUNTING __attribute__((target_clones("popcnt", "default")))
 #else
 #define ORVANE_BIT_COUNTING

@@ -285,13 +285,21 @@ void end_fragment_lines() {
 
 // ---- fragments and buckets ----
 
-ORVANE_BIT_COUNTING float fragment_area(fragment* f) {
+namespace {
+
+// The exported forms of this and of the merges below are built twice, and a
+// function built twice cannot be inlined: the pixel stage calls these.
+inline float area_of(fragment* f) {
   if (!(f->flags & kFragmentAreaValid)) {
     f->area = mask_area(f->mask);
     f->flags |= kFragmentAreaValid;
   }
   return f->area;
 }
+
+}  // namespace
+
+ORVANE_BIT_COUNTING float fragment_area(fragment* f) { return area_of(f); }
 
 namespace {
 
@@ -858,7 +866,7 @@ ORVANE_BIT_COUNTING void shade_fragment(fragment* f, short composite) {
     f->tg = s->shade_memo_values[4];
     f->tb = s->shade_memo_values[5];
     f->flags |= kFragmentShaded | s->shade_memo_flags;
-    fragment_area(f);
+    area_of(f);
     return;
   }
   double cx, cy;
@@ -885,7 +893,7 @@ ORVANE_BIT_COUNTING void shade_fragment(fragment* f, short composite) {
   }
   if (any_transparency(f)) f->flags |= kFragmentTransparent;
   // A valid cached area is the mask's: refreshing it recomputes only when stale.
-  fragment_area(f);
+  area_of(f);
   if (s->shade_constant) {
     s->shade_memo_valid = 1;
     s->shade_memo_composite = composite;
@@ -922,10 +930,10 @@ namespace {
 // precombine with b's colour and transparency given (b's own, or its span's
 // memo) and whether b is transparent.
 inline void precombine_from(fragment* a, fragment* b, const float v[6], bool b_transparent) {
-  if (fragment_area(b) < 0.001f) return;
+  if (area_of(b) < 0.001f) return;
   float an = area_without(b->mask, a->mask);
   if (an < 0.001f) return;
-  float aa = fragment_area(a);
+  float aa = area_of(a);
   a->r = a->r * aa + v[0] * an;
   a->g = a->g * aa + v[1] * an;
   a->b = a->b * aa + v[2] * an;
@@ -948,12 +956,14 @@ inline void precombine_from(fragment* a, fragment* b, const float v[6], bool b_t
   }
 }
 
-}  // namespace
-
-ORVANE_BIT_COUNTING void precombine(fragment* a, fragment* b) {
+inline void precombine_pair(fragment* a, fragment* b) {
   const float v[6] = {b->r, b->g, b->b, b->tr, b->tg, b->tb};
   precombine_from(a, b, v, transparent(b));
 }
+
+}  // namespace
+
+ORVANE_BIT_COUNTING void precombine(fragment* a, fragment* b) { precombine_pair(a, b); }
 
 namespace {
 
@@ -967,7 +977,7 @@ inline const double* shade_from_memo(fragment* f, const span* s) {
   f->tg = s->shade_memo_values[4];
   f->tb = s->shade_memo_values[5];
   f->flags |= kFragmentShaded | s->shade_memo_flags;
-  fragment_area(f);
+  area_of(f);
   return s->shade_memo_state;
 }
 
@@ -1006,7 +1016,7 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
       state = nullptr;
       shade_fragment(b, composite);
     }
-    precombine(f, b);
+    precombine_pair(f, b);
   }
   if (state) std::memcpy(&R_State[R_RED], state, sizeof(span::shade_memo_state));
 }
@@ -1026,10 +1036,12 @@ inline void set_transparent_flag(fragment* a) {
 
 }  // namespace
 
-ORVANE_BIT_COUNTING void combine(fragment* a, fragment* b) {
-  if (!b || fragment_area(b) < 0.001f) return;
+namespace {
+
+inline void combine_pair(fragment* a, fragment* b) {
+  if (!b || area_of(b) < 0.001f) return;
   float an = area_without(b->mask, a->mask);
-  float aa = fragment_area(a);
+  float aa = area_of(a);
   a->r = b->r * an + a->r * aa;
   a->g = b->g * an + a->g * aa;
   a->b = b->b * an + a->b * aa;
@@ -1071,6 +1083,10 @@ ORVANE_BIT_COUNTING void combine(fragment* a, fragment* b) {
     }
   }
 }
+
+}  // namespace
+
+ORVANE_BIT_COUNTING void combine(fragment* a, fragment* b) { combine_pair(a, b); }
 
 // ---- sorting ----
 
@@ -1116,7 +1132,7 @@ ORVANE_BIT_COUNTING fragment* sort(fragment* list, short composite) {
         px_state.complex = true;
       } else if (px_state.complex) {
         shade_fragment(f, composite);
-        if (fragment_area(f) > 0.999f && !transparent(f)) px_state.complex = false;
+        if (area_of(f) > 0.999f && !transparent(f)) px_state.complex = false;
       }
     }
     behind = f;
@@ -1247,7 +1263,7 @@ inline uint8_t alpha_byte(double v) {
 
 [[gnu::always_inline]] inline void write_pixel(fragment* a, unsigned char* out,
                                                const unsigned char* background, short composite) {
-  float area = fragment_area(a);
+  float area = area_of(a);
   double w = 0;
   bool comp = (composite & 1) != 0;
   double c[3] = {a->r, a->g, a->b};
@@ -1339,9 +1355,9 @@ ORVANE_BIT_COUNTING bool edge_over_solid(fragment* f, span* s, float z, unsigned
   solid.buddy = nullptr;
   f->next = nullptr;
   precombine_buddies(f, composite);
-  if (!(fragment_area(f) > 0.999f && !transparent(f))) {
+  if (!(area_of(f) > 0.999f && !transparent(f))) {
     precombine_buddies(&solid, composite);
-    combine(f, &solid);
+    combine_pair(f, &solid);
   }
   write_pixel(f, out, out, composite);
   return true;
@@ -1388,9 +1404,9 @@ ORVANE_BIT_COUNTING bool edge_over_solid(fragment* f, span* s, float z, unsigned
     a = list;
     precombine_buddies(a, composite);
     for (fragment* n = a->next; n; n = n->next) {
-      if (fragment_area(a) > 0.999f && !transparent(a)) break;
+      if (area_of(a) > 0.999f && !transparent(a)) break;
       precombine_buddies(n, composite);
-      combine(a, n);
+      combine_pair(a, n);
     }
   } else {
     a = supersample_pixel(list);
