@@ -138,9 +138,12 @@ void install_render_pipeline() {
       .add_image_file_tool = rendering::add_image_file_tool,
   });
 
-  // The titler's own paste buffer and swatches stay in the null slots.
+  // Null slots keep the titler's own paste buffer and swatches.
   install_titler_image_sources({
       .get_image_list = loaded_image_list,
+      .swatch_mgr_images_pending = nullptr,
+      .check_paste_buffer_reference_image = nullptr,
+      .paste_buffer_letters = nullptr,
       .image_name = loaded_image_name,
       .delete_image = delete_unused_image,
   });

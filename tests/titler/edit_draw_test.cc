@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "letters/services.h"
 #include "text/block_agent.h"
@@ -325,6 +328,189 @@ TEST_F(EditDraw, AFullColourWindowNeverSwitches) {
   EXPECT_EQ(titler_draw_edit_window_sb(ed, nullptr, nullptr), 0);
   gl_set_win(window->window);
   EXPECT_EQ(gl_inq_buffer_mode(), 1);
+}
+
+
+// A title of many lines, taller than the window, with one letter on the
+// fourth line whose deep descender reaches two lines down.
+class EditDrawLines : public DrawFixture {
+ protected:
+  static constexpr int kLines = 12;
+  static constexpr float kLeading = 50, kTop = 120;
+  static constexpr int kDeepLine = 3, kDeepIndex = 2;
+
+  void SetUp() override {
+    build(24);
+    deep_font_ = testing_fixtures::make_font_object(32, 126, 1000,
+                                                    {{{0, -3000, 0}, {400, -3000, 0}, {400, 600, 0}, {0, 600, 0}}});
+    const surface look = testing_fixtures::default_surface();
+    deep_ = create_text_attribute(nullptr, nullptr, kPointSize, deep_font_, &look);
+    lines.push_back({line, letters});
+    text_line* previous = line;
+    for (int i = 1; i < kLines; ++i) {
+      const vector anchor = {40, kTop - kLeading * i, 0};
+      text_line* fresh = create_text_line(nullptr, nullptr, &block->base.base, &anchor, nullptr);
+      send_message(&block->base.base.header, kMsgInsert, previous, fresh);
+      previous = fresh;
+      vector at = anchor;
+      letter* before = nullptr;
+      std::vector<letter*> made;
+      const std::string text = "HELLO WORLD";
+      for (size_t j = 0; j < text.size(); ++j) {
+        text_attribute* a = i == kDeepLine && j == kDeepIndex ? deep_ : nullptr;
+        letter* l = create_letter(nullptr, static_cast<uint8_t>(text[j]), &fresh->base.base, &at, a);
+        send_message(&fresh->base.base.header, kMsgInsert, before, l);
+        send_message(&l->base.header, kMsgLetterGetNextPosition, nullptr, &at);
+        agent* k = create_agent(nullptr, &l->base.header, reinterpret_cast<object**>(&t.next_letter), vd, 1, 255,
+                                nullptr);
+        send_message(vd, kMsgViewAddAgent, nullptr, k);
+        made.push_back(l);
+        before = l;
+      }
+      lines.push_back({fresh, made});
+    }
+  }
+  void TearDown() override {
+    tear_down();
+    send_message(&deep_->header, kMsgDestroy);
+    send_message(&deep_font_->base.header, kMsgDestroy);
+  }
+
+  void look_at(float y) {
+    vector at = cam->base.position;
+    at.y = y;
+    send_message(&cam->base.header, kMsgSetPosition, nullptr, &at);
+  }
+
+  agent* agent_of(letter* l) const {
+    for (demon* k = ed->first_kid; k; k = k->next_sibling)
+      if (inq_agent_type(k) == 1 && static_cast<agent*>(k)->target == &l->base.header) return static_cast<agent*>(k);
+    return nullptr;
+  }
+
+  // What a full redraw leaves: the window's pixels, and each letter agent's
+  // visibility and, when shown, its box.
+  struct seen {
+    std::vector<uint8_t> screen;
+    std::vector<int> boxes;
+    int shown = 0, hidden = 0;
+  };
+  seen redraw(bool by_lines) {
+    titler_set_line_culling(by_lines);
+    titler_draw_edit_window_raw(&t);
+    titler_set_line_culling(true);
+    seen out;
+    out.screen.resize(static_cast<size_t>(kW) * kH * 4);
+    gl_set_win(window->window);
+    const int x0 = cam->view.box[0], y0 = cam->view.box[1];
+    gfx::lrectread(x0, y0, x0 + kW - 1, y0 + kH - 1, out.screen.data());
+    for (demon* k = ed->first_kid; k; k = k->next_sibling) {
+      if (inq_agent_type(k) != 1) continue;
+      const bool shown = k->flags & kFlagVisible;
+      ++(shown ? out.shown : out.hidden);
+      out.boxes.push_back(shown);
+      if (shown) out.boxes.insert(out.boxes.end(), k->box, k->box + 4);
+    }
+    return out;
+  }
+
+  // The agent picked at the middle of a letter as it would show, or at
+  // height `wy` across its middle.
+  demon* pick_at(letter* l, float wy = NAN) {
+    extent e;
+    send_message(&l->base.header, kMsgGetExtent, nullptr, &e);
+    int x, y;
+    window_pixel((e.min_x + e.max_x) / 2, std::isnan(wy) ? (e.min_y + e.max_y) / 2 : wy, &x, &y);
+    event record{};
+    record.code = kMsgPick;
+    record.x = static_cast<int16_t>(x + window->box[0]);
+    record.y = static_cast<int16_t>(y + window->box[1]);
+    send_message(ed->first_kid, kMsgPick, nullptr, &record);
+    return record.picked;
+  }
+
+  struct typed_line {
+    text_line* line;
+    std::vector<letter*> letters;
+  };
+  std::vector<typed_line> lines;
+  text_attribute* deep_ = nullptr;
+
+ private:
+  font* deep_font_ = nullptr;
+};
+
+TEST_F(EditDrawLines, ScrolledLineByLineEachRedrawMatchesSettingEveryLettersBox) {
+  const float top = kTop + kH / 2.0f, bottom = kTop - kLeading * kLines;
+  int steps = 0, with_hidden = 0;
+  for (float y = top; y >= bottom; y -= kLeading / 2) {
+    look_at(y);
+    const seen walked = redraw(true);
+    const seen each = redraw(false);
+    EXPECT_EQ(walked.boxes, each.boxes) << "camera at " << y;
+    EXPECT_TRUE(walked.screen == each.screen) << "camera at " << y;
+    EXPECT_GT(walked.shown, 0) << "camera at " << y;
+    with_hidden += walked.hidden > 0;
+    ++steps;
+  }
+  EXPECT_GT(with_hidden, steps / 2) << "most views leave lines out";
+  // Scrolled back up, the lines that were hidden show again at their boxes.
+  look_at(kTop);
+  const seen walked = redraw(true);
+  EXPECT_EQ(walked.boxes, redraw(false).boxes);
+}
+
+TEST_F(EditDrawLines, ALetterOnALineJustScrolledInPicksWhereItShows) {
+  const typed_line& below = lines[7];
+  letter* target = below.letters[4];
+  // From the top of the title to the line just under the window's bottom
+  // edge, then one line further.
+  look_at(kTop);
+  redraw(true);
+  letter* gone = lines[0].letters[0];
+  ASSERT_TRUE(agent_of(gone)->flags & kFlagVisible);
+  const float baseline = kTop - kLeading * 7;
+  look_at(baseline + kH / 2.0f + kLeading);
+  redraw(true);
+  agent* a = agent_of(target);
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->flags & kFlagVisible);
+  EXPECT_NE(pick_at(target), a);
+  look_at(baseline + kH / 2.0f - kLeading);
+  redraw(true);
+  EXPECT_TRUE(a->flags & kFlagVisible);
+  EXPECT_EQ(pick_at(target), a);
+  // The letters of the line scrolled out no longer pick.
+  EXPECT_FALSE(agent_of(gone)->flags & kFlagVisible);
+  EXPECT_NE(pick_at(gone), agent_of(gone));
+}
+
+TEST_F(EditDrawLines, ATallLetterOnALineAboveTheViewStaysShownWhereItReachesIn) {
+  const typed_line& deep_line = lines[kDeepLine];
+  letter* deep = deep_line.letters[kDeepIndex];
+  extent e;
+  send_message(&deep->base.header, kMsgGetExtent, nullptr, &e);
+  const float baseline = kTop - kLeading * kDeepLine;
+  ASSERT_LT(e.min_y, baseline - 2 * kLeading) << "the descender reaches two lines down";
+  // The window's top edge below the rest of the line, above the descender's end.
+  look_at(e.min_y + 10 - kH / 2.0f);
+  const seen walked = redraw(true);
+  EXPECT_EQ(walked.boxes, redraw(false).boxes);
+  redraw(true);
+  EXPECT_TRUE(agent_of(deep)->flags & kFlagVisible);
+  for (letter* l : deep_line.letters) {
+    if (l == deep) continue;
+    EXPECT_FALSE(agent_of(l)->flags & kFlagVisible);
+  }
+  // Its box reaches the window's top edge.
+  int x, y;
+  window_pixel(e.min_x, e.min_y, &x, &y);
+  EXPECT_NEAR(agent_of(deep)->box[1], y + window->box[1], 1);
+  EXPECT_EQ(pick_at(deep, e.min_y + 5), agent_of(deep));
+  // A little lower the whole line is out.
+  look_at(e.min_y - 20 - kH / 2.0f);
+  redraw(true);
+  EXPECT_FALSE(agent_of(deep)->flags & kFlagVisible);
 }
 
 }  // namespace

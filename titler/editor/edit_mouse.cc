@@ -16,9 +16,13 @@
 #include "core/event_loop.h"
 #include "scene/camera.h"
 #include "scene/generic_object3d.h"
+#include "letters/letter.h"
+#include "text/line.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 
 namespace orvane {
 
@@ -27,6 +31,7 @@ using namespace layout;
 namespace {
 
 int16_t marking_start_point[2];
+bool cull_lines = true;
 
 
 object* header(generic_object3d* g) { return g ? &g->base.header : nullptr; }
@@ -129,6 +134,72 @@ void set_box(demon* d) {
   e.code = kMsgAgentSetBox;
   send_message(d, kMsgAgentSetBox, nullptr, &e);
 }
+
+// Whole lines out of view, so that a walk over a long title does not ask
+// every letter for its box. A line counts as out only when each of its
+// letters' extents, as the letter itself reports it, lies beyond the top or
+// the bottom of the window by a margin, so that no letter the agents' own
+// test would show is hidden; a line this cannot judge (a letter of another
+// class, a box that is not finite) is never out.
+class line_culler {
+ public:
+  // The agent's letter, when its line is wholly out of the window.
+  bool hides(demon* k) {
+    if (k->cls->slots[kMsgAgentSetBox] != agent_set_box) return false;
+    auto* a = static_cast<agent*>(k);
+    camera* c = a->view ? a->view->cam : nullptr;
+    if (a->box_hook || a->type != 1 || !c || c->type != 0 || !a->target) return false;
+    if (a->target->cls->slots[kMsgGetExtent] != letter_get_extent) return false;
+    auto* l = reinterpret_cast<letter*>(a->target);
+    text_line* line = line_of(l);
+    if (!line || obj(line)->cls != Text_Line_Class || l->line_index >= line->letter_count ||
+        line->letters[l->line_index] != l)
+      return false;
+    if (line != last_line_ || c != last_camera_) {
+      auto [at, fresh] = judged_.try_emplace(key{line, c}, false);
+      if (fresh) at->second = out_of_view(line, c);
+      last_line_ = line;
+      last_camera_ = c;
+      last_out_ = at->second;
+    }
+    return last_out_;
+  }
+
+ private:
+  struct key {
+    text_line* line;
+    camera* cam;
+    bool operator==(const key&) const = default;
+  };
+  struct key_hash {
+    size_t operator()(const key& k) const {
+      return std::hash<const void*>()(k.line) ^ (std::hash<const void*>()(k.cam) << 1);
+    }
+  };
+
+  static bool out_of_view(text_line* line, const camera* c) {
+    if (line->letter_count <= 0 || !line->letters) return false;
+    double low = 1e300, high = -1e300;
+    for (int i = 0; i < line->letter_count; ++i) {
+      auto* l = static_cast<letter*>(line->letters[i]);
+      if (!l || obj(l)->cls->slots[kMsgGetExtent] != letter_get_extent) return false;
+      extent e = {};
+      letter_get_extent(obj(l), nullptr, &e, nullptr);
+      if (!std::isfinite(e.min_y) || !std::isfinite(e.max_y)) return false;
+      low = std::min<double>(low, e.min_y);
+      high = std::max<double>(high, e.max_y);
+    }
+    const double py = c->base.position.y, h = c->window[kWindowHeight];
+    if (!std::isfinite(py) || !std::isfinite(h)) return false;
+    const double margin = std::fabs(h) / 64 + 1;
+    return py + h / 2 + margin < low || high < py - h / 2 - margin;
+  }
+
+  std::unordered_map<key, bool, key_hash> judged_;
+  text_line* last_line_ = nullptr;
+  camera* last_camera_ = nullptr;
+  bool last_out_ = false;
+};
 
 }  // namespace
 
@@ -404,16 +475,27 @@ int titler_inside_edit_window(titler* t) {
   return inside_edit_window(t, at);
 }
 
+void titler_set_line_culling(bool on) { cull_lines = on; }
+
 void titler_set_agents(titler* t) { titler_set_agents(t, nullptr); }
 
 void titler_set_agents(titler* t, std::vector<demon*>* shown) {
   if (!t) return;
-  if (t->event_demon)
+  if (t->event_demon) {
+    line_culler lines;
+    const bool cull = cull_lines;
     for (demon* k = t->event_demon->first_kid; k; k = k->next_sibling) {
       if (inq_agent_type(k) != 1) continue;
+      if (cull && lines.hides(k)) {
+        // As the agent's own test leaves a letter out of view: not picked,
+        // its box set again when its line comes back.
+        k->flags &= static_cast<uint16_t>(~kFlagVisible);
+        continue;
+      }
       set_box(k);
       if (shown && (k->flags & kFlagVisible)) shown->push_back(k);
     }
+  }
   if (t->marker_agent) set_box(t->marker_agent);
 }
 

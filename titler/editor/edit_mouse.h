@@ -29,8 +29,12 @@ int inside_edit_window(titler* t, const int16_t point[2]);
 int titler_inside_edit_window(titler* t);
 void titler_set_agents(titler* t);
 // As above, also listing in `shown`, in the agents' order, the letter
-// agents (type 1) left visible.
+// agents (type 1) left visible. The letters of a line wholly above or below
+// the view are hidden together, without a box each.
 void titler_set_agents(titler* t, std::vector<demon*>* shown);
+// Off, every letter's box is set on its own (what the walk by lines must
+// match); on at start.
+void titler_set_line_culling(bool on);
 void titler_set_agents_line(titler* t, text_line* line);
 
 }  // namespace orvane
