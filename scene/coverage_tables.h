@@ -65,14 +65,27 @@ inline constexpr int kJitterSamples = 16;
 // Stratified: one sample in each cell of a 4 x 4 grid, on a 1/256 grid.
 extern const jitter_sample Jitters[kJitterSets][kJitterSamples];
 
-// The area of a mask, from the byte table.
-// Set bits of a 64-bit word (without relying on a popcount instruction).
+// Set bits of a 64-bit word. Written out because the build targets
+// processors without a bit count instruction; GCC turns this very form into
+// that instruction inside functions marked ORVANE_BIT_COUNTING.
 inline int bit_count64(uint64_t x) {
   x = x - ((x >> 1) & 0x5555555555555555ull);
   x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
   x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
   return static_cast<int>((x * 0x0101010101010101ull) >> 56);
 }
+
+// Marks a function that counts mask bits in its hot loop: it is built twice,
+// with and without the bit count instruction, and the loader picks the build
+// the processor runs. Calls between marked functions go straight to the same
+// build. The counts, and so every pixel, are the same in both. Left out
+// under ThreadSanitizer, whose programs crash resolving such functions.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && \
+    !defined(__SANITIZE_THREAD__)
+#define ORVANE_BIT_COUNTING __attribute__((target_clones("popcnt", "default")))
+#else
+#define ORVANE_BIT_COUNTING
+#endif
 
 // The byte table's sum: multiples of 1/64 up to 1, so a count of bits gives
 // exactly the same float.

@@ -285,13 +285,21 @@ void end_fragment_lines() {
 
 // ---- fragments and buckets ----
 
-float fragment_area(fragment* f) {
+namespace {
+
+// The exported forms of this and of the merges below are built twice, and a
+// function built twice cannot be inlined: the pixel stage calls these.
+inline float area_of(fragment* f) {
   if (!(f->flags & kFragmentAreaValid)) {
     f->area = mask_area(f->mask);
     f->flags |= kFragmentAreaValid;
   }
   return f->area;
 }
+
+}  // namespace
+
+ORVANE_BIT_COUNTING float fragment_area(fragment* f) { return area_of(f); }
 
 namespace {
 
@@ -346,7 +354,7 @@ const x_terms centroid_x_terms;
 
 }  // namespace
 
-void fragment_centroid(const fragment* f, double* x, double* y) {
+ORVANE_BIT_COUNTING void fragment_centroid(const fragment* f, double* x, double* y) {
   if (f->flags & kFragmentTableCentroid) {
     *x = f->cx;
     *y = f->cy;
@@ -842,7 +850,7 @@ void fill_buckets(span* s) {
 
 // ---- shading and compositing ----
 
-void shade_fragment(fragment* f, short composite) {
+ORVANE_BIT_COUNTING void shade_fragment(fragment* f, short composite) {
   if (f->flags & kFragmentShaded) return;
   span* s = f->owner;
   adopt_shared_shading(s);
@@ -858,7 +866,7 @@ void shade_fragment(fragment* f, short composite) {
     f->tg = s->shade_memo_values[4];
     f->tb = s->shade_memo_values[5];
     f->flags |= kFragmentShaded | s->shade_memo_flags;
-    fragment_area(f);
+    area_of(f);
     return;
   }
   double cx, cy;
@@ -885,7 +893,7 @@ void shade_fragment(fragment* f, short composite) {
   }
   if (any_transparency(f)) f->flags |= kFragmentTransparent;
   // A valid cached area is the mask's: refreshing it recomputes only when stale.
-  fragment_area(f);
+  area_of(f);
   if (s->shade_constant) {
     s->shade_memo_valid = 1;
     s->shade_memo_composite = composite;
@@ -922,10 +930,10 @@ namespace {
 // precombine with b's colour and transparency given (b's own, or its span's
 // memo) and whether b is transparent.
 inline void precombine_from(fragment* a, fragment* b, const float v[6], bool b_transparent) {
-  if (fragment_area(b) < 0.001f) return;
+  if (area_of(b) < 0.001f) return;
   float an = area_without(b->mask, a->mask);
   if (an < 0.001f) return;
-  float aa = fragment_area(a);
+  float aa = area_of(a);
   a->r = a->r * aa + v[0] * an;
   a->g = a->g * aa + v[1] * an;
   a->b = a->b * aa + v[2] * an;
@@ -948,12 +956,14 @@ inline void precombine_from(fragment* a, fragment* b, const float v[6], bool b_t
   }
 }
 
-}  // namespace
-
-void precombine(fragment* a, fragment* b) {
+inline void precombine_pair(fragment* a, fragment* b) {
   const float v[6] = {b->r, b->g, b->b, b->tr, b->tg, b->tb};
   precombine_from(a, b, v, transparent(b));
 }
+
+}  // namespace
+
+ORVANE_BIT_COUNTING void precombine(fragment* a, fragment* b) { precombine_pair(a, b); }
 
 namespace {
 
@@ -967,7 +977,7 @@ inline const double* shade_from_memo(fragment* f, const span* s) {
   f->tg = s->shade_memo_values[4];
   f->tb = s->shade_memo_values[5];
   f->flags |= kFragmentShaded | s->shade_memo_flags;
-  fragment_area(f);
+  area_of(f);
   return s->shade_memo_state;
 }
 
@@ -1006,14 +1016,14 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
       state = nullptr;
       shade_fragment(b, composite);
     }
-    precombine(f, b);
+    precombine_pair(f, b);
   }
   if (state) std::memcpy(&R_State[R_RED], state, sizeof(span::shade_memo_state));
 }
 
 }  // namespace
 
-void precombinebuddies(fragment* f, short composite) { precombine_buddies(f, composite); }
+ORVANE_BIT_COUNTING void precombinebuddies(fragment* f, short composite) { precombine_buddies(f, composite); }
 
 namespace {
 
@@ -1026,10 +1036,12 @@ inline void set_transparent_flag(fragment* a) {
 
 }  // namespace
 
-void combine(fragment* a, fragment* b) {
-  if (!b || fragment_area(b) < 0.001f) return;
+namespace {
+
+inline void combine_pair(fragment* a, fragment* b) {
+  if (!b || area_of(b) < 0.001f) return;
   float an = area_without(b->mask, a->mask);
-  float aa = fragment_area(a);
+  float aa = area_of(a);
   a->r = b->r * an + a->r * aa;
   a->g = b->g * an + a->g * aa;
   a->b = b->b * an + a->b * aa;
@@ -1072,6 +1084,10 @@ void combine(fragment* a, fragment* b) {
   }
 }
 
+}  // namespace
+
+ORVANE_BIT_COUNTING void combine(fragment* a, fragment* b) { combine_pair(a, b); }
+
 // ---- sorting ----
 
 namespace {
@@ -1085,7 +1101,7 @@ inline bool ranges_overlap(const fragment* a, const fragment* b) {
 // One bubble pass front to back, then, from the back, the interpenetration
 // test of each fragment with the one behind it. Iterative, so that a pixel
 // under thousands of fragments cannot exhaust the stack.
-fragment* sort(fragment* list, short composite) {
+ORVANE_BIT_COUNTING fragment* sort(fragment* list, short composite) {
   if (!list || !list->next) return list;
   fragment** link = &list;
   while (*link && (*link)->next) {
@@ -1116,7 +1132,7 @@ fragment* sort(fragment* list, short composite) {
         px_state.complex = true;
       } else if (px_state.complex) {
         shade_fragment(f, composite);
-        if (fragment_area(f) > 0.999f && !transparent(f)) px_state.complex = false;
+        if (area_of(f) > 0.999f && !transparent(f)) px_state.complex = false;
       }
     }
     behind = f;
@@ -1247,7 +1263,7 @@ inline uint8_t alpha_byte(double v) {
 
 [[gnu::always_inline]] inline void write_pixel(fragment* a, unsigned char* out,
                                                const unsigned char* background, short composite) {
-  float area = fragment_area(a);
+  float area = area_of(a);
   double w = 0;
   bool comp = (composite & 1) != 0;
   double c[3] = {a->r, a->g, a->b};
@@ -1329,7 +1345,7 @@ namespace {
 // loop of resolve_column would, with the solid fragment made on the stack
 // instead of in the line's pool and the list. False, having done nothing,
 // for any other order or for fragments that inserting would change.
-bool edge_over_solid(fragment* f, span* s, float z, unsigned char* out, short composite) {
+ORVANE_BIT_COUNTING bool edge_over_solid(fragment* f, span* s, float z, unsigned char* out, short composite) {
   if (px_state.ranges_changed || f->buddy || needs_depth_at_centroid(f) ||
       !key_after(z, s->object, f->z, f->object) || f->zmax != f->z || f->zmin != f->z || z != z)
     return false;
@@ -1339,9 +1355,9 @@ bool edge_over_solid(fragment* f, span* s, float z, unsigned char* out, short co
   solid.buddy = nullptr;
   f->next = nullptr;
   precombine_buddies(f, composite);
-  if (!(fragment_area(f) > 0.999f && !transparent(f))) {
+  if (!(area_of(f) > 0.999f && !transparent(f))) {
     precombine_buddies(&solid, composite);
-    combine(f, &solid);
+    combine_pair(f, &solid);
   }
   write_pixel(f, out, out, composite);
   return true;
@@ -1388,9 +1404,9 @@ bool edge_over_solid(fragment* f, span* s, float z, unsigned char* out, short co
     a = list;
     precombine_buddies(a, composite);
     for (fragment* n = a->next; n; n = n->next) {
-      if (fragment_area(a) > 0.999f && !transparent(a)) break;
+      if (area_of(a) > 0.999f && !transparent(a)) break;
       precombine_buddies(n, composite);
-      combine(a, n);
+      combine_pair(a, n);
     }
   } else {
     a = supersample_pixel(list);
@@ -1439,7 +1455,7 @@ inline void fill_pixels(unsigned char* out, int from, int to, uint32_t bytes) {
 
 // A line with solid runs: the columns worked one by one in order, then the
 // columns the runs alone cover, each from the nearest run over it.
-void resolve_with_runs(unsigned char* out, int first, int last, short composite) {
+ORVANE_BIT_COUNTING void resolve_with_runs(unsigned char* out, int first, int last, short composite) {
   solid_run* const runs = px_state.runs;
   const int n = px_state.run_count;
   {
@@ -1499,7 +1515,7 @@ void resolve_with_runs(unsigned char* out, int first, int last, short composite)
 
 }  // namespace
 
-void resolve_scanline(int line, unsigned char* out, const unsigned char* background, int width,
+ORVANE_BIT_COUNTING void resolve_scanline(int line, unsigned char* out, const unsigned char* background, int width,
                       short composite) {
   px_state.composite = composite;
   px_state.py = line + 0.5;

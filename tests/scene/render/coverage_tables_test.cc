@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "scene/scanline_internal.h"
 
@@ -135,12 +136,13 @@ TEST(CoverageTables, BothSidesOfOneEdgeCoverThePixelWithoutGaps) {
   }
 }
 
+const coverage_entry* const kAllTables[] = {
+    Left_Top_Bottom,   Left_Top_Right,   Left_Top_Left,      Left_Left_Right,  Left_Right_Left,
+    Left_Right_Bottom, Left_Left_Bottom, Right_Top_Bottom,   Right_Top_Right,  Right_Top_Left,
+    Right_Left_Right,  Right_Right_Left, Right_Right_Bottom, Right_Left_Bottom};
+
 TEST(CoverageTables, AreaAndCentroidFollowTheMask) {
-  const coverage_entry* all[] = {
-      Left_Top_Bottom,   Left_Top_Right,   Left_Top_Left,      Left_Left_Right,  Left_Right_Left,
-      Left_Right_Bottom, Left_Left_Bottom, Right_Top_Bottom,   Right_Top_Right,  Right_Top_Left,
-      Right_Left_Right,  Right_Right_Left, Right_Right_Bottom, Right_Left_Bottom};
-  for (const coverage_entry* t : all) {
+  for (const coverage_entry* t : kAllTables) {
     for (int n = 0; n < 64; n++) {
       const coverage_entry& e = t[n];
       int k = 0;
@@ -158,6 +160,46 @@ TEST(CoverageTables, AreaAndCentroidFollowTheMask) {
   EXPECT_EQ(Full_Coverage.mask[1], 0xffffffffu);
   EXPECT_EQ(Full_Coverage.area, 1.0f);
   EXPECT_EQ(Full_Coverage.cx, 0.0f);
+}
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define BIT_COUNT_INSTRUCTION 1
+// The renderer's counting functions are also built with the bit count
+// instruction, which GCC puts in for bit_count64's form: the same count
+// built that way.
+__attribute__((target("popcnt"))) int bit_count64_instruction(uint64_t x) { return bit_count64(x); }
+#endif
+
+// Every mask the tables hold, and the ands, and-nots and ors the merging
+// counts, give the same count from the written-out form, from the
+// instruction build (where the processor has one) and from the library.
+TEST(CoverageTables, BitCountsAgreeOnEveryTableMaskAndTheirMerges) {
+  std::vector<uint64_t> masks = {0, ~0ull, 1, 1ull << 63, 0x8000000000000001ull, 0x5555555555555555ull,
+                                 0xaaaaaaaaaaaaaaaaull, 0x00000000ffffffffull, 0xffffffff00000000ull};
+  std::vector<uint64_t> table;
+  for (const coverage_entry* t : kAllTables)
+    for (int n = 0; n < 64; n++) table.push_back(static_cast<uint64_t>(t[n].mask[1]) << 32 | t[n].mask[0]);
+  masks.insert(masks.end(), table.begin(), table.end());
+  for (size_t i = 0; i < table.size(); i += 7)
+    for (size_t j = 0; j < table.size(); j += 5) {
+      masks.push_back(table[i] & table[j]);
+      masks.push_back(table[i] & ~table[j]);
+      masks.push_back(table[i] | table[j]);
+    }
+#ifdef BIT_COUNT_INSTRUCTION
+  const bool instruction = __builtin_cpu_supports("popcnt");
+#endif
+  for (uint64_t m : masks) {
+    const int expected = std::popcount(m);
+    ASSERT_EQ(bit_count64(m), expected) << std::hex << m;
+#ifdef BIT_COUNT_INSTRUCTION
+    if (instruction) {
+      ASSERT_EQ(bit_count64_instruction(m), expected) << std::hex << m;
+    }
+#endif
+    const uint32_t words[2] = {static_cast<uint32_t>(m), static_cast<uint32_t>(m >> 32)};
+    ASSERT_EQ(mask_area(words), static_cast<float>(expected) / 64) << std::hex << m;
+  }
 }
 
 TEST(CoverageTables, ByteTables) {
