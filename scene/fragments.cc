@@ -641,10 +641,7 @@ void put_bucket(int column, const coverage_entry* e, span* s) {
   touch_columns(column, column);
   fragment* pending = px_state.pending[column];
   if (pending && pending->owner == s) {
-    pending->mask[0] &= e->mask[0];
-    pending->mask[1] &= e->mask[1];
-    pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
-    pending->count++;
+    narrow_pending(pending, e);
     return;
   }
   // (A column with a pending fragment is worked already.)

@@ -212,9 +212,18 @@ struct pending_line {
 };
 extern constinit thread_local pending_line Pending_Line;
 
-// put_bucket, with the commonest case done in place: a span's edge entering
-// a column again narrows the span's own pending fragment there (a column
-// with a pending fragment is within the line's touched columns already).
+// A span's edge entering a column again narrows the span's own pending
+// fragment there.
+inline void narrow_pending(fragment* pending, const coverage_entry* e) {
+  pending->mask[0] &= e->mask[0];
+  pending->mask[1] &= e->mask[1];
+  pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
+  pending->count++;
+}
+
+// put_bucket, with the commonest case done in place: narrow_pending (a
+// column with a pending fragment is within the line's touched columns
+// already).
 inline void put_entry(int column, const coverage_entry* e, span* s) {
   const pending_line& line = Pending_Line;
   int32_t field_mask;
@@ -222,10 +231,7 @@ inline void put_entry(int column, const coverage_entry* e, span* s) {
   if (static_cast<unsigned>(column) < static_cast<unsigned>(line.width) && field_mask != 0) {
     fragment* pending = line.pending[column];
     if (pending && pending->owner == s) {
-      pending->mask[0] &= e->mask[0];
-      pending->mask[1] &= e->mask[1];
-      pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
-      pending->count++;
+      narrow_pending(pending, e);
       return;
     }
   }

@@ -79,9 +79,12 @@ inline std::vector<std::string> environment_with(const std::vector<std::string>&
   return env;
 }
 
-// As spawn, with these settings (as environment_with takes them).
-inline pid_t spawn_with(const std::vector<std::string>& args, const std::vector<std::string>& settings, const char* out,
-                        const char* cwd = nullptr) {
+// Starts args[0] with these settings (as environment_with takes them), in
+// the folder cwd when one is given, its standard output into the file out
+// and its standard error into the file err when they are given (absolute
+// paths); its pid, or -1.
+inline pid_t start_with(const std::vector<std::string>& args, const std::vector<std::string>& settings,
+                        const char* cwd, const char* out, const char* err) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -91,13 +94,20 @@ inline pid_t spawn_with(const std::vector<std::string>& args, const std::vector<
   envp.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, out ? out : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  if (out) posix_spawn_file_actions_addopen(&fa, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (err) posix_spawn_file_actions_addopen(&fa, 2, err, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (cwd) posix_spawn_file_actions_addchdir_np(&fa, cwd);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&fa);
   return pid;
+}
+
+// As spawn, with these settings: its standard output into the file out (or
+// nowhere), its standard error nowhere.
+inline pid_t spawn_with(const std::vector<std::string>& args, const std::vector<std::string>& settings, const char* out,
+                        const char* cwd = nullptr) {
+  return start_with(args, settings, cwd, out ? out : "/dev/null", "/dev/null");
 }
 
 // Runs the program with these settings in place of the test's own values of
@@ -106,22 +116,8 @@ inline pid_t spawn_with(const std::vector<std::string>& args, const std::vector<
 // given; the exit status, or -1.
 inline int run_with(const std::vector<std::string>& words, const std::vector<std::string>& settings,
                     const char* cwd = nullptr, const char* err = nullptr, const char* out = nullptr) {
-  std::vector<char*> argv;
-  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env = environment_with(settings);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (cwd) posix_spawn_file_actions_addchdir_np(&fa, cwd);
-  if (err) posix_spawn_file_actions_addopen(&fa, 2, err, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (out) posix_spawn_file_actions_addopen(&fa, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  if (started != 0) return -1;
+  const pid_t pid = start_with(words, settings, cwd, out, err);
+  if (pid < 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
