@@ -3,7 +3,8 @@
 // prefix) and Background (a constant blue) set in their dialogs; ten Targa
 // frames rendered; the title saved, cleared and loaded; TIFF frames and
 // mattes at a custom 1920 x 1080 with fields (the view then wider, with no
-// line across it); a window render with a reel (the Window kind offering
+// line across it; Start Render unlit once the pointer left it during the
+// render); a window render with a reel (the Window kind offering
 // the custom size fitted to the screen first), which the player plays
 // until Escape, its button unlit afterwards. Under a virtual X server xdotool
 // moves, clicks and types where a hand would, and ImageMagick reads the
@@ -582,11 +583,14 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
       if (files == looked_at) continue;
       looked_at = files;
       label = area(kTimeLabelArea);
+      // The pointer leaves Start Render while the frames render.
+      if (!same(pointer, kDesktop)) move(kDesktop, 0, true);
     }
     if (differing(label, stopped) > 50 && (counts.empty() || differing(label, counts.back()) > 20)) counts.push_back(label);
   }
   ASSERT_TRUE(files_appear(written, 5000)) << "no TIFF frames and mattes in " << frames;
   EXPECT_GE(counts.size(), 3u) << "the Time label did not count the frames while they rendered";
+  EXPECT_TRUE(shows(kStartRender, true, false)) << "Start Render stays lit after the pointer left it during the render";
   for (const std::string& f : tiff) expect_title(f, 1920, 1080);
   EXPECT_LE(against_golden("operator_rendered_tiff.png", kPanelArea, kHilite), kHilite);
 
