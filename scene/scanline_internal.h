@@ -114,8 +114,9 @@ extern constinit thread_local span* Span_List;
 
 // Orders the vertices so that A comes first in scan order.
 void init_triangle(r_triangle* triangle, ImageBounds* bounds);
-// Makes the span of a resolved, ordered triangle and pushes it on Span_List;
-// returns the long edge, or null when memory ran out.
+// Makes the span of a resolved, ordered triangle whose corners lie within
+// +-32000 pixels and pushes it on Span_List; returns the long edge, or null
+// when memory ran out.
 edge* create_span(r_triangle* triangle);
 void renderspans(int line);
 span* update_span(span* s);
