@@ -485,10 +485,10 @@ inline bool key_after(float za, const r_object* oa, float zb, const r_object* ob
 }
 
 inline bool solid_shading(const span* s) {
-  return s->shade_constant && s->shade_memo_valid &&
-         s->shade_memo_composite == px_state.composite && !s->shade_memo_flags &&
-         s->shade_memo_values[3] == 0 && s->shade_memo_values[4] == 0 &&
-         s->shade_memo_values[5] == 0;
+  return s->shade_constant && s->memo.valid &&
+         s->memo.composite == px_state.composite && !s->memo.flags &&
+         s->memo.values[3] == 0 && s->memo.values[4] == 0 &&
+         s->memo.values[5] == 0;
 }
 
 inline void init_full_fragment(fragment* f, span* s, float z) {
@@ -858,18 +858,18 @@ ORVANE_BIT_COUNTING void shade_fragment(fragment* f, short composite) {
   if (f->flags & kFragmentShaded) return;
   span* s = f->owner;
   adopt_shared_shading(s);
-  if (s->shade_memo_valid && s->shade_memo_composite == composite) {
+  if (s->memo.valid && s->memo.composite == composite) {
     // The evaluation would give the same again; leave R_State as it would
     // (but for the position slots, which every reader sets first: the
     // centroid is not needed here).
-    std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
-    f->r = s->shade_memo_values[0];
-    f->g = s->shade_memo_values[1];
-    f->b = s->shade_memo_values[2];
-    f->tr = s->shade_memo_values[3];
-    f->tg = s->shade_memo_values[4];
-    f->tb = s->shade_memo_values[5];
-    f->flags |= kFragmentShaded | s->shade_memo_flags;
+    std::memcpy(&R_State[R_RED], s->memo.state, sizeof s->memo.state);
+    f->r = s->memo.values[0];
+    f->g = s->memo.values[1];
+    f->b = s->memo.values[2];
+    f->tr = s->memo.values[3];
+    f->tg = s->memo.values[4];
+    f->tb = s->memo.values[5];
+    f->flags |= kFragmentShaded | s->memo.flags;
     area_of(f);
     return;
   }
@@ -899,19 +899,14 @@ ORVANE_BIT_COUNTING void shade_fragment(fragment* f, short composite) {
   // A valid cached area is the mask's: refreshing it recomputes only when stale.
   area_of(f);
   if (s->shade_constant) {
-    s->shade_memo_valid = 1;
-    s->shade_memo_composite = composite;
-    s->shade_memo_flags = f->flags & kFragmentTransparent;
+    shading_memo& m = s->memo;
+    m.valid = 1;
+    m.composite = composite;
+    m.flags = f->flags & kFragmentTransparent;
     const float values[6] = {f->r, f->g, f->b, f->tr, f->tg, f->tb};
-    std::memcpy(s->shade_memo_values, values, sizeof values);
-    std::memcpy(s->shade_memo_state, &R_State[R_RED], sizeof s->shade_memo_state);
-    if (object_shading* o = s->shared_shading) {
-      o->valid = 1;
-      o->composite = composite;
-      o->flags = s->shade_memo_flags;
-      std::memcpy(o->values, values, sizeof values);
-      std::memcpy(o->state, s->shade_memo_state, sizeof o->state);
-    }
+    std::memcpy(m.values, values, sizeof values);
+    std::memcpy(m.state, &R_State[R_RED], sizeof m.state);
+    if (shading_memo* o = s->shared_shading) *o = m;
   }
 }
 
@@ -974,15 +969,15 @@ namespace {
 // shade_fragment for a fragment whose span's shading is memoised, but for
 // R_State: the memo whose state R_State is to hold is given back.
 inline const double* shade_from_memo(fragment* f, const span* s) {
-  f->r = s->shade_memo_values[0];
-  f->g = s->shade_memo_values[1];
-  f->b = s->shade_memo_values[2];
-  f->tr = s->shade_memo_values[3];
-  f->tg = s->shade_memo_values[4];
-  f->tb = s->shade_memo_values[5];
-  f->flags |= kFragmentShaded | s->shade_memo_flags;
+  f->r = s->memo.values[0];
+  f->g = s->memo.values[1];
+  f->b = s->memo.values[2];
+  f->tr = s->memo.values[3];
+  f->tg = s->memo.values[4];
+  f->tb = s->memo.values[5];
+  f->flags |= kFragmentShaded | s->memo.flags;
   area_of(f);
-  return s->shade_memo_state;
+  return s->memo.state;
 }
 
 // Shades f as shade_fragment does; R_State is left to the caller while
@@ -991,7 +986,7 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
   if (f->flags & kFragmentShaded) return;
   span* s = f->owner;
   adopt_shared_shading(s);
-  if (s->shade_memo_valid && s->shade_memo_composite == composite) {
+  if (s->memo.valid && s->memo.composite == composite) {
     state = shade_from_memo(f, s);
     return;
   }
@@ -1009,12 +1004,12 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
     if (!(b->flags & kFragmentShaded)) {
       span* s = b->owner;
       adopt_shared_shading(s);
-      if (s->shade_memo_valid && s->shade_memo_composite == composite) {
+      if (s->memo.valid && s->memo.composite == composite) {
         // Read from the memo where shading would copy it: a buddy is not
         // looked at again once it is precombined.
-        state = s->shade_memo_state;
-        precombine_from(f, b, s->shade_memo_values,
-                        (s->shade_memo_flags & kFragmentTransparent) != 0);
+        state = s->memo.state;
+        precombine_from(f, b, s->memo.values,
+                        (s->memo.flags & kFragmentTransparent) != 0);
         continue;
       }
       state = nullptr;
@@ -1022,7 +1017,7 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
     }
     precombine_pair(f, b);
   }
-  if (state) std::memcpy(&R_State[R_RED], state, sizeof(span::shade_memo_state));
+  if (state) std::memcpy(&R_State[R_RED], state, sizeof(shading_memo::state));
 }
 
 }  // namespace
@@ -1351,16 +1346,16 @@ namespace {
 // that one fragment would give, R_State included (as for any memoised
 // shading, but for the position slots).
 void write_solid(span* s, float z, unsigned char* out, short composite) {
-  std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
+  std::memcpy(&R_State[R_RED], s->memo.state, sizeof s->memo.state);
   fragment f;
   init_full_fragment(&f, s, z);
-  f.r = s->shade_memo_values[0];
-  f.g = s->shade_memo_values[1];
-  f.b = s->shade_memo_values[2];
-  f.tr = s->shade_memo_values[3];
-  f.tg = s->shade_memo_values[4];
-  f.tb = s->shade_memo_values[5];
-  f.flags |= kFragmentShaded | s->shade_memo_flags;
+  f.r = s->memo.values[0];
+  f.g = s->memo.values[1];
+  f.b = s->memo.values[2];
+  f.tr = s->memo.values[3];
+  f.tg = s->memo.values[4];
+  f.tb = s->memo.values[5];
+  f.flags |= kFragmentShaded | s->memo.flags;
   write_pixel(&f, out, out, composite);
 }
 
@@ -1369,7 +1364,7 @@ void write_solid(span* s, float z, unsigned char* out, short composite) {
 // pixel is the same in every column and line of the span: it is made once.
 uint32_t solid_pixel(span* s, float z, short composite) {
   if (s->solid_bytes_composite == composite) {
-    std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
+    std::memcpy(&R_State[R_RED], s->memo.state, sizeof s->memo.state);
     return s->solid_bytes;
   }
   unsigned char bytes[4] = {0, 0, 0, 0};
@@ -1483,7 +1478,7 @@ bool pass_run_columns(int lo, int hi) {
   }
   if (p < 0) return false;
   const solid_run* r = nearest_run(p);
-  std::memcpy(&R_State[R_RED], r->s->shade_memo_state, sizeof r->s->shade_memo_state);
+  std::memcpy(&R_State[R_RED], r->s->memo.state, sizeof r->s->memo.state);
   return true;
 }
 
