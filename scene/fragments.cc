@@ -78,7 +78,10 @@ struct pixel_stage {
   short composite = 0;
   fragment_block* blocks = nullptr;  // the pool, in order of use
   fragment_block* cursor = nullptr;  // the block fragments are taken from
-  int used = 0;                      // fragments taken from it
+  // The next fragment of the cursor's block and its end (both null before
+  // the line's first fragment).
+  fragment* next_free = nullptr;
+  fragment* block_end = nullptr;
   // Supersampling: the current sample's subpixel and the sums.
   int sample_word = 0;
   uint32_t sample_bit = 0;
@@ -203,23 +206,29 @@ inline void reset_touched_columns() {
 // Fragments live for one line: they are taken in order from a chain of
 // blocks and all given back at once when the line is resolved, so that a
 // line's fragments lie together in memory.
-fragment* alloc_fragment() {
+// The next block of the chain, made when there is none; false when memory
+// ran out.
+[[gnu::noinline]] bool next_fragment_block() {
   fragment_block* b = px_state.cursor;
-  if (!b || px_state.used == kFragmentBlock) {
-    fragment_block* next = b ? b->next : px_state.blocks;
-    if (!next) {
-      next = static_cast<fragment_block*>(render_malloc(sizeof(fragment_block)));
-      if (!next) return nullptr;
-      next->next = nullptr;
-      if (b)
-        b->next = next;
-      else
-        px_state.blocks = next;
-    }
-    px_state.cursor = b = next;
-    px_state.used = 0;
+  fragment_block* next = b ? b->next : px_state.blocks;
+  if (!next) {
+    next = static_cast<fragment_block*>(render_malloc(sizeof(fragment_block)));
+    if (!next) return false;
+    next->next = nullptr;
+    if (b)
+      b->next = next;
+    else
+      px_state.blocks = next;
   }
-  fragment* f = &b->fragments[px_state.used++];
+  px_state.cursor = next;
+  px_state.next_free = next->fragments;
+  px_state.block_end = next->fragments + kFragmentBlock;
+  return true;
+}
+
+inline fragment* alloc_fragment() {
+  if (px_state.next_free == px_state.block_end && !next_fragment_block()) return nullptr;
+  fragment* f = px_state.next_free++;
   f->next = nullptr;
   f->buddy = nullptr;
   return f;
@@ -228,7 +237,7 @@ fragment* alloc_fragment() {
 // Every fragment of the line back to the pool.
 void release_all_fragments() {
   px_state.cursor = nullptr;
-  px_state.used = 0;
+  px_state.next_free = px_state.block_end = nullptr;
 }
 
 }  // namespace
