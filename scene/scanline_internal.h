@@ -149,6 +149,10 @@ void set_render_fast_paths(bool on);
 void set_render_band_lines(int lines);
 // Frames rendered in bands on several workers since the program started.
 long render_frames_in_bands();
+// Called as each band of a frame on several workers begins, with its first
+// line, on the thread that renders it (tests hold a worker's band there).
+// Null removes it; set only between renders.
+void set_render_band_hook(void (*hook)(int first_line));
 bool render_fast_paths();
 
 // ---- pixel stage ----

@@ -1198,11 +1198,13 @@ int band_lines(int height, int workers) {
 }
 
 long frames_in_bands = 0;
+void (*band_hook)(int first_line) = nullptr;
 
 }  // namespace
 
 void set_render_band_lines(int lines) { forced_band_lines = lines > 0 ? lines : 0; }
 long render_frames_in_bands() { return frames_in_bands; }
+void set_render_band_hook(void (*hook)(int first_line)) { band_hook = hook; }
 
 namespace {
 
@@ -1315,6 +1317,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
             sink.rows = rows;
             sink.row_bytes = row_bytes;
             int y0 = b * lines, y1 = y0 + lines < height ? y0 + lines : height;
+            if (band_hook) band_hook(y0);
             if (rows_in_memory) stage_background(y0, y1);
             band_status[static_cast<size_t>(b)] = render_band(plan, y0, y1, sink);
           },
