@@ -423,40 +423,44 @@ inline bool needs_depth_at_centroid(const fragment* f) {
   return !(f->flags & (kFragmentShaded | kFragmentTableCentroid | kFragmentFlatDepth));
 }
 
-[[gnu::always_inline]] inline fragment* insert_fragment(fragment* f, fragment* list) {
-  if (!f) return list;
-  // A mask still the table's has its centroid, and so its depth, from
-  // put_bucket: the same point gives the same depth. A constant depth is
-  // the same at any point, and the position slots it would leave in
-  // R_State are set afresh by everything that reads them.
-  if (needs_depth_at_centroid(f)) {
-    double cx, cy;
-    centroid_of(f, &cx, &cy);
-    double y = R_State[R_Y];
-    R_State[R_X] += cx;
-    R_State[R_Y] = y + cy;
-    set_depth(f);
-    R_State[R_Y] = y;
+// A constant depth is the same at any point, and the position slots it
+// would leave in R_State are set afresh by everything that reads them.
+[[gnu::noinline]] void set_depth_at_centroid(fragment* f) {
+  double cx, cy;
+  centroid_of(f, &cx, &cy);
+  double y = R_State[R_Y];
+  R_State[R_X] += cx;
+  R_State[R_Y] = y + cy;
+  set_depth(f);
+  R_State[R_Y] = y;
+}
+
+inline bool buddies(const fragment* g, const fragment* f) {
+  return g->object == f->object && f->zmin <= g->zmax && g->zmin <= f->zmax;
+}
+
+inline void join_buddy(fragment* g, fragment* f) {
+  f->buddy = g->buddy;
+  g->buddy = f;
+  if (f->zmax > g->zmax) {
+    g->zmax = f->zmax;
+    px_state.ranges_changed = true;
   }
-  f->next = nullptr;
-  if (!list) return f;
-  // One walk finds both a buddy (which takes precedence) and the place in
-  // depth order.
+  if (f->zmin < g->zmin) {
+    g->zmin = f->zmin;
+    px_state.ranges_changed = true;
+  }
+}
+
+// insert_fragment's walk of a list: one walk finds both a buddy (which takes
+// precedence) and the place in depth order.
+[[gnu::noinline]] fragment* insert_in_list(fragment* f, fragment* list) {
   fragment** place = nullptr;
   fragment** last = &list;
   for (fragment** link = &list; *link; link = &(*link)->next) {
     fragment* g = *link;
-    if (g->object == f->object && f->zmin <= g->zmax && g->zmin <= f->zmax) {
-      f->buddy = g->buddy;
-      g->buddy = f;
-      if (f->zmax > g->zmax) {
-        g->zmax = f->zmax;
-        px_state.ranges_changed = true;
-      }
-      if (f->zmin < g->zmin) {
-        g->zmin = f->zmin;
-        px_state.ranges_changed = true;
-      }
+    if (buddies(g, f)) {
+      join_buddy(g, f);
       return list;
     }
     if (!place &&
@@ -468,6 +472,22 @@ inline bool needs_depth_at_centroid(const fragment* f) {
   f->next = *place;
   *place = f;
   return list;
+}
+
+// A new list node or buddy; inlined are the commonest cases, an empty list
+// and a buddy of the list's first fragment.
+[[gnu::always_inline]] inline fragment* insert_fragment(fragment* f, fragment* list) {
+  if (!f) return list;
+  // A mask still the table's has its centroid, and so its depth, from
+  // put_bucket: the same point gives the same depth.
+  if (needs_depth_at_centroid(f)) set_depth_at_centroid(f);
+  f->next = nullptr;
+  if (!list) return f;
+  if (buddies(list, f)) {
+    join_buddy(list, f);
+    return list;
+  }
+  return insert_in_list(f, list);
 }
 
 }  // namespace
