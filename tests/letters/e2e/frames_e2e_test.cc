@@ -183,7 +183,7 @@ class FramesEndToEnd : public testing::Test {
     text_block* b = title_.block;
     text_block_initialize_render_style_keyframe_channels(b);
     text_block_make_render_style_keyframe_channels(b, cam_);
-    keyframer_services k = {};
+    keyframer_services k = current_keyframer_services();
     k.get_keyframer_camera = [] { return current_camera; };
     current_camera = cam_;
     keyframer_services saved = install_keyframer_services(k);
@@ -363,9 +363,9 @@ void reassign(title& t) {
 // Every edit between two renders gives the frame that meshing everything
 // again gives; frames that only move or recolour letters reuse what was kept.
 TEST_F(FramesEndToEnd, KeptLetterGeometryNeverOutlivesAnEdit) {
-  warp_keyframer_services w = {};
+  keyframer_services w = current_keyframer_services();
   w.inq_warp_mesh_on = warp_toggle_answer;
-  const warp_keyframer_services saved_warp = install_warp_keyframer_services(w);
+  const keyframer_services saved_warp = install_keyframer_services(w);
   const int16_t saved_bevelling = get_bevelling();
   const geometry_edit edits[] = {
       {"retype a letter",
@@ -469,7 +469,7 @@ TEST_F(FramesEndToEnd, KeptLetterGeometryNeverOutlivesAnEdit) {
   set_font_warp_function(nullptr);
   warp_toggle = 0;
   set_bevelling(saved_bevelling);
-  install_warp_keyframer_services(saved_warp);
+  install_keyframer_services(saved_warp);
 }
 
 // Under a small limit the kept meshes stay within it and frames still agree;
