@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "scene/attributes.h"
 #include "scene/scanline_internal.h"
 
@@ -1261,28 +1265,69 @@ inline uint8_t alpha_byte(double v) {
   return static_cast<uint8_t>(static_cast<int>(v));
 }
 
+// The pixel's bytes from its channels: each colour as colour_byte, the
+// alpha as alpha_byte gives them. Alpha goes through the colours' shift
+// times 16 (exact), cut at 255 * 16: truncating and shifting that is
+// truncating alpha.
+inline void store_pixel(unsigned char* out, double r, double g, double b, double alpha) {
+#if defined(__SSE2__)
+  // max(v, 0) with v first gives 0 for NaN, as !(v > 0) does.
+  const __m128d zero = _mm_setzero_pd();
+  __m128d rg = _mm_max_pd(_mm_set_pd(g, r), zero);
+  __m128d ba = _mm_max_pd(_mm_set_pd(alpha * 16.0, b), zero);
+  rg = _mm_min_pd(rg, _mm_set1_pd(kColourMax));
+  ba = _mm_min_pd(ba, _mm_set_pd(255.0 * 16, kColourMax));
+  __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(rg), _mm_cvttpd_epi32(ba));
+  v = _mm_srli_epi32(v, kColourShift);
+  v = _mm_packs_epi32(v, v);
+  v = _mm_packus_epi16(v, v);
+  // Red, green, blue, alpha in the low bytes; the pixel is alpha, blue,
+  // green, red.
+  const uint32_t bytes = __builtin_bswap32(static_cast<uint32_t>(_mm_cvtsi128_si32(v)));
+  std::memcpy(out, &bytes, 4);
+#else
+  out[3] = static_cast<unsigned char>(colour_byte(r));
+  out[2] = static_cast<unsigned char>(colour_byte(g));
+  out[1] = static_cast<unsigned char>(colour_byte(b));
+  out[0] = alpha_byte(alpha);
+#endif
+}
+
+}  // namespace
+
+void pixel_bytes(unsigned char* out, double r, double g, double b, double alpha) {
+  store_pixel(out, r, g, b, alpha);
+}
+
+namespace {
+
 [[gnu::always_inline]] inline void write_pixel(fragment* a, unsigned char* out,
                                                const unsigned char* background, short composite) {
-  float area = area_of(a);
+  const float area = area_of(a);
   double w = 0;
-  bool comp = (composite & 1) != 0;
-  double c[3] = {a->r, a->g, a->b};
+  const bool comp = (composite & 1) != 0;
+  double c0 = a->r, c1 = a->g, c2 = a->b;
   if (area != 1) {
-    if (comp)
-      for (double& v : c) v *= area;
+    if (comp) {
+      c0 *= area;
+      c1 *= area;
+      c2 *= area;
+    }
     w = 1.0 - area;
   }
-  double alpha = R_State[R_ALPHA];
-  // Background channels in output order red, green, blue: bytes 3, 2, 1.
-  double bk[3] = {static_cast<double>(background[3] << 4), static_cast<double>(background[2] << 4),
-                  static_cast<double>(background[1] << 4)};
-  double v[3];
+  const double alpha = R_State[R_ALPHA];
+  double v0 = c0 * kColourScale, v1 = c1 * kColourScale, v2 = c2 * kColourScale;
+  // Background channels in output order red, green, blue: bytes 3, 2, 1,
+  // read only where they show.
+  auto bk = [background](int byte) { return static_cast<double>(background[byte] << 4); };
   double alpha_value;
   if (!transparent(a)) {
-    for (int k = 0; k < 3; k++) v[k] = c[k] * kColourScale;
     if (w > 0.001) {
-      if (comp)
-        for (int k = 0; k < 3; k++) v[k] += w * bk[k];
+      if (comp) {
+        v0 += w * bk(3);
+        v1 += w * bk(2);
+        v2 += w * bk(1);
+      }
       alpha_value = 255.0 * area * alpha;
     } else {
       alpha_value = 255.0 * alpha;
@@ -1291,17 +1336,15 @@ inline uint8_t alpha_byte(double v) {
     a->tr *= area;
     a->tg *= area;
     a->tb *= area;
-    double t[3] = {a->tr, a->tg, a->tb};
-    for (int k = 0; k < 3; k++) {
-      v[k] = c[k] * kColourScale;
-      if (comp) v[k] += (t[k] + w) * bk[k];
+    const double t0 = a->tr, t1 = a->tg, t2 = a->tb;
+    if (comp) {
+      v0 += (t0 + w) * bk(3);
+      v1 += (t1 + w) * bk(2);
+      v2 += (t2 + w) * bk(1);
     }
-    alpha_value = 255.0 * alpha * area * (1.0 - (t[0] + t[1] + t[2]) / 3.0);
+    alpha_value = 255.0 * alpha * area * (1.0 - (t0 + t1 + t2) / 3.0);
   }
-  out[3] = static_cast<unsigned char>(colour_byte(v[0]));
-  out[2] = static_cast<unsigned char>(colour_byte(v[1]));
-  out[1] = static_cast<unsigned char>(colour_byte(v[2]));
-  out[0] = alpha_byte(alpha_value);
+  store_pixel(out, v0, v1, v2, alpha_value);
 }
 
 // A column holding only its solid fragment: what shading and compositing

@@ -267,6 +267,10 @@ fragment* bucket_pending(int column);
 // The centroid of a fragment (the table's while flag 2 is set).
 void fragment_centroid(const fragment* f, double* x, double* y);
 float fragment_area(fragment* f);
+// A pixel's four bytes (alpha, blue, green, red) from its colour channels on
+// the 0 ... 4096 scale and its alpha on 0 ... 255: each cut to its range
+// (negative and NaN to 0) and truncated, the colours to 8 bits.
+void pixel_bytes(unsigned char* out, double r, double g, double b, double alpha);
 void shade_fragment(fragment* f, short composite);
 
 }  // namespace orvane
