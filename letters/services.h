@@ -13,13 +13,11 @@ namespace orvane {
 
 struct ImageObject;
 struct ChannelObject;
-struct camera;
 struct extent;
 struct vector;
 struct image_state;
 struct surface_color;
 struct text_block;
-struct object3d;
 struct demon;
 struct generic_object3d;
 

@@ -84,28 +84,36 @@ toggleswitch* mode_button(titler* t, const char* label) {
   return nullptr;
 }
 
+// Without the keyframer the titler holds an empty panel of its own under
+// MOVES, and the buttons switch modes the same.
 TEST(ControlWindow, TheModeButtonsSwitchTextModeAndItsPanel) {
-  ASSERT_EQ(start_titler(), 0);
-  titler* t = the_titler;
-  auto* text = static_cast<toggleswitch*>(t->text_toggle);
-  toggleswitch* moves = mode_button(t, "MOVES");
-  toggleswitch* render = mode_button(t, "RENDER");
-  ASSERT_NE(moves, nullptr);
-  ASSERT_NE(render, nullptr);
-  EXPECT_EQ(text->state, 255);
-  EXPECT_EQ(t->keyboard_mode_menu->popped, 255);
+  for (const bool keyframer : {true, false}) {
+    SCOPED_TRACE(keyframer ? "with the keyframer" : "without the keyframer");
+    startup_test::with_keyframer = keyframer;
+    const int started = start_titler();
+    startup_test::with_keyframer = true;
+    ASSERT_EQ(started, 0);
+    titler* t = the_titler;
+    auto* text = static_cast<toggleswitch*>(t->text_toggle);
+    toggleswitch* moves = mode_button(t, "MOVES");
+    toggleswitch* render = mode_button(t, "RENDER");
+    ASSERT_NE(moves, nullptr);
+    ASSERT_NE(render, nullptr);
+    EXPECT_EQ(text->state, 255);
+    EXPECT_EQ(t->keyboard_mode_menu->popped, 255);
 
-  send_message(moves, kMsgToggleOn);
-  EXPECT_EQ(text->state, 0);
-  EXPECT_EQ(t->keyboard_mode, 0);
-  EXPECT_EQ(t->keyboard_mode_menu->popped, 0);
-  send_message(render, kMsgToggleOn);
-  EXPECT_EQ(moves->state, 0);
-  EXPECT_EQ(t->keyboard_mode, 0);
-  send_message(text, kMsgToggleOn);
-  EXPECT_EQ(render->state, 0);
-  EXPECT_EQ(t->keyboard_mode, 1);
-  EXPECT_EQ(t->keyboard_mode_menu->popped, 255);
+    send_message(moves, kMsgToggleOn);
+    EXPECT_EQ(text->state, 0);
+    EXPECT_EQ(t->keyboard_mode, 0);
+    EXPECT_EQ(t->keyboard_mode_menu->popped, 0);
+    send_message(render, kMsgToggleOn);
+    EXPECT_EQ(moves->state, 0);
+    EXPECT_EQ(t->keyboard_mode, 0);
+    send_message(text, kMsgToggleOn);
+    EXPECT_EQ(render->state, 0);
+    EXPECT_EQ(t->keyboard_mode, 1);
+    EXPECT_EQ(t->keyboard_mode_menu->popped, 255);
+  }
 }
 
 TEST(ControlWindow, TheVersionWantsAltCtrlAndShift) {

@@ -22,6 +22,7 @@
 #include "render_output/install.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/titler.h"
+#include "warp/keyframer_services.h"
 #include "widgets/api/widget_api.h"
 
 namespace startup_test {
@@ -31,6 +32,10 @@ using namespace orvane;
 // The home folder start-up reads the preferences from: an empty one unless
 // a test names its own, so that no developer's file reaches a test.
 inline std::string start_home;
+
+// Off: the editor starts as in a build without the keyframer, its record at
+// the stand-ins. A case that turns it off turns it on again.
+inline bool with_keyframer = true;
 
 struct screen {
   int width = 1280, height = 1024;
@@ -73,7 +78,8 @@ inline int start_titler(screen s = {}, std::vector<std::string> words = {}, cons
   install_widget_library();
   install_titler();
   // The real keyframer and render pipeline, as main installs them.
-  keyframing::install_keyframer();
+  if (with_keyframer) keyframing::install_keyframer();
+  else install_keyframer_services({});
   rendering::install_render_pipeline();
   preferences::install_preferences();
   if (system_init() == -1) return -1;

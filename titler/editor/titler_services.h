@@ -16,7 +16,6 @@ namespace orvane {
 
 struct demon;
 struct camera;
-struct view_demon;
 struct titler;
 struct ImageObject;
 struct ChannelObject;
