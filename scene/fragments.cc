@@ -625,23 +625,14 @@ void for_each_run_stretch(int first, int last, Fn fn) {
 
 namespace {
 
-// put_bucket's new fragment, the walkers' too. They merge into a pending
-// fragment themselves, so nearly every entry put comes here.
-[[gnu::always_inline]] inline void put_new_fragment(int column, const coverage_entry* e, span* s,
-                                                    fragment* pending) {
-  fragment** const pendings = px_state.pending;
-  pendings[column] = nullptr;
-  if (pending) {
-    if (needs_depth_at_centroid(pending)) R_State[R_X] = column + 0.5;
-    fragment*& list = px_state.line_lists[column];
-    list = insert_fragment(pending, list);
-  }
-  fragment* f = alloc_fragment();
-  if (!f) {
-    note_render_out_of_memory();
-    return;
-  }
-  // The colour stays unset: shading writes it before anything reads it.
+// The pending fragment of a column going into its list.
+inline void close_pending(int column, fragment* pending) {
+  if (needs_depth_at_centroid(pending)) R_State[R_X] = column + 0.5;
+  fragment*& list = px_state.line_lists[column];
+  list = insert_fragment(pending, list);
+}
+
+inline void set_entry(fragment* f, const coverage_entry* e, span* s) {
   f->mask[0] = e->mask[0];
   f->mask[1] = e->mask[1];
   f->area = e->area;
@@ -649,20 +640,56 @@ namespace {
   f->cy = e->cy;
   f->owner = s;
   f->object = s->object;
-  const span_attribute& depth = s->records[0];
-  if (depth.function == const_Z) {
-    f->flags = kFragmentAreaValid | kFragmentTableCentroid | kFragmentFlatDepth;
-    set_flat_depth(f, depth.c);
-  } else {
-    f->flags = kFragmentAreaValid | kFragmentTableCentroid;
-    double y = R_State[R_Y];
-    R_State[R_X] = column + 0.5 + e->cx;
-    R_State[R_Y] = px_state.line + 0.5 + e->cy;
-    set_depth(f);
-    R_State[R_Y] = y;
+}
+
+// put_new_fragment for a span whose depth is not one constant: the pending
+// fragment's depth and then the new one's are evaluated, in R_State.
+[[gnu::noinline]] void put_varied_fragment(int column, const coverage_entry* e, span* s,
+                                           fragment* pending) {
+  fragment** const pendings = px_state.pending;
+  pendings[column] = nullptr;
+  if (pending) close_pending(column, pending);
+  fragment* f = alloc_fragment();
+  if (!f) {
+    note_render_out_of_memory();
+    return;
   }
+  set_entry(f, e, s);
+  f->flags = kFragmentAreaValid | kFragmentTableCentroid;
+  double y = R_State[R_Y];
+  R_State[R_X] = column + 0.5 + e->cx;
+  R_State[R_Y] = px_state.line + 0.5 + e->cy;
+  set_depth(f);
+  R_State[R_Y] = y;
   pendings[column] = f;
   mark_worked(column);
+}
+
+// put_bucket's new fragment, the walkers' too. They merge into a pending
+// fragment themselves, so nearly every entry put comes here. A flat new
+// fragment touches no R_State, so the pending one is put into its list
+// last, when little else is still needed.
+[[gnu::always_inline]] inline void put_new_fragment(int column, const coverage_entry* e, span* s,
+                                                    fragment* pending) {
+  const span_attribute& depth = s->records[0];
+  if (depth.function != const_Z) {
+    put_varied_fragment(column, e, s, pending);
+    return;
+  }
+  fragment* f = alloc_fragment();
+  if (!f) {
+    note_render_out_of_memory();
+    px_state.pending[column] = nullptr;
+    if (pending) close_pending(column, pending);
+    return;
+  }
+  // The colour stays unset: shading writes it before anything reads it.
+  set_entry(f, e, s);
+  f->flags = kFragmentAreaValid | kFragmentTableCentroid | kFragmentFlatDepth;
+  set_flat_depth(f, depth.c);
+  px_state.pending[column] = f;
+  mark_worked(column);
+  if (pending) close_pending(column, pending);
 }
 
 // A column the entry reaches for the first time, or one worked already
