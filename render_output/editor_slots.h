@@ -4,7 +4,7 @@
 // them; the render pipeline installs them with its other slots.
 #include <cstdint>
 
-#include "widgets/tools/render_output_services.h"
+#include "letters/render_services.h"
 
 namespace orvane::rendering {
 

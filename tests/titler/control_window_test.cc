@@ -10,6 +10,8 @@
 #include <string>
 
 #include "core/gl.h"
+#include "letters/render_services.h"
+#include "support/render_services_kept.h"
 #include "titler/startup_fixture.h"
 #include "widgets/classes/widgets.h"
 
@@ -106,6 +108,28 @@ TEST(ControlWindow, TheModeButtonsSwitchTextModeAndItsPanel) {
   EXPECT_EQ(render->state, 0);
   EXPECT_EQ(t->keyboard_mode, 1);
   EXPECT_EQ(t->keyboard_mode_menu->popped, 255);
+}
+
+// Without the render pipeline the titler builds an empty RENDER panel of
+// its own, and the background dialog over the stand-in background state.
+TEST(ControlWindow, WithoutTheRenderPipelineTheRenderPanelIsTheTitlersOwn) {
+  const support::render_services_kept stand_ins({});
+  startup_test::with_render_pipeline = false;
+  const int started = start_titler();
+  startup_test::with_render_pipeline = true;
+  ASSERT_EQ(started, 0);
+  titler* t = the_titler;
+  toggleswitch* render = mode_button(t, "RENDER");
+  ASSERT_NE(render, nullptr);
+  send_message(render, kMsgToggleOn);
+  EXPECT_EQ(static_cast<toggleswitch*>(t->text_toggle)->state, 0);
+  EXPECT_EQ(t->keyboard_mode, 0);
+  background_state* s = get_background_state();
+  EXPECT_EQ(s->t, t);
+  EXPECT_NE(s->color_panel, nullptr) << "no background dialog was built";
+  // The next start destroys the dialog: the stand-in state forgets it.
+  s->color_panel = nullptr;
+  s->t = nullptr;
 }
 
 TEST(ControlWindow, TheVersionWantsAltCtrlAndShift) {

@@ -40,6 +40,10 @@ struct screen {
 // initialised, so it is whole before this copy is made, ahead of main).
 inline const input_state pristine_input = gl_input;
 
+// Off for a start without the render pipeline: the layers below keep the
+// render services installed before the start.
+inline bool with_render_pipeline = true;
+
 // Starts the editor; answers init_application's status. The application
 // arguments are the words given.
 inline int start_titler(screen s = {}, std::vector<std::string> words = {}, const char* font = "NimbusRoman-Regular",
@@ -71,10 +75,11 @@ inline int start_titler(screen s = {}, std::vector<std::string> words = {}, cons
   widget_api_forget();
   system_forget();
   install_widget_library();
+  install_output_resolution();
   install_titler();
   // The real keyframer and render pipeline, as main installs them.
   keyframing::install_keyframer();
-  rendering::install_render_pipeline();
+  if (with_render_pipeline) rendering::install_render_pipeline();
   preferences::install_preferences();
   if (system_init() == -1) return -1;
   static std::vector<std::string> kept;

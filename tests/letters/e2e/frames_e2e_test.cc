@@ -33,6 +33,7 @@
 #include "image/disk_machine.h"
 #include "image/image.h"
 #include "letters/passes.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "letters/title_fixture.h"
 #include "scene/maps.h"
