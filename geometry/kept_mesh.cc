@@ -155,15 +155,21 @@ bool face_clips(const character_triangles* triangles, int used, const float* mat
   return used > 0 && sticks_out(box, rect->min_x, rect->min_y, rect->max_x, rect->max_y);
 }
 
-// Whether a band reaches an edge, where it sets its tolerance before any
-// read; one with none is keyed on the tolerance it finds.
-bool band_sets_tolerance(const vector* vertices, int vertex_count, const int16_t* loops, int loop_length,
-                         const vector* offsets, const float* transform, const extent* rect, double width) {
+// The state a band's walk reads: a band that reaches an edge sets its
+// tolerance before any read (one with none reads the tolerance it finds),
+// and the width sign the bevel walk reads is the one the band sets, or the
+// one it finds should it set none.
+struct band_reads {
+  bool tolerance;
+  int width_positive;
+};
+band_reads band_state_read(const vector* vertices, int vertex_count, const int16_t* loops, int loop_length,
+                           const vector* offsets, const float* transform, const extent* rect, double width) {
   float tolerance = -1;
-  int width_positive = 0;
+  int width_positive = outline_width_positive;
   outline_mesh_state_after(vertices, vertex_count, loops, loop_length, offsets, transform, rect, width, &tolerance,
                            &width_positive);
-  return tolerance >= 0;
+  return {tolerance < 0, width_positive};
 }
 
 void write_extent(key_writer& k, const extent* e) {
@@ -205,7 +211,9 @@ void evict_oldest() {
   if (it->second.empty()) s.owners.erase(it);
 }
 
-constexpr int per_slot = 2;
+// A moving letter's meshes differ in every pass: four a slot let a render
+// of two frames with fields, again, find all of its passes' meshes.
+constexpr int per_slot = 4;
 
 void keep(const void* owner, std::unique_ptr<kept> e) {
   store& s = the_store();
@@ -459,9 +467,11 @@ void kept_clipped_outline_triangle_mesh(const void* owner, int slot, const vecto
     plain();
     return;
   }
-  keyed_mesh(owner, slot, 'B',
-             !band_sets_tolerance(vertices, int(reached), loops, loop_length, offsets, transform, rect, width),
+  const band_reads reads =
+      band_state_read(vertices, int(reached), loops, loop_length, offsets, transform, rect, width);
+  keyed_mesh(owner, slot, 'B', reads.tolerance,
              [&](key_writer& k) {
+               k.word(uint32_t(reads.width_positive));
                k.word(uint32_t(get_bevelling()));
                k.floats(transform, 16);
                write_extent(k, rect);

@@ -104,7 +104,6 @@ void init_keyframer_state(camera* edit_camera, set** block_set, view_demon* view
   s.edit_toggles[kKindCamera] = 1;
   s.edit_toggles[kKindMotion] = 1;
   s.keyframe_slider_locked = 1;
-  for (int32_t& on : s.style_parts) on = 1;
 }
 
 // ---- time queries ----

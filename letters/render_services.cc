@@ -9,7 +9,7 @@
 #include "scene/scanline_renderer.h"
 #include "text_style/image_state.h"
 #include "text_style/text_attribute.h"
-#include "warp/warp.h"
+#include "warp/keyframer_services.h"
 
 namespace orvane {
 

@@ -27,17 +27,12 @@ void default_lights(vector colours[4], float angles[4], vector* ambient) {
 }
 
 int answer_0() { return 0; }
-int answer_1() { return 1; }
-int no_look_at(object3d*, vector*) { return 0; }
 int snap_off(vector*) { return 1; }
 void no_matrix_snap(float*) {}
 void no_vector_snap(vector*) {}
 demon* no_edit_window() { return nullptr; }
 void no_draw_switch(int) {}
-void no_handles(demon*) {}
-void no_handles_at(int) {}
 void no_refresh() {}
-camera* no_camera() { return nullptr; }
 
 void output_720_486(int* width, int* height) {
   if (width) *width = 720;
@@ -73,35 +68,6 @@ constexpr titler_services kTitlerStandIns = {
     .titler_set_edit_window_draw = no_draw_switch,
     .titler_grid_snap_clip_world = snap_off,
 };
-int part_switches[3] = {1, 1, 1};
-int fill_part_on() { return part_switches[0]; }
-int outline_part_on() { return part_switches[1]; }
-int dropshadow_part_on() { return part_switches[2]; }
-void set_fill_part_on(int on) { part_switches[0] = on; }
-void set_outline_part_on(int on) { part_switches[1] = on; }
-void set_dropshadow_part_on(int on) { part_switches[2] = on; }
-
-void no_forget(object*) {}
-
-constexpr keyframer_services kKeyframerStandIns = {
-    .inq_keyframer_color_update = answer_1,
-    .inq_keyframer_set_fill_part = fill_part_on,
-    .inq_keyframer_set_outline_part = outline_part_on,
-    .inq_keyframer_set_dropshadow_part = dropshadow_part_on,
-    .anim_get_end_time = answer_0,
-    .get_keyframer_camera = no_camera,
-    .keyframer_camera_moving = answer_0,
-    .inq_previewing = answer_0,
-    .keyframer_get_look_at = no_look_at,
-    .anim_get_curr_time = answer_0,
-    .update_object_geometry_data = no_refresh,
-    .update_keyframer_tangent_agents = no_handles,
-    .destroy_keyframer_tangent_agents_time = no_handles_at,
-    .set_keyframer_set_fill_part = set_fill_part_on,
-    .set_keyframer_set_outline_part = set_outline_part_on,
-    .set_keyframer_set_dropshadow_part = set_dropshadow_part_on,
-    .keyframer_forget_object = no_forget,
-};
 int no_style_keys(const text_block*) { return 0; }
 float opaque(text_block*) { return 1.0f; }
 int block_still(text_block*) { return 0; }
@@ -132,11 +98,6 @@ constexpr preference_services kPreferenceStandIns = {
 titler_services& titler_table() {
   static titler_services t = kTitlerStandIns;
   return t;
-}
-
-keyframer_services& keyframer() {
-  static keyframer_services k = kKeyframerStandIns;
-  return k;
 }
 
 text_block_services& blocks() {
@@ -179,33 +140,6 @@ titler_services install_titler_services(const titler_services& s) {
 }
 
 const titler_services& current_titler_services() { return titler_table(); }
-
-keyframer_services install_keyframer_services(const keyframer_services& s) {
-  keyframer_services previous = keyframer();
-  const keyframer_services& d = kKeyframerStandIns;
-  keyframer_services& k = keyframer();
-  take(k.inq_keyframer_color_update, s.inq_keyframer_color_update, d.inq_keyframer_color_update);
-  take(k.inq_keyframer_set_fill_part, s.inq_keyframer_set_fill_part, d.inq_keyframer_set_fill_part);
-  take(k.inq_keyframer_set_outline_part, s.inq_keyframer_set_outline_part, d.inq_keyframer_set_outline_part);
-  take(k.inq_keyframer_set_dropshadow_part, s.inq_keyframer_set_dropshadow_part,
-       d.inq_keyframer_set_dropshadow_part);
-  take(k.anim_get_end_time, s.anim_get_end_time, d.anim_get_end_time);
-  take(k.get_keyframer_camera, s.get_keyframer_camera, d.get_keyframer_camera);
-  take(k.keyframer_camera_moving, s.keyframer_camera_moving, d.keyframer_camera_moving);
-  take(k.inq_previewing, s.inq_previewing, d.inq_previewing);
-  take(k.keyframer_get_look_at, s.keyframer_get_look_at, d.keyframer_get_look_at);
-  take(k.anim_get_curr_time, s.anim_get_curr_time, d.anim_get_curr_time);
-  take(k.update_object_geometry_data, s.update_object_geometry_data, d.update_object_geometry_data);
-  take(k.update_keyframer_tangent_agents, s.update_keyframer_tangent_agents, d.update_keyframer_tangent_agents);
-  take(k.destroy_keyframer_tangent_agents_time, s.destroy_keyframer_tangent_agents_time,
-       d.destroy_keyframer_tangent_agents_time);
-  take(k.set_keyframer_set_fill_part, s.set_keyframer_set_fill_part, d.set_keyframer_set_fill_part);
-  take(k.set_keyframer_set_outline_part, s.set_keyframer_set_outline_part, d.set_keyframer_set_outline_part);
-  take(k.set_keyframer_set_dropshadow_part, s.set_keyframer_set_dropshadow_part,
-       d.set_keyframer_set_dropshadow_part);
-  take(k.keyframer_forget_object, s.keyframer_forget_object, d.keyframer_forget_object);
-  return previous;
-}
 
 preference_services install_preference_services(const preference_services& s) {
   preference_services previous = preferences();
@@ -253,23 +187,6 @@ void titler_conditional_unconstrain_rotate() { titler_table().titler_conditional
 demon* titler_edit_window() { return titler_table().titler_edit_window(); }
 void titler_set_edit_window_draw(int procedure) { titler_table().titler_set_edit_window_draw(procedure); }
 int titler_grid_snap_clip_world(vector* point) { return titler_table().titler_grid_snap_clip_world(point); }
-int inq_keyframer_color_update() { return keyframer().inq_keyframer_color_update(); }
-int inq_keyframer_set_fill_part() { return keyframer().inq_keyframer_set_fill_part(); }
-int inq_keyframer_set_outline_part() { return keyframer().inq_keyframer_set_outline_part(); }
-int inq_keyframer_set_dropshadow_part() { return keyframer().inq_keyframer_set_dropshadow_part(); }
-void set_keyframer_set_fill_part(int on) { keyframer().set_keyframer_set_fill_part(on); }
-void set_keyframer_set_outline_part(int on) { keyframer().set_keyframer_set_outline_part(on); }
-void set_keyframer_set_dropshadow_part(int on) { keyframer().set_keyframer_set_dropshadow_part(on); }
-int inq_previewing() { return keyframer().inq_previewing(); }
-int keyframer_get_look_at(object3d* block, vector* point) { return keyframer().keyframer_get_look_at(block, point); }
-int anim_get_curr_time() { return keyframer().anim_get_curr_time(); }
-void update_object_geometry_data() { keyframer().update_object_geometry_data(); }
-void update_keyframer_tangent_agents(demon* origin_handle) { keyframer().update_keyframer_tangent_agents(origin_handle); }
-void destroy_keyframer_tangent_agents_time(int time) { keyframer().destroy_keyframer_tangent_agents_time(time); }
-void keyframer_forget_object(object* o) { keyframer().keyframer_forget_object(o); }
-int anim_get_end_time() { return keyframer().anim_get_end_time(); }
-camera* get_keyframer_camera() { return keyframer().get_keyframer_camera(); }
-int keyframer_camera_moving() { return keyframer().keyframer_camera_moving(); }
 const text_block_services& text_blocks() { return blocks(); }
 void upref_get_output_res(int* width, int* height) { preferences().upref_get_output_res(width, height); }
 void upref_get_view_window_res(int* width, int* height) { preferences().upref_get_view_window_res(width, height); }

@@ -61,10 +61,9 @@ struct pixel_stage {
   bool solid_frame = false;  // the frame loop allows solid columns
   bool solid_line = false;   // ... and every span of this line is flat
   int width = 0;
-  int created = 0;  // fragments created on the line
-  // The columns the line's spans reached (touched_first > touched_last when
-  // none): the rest of the line is background, so resolving and clearing
-  // need not visit it.
+  // The columns the line's span interiors reached (touched_first >
+  // touched_last when none); with the worked columns, the rest of the line is
+  // background, so resolving and clearing need not visit it.
   int touched_first = 0;
   int touched_last = -1;
   int line = 0;
@@ -167,7 +166,10 @@ bool render_fast_paths() { return fast_paths; }
 bool render_out_of_memory() { return px_state.out_of_memory; }
 void clear_render_out_of_memory() { px_state.out_of_memory = false; }
 void note_render_out_of_memory() { px_state.out_of_memory = true; }
-void set_fragment_line(int line) { px_state.line = line; }
+void set_fragment_line(int line) {
+  px_state.line = line;
+  Pending_Line.width = line_field_mask() != 0 ? px_state.width : 0;
+}
 int fragment_width() { return px_state.width; }
 
 fragment* bucket_line(int column) {
@@ -253,8 +255,7 @@ bool begin_fragment_lines(int width) {
     return false;
   }
   px_state.width = width;
-  Pending_Line = {px_state.pending, width};
-  px_state.created = 0;
+  Pending_Line = {px_state.pending, line_field_mask() != 0 ? width : 0};
   px_state.ranges_changed = false;
   reset_touched_columns();
   return true;
@@ -278,7 +279,6 @@ void end_fragment_lines() {
   px_state.solid_frame = false;
   px_state.solid_line = false;
   px_state.width = 0;
-  px_state.created = 0;
   px_state.ranges_changed = false;
   reset_touched_columns();
 }
@@ -497,7 +497,6 @@ inline void init_full_fragment(fragment* f, span* s, float z) {
   f->owner = s;
   f->object = s->object;
   f->z = f->zmax = f->zmin = z;
-  f->count = 1;
 }
 
 // Makes the column's solid fragment a real list node, where it would stand.
@@ -511,7 +510,6 @@ void make_solid_real(int c) {
     note_render_out_of_memory();
     return;
   }
-  px_state.created++;
   init_full_fragment(f, s, z);
   px_state.line_lists[c] = insert_fragment(f, px_state.line_lists[c]);
 }
@@ -594,33 +592,34 @@ void for_each_run_stretch(int first, int last, Fn fn) {
 
 namespace {
 
-// put_bucket's new fragment. The walkers merge into a pending fragment
-// themselves, so nearly every call of put_bucket comes here: it is inlined.
+// put_bucket's new fragment, the walkers' too. They merge into a pending
+// fragment themselves, so nearly every entry put comes here.
 [[gnu::always_inline]] inline void put_new_fragment(int column, const coverage_entry* e, span* s,
-                                        fragment* pending) {
-  px_state.created++;
-  px_state.pending[column] = nullptr;
+                                                    fragment* pending) {
+  fragment** const pendings = px_state.pending;
+  pendings[column] = nullptr;
   if (pending) {
     if (needs_depth_at_centroid(pending)) R_State[R_X] = column + 0.5;
-    px_state.line_lists[column] = insert_fragment(pending, px_state.line_lists[column]);
+    fragment*& list = px_state.line_lists[column];
+    list = insert_fragment(pending, list);
   }
   fragment* f = alloc_fragment();
   if (!f) {
     note_render_out_of_memory();
     return;
   }
+  // The colour stays unset: shading writes it before anything reads it.
   f->mask[0] = e->mask[0];
   f->mask[1] = e->mask[1];
   f->area = e->area;
   f->cx = e->cx;
   f->cy = e->cy;
-  f->r = f->g = f->b = 0;
-  f->tr = f->tg = f->tb = 0;
   f->owner = s;
   f->object = s->object;
-  if (s->records[0].function == const_Z) {
+  const span_attribute& depth = s->records[0];
+  if (depth.function == const_Z) {
     f->flags = kFragmentAreaValid | kFragmentTableCentroid | kFragmentFlatDepth;
-    set_flat_depth(f, s->records[0].c);
+    set_flat_depth(f, depth.c);
   } else {
     f->flags = kFragmentAreaValid | kFragmentTableCentroid;
     double y = R_State[R_Y];
@@ -629,27 +628,36 @@ namespace {
     set_depth(f);
     R_State[R_Y] = y;
   }
-  f->count = 1;
-  px_state.pending[column] = f;
+  pendings[column] = f;
   mark_worked(column);
 }
 
-}  // namespace
-
-void put_bucket(int column, const coverage_entry* e, span* s) {
-  if (line_field_mask() == 0 || column < 0 || column >= px_state.width) return;
-  touch_columns(column, column);
-  fragment* pending = px_state.pending[column];
-  if (pending && pending->owner == s) {
-    narrow_pending(pending, e);
-    return;
-  }
+// A column the entry reaches for the first time, or one worked already
+// (it holds a fragment or a solid column then), needs no note of its own:
+// the line's extent is found from the worked columns.
+inline void put_checked(int column, const coverage_entry* e, span* s, fragment* pending) {
   // (A column with a pending fragment is worked already.)
   reach_column(column);
   if (px_state.solid_line && px_state.solid[column].owner &&
       !before_solid(column, flat_depth(s), s->object))
     return;
   put_new_fragment(column, e, s, pending);
+}
+
+}  // namespace
+
+void put_new_entry(int column, const coverage_entry* e, span* s, fragment* pending) {
+  put_checked(column, e, s, pending);
+}
+
+void put_bucket(int column, const coverage_entry* e, span* s) {
+  if (line_field_mask() == 0 || column < 0 || column >= px_state.width) return;
+  fragment* pending = px_state.pending[column];
+  if (pending && pending->owner == s) {
+    narrow_pending(pending, e);
+    return;
+  }
+  put_checked(column, e, s, pending);
 }
 
 namespace {
@@ -677,7 +685,6 @@ inline bool fill_column(const fill_run& run, int c) {
   fragment* pending = pendings[c];
   if (pending && pending->owner == s) {
     pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
-    pending->count++;
     return true;
   }
   if (run.solid_line) {
@@ -704,7 +711,6 @@ inline bool fill_column(const fill_run& run, int c) {
       }
     }
   }
-  px_state.created++;
   pendings[c] = nullptr;
   if (pending) {
     if (needs_depth_at_centroid(pending)) R_State[R_X] = c + 0.5;
@@ -720,8 +726,6 @@ inline bool fill_column(const fill_run& run, int c) {
   f->cx = f->cy = 0;
   f->flags = kFragmentAreaValid | kFragmentTableCentroid |
              (run.constant_depth ? uint16_t{kFragmentFlatDepth} : uint16_t{0});
-  f->r = f->g = f->b = 0;
-  f->tr = f->tg = f->tb = 0;
   f->owner = s;
   f->object = object;
   if (run.constant_depth) {
@@ -736,7 +740,6 @@ inline bool fill_column(const fill_run& run, int c) {
     f->zmax = static_cast<float>(R_State[R_ZMAX]);
     f->zmin = static_cast<float>(R_State[R_ZMIN]);
   }
-  f->count = 1;
   pendings[c] = f;
   mark_worked(c);
   return true;
@@ -1512,6 +1515,34 @@ ORVANE_BIT_COUNTING void resolve_with_runs(unsigned char* out, int first, int la
 
 }  // namespace
 
+namespace {
+
+// The columns a line's resolution visits: the span interiors' and every
+// worked column.
+inline void line_extent(int* first, int* last) {
+  int a = px_state.touched_first, b = px_state.touched_last;
+  const uint64_t* const worked = px_state.worked;
+  if (worked) {
+    const int words = px_state.width / 64 + 1;
+    for (int i = 0; i < words && i <= (a >> 6); i++)
+      if (worked[i]) {
+        const int c = i * 64 + __builtin_ctzll(worked[i]);
+        if (c < a) a = c;
+        break;
+      }
+    for (int i = words - 1; i >= 0 && i >= (b >> 6); i--)
+      if (worked[i]) {
+        const int c = i * 64 + 63 - __builtin_clzll(worked[i]);
+        if (c > b) b = c;
+        break;
+      }
+  }
+  *first = a;
+  *last = b;
+}
+
+}  // namespace
+
 ORVANE_BIT_COUNTING void resolve_scanline(int line, unsigned char* out, const unsigned char* background, int width,
                       short composite) {
   px_state.composite = composite;
@@ -1526,8 +1557,9 @@ ORVANE_BIT_COUNTING void resolve_scanline(int line, unsigned char* out, const un
   solid_column* const solid = px_state.solid;
   fragment** const pendings = px_state.pending;
   fragment** const lists = px_state.line_lists;
-  const int first = px_state.touched_first;
-  const int last = px_state.touched_last < width ? px_state.touched_last : width - 1;
+  int first, touched_last;
+  line_extent(&first, &touched_last);
+  const int last = touched_last < width ? touched_last : width - 1;
   if (px_state.run_count > 0) {
     if (first <= last) resolve_with_runs(out, first, last, composite);
   } else {
@@ -1556,17 +1588,16 @@ ORVANE_BIT_COUNTING void resolve_scanline(int line, unsigned char* out, const un
   // Where a walk over every column would have left it.
   if (width > 0) px_state.px = width - 0.5;
   // Columns past the resolved width are dropped.
-  for (int x = width > first ? width : first; x <= px_state.touched_last; x++) {
+  for (int x = width > first ? width : first; x <= touched_last; x++) {
     pendings[x] = nullptr;
     lists[x] = nullptr;
     if (solid) solid[x].owner = nullptr;
   }
-  if (px_state.worked && first <= px_state.touched_last)
+  if (px_state.worked && first <= touched_last)
     std::memset(px_state.worked + (first >> 6), 0,
-                static_cast<size_t>((px_state.touched_last >> 6) - (first >> 6) + 1) * sizeof(uint64_t));
+                static_cast<size_t>((touched_last >> 6) - (first >> 6) + 1) * sizeof(uint64_t));
   px_state.run_count = 0;
-  if (px_state.created > 0) release_all_fragments();
-  px_state.created = 0;
+  release_all_fragments();
   px_state.ranges_changed = false;
   reset_touched_columns();
 }

@@ -114,8 +114,9 @@ extern constinit thread_local span* Span_List;
 
 // Orders the vertices so that A comes first in scan order.
 void init_triangle(r_triangle* triangle, ImageBounds* bounds);
-// Makes the span of a resolved, ordered triangle and pushes it on Span_List;
-// returns the long edge, or null when memory ran out.
+// Makes the span of a resolved, ordered triangle whose corners lie within
+// +-32000 pixels and pushes it on Span_List; returns the long edge, or null
+// when memory ran out.
 edge* create_span(r_triangle* triangle);
 void renderspans(int line);
 span* update_span(span* s);
@@ -149,6 +150,10 @@ void set_render_fast_paths(bool on);
 void set_render_band_lines(int lines);
 // Frames rendered in bands on several workers since the program started.
 long render_frames_in_bands();
+// Called as each band of a frame on several workers begins, with its first
+// line, on the thread that renders it (tests hold a worker's band there).
+// Null removes it; set only between renders.
+void set_render_band_hook(void (*hook)(int first_line));
 bool render_fast_paths();
 
 // ---- pixel stage ----
@@ -173,7 +178,6 @@ struct fragment {
   fragment* next;
   fragment* buddy;
   uint16_t flags;
-  uint16_t count;
   r_object* object;  // compares by position in the bag
   span* owner;
   float z, zmax, zmin;  // larger is nearer
@@ -193,7 +197,8 @@ void end_fragment_lines();
 bool render_out_of_memory();
 void clear_render_out_of_memory();
 void note_render_out_of_memory();
-// The line being stepped (for depth at fragment centroids).
+// The line being stepped (for depth at fragment centroids), once its field
+// mask is set.
 void set_fragment_line(int line);
 // The frame loop's switch for solid columns (with the frame's composite
 // flag), and its check of a line's spans before they are stepped.
@@ -205,7 +210,8 @@ int fragment_width();
 void put_bucket(int column, const coverage_entry* e, span* s);
 
 // The pixel stage's pending fragment of each column of the line being
-// stepped (null outside a render) and the line's width.
+// stepped (null outside a render) and the line's width (0 while the line's
+// field is off).
 struct pending_line {
   fragment** pending;
   int width;
@@ -218,24 +224,25 @@ inline void narrow_pending(fragment* pending, const coverage_entry* e) {
   pending->mask[0] &= e->mask[0];
   pending->mask[1] &= e->mask[1];
   pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
-  pending->count++;
 }
 
-// put_bucket, with the commonest case done in place: narrow_pending (a
-// column with a pending fragment is within the line's touched columns
-// already).
+// A new fragment of span s in column `column`, which is within the line and
+// holds `pending`, another span's fragment or null: what put_bucket does
+// once its checks have passed.
+void put_new_entry(int column, const coverage_entry* e, span* s, fragment* pending);
+
+// put_bucket, with the commonest case done in place: narrow_pending. The
+// line's width reads 0 while its field is switched off, when put_bucket
+// drops every entry.
 inline void put_entry(int column, const coverage_entry* e, span* s) {
   const pending_line& line = Pending_Line;
-  int32_t field_mask;
-  std::memcpy(&field_mask, &R_State[R_FIELD], sizeof field_mask);
-  if (static_cast<unsigned>(column) < static_cast<unsigned>(line.width) && field_mask != 0) {
-    fragment* pending = line.pending[column];
-    if (pending && pending->owner == s) {
-      narrow_pending(pending, e);
-      return;
-    }
+  if (static_cast<unsigned>(column) >= static_cast<unsigned>(line.width)) return;
+  fragment* pending = line.pending[column];
+  if (pending && pending->owner == s) {
+    narrow_pending(pending, e);
+    return;
   }
-  put_bucket(column, e, s);
+  put_new_entry(column, e, s, pending);
 }
 void fill_buckets(span* s);
 void resolve_scanline(int line, unsigned char* out, const unsigned char* background, int width,

@@ -59,7 +59,7 @@ class KeyframeEditTest : public KeyframerTest {
       return shown->dialog_answer;
     };
     keyframing::install_keyframer_widgets(w);
-    keyframer_services k = {};
+    keyframer_services k = current_keyframer_services();
     k.anim_get_curr_time = keyframing::anim_get_curr_time;
     k.keyframer_forget_object = keyframing::keyframer_forget_object;
     previous_services_ = install_keyframer_services(k);

@@ -52,7 +52,7 @@ class BitmapTest : public testing::Test {
   void SetUp() override {
     camera_moving = lights_animated = 0;
     calls.clear();
-    keyframer_services k = {};
+    keyframer_services k = current_keyframer_services();
     k.keyframer_camera_moving = moving_answer;
     saved_keyframer_ = install_keyframer_services(k);
     render_services r = {};

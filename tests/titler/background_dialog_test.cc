@@ -269,26 +269,23 @@ class BackgroundKeyActions : public BackgroundDialog {
   void SetUp() override {
     BackgroundDialog::SetUp();
     k = calls{};
-    titler_keyframer_services kf{};
+    keyframer_services kf{};
     kf.keyframer_get_record = get_record;
     kf.keyframer_get_delete = get_delete;
     kf.keyframer_new_keyframe = new_keyframe;
     kf.keyframer_update_draw = update_draw;
     kf.keyframer_update_time = update_time;
     kf.update_all_but = all_but;
-    before_kf = install_titler_keyframer_services(kf);
-    keyframer_services lk{};
-    lk.anim_get_curr_time = now;
-    lk.anim_get_end_time = end_time;
-    before_lk = install_keyframer_services(lk);
+    kf.anim_get_curr_time = now;
+    kf.anim_get_end_time = end_time;
+    before_kf = install_keyframer_services(kf);
     widget_services ws = current_widget_services();
     before_ws = ws;
     ws.ask_yes_no = answer_yes;
     install_widget_services(ws);
   }
   void TearDown() override {
-    install_titler_keyframer_services(before_kf);
-    install_keyframer_services(before_lk);
+    install_keyframer_services(before_kf);
     install_widget_services(before_ws);
     BackgroundDialog::TearDown();
   }
@@ -297,8 +294,7 @@ class BackgroundKeyActions : public BackgroundDialog {
     for (style_keyframe* key = t->background_block->style_keys; key; key = key->next) out.push_back(key->time);
     return out;
   }
-  titler_keyframer_services before_kf{};
-  keyframer_services before_lk{};
+  keyframer_services before_kf{};
   widget_services before_ws{};
 };
 

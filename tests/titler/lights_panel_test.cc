@@ -47,7 +47,7 @@ int fake_yes_no(const char* text) {
 
 class LightsPanel : public lights_test::Lights {
  protected:
-  titler_keyframer_services keyframer_before{};
+  keyframer_services keyframer_before{};
   widget_services widgets_before{};
   void SetUp() override {
     Lights::SetUp();
@@ -65,7 +65,8 @@ class LightsPanel : public lights_test::Lights {
     t.titler_get_lights = lights_test::count_light_reads;
     install_titler_services(t);
     kf = {};
-    titler_keyframer_services k{};
+    // Start-up put in the real keyframer; these tests drive a fake one.
+    keyframer_services k{};
     k.update_all_but = fake_update_all_but;
     k.keyframer_get_record = fake_get_record;
     k.keyframer_get_delete = fake_get_delete;
@@ -73,19 +74,17 @@ class LightsPanel : public lights_test::Lights {
     k.keyframer_update_draw = fake_update_draw;
     k.keyframer_update_time = fake_update_time;
     k.anim_get_start_time = fake_start;
-    keyframer_before = install_titler_keyframer_services(k);
-    keyframer_services end{};
-    end.anim_get_curr_time = lights_test::fake_cell;
-    end.inq_keyframer_color_update = lights_test::fake_colour_update;
-    end.anim_get_end_time = fake_end;
-    install_keyframer_services(end);
+    k.anim_get_curr_time = lights_test::fake_cell;
+    k.inq_keyframer_color_update = lights_test::fake_colour_update;
+    k.anim_get_end_time = fake_end;
+    keyframer_before = install_keyframer_services(k);
     widget_services w = current_widget_services();
     w.ask_yes_no = fake_yes_no;
     widgets_before = install_widget_services(w);
   }
   void TearDown() override {
     install_widget_services(widgets_before);
-    install_titler_keyframer_services(keyframer_before);
+    install_keyframer_services(keyframer_before);
     Lights::TearDown();
   }
   static lights_panel& p() { return the_lights_panel; }

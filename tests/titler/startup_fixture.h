@@ -18,10 +18,12 @@
 #include "output_format/output_resolution.h"
 #include "keyframer/panel.h"
 #include "letters/letter.h"
+#include "letters/render_services.h"
 #include "platform/gfx/gfx.h"
 #include "render_output/install.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/titler.h"
+#include "warp/keyframer_services.h"
 #include "widgets/api/widget_api.h"
 
 namespace startup_test {
@@ -32,6 +34,12 @@ using namespace orvane;
 // a test names its own, so that no developer's file reaches a test.
 inline std::string start_home;
 
+// Off: the editor starts as in a build without the keyframer, its record at
+// the stand-ins. A case that turns it off turns it on again.
+inline bool with_keyframer = true;
+// Off: the same without the render pipeline.
+inline bool with_render_pipeline = true;
+
 struct screen {
   int width = 1280, height = 1024;
 };
@@ -39,10 +47,6 @@ struct screen {
 // The input state as the process started with it (gl_input is constant-
 // initialised, so it is whole before this copy is made, ahead of main).
 inline const input_state pristine_input = gl_input;
-
-// Off for a start without the render pipeline: the layers below keep the
-// render services installed before the start.
-inline bool with_render_pipeline = true;
 
 // Starts the editor; answers init_application's status. The application
 // arguments are the words given.
@@ -78,8 +82,10 @@ inline int start_titler(screen s = {}, std::vector<std::string> words = {}, cons
   install_output_resolution();
   install_titler();
   // The real keyframer and render pipeline, as main installs them.
-  keyframing::install_keyframer();
+  if (with_keyframer) keyframing::install_keyframer();
+  else install_keyframer_services({});
   if (with_render_pipeline) rendering::install_render_pipeline();
+  else install_render_services({});
   preferences::install_preferences();
   if (system_init() == -1) return -1;
   static std::vector<std::string> kept;

@@ -146,8 +146,11 @@ demon* titler_create_menu(void*, void*) {
   }
   t->text_toggle = text;
 
-  auto* moves = static_cast<toggleswitch*>(add_keyframer(w, sz(10, 4), sz(10, 4), sz(360, 315), sz(360, 252),
-                                                         t->edit_camera, &t->block_set, t->edit_view_demon, t));
+  demon* keyframer = add_keyframer(w, sz(10, 4), sz(10, 4), sz(360, 315), sz(360, 252), t->edit_camera,
+                                   &t->block_set, t->edit_view_demon, t);
+  // Without the keyframer the MOVES button still switches modes, over an empty panel.
+  if (!keyframer) keyframer = empty_mode_panel(w, sz(10, 4), sz(10, 4), sz(360, 315), sz(360, 252), "MOVES");
+  auto* moves = static_cast<toggleswitch*>(keyframer);
   add_mode_button(moves, group);
   if (moves) {
     add_callback_entry(&moves->on_list, moves, enable_center_pin, t);
