@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "scene/attributes.h"
 #include "scene/scanline_internal.h"
 
@@ -74,7 +78,10 @@ struct pixel_stage {
   short composite = 0;
   fragment_block* blocks = nullptr;  // the pool, in order of use
   fragment_block* cursor = nullptr;  // the block fragments are taken from
-  int used = 0;                      // fragments taken from it
+  // The next fragment of the cursor's block and its end (both null before
+  // the line's first fragment).
+  fragment* next_free = nullptr;
+  fragment* block_end = nullptr;
   // Supersampling: the current sample's subpixel and the sums.
   int sample_word = 0;
   uint32_t sample_bit = 0;
@@ -199,23 +206,29 @@ inline void reset_touched_columns() {
 // Fragments live for one line: they are taken in order from a chain of
 // blocks and all given back at once when the line is resolved, so that a
 // line's fragments lie together in memory.
-fragment* alloc_fragment() {
+// The next block of the chain, made when there is none; false when memory
+// ran out.
+[[gnu::noinline]] bool next_fragment_block() {
   fragment_block* b = px_state.cursor;
-  if (!b || px_state.used == kFragmentBlock) {
-    fragment_block* next = b ? b->next : px_state.blocks;
-    if (!next) {
-      next = static_cast<fragment_block*>(render_malloc(sizeof(fragment_block)));
-      if (!next) return nullptr;
-      next->next = nullptr;
-      if (b)
-        b->next = next;
-      else
-        px_state.blocks = next;
-    }
-    px_state.cursor = b = next;
-    px_state.used = 0;
+  fragment_block* next = b ? b->next : px_state.blocks;
+  if (!next) {
+    next = static_cast<fragment_block*>(render_malloc(sizeof(fragment_block)));
+    if (!next) return false;
+    next->next = nullptr;
+    if (b)
+      b->next = next;
+    else
+      px_state.blocks = next;
   }
-  fragment* f = &b->fragments[px_state.used++];
+  px_state.cursor = next;
+  px_state.next_free = next->fragments;
+  px_state.block_end = next->fragments + kFragmentBlock;
+  return true;
+}
+
+inline fragment* alloc_fragment() {
+  if (px_state.next_free == px_state.block_end && !next_fragment_block()) return nullptr;
+  fragment* f = px_state.next_free++;
   f->next = nullptr;
   f->buddy = nullptr;
   return f;
@@ -224,7 +237,7 @@ fragment* alloc_fragment() {
 // Every fragment of the line back to the pool.
 void release_all_fragments() {
   px_state.cursor = nullptr;
-  px_state.used = 0;
+  px_state.next_free = px_state.block_end = nullptr;
 }
 
 }  // namespace
@@ -481,10 +494,10 @@ inline bool key_after(float za, const r_object* oa, float zb, const r_object* ob
 }
 
 inline bool solid_shading(const span* s) {
-  return s->shade_constant && s->shade_memo_valid &&
-         s->shade_memo_composite == px_state.composite && !s->shade_memo_flags &&
-         s->shade_memo_values[3] == 0 && s->shade_memo_values[4] == 0 &&
-         s->shade_memo_values[5] == 0;
+  return s->shade_constant && s->memo.valid &&
+         s->memo.composite == px_state.composite && !s->memo.flags &&
+         s->memo.values[3] == 0 && s->memo.values[4] == 0 &&
+         s->memo.values[5] == 0;
 }
 
 inline void init_full_fragment(fragment* f, span* s, float z) {
@@ -854,18 +867,18 @@ ORVANE_BIT_COUNTING void shade_fragment(fragment* f, short composite) {
   if (f->flags & kFragmentShaded) return;
   span* s = f->owner;
   adopt_shared_shading(s);
-  if (s->shade_memo_valid && s->shade_memo_composite == composite) {
+  if (s->memo.valid && s->memo.composite == composite) {
     // The evaluation would give the same again; leave R_State as it would
     // (but for the position slots, which every reader sets first: the
     // centroid is not needed here).
-    std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
-    f->r = s->shade_memo_values[0];
-    f->g = s->shade_memo_values[1];
-    f->b = s->shade_memo_values[2];
-    f->tr = s->shade_memo_values[3];
-    f->tg = s->shade_memo_values[4];
-    f->tb = s->shade_memo_values[5];
-    f->flags |= kFragmentShaded | s->shade_memo_flags;
+    std::memcpy(&R_State[R_RED], s->memo.state, sizeof s->memo.state);
+    f->r = s->memo.values[0];
+    f->g = s->memo.values[1];
+    f->b = s->memo.values[2];
+    f->tr = s->memo.values[3];
+    f->tg = s->memo.values[4];
+    f->tb = s->memo.values[5];
+    f->flags |= kFragmentShaded | s->memo.flags;
     area_of(f);
     return;
   }
@@ -895,19 +908,14 @@ ORVANE_BIT_COUNTING void shade_fragment(fragment* f, short composite) {
   // A valid cached area is the mask's: refreshing it recomputes only when stale.
   area_of(f);
   if (s->shade_constant) {
-    s->shade_memo_valid = 1;
-    s->shade_memo_composite = composite;
-    s->shade_memo_flags = f->flags & kFragmentTransparent;
+    shading_memo& m = s->memo;
+    m.valid = 1;
+    m.composite = composite;
+    m.flags = f->flags & kFragmentTransparent;
     const float values[6] = {f->r, f->g, f->b, f->tr, f->tg, f->tb};
-    std::memcpy(s->shade_memo_values, values, sizeof values);
-    std::memcpy(s->shade_memo_state, &R_State[R_RED], sizeof s->shade_memo_state);
-    if (object_shading* o = s->shared_shading) {
-      o->valid = 1;
-      o->composite = composite;
-      o->flags = s->shade_memo_flags;
-      std::memcpy(o->values, values, sizeof values);
-      std::memcpy(o->state, s->shade_memo_state, sizeof o->state);
-    }
+    std::memcpy(m.values, values, sizeof values);
+    std::memcpy(m.state, &R_State[R_RED], sizeof m.state);
+    if (shading_memo* o = s->shared_shading) *o = m;
   }
 }
 
@@ -970,15 +978,15 @@ namespace {
 // shade_fragment for a fragment whose span's shading is memoised, but for
 // R_State: the memo whose state R_State is to hold is given back.
 inline const double* shade_from_memo(fragment* f, const span* s) {
-  f->r = s->shade_memo_values[0];
-  f->g = s->shade_memo_values[1];
-  f->b = s->shade_memo_values[2];
-  f->tr = s->shade_memo_values[3];
-  f->tg = s->shade_memo_values[4];
-  f->tb = s->shade_memo_values[5];
-  f->flags |= kFragmentShaded | s->shade_memo_flags;
+  f->r = s->memo.values[0];
+  f->g = s->memo.values[1];
+  f->b = s->memo.values[2];
+  f->tr = s->memo.values[3];
+  f->tg = s->memo.values[4];
+  f->tb = s->memo.values[5];
+  f->flags |= kFragmentShaded | s->memo.flags;
   area_of(f);
-  return s->shade_memo_state;
+  return s->memo.state;
 }
 
 // Shades f as shade_fragment does; R_State is left to the caller while
@@ -987,7 +995,7 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
   if (f->flags & kFragmentShaded) return;
   span* s = f->owner;
   adopt_shared_shading(s);
-  if (s->shade_memo_valid && s->shade_memo_composite == composite) {
+  if (s->memo.valid && s->memo.composite == composite) {
     state = shade_from_memo(f, s);
     return;
   }
@@ -1005,12 +1013,12 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
     if (!(b->flags & kFragmentShaded)) {
       span* s = b->owner;
       adopt_shared_shading(s);
-      if (s->shade_memo_valid && s->shade_memo_composite == composite) {
+      if (s->memo.valid && s->memo.composite == composite) {
         // Read from the memo where shading would copy it: a buddy is not
         // looked at again once it is precombined.
-        state = s->shade_memo_state;
-        precombine_from(f, b, s->shade_memo_values,
-                        (s->shade_memo_flags & kFragmentTransparent) != 0);
+        state = s->memo.state;
+        precombine_from(f, b, s->memo.values,
+                        (s->memo.flags & kFragmentTransparent) != 0);
         continue;
       }
       state = nullptr;
@@ -1018,7 +1026,7 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
     }
     precombine_pair(f, b);
   }
-  if (state) std::memcpy(&R_State[R_RED], state, sizeof(span::shade_memo_state));
+  if (state) std::memcpy(&R_State[R_RED], state, sizeof(shading_memo::state));
 }
 
 }  // namespace
@@ -1261,28 +1269,69 @@ inline uint8_t alpha_byte(double v) {
   return static_cast<uint8_t>(static_cast<int>(v));
 }
 
+// The pixel's bytes from its channels: each colour as colour_byte, the
+// alpha as alpha_byte gives them. Alpha goes through the colours' shift
+// times 16 (exact), cut at 255 * 16: truncating and shifting that is
+// truncating alpha.
+inline void store_pixel(unsigned char* out, double r, double g, double b, double alpha) {
+#if defined(__SSE2__)
+  // max(v, 0) with v first gives 0 for NaN, as !(v > 0) does.
+  const __m128d zero = _mm_setzero_pd();
+  __m128d rg = _mm_max_pd(_mm_set_pd(g, r), zero);
+  __m128d ba = _mm_max_pd(_mm_set_pd(alpha * 16.0, b), zero);
+  rg = _mm_min_pd(rg, _mm_set1_pd(kColourMax));
+  ba = _mm_min_pd(ba, _mm_set_pd(255.0 * 16, kColourMax));
+  __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(rg), _mm_cvttpd_epi32(ba));
+  v = _mm_srli_epi32(v, kColourShift);
+  v = _mm_packs_epi32(v, v);
+  v = _mm_packus_epi16(v, v);
+  // Red, green, blue, alpha in the low bytes; the pixel is alpha, blue,
+  // green, red.
+  const uint32_t bytes = __builtin_bswap32(static_cast<uint32_t>(_mm_cvtsi128_si32(v)));
+  std::memcpy(out, &bytes, 4);
+#else
+  out[3] = static_cast<unsigned char>(colour_byte(r));
+  out[2] = static_cast<unsigned char>(colour_byte(g));
+  out[1] = static_cast<unsigned char>(colour_byte(b));
+  out[0] = alpha_byte(alpha);
+#endif
+}
+
+}  // namespace
+
+void pixel_bytes(unsigned char* out, double r, double g, double b, double alpha) {
+  store_pixel(out, r, g, b, alpha);
+}
+
+namespace {
+
 [[gnu::always_inline]] inline void write_pixel(fragment* a, unsigned char* out,
                                                const unsigned char* background, short composite) {
-  float area = area_of(a);
+  const float area = area_of(a);
   double w = 0;
-  bool comp = (composite & 1) != 0;
-  double c[3] = {a->r, a->g, a->b};
+  const bool comp = (composite & 1) != 0;
+  double c0 = a->r, c1 = a->g, c2 = a->b;
   if (area != 1) {
-    if (comp)
-      for (double& v : c) v *= area;
+    if (comp) {
+      c0 *= area;
+      c1 *= area;
+      c2 *= area;
+    }
     w = 1.0 - area;
   }
-  double alpha = R_State[R_ALPHA];
-  // Background channels in output order red, green, blue: bytes 3, 2, 1.
-  double bk[3] = {static_cast<double>(background[3] << 4), static_cast<double>(background[2] << 4),
-                  static_cast<double>(background[1] << 4)};
-  double v[3];
+  const double alpha = R_State[R_ALPHA];
+  double v0 = c0 * kColourScale, v1 = c1 * kColourScale, v2 = c2 * kColourScale;
+  // Background channels in output order red, green, blue: bytes 3, 2, 1,
+  // read only where they show.
+  auto bk = [background](int byte) { return static_cast<double>(background[byte] << 4); };
   double alpha_value;
   if (!transparent(a)) {
-    for (int k = 0; k < 3; k++) v[k] = c[k] * kColourScale;
     if (w > 0.001) {
-      if (comp)
-        for (int k = 0; k < 3; k++) v[k] += w * bk[k];
+      if (comp) {
+        v0 += w * bk(3);
+        v1 += w * bk(2);
+        v2 += w * bk(1);
+      }
       alpha_value = 255.0 * area * alpha;
     } else {
       alpha_value = 255.0 * alpha;
@@ -1291,33 +1340,31 @@ inline uint8_t alpha_byte(double v) {
     a->tr *= area;
     a->tg *= area;
     a->tb *= area;
-    double t[3] = {a->tr, a->tg, a->tb};
-    for (int k = 0; k < 3; k++) {
-      v[k] = c[k] * kColourScale;
-      if (comp) v[k] += (t[k] + w) * bk[k];
+    const double t0 = a->tr, t1 = a->tg, t2 = a->tb;
+    if (comp) {
+      v0 += (t0 + w) * bk(3);
+      v1 += (t1 + w) * bk(2);
+      v2 += (t2 + w) * bk(1);
     }
-    alpha_value = 255.0 * alpha * area * (1.0 - (t[0] + t[1] + t[2]) / 3.0);
+    alpha_value = 255.0 * alpha * area * (1.0 - (t0 + t1 + t2) / 3.0);
   }
-  out[3] = static_cast<unsigned char>(colour_byte(v[0]));
-  out[2] = static_cast<unsigned char>(colour_byte(v[1]));
-  out[1] = static_cast<unsigned char>(colour_byte(v[2]));
-  out[0] = alpha_byte(alpha_value);
+  store_pixel(out, v0, v1, v2, alpha_value);
 }
 
 // A column holding only its solid fragment: what shading and compositing
 // that one fragment would give, R_State included (as for any memoised
 // shading, but for the position slots).
 void write_solid(span* s, float z, unsigned char* out, short composite) {
-  std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
+  std::memcpy(&R_State[R_RED], s->memo.state, sizeof s->memo.state);
   fragment f;
   init_full_fragment(&f, s, z);
-  f.r = s->shade_memo_values[0];
-  f.g = s->shade_memo_values[1];
-  f.b = s->shade_memo_values[2];
-  f.tr = s->shade_memo_values[3];
-  f.tg = s->shade_memo_values[4];
-  f.tb = s->shade_memo_values[5];
-  f.flags |= kFragmentShaded | s->shade_memo_flags;
+  f.r = s->memo.values[0];
+  f.g = s->memo.values[1];
+  f.b = s->memo.values[2];
+  f.tr = s->memo.values[3];
+  f.tg = s->memo.values[4];
+  f.tb = s->memo.values[5];
+  f.flags |= kFragmentShaded | s->memo.flags;
   write_pixel(&f, out, out, composite);
 }
 
@@ -1326,7 +1373,7 @@ void write_solid(span* s, float z, unsigned char* out, short composite) {
 // pixel is the same in every column and line of the span: it is made once.
 uint32_t solid_pixel(span* s, float z, short composite) {
   if (s->solid_bytes_composite == composite) {
-    std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
+    std::memcpy(&R_State[R_RED], s->memo.state, sizeof s->memo.state);
     return s->solid_bytes;
   }
   unsigned char bytes[4] = {0, 0, 0, 0};
@@ -1440,7 +1487,7 @@ bool pass_run_columns(int lo, int hi) {
   }
   if (p < 0) return false;
   const solid_run* r = nearest_run(p);
-  std::memcpy(&R_State[R_RED], r->s->shade_memo_state, sizeof r->s->shade_memo_state);
+  std::memcpy(&R_State[R_RED], r->s->memo.state, sizeof r->s->memo.state);
   return true;
 }
 

@@ -14,7 +14,6 @@ namespace orvane {
 
 struct demon;
 struct camera;
-struct view_demon;
 struct titler;
 using Widget = demon*;
 
