@@ -18,6 +18,7 @@
 #include <regex>
 #include <thread>
 
+#include "geometry/flatten.h"
 #include "geometry/kept_mesh.h"
 #include "core/work_pool.h"
 #include "keyframer/keyframer.h"
@@ -384,8 +385,9 @@ TEST_F(RenderProgram, AFrameRenderedAloneEqualsItsFrameInTheSequenceAndRunsRepea
 
 // A render after another of the same title finds every mesh the first
 // kept, from the first letter on: nothing a mesh leaves behind for the next
-// one enters a key of a mesh that does not read it. (Two passes, since a
-// slot keeps its two latest meshes and the title's letters move.)
+// one enters a key of a mesh that does not read it. The title's letters
+// move, so every pass meshes anew the first time: two frames, with fields
+// four passes, are as many as a slot keeps.
 TEST_F(RenderProgram, ASecondRenderMakesNoMeshAgain) {
   set_work_pool_workers(1);
   for (bool fields : {false, true}) {
@@ -393,17 +395,21 @@ TEST_F(RenderProgram, ASecondRenderMakesNoMeshAgain) {
     forget_all_kept_meshes();
     const std::string out = out_ + (fields ? "/fields" : "/frames");
     ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
-    range(0, fields ? 0 : 1, 1);
+    range(0, 1, 1);
     disk_target(kSgi, kWidth, kHeight, out);
     patchbay.target.field_rendering = fields ? 255 : 0;
     render();
     const kept_mesh_stats first = get_kept_mesh_stats();
+    const kept_flattening_stats first_flat = get_kept_flattening_stats();
     ASSERT_GT(first.entries, 0);
     render();
     EXPECT_EQ(last_label(), "Done");
     const kept_mesh_stats second = get_kept_mesh_stats();
     EXPECT_EQ(second.misses, first.misses);
     EXPECT_GT(second.hits, first.hits);
+    // Nor is any character flattened again, in a pass or at its end.
+    EXPECT_EQ(get_kept_flattening_stats().misses, first_flat.misses);
+    EXPECT_GT(get_kept_flattening_stats().hits, first_flat.hits);
   }
   set_work_pool_workers(0);
 }
