@@ -423,8 +423,8 @@ inline bool needs_depth_at_centroid(const fragment* f) {
   return !(f->flags & (kFragmentShaded | kFragmentTableCentroid | kFragmentFlatDepth));
 }
 
-// A constant depth is the same at any point, and the position slots it
-// would leave in R_State are set afresh by everything that reads them.
+// f's depth at the centroid of its mask, in the column whose centre
+// R_State's x holds.
 [[gnu::noinline]] void set_depth_at_centroid(fragment* f) {
   double cx, cy;
   centroid_of(f, &cx, &cy);
@@ -479,7 +479,9 @@ inline void join_buddy(fragment* g, fragment* f) {
 [[gnu::always_inline]] inline fragment* insert_fragment(fragment* f, fragment* list) {
   if (!f) return list;
   // A mask still the table's has its centroid, and so its depth, from
-  // put_bucket: the same point gives the same depth.
+  // put_bucket: the same point gives the same depth. A constant depth is
+  // the same at any point, and the position slots it would leave in
+  // R_State are set afresh by everything that reads them.
   if (needs_depth_at_centroid(f)) set_depth_at_centroid(f);
   f->next = nullptr;
   if (!list) return f;
