@@ -50,6 +50,24 @@ int work_pool_busy();
 // 1 to 256 is taken as it stands, anything else gives the machine's count.
 int work_pool_configured_workers(const char* setting, unsigned machine);
 
+// What the pool did while a record is set (the benchmark's timeline of a
+// render): runs are counted on the thread that called them, their wall time
+// from call to return; pieces' seconds on every thread. The record is
+// written under the pool's lock and read once the runs have returned.
+struct work_pool_record {
+  long runs = 0, pieces = 0;
+  double run_seconds = 0;         // calls of work_pool_run with threads, call to return
+  double piece_seconds = 0;       // their pieces, summed over the threads
+  double caller_piece_seconds = 0;  // of those, on the calling thread
+  double wake_seconds = 0;        // call to the first piece a worker began
+  double tail_seconds = 0;        // last piece taken to the return
+  long jobs = 0;
+  double job_seconds = 0;         // jobs' own time, on whichever thread
+  double job_wait_seconds = 0;    // work_pool_finish waiting for a job
+};
+// Null stops recording. Only between runs, from the thread that calls them.
+void set_work_pool_record(work_pool_record* record);
+
 // Replaces the pool by one of `workers` threads (0: the configured count).
 // Only between renders, from the thread that runs them (tests, settings).
 void set_work_pool_workers(int workers);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/gl.h"
@@ -298,6 +300,173 @@ void tmesh_only() {
 thread_local bool refinement_hold = false;
 thread_local bool refinement_held = false;
 
+// ---- kept flattenings ----
+
+// What adapt or unadapt leaves a character with, under what it read.
+struct kept_form {
+  // the key
+  bool render = false;  // adapt's form, with triangles; else unadapt's, with a tmesh
+  float tolerance = 0;
+  int16_t flag = 0;
+  bool all_pairs = false;
+  std::vector<font_point> points;
+  std::vector<int16_t> ops;
+  // the form
+  std::vector<vector> vertices;
+  std::vector<int16_t> loops;
+  std::vector<int16_t> tmesh;
+  bool has_vertices = false, has_loops = false, has_tmesh = false;
+  tmesh_draw_function draw_fn = nullptr;
+  extent box{};
+  bool has_triangles = false;
+  float triangle_tolerance = 0;
+  int32_t triangle_count = 0;
+  std::vector<int16_t> indices;
+  uint64_t used = 0;
+  int64_t bytes() const {
+    return int64_t(sizeof(kept_form)) + int64_t(points.capacity() * sizeof(font_point)) +
+           int64_t((ops.capacity() + loops.capacity() + tmesh.capacity() + indices.capacity()) * sizeof(int16_t)) +
+           int64_t(vertices.capacity() * sizeof(vector));
+  }
+};
+
+struct form_store {
+  std::unordered_map<const character*, std::vector<std::unique_ptr<kept_form>>> owners;
+  int64_t bytes = 0;
+  int64_t limit = int64_t(16) << 20;
+  uint64_t clock = 0;
+  int64_t hits = 0, misses = 0;
+  int forms = 0;
+  bool on = true;
+};
+
+form_store& kept_forms() {
+  static form_store& s = *new form_store;
+  return s;
+}
+
+// Forms a character keeps: its display form and render forms at a few
+// tolerances (letters of one character at several sizes).
+constexpr int forms_per_character = 4;
+
+bool keyable(const character* c) { return kept_forms().on && c->points && c->ops && c->point_count > 0 && c->op_count > 0; }
+
+bool same_key(const kept_form& f, const character* c, bool render, float t) {
+  return f.render == render && f.tolerance == t && f.flag == c->self_intersecting && f.all_pairs == repair_all_pairs() &&
+         f.points.size() == size_t(c->point_count) && f.ops.size() == size_t(c->op_count) &&
+         std::memcmp(f.points.data(), c->points, f.points.size() * sizeof(font_point)) == 0 &&
+         std::memcmp(f.ops.data(), c->ops, f.ops.size() * sizeof(int16_t)) == 0;
+}
+
+kept_form* find_form(const character* c, bool render, float t) {
+  form_store& s = kept_forms();
+  auto it = s.owners.find(c);
+  if (it == s.owners.end()) return nullptr;
+  for (const std::unique_ptr<kept_form>& f : it->second)
+    if (same_key(*f, c, render, t)) return f.get();
+  return nullptr;
+}
+
+void drop_form(std::vector<std::unique_ptr<kept_form>>& list, size_t i) {
+  form_store& s = kept_forms();
+  s.bytes -= list[i]->bytes();
+  --s.forms;
+  list.erase(list.begin() + std::ptrdiff_t(i));
+}
+
+void drop_oldest_form() {
+  form_store& s = kept_forms();
+  auto owner = s.owners.end();
+  size_t index = 0;
+  uint64_t oldest = UINT64_MAX;
+  for (auto it = s.owners.begin(); it != s.owners.end(); ++it)
+    for (size_t i = 0; i < it->second.size(); ++i)
+      if (it->second[i]->used < oldest) oldest = it->second[i]->used, owner = it, index = i;
+  if (owner == s.owners.end()) return;
+  drop_form(owner->second, index);
+  if (owner->second.empty()) s.owners.erase(owner);
+}
+
+template <typename T>
+T* heap_array(const std::vector<T>& v) {
+  T* p = static_cast<T*>(std::malloc(sizeof(T) * (v.empty() ? 1 : v.size())));
+  if (p && !v.empty()) std::memcpy(p, v.data(), sizeof(T) * v.size());
+  return p;
+}
+
+// The key of a form about to be made: read before the making changes the
+// flag or frees anything.
+std::unique_ptr<kept_form> form_key(const character* c, bool render, float t) {
+  auto f = std::make_unique<kept_form>();
+  f->render = render, f->tolerance = t, f->flag = c->self_intersecting, f->all_pairs = repair_all_pairs();
+  f->points.assign(c->points, c->points + c->point_count);
+  f->ops.assign(c->ops, c->ops + c->op_count);
+  return f;
+}
+
+void keep_form(const character* c, std::unique_ptr<kept_form> f) {
+  f->has_vertices = c->vertices != nullptr, f->has_loops = c->loops != nullptr, f->has_tmesh = c->tmesh != nullptr;
+  if (c->vertices && c->vertex_count > 0) f->vertices.assign(c->vertices, c->vertices + c->vertex_count);
+  if (c->loops && c->loop_length > 0) f->loops.assign(c->loops, c->loops + c->loop_length);
+  if (c->tmesh && c->tmesh_length > 0) f->tmesh.assign(c->tmesh, c->tmesh + c->tmesh_length);
+  f->draw_fn = c->draw_fn;
+  f->box = c->extent;
+  f->has_triangles = c->triangles != nullptr;
+  if (c->triangles) {
+    f->triangle_tolerance = c->triangles->tolerance;
+    f->triangle_count = c->triangles->triangle_count;
+    if (c->triangles->indices && f->triangle_count > 0)
+      f->indices.assign(c->triangles->indices, c->triangles->indices + 3 * size_t(f->triangle_count));
+  }
+  form_store& s = kept_forms();
+  const int64_t size = f->bytes();
+  if (size > s.limit / 4) return;
+  std::vector<std::unique_ptr<kept_form>>& list = s.owners[c];
+  if (list.size() >= size_t(forms_per_character)) {
+    size_t oldest = 0;
+    for (size_t i = 1; i < list.size(); ++i)
+      if (list[i]->used < list[oldest]->used) oldest = i;
+    drop_form(list, oldest);
+  }
+  f->used = ++s.clock;
+  s.bytes += size;
+  ++s.forms;
+  list.push_back(std::move(f));
+  while (s.bytes > s.limit && s.forms > 0) drop_oldest_form();
+}
+
+// Leaves c as the making of f left it: the arrays it freed freed, copies of
+// the kept ones in their place; the flag and, for a render form, the draw
+// function stay as they are, as the making leaves them.
+void put_form(character* c, kept_form* f) {
+  form_store& s = kept_forms();
+  ++s.hits;
+  f->used = ++s.clock;
+  std::free(c->vertices);
+  std::free(c->loops);
+  std::free(c->tmesh);
+  if (c->triangles) {
+    std::free(c->triangles->indices);
+    std::free(c->triangles);
+    c->triangles = nullptr;
+  }
+  c->vertices = f->has_vertices ? heap_array(f->vertices) : nullptr;
+  c->vertex_count = int16_t(f->vertices.size());
+  c->loops = f->has_loops ? heap_array(f->loops) : nullptr;
+  c->loop_length = int16_t(f->loops.size());
+  c->tmesh = f->has_tmesh ? heap_array(f->tmesh) : nullptr;
+  c->tmesh_length = f->has_tmesh ? int16_t(f->tmesh.size()) : 0;
+  if (!f->render) c->draw_fn = f->draw_fn;
+  c->extent = f->box;
+  if (f->has_triangles) {
+    c->triangles = static_cast<character_triangles*>(std::calloc(1, sizeof(character_triangles)));
+    c->triangles->tolerance = f->triangle_tolerance;
+    c->triangles->triangle_count = f->triangle_count;
+    c->triangles->indices = f->indices.empty() ? nullptr : heap_array(f->indices);
+    c->triangles->vertices = c->vertices;
+  }
+}
+
 int adapt(character* c, float tolerance, const float* to_clip, const float* back, const extent* rect,
           bool standalone, bool clip) {
   if (!c || !std::isfinite(tolerance)) return -1;
@@ -306,6 +475,17 @@ int adapt(character* c, float tolerance, const float* to_clip, const float* back
   if (c->triangles && refinement_hold) {
     refinement_held = true;
     return 0;
+  }
+  // A font's character alone is kept: a stand-alone one is the letter's own
+  // and may be bent by the warp.
+  std::unique_ptr<kept_form> key;
+  if (!standalone && keyable(c)) {
+    if (kept_form* f = find_form(c, true, t)) {
+      put_form(c, f);
+      return 1;
+    }
+    ++kept_forms().misses;
+    key = form_key(c, true, t);
   }
   font_warp_function warp = standalone ? get_font_warp_function() : nullptr;
   int result = warp ? vectorize_warped_character(c, t, to_clip, back, rect) : vectorize_character(c, t);
@@ -332,14 +512,28 @@ int adapt(character* c, float tolerance, const float* to_clip, const float* back
     }
   }
   if (c->triangles) c->triangles->tolerance = t;
+  if (key && result >= 0) keep_form(c, std::move(key));
   return result < 0 ? -1 : 1;
 }
 
-void unadapt(character* c, double tolerance) {
-  vectorize_character(c, tolerance);
+void unadapt(character* c, double tolerance, bool keep) {
+  std::unique_ptr<kept_form> key;
+  if (keep && keyable(c) && std::isfinite(tolerance)) {
+    const float t = clamp_tolerance(tolerance);
+    if (kept_form* f = find_form(c, false, t)) {
+      put_form(c, f);
+      return;
+    }
+    ++kept_forms().misses;
+    key = form_key(c, false, t);
+  }
+  // A flattening that fails leaves the outline before it: that form is not
+  // one of the tolerance's.
+  const bool flattened = vectorize_character(c, tolerance) == 0;
   self_intersect_character(c, 0);
   tmesh_only();
-  triangulate_character(c);
+  const bool meshed = triangulate_character(c) == 0;
+  if (key && flattened && meshed) keep_form(c, std::move(key));
 }
 
 }  // namespace
@@ -402,6 +596,30 @@ qel_font* load_vorn_font(const char* path, qel_font* font) {
   return loaded;
 }
 
+void set_kept_flattenings_on(bool on) {
+  form_store& s = kept_forms();
+  s.on = on;
+  if (on) return;
+  s.owners.clear();
+  s.bytes = 0;
+  s.forms = 0;
+}
+bool kept_flattenings_on() { return kept_forms().on; }
+
+void forget_kept_flattenings(const character* c) {
+  form_store& s = kept_forms();
+  if (s.owners.empty()) return;
+  auto it = s.owners.find(c);
+  if (it == s.owners.end()) return;
+  while (!it->second.empty()) drop_form(it->second, it->second.size() - 1);
+  s.owners.erase(it);
+}
+
+kept_flattening_stats get_kept_flattening_stats() {
+  const form_store& s = kept_forms();
+  return {s.hits, s.misses, s.bytes, s.forms};
+}
+
 void hold_flattening_refinement(bool hold) {
   refinement_hold = hold;
   refinement_held = false;
@@ -417,7 +635,7 @@ int unadapt_character(qel_font* font, int code, double tolerance) {
   if (!font || !font->chars || code < font->first_code || code > font->last_code) return 0;
   character* c = &font->chars[code - font->first_code];
   if (!c->triangles) return 0;
-  unadapt(c, tolerance);
+  unadapt(c, tolerance, true);
   return 1;
 }
 
@@ -433,7 +651,7 @@ int adapt_outline_unloaded_character(character* c, float tolerance, const float*
 
 void unadapt_unloaded_character(character* c, float tolerance) {
   if (!c || !c->triangles) return;
-  unadapt(c, tolerance);
+  unadapt(c, tolerance, false);
 }
 
 void tmesh_unloaded_character(character* c) {

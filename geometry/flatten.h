@@ -47,6 +47,26 @@ int adapt_outline_unloaded_character(character* c, float tolerance, const float*
 void unadapt_unloaded_character(character* c, float tolerance);
 void tmesh_unloaded_character(character* c);
 
+// Kept flattenings: adapt_character and unadapt_character keep the form
+// each leaves a font's character in (vertices, loops, extent and its
+// triangles or tmesh) under everything it was made from (the outline's
+// points and operations by content, the tolerance, the repair flag and
+// switch), and put a kept form back by copying where the same character is
+// flattened again at that tolerance: a render pass and the end of it no
+// longer flatten, repair and triangulate every character each time.
+// Forms are the flattening thread's alone, freed with their character
+// (free_character_arrays) and kept under a limit, least recently used first.
+void set_kept_flattenings_on(bool on);  // off: nothing is kept (what is, is freed)
+bool kept_flattenings_on();
+void forget_kept_flattenings(const character* c);
+struct kept_flattening_stats {
+  int64_t hits;
+  int64_t misses;
+  int64_t bytes;
+  int forms;
+};
+kept_flattening_stats get_kept_flattening_stats();
+
 // While held (on the calling thread), an adapt call that would flatten an
 // already flattened character finer leaves it as it is and raises
 // flattening_refinement_held(): a look-ahead pass runs the adapt calls of a

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "geometry/flatten.h"
 #include "geometry/font.h"
 
 namespace orvane {
@@ -26,6 +27,7 @@ T* duplicate_array(const T* source, int count) {
 // Frees everything a character owns and clears its fields.
 template <typename Character>
 void free_character_records(Character* c) {
+  if constexpr (std::is_same_v<Character, character>) forget_kept_flattenings(c);
   std::free(c->vertices);
   std::free(c->loops);
   std::free(c->ops);

@@ -109,7 +109,20 @@ struct key_writer {
     std::memcpy(out.data() + at, p, n * sizeof(float));
   }
   void shorts(const int16_t* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) out.push_back(uint32_t(uint16_t(p[i])));
+    const size_t at = out.size();
+    out.resize(at + n);
+    uint32_t* w = out.data() + at;
+    for (size_t i = 0; i < n; ++i) w[i] = uint32_t(uint16_t(p[i]));
+  }
+  // x and y of each point.
+  void xy(const vector* p, size_t n) {
+    const size_t at = out.size();
+    out.resize(at + 2 * n);
+    uint32_t* w = out.data() + at;
+    for (size_t i = 0; i < n; ++i) {
+      std::memcpy(w + 2 * i, &p[i].x, sizeof(float));
+      std::memcpy(w + 2 * i + 1, &p[i].y, sizeof(float));
+    }
   }
 };
 
@@ -144,8 +157,9 @@ bool face_clips(const character_triangles* triangles, int used, const float* mat
   float box[6] = {0, 0, 0, 0, 0, 0};
   for (int i = 0; i < used; ++i) {
     const vector p{triangles->vertices[i].x, triangles->vertices[i].y, 0.0f};
-    vector q;
-    lmatrix_multiply_vector(matrix, &p, &q);
+    // As lmatrix_multiply_vector places it; x and y only.
+    const vector q{matrix[0] * p.x + matrix[4] * p.y + matrix[8] * p.z + matrix[12],
+                   matrix[1] * p.x + matrix[5] * p.y + matrix[9] * p.z + matrix[13], 0.0f};
     if (!std::isfinite(q.x) || !std::isfinite(q.y)) return true;
     if (i == 0 || q.x < box[0]) box[0] = q.x;
     if (i == 0 || q.y < box[1]) box[1] = q.y;
@@ -155,15 +169,21 @@ bool face_clips(const character_triangles* triangles, int used, const float* mat
   return used > 0 && sticks_out(box, rect->min_x, rect->min_y, rect->max_x, rect->max_y);
 }
 
-// Whether a band reaches an edge, where it sets its tolerance before any
-// read; one with none is keyed on the tolerance it finds.
-bool band_sets_tolerance(const vector* vertices, int vertex_count, const int16_t* loops, int loop_length,
-                         const vector* offsets, const float* transform, const extent* rect, double width) {
+// The state a band's walk reads: a band that reaches an edge sets its
+// tolerance before any read (one with none reads the tolerance it finds),
+// and the width sign the bevel walk reads is the one the band sets, or the
+// one it finds should it set none.
+struct band_reads {
+  bool tolerance;
+  int width_positive;
+};
+band_reads band_state_read(const vector* vertices, int vertex_count, const int16_t* loops, int loop_length,
+                           const vector* offsets, const float* transform, const extent* rect, double width) {
   float tolerance = -1;
-  int width_positive = 0;
+  int width_positive = outline_width_positive;
   outline_mesh_state_after(vertices, vertex_count, loops, loop_length, offsets, transform, rect, width, &tolerance,
                            &width_positive);
-  return tolerance >= 0;
+  return {tolerance < 0, width_positive};
 }
 
 void write_extent(key_writer& k, const extent* e) {
@@ -205,7 +225,9 @@ void evict_oldest() {
   if (it->second.empty()) s.owners.erase(it);
 }
 
-constexpr int per_slot = 2;
+// A moving letter's meshes differ in every pass: four a slot let a render
+// of two frames with fields, again, find all of its passes' meshes.
+constexpr int per_slot = 4;
 
 void keep(const void* owner, std::unique_ptr<kept> e) {
   store& s = the_store();
@@ -417,7 +439,7 @@ void kept_clipped_triangle_mesh(const void* owner, int slot, const character_tri
                write_extent(k, rect);
                k.word(uint32_t(triangles->triangle_count));
                k.shorts(triangles->indices, index_count);
-               for (int i = 0; i < used; ++i) k.f(triangles->vertices[i].x), k.f(triangles->vertices[i].y);
+               k.xy(triangles->vertices, size_t(used));
              },
              [&] { accumulate_clipped_triangle_mesh(triangles, matrix, rect); },
              [&](gathered& g) {
@@ -459,9 +481,11 @@ void kept_clipped_outline_triangle_mesh(const void* owner, int slot, const vecto
     plain();
     return;
   }
-  keyed_mesh(owner, slot, 'B',
-             !band_sets_tolerance(vertices, int(reached), loops, loop_length, offsets, transform, rect, width),
+  const band_reads reads =
+      band_state_read(vertices, int(reached), loops, loop_length, offsets, transform, rect, width);
+  keyed_mesh(owner, slot, 'B', reads.tolerance,
              [&](key_writer& k) {
+               k.word(uint32_t(reads.width_positive));
                k.word(uint32_t(get_bevelling()));
                k.floats(transform, 16);
                write_extent(k, rect);

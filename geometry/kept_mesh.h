@@ -3,11 +3,12 @@
 // owner (a letter) and one slot (which of its meshes), kept and added again
 // when a later call's inputs are the same bit for bit. The key holds every
 // input the mesh reads: the arrays by content, the matrix, rectangle, width,
-// depth and up vector, the bevelling switch, the pool caps, the render
-// object's vertex layout and, for a face that clips or a band that sets no
-// tolerance of its own, the mesher tolerance left by the mesh before (the
-// only meshes that read it). A kept result therefore never
-// goes stale whatever was edited; forgetting an owner only frees memory.
+// depth and up vector, the width sign a band's bevel walk reads, the
+// bevelling switch, the pool caps, the render object's vertex layout and,
+// for a face that clips or a band that sets no tolerance of its own, the
+// mesher tolerance left by the mesh before (the only meshes that read it).
+// A kept result therefore never goes stale whatever was edited; forgetting
+// an owner only frees memory.
 // Nothing is kept while a font warp is installed (it reads the warp mesh)
 // or when an escape or a pool refusal cut the mesh short.
 //
@@ -18,8 +19,8 @@
 //      accumulate_clipped_outline_triangle_mesh;
 //   3. forget_kept_meshes(owner) when the owner goes.
 // All kept results together stay under the limit (least recently used go
-// first); each slot keeps its two latest inputs, so the two fields of a
-// frame both find theirs. The store is the render thread's alone (the
+// first); each slot keeps its four latest inputs, so the passes of two
+// frames with fields all find theirs when they are rendered again. The store is the render thread's alone (the
 // mesher's pools and state are each thread's own).
 #include <cstdint>
 

@@ -1299,6 +1299,7 @@ int self_intersect_character(character* c, int fix) {
 }
 
 void set_repair_all_pairs(bool on) { use_all_pairs = on; }
+bool repair_all_pairs() { return use_all_pairs; }
 
 bool outline_self_intersects(const character* c, bool all_pairs) {
   std::vector<loop_run> runs;

@@ -24,6 +24,7 @@ bool outline_self_intersects(const character* c, bool all_pairs = false);
 // (same rings) for tests and the benchmark; off (the start): only the pairs
 // a grid of edge boxes and an index of node positions bring together.
 void set_repair_all_pairs(bool on);
+bool repair_all_pairs();
 
 // Diagnostics (no caller in the program).
 void print_intersect_nodes();

@@ -4,8 +4,9 @@
 // settings, the camera buffers, and the queries the rest of the program asks.
 //
 // The functions live in orvane::keyframing because the layers below already
-// reach the keyframer through service tables whose thin wrappers carry the
-// same names in orvane; the keyframer panel installs these into them.
+// reach the keyframer through its record (warp/keyframer_services.h), whose
+// thin wrappers carry the same names in orvane; install_keyframer puts
+// these into it.
 //
 // Use:
 //   1. init_keyframer_state with the edit camera, the titler's block set
@@ -140,7 +141,7 @@ struct keyframer_state {
   // style part switches (fill, outline, drop shadow) are not refreshed from
   // the current style key.
   int32_t style_parts_held;
-  int32_t style_parts[3];
+  int32_t style_parts[3] = {1, 1, 1};  // all on, from before the first start
   int32_t orientation_mode;
   int16_t motion_paths_shown;
   int16_t tangent_display;

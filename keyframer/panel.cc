@@ -253,7 +253,6 @@ demon* add_keyframer(demon* parent, int x, int y, int width, int height, camera*
   init_keyframer_state(edit_camera, block_set, view, t);
   keyframer_panel& p = panel();
   p = {};
-  p.color_update = 1;
   const int r = (height - 6) / 11, w = width - 6;
   p.row = r;
   p.width = w;

@@ -5,10 +5,10 @@
 // keyframe edit window; and preview playback in the edit window.
 //
 // Use:
-//   1. install_keyframer () before the titler builds its control window:
-//      the titler's add_keyframer is then this one;
-//   2. add_keyframer builds everything (hidden), starts the keyframer state
-//      and installs the keyframer's services of the lower layers;
+//   1. install_keyframer () at start-up, before the titler builds its
+//      control window: the lower layers' add_keyframer is then this one;
+//   2. add_keyframer builds everything (hidden) and starts the keyframer
+//      state;
 //   3. the panel's widgets run inside the event loop; playback runs inside
 //      the preview button's procedure until it ends.
 #include <cstdint>
@@ -59,7 +59,8 @@ struct keyframer_panel {
   iris_window_demon* edit_menu;
   iris_window_demon* motion_control;
   iris_window_demon* numeric_control;
-  int16_t color_update;
+  // On in a fresh panel and before any panel exists.
+  int16_t color_update = 1;
   // The keyframe edit window.
   toggleswitch* edit_toggles[kKindCount];
   demon* key_icons[kKindCount];
@@ -97,7 +98,7 @@ struct keyframer_panel {
 keyframer_panel& panel();
 
 // ---- install ----
-// The titler's keyframer table: add_keyframer and the time line's calls.
+// The keyframer's record of the layers below it (warp/keyframer_services.h).
 void install_keyframer();
 
 // ---- the panel ----

@@ -12,6 +12,7 @@
 #include "keyframer/go_to_time.h"
 #include "keyframer/keyframe_ops.h"
 #include "keyframer/keyframer.h"
+#include "letters/render_services.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"
 #include "text/block_agent.h"
@@ -103,7 +104,6 @@ void init_keyframer_state(camera* edit_camera, set** block_set, view_demon* view
   s.edit_toggles[kKindCamera] = 1;
   s.edit_toggles[kKindMotion] = 1;
   s.keyframe_slider_locked = 1;
-  for (int32_t& on : s.style_parts) on = 1;
 }
 
 // ---- time queries ----

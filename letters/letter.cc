@@ -11,6 +11,7 @@
 #include "geometry/kept_mesh.h"
 #include "letters/display.h"
 #include "letters/font_object.h"
+#include "letters/kept_offsets.h"
 #include "letters/services.h"
 #include "scene/container.h"
 #include "text_style/text_attribute.h"
@@ -262,6 +263,7 @@ int letter_destroy(object* self, void*, void*, void*) {
   free_character_arrays(&l->adapted_character);
   free_character_arrays(&l->warped_character);
   forget_kept_meshes(l);
+  forget_kept_offsets(l);
   return delete_object(self);
 }
 

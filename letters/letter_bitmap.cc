@@ -10,10 +10,12 @@
 #include "image/channel.h"
 #include "image/image.h"
 #include "letters/font_object.h"
+#include "letters/kept_offsets.h"
 #include "letters/letter.h"
 #include "letters/letter_internal.h"
 #include "letters/outline.h"
 #include "letters/passes.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "text_style/text_attribute.h"
@@ -56,30 +58,60 @@ void letter_get_gross_extent_no_soft(letter* l, extent* out, text_attribute* a, 
   }
   extent e = empty_growth_box();
   const bool outward = a && a->surface.outline.color.mode != kSurfaceOff && a->surface.outline.thickness < 0;
-  if (outward || inq_warp_mesh_on()) {
+  if (outward) {
     matrix local_inverse;
     matrix_inv(l->base.local, local_inverse);
     const float t[3] = {a ? a->surface.outline.thickness : 0.0f, 0, 0};
     const vector in = turned(local_inverse, t);
     const double d = -vector_length(&in);
-    for (const loop_run& r : character_loop_runs(c)) {
-      for (int k = 0; k < r.count; ++k) {
-        const vector& cur = c.vertices[r.start + k];
-        if (outward) {
-          const vector& prev = c.vertices[r.start + (k + r.count - 1) % r.count];
-          const vector& next = c.vertices[r.start + (k + 1) % r.count];
-          vector p1, p2;
-          outline_offset_points(&prev, &cur, &next, d, &p1, &p2);
-          for (const vector& p : {p1, p2}) {
-            const vector w = transformed(world, p);
-            grow_box(&e, w.x, w.y);
+    // The box under this world matrix, else the offset points in the
+    // letter's frame, kept for the passes that follow.
+    static std::vector<uint32_t> key;
+    uint32_t words[18];
+    std::memcpy(words, &d, sizeof d);
+    std::memcpy(words + 2, world, sizeof(matrix));
+    kept_offsets_key(key, words, 18, c.vertices, c.vertex_count, c.loops, c.loop_length);
+    const std::vector<float>* box = find_kept_offsets(l, kept_extent_box, key);
+    if (box && box->size() == 6) {
+      e = {(*box)[0], (*box)[1], (*box)[2], (*box)[3], (*box)[4], (*box)[5]};
+    } else {
+      const std::vector<uint32_t> box_key = key;
+      kept_offsets_key(key, words, 2, c.vertices, c.vertex_count, c.loops, c.loop_length);
+      const std::vector<float>* kept = find_kept_offsets(l, kept_extent_points, key);
+      static std::vector<vector> points;
+      points.clear();
+      const std::vector<loop_run> runs = character_loop_runs(c);
+      size_t total = 0;
+      for (const loop_run& r : runs) total += size_t(r.count);
+      if (kept && kept->size() == 6 * total) {
+        points.resize(2 * total);
+        std::memcpy(points.data(), kept->data(), kept->size() * sizeof(float));
+      } else {
+        for (const loop_run& r : runs)
+          for (int k = 0; k < r.count; ++k) {
+            const vector& cur = c.vertices[r.start + k];
+            const vector& prev = c.vertices[r.start + (k + r.count - 1) % r.count];
+            const vector& next = c.vertices[r.start + (k + 1) % r.count];
+            vector p1, p2;
+            outline_offset_points(&prev, &cur, &next, d, &p1, &p2);
+            points.push_back(p1);
+            points.push_back(p2);
           }
-        } else {
-          const vector w = transformed(world, cur);
-          grow_box(&e, w.x, w.y);
-        }
+        keep_offsets(l, kept_extent_points, key, &points.data()->x, 3 * points.size());
       }
+      for (const vector& p : points) {
+        const vector w = transformed(world, p);
+        grow_box(&e, w.x, w.y);
+      }
+      const float six[6] = {e.min_x, e.min_y, e.min_z, e.max_x, e.max_y, e.max_z};
+      keep_offsets(l, kept_extent_box, box_key, six, 6);
     }
+  } else if (inq_warp_mesh_on()) {
+    for (const loop_run& r : character_loop_runs(c))
+      for (int k = 0; k < r.count; ++k) {
+        const vector w = transformed(world, c.vertices[r.start + k]);
+        grow_box(&e, w.x, w.y);
+      }
   } else {
     const extent& b = l->base.bounds;
     const vector corners[4] = {

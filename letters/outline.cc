@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "geometry/flatten.h"
 #include "image/image.h"
 #include "letters/font_object.h"
+#include "letters/kept_offsets.h"
 #include "letters/letter.h"
 #include "letters/warp_uv.h"
 #include "scene/camera.h"
@@ -170,6 +173,22 @@ vector* build_outline_points(letter* l, int warped) {
   double d = length_in_letter_frame(l, thickness);
   if (thickness < 0) d = -d;
 
+  // The shadow pass and the fill pass, and the passes of frames in which
+  // the letter keeps its flattening and size, make the same points.
+  static std::vector<uint32_t> key;
+  uint32_t words[2];
+  std::memcpy(words, &d, sizeof d);
+  kept_offsets_key(key, words, 2, c.vertices, total, c.loops, c.loop_length);
+  const size_t floats = 6 * static_cast<size_t>(total);
+  if (const std::vector<float>* kept = find_kept_offsets(l, kept_band_points, key);
+      kept && kept->size() == floats + 2) {
+    std::memcpy(l->outline_points, kept->data(), floats * sizeof(float));
+    l->outline_scale[0] = (*kept)[floats];
+    l->outline_scale[1] = (*kept)[floats + 1];
+    std::free(runs);
+    return l->outline_points;
+  }
+
   range2d vertices = {1.7e38f, 1.7e38f, -2.9e37f, -2.9e37f};
   range2d band = vertices;
   auto grow = [](range2d& r, const vector& p) {
@@ -200,6 +219,11 @@ vector* build_outline_points(letter* l, int warped) {
   const float vw = vertices.max_x - vertices.min_x, vh = vertices.max_y - vertices.min_y;
   l->outline_scale[0] = vw > 0.0f ? (band.max_x - band.min_x) / vw : 1.0f;
   l->outline_scale[1] = vh > 0.0f ? (band.max_y - band.min_y) / vh : 1.0f;
+  static std::vector<float> made;
+  made.assign(&l->outline_points->x, &l->outline_points->x + floats);
+  made.push_back(l->outline_scale[0]);
+  made.push_back(l->outline_scale[1]);
+  keep_offsets(l, kept_band_points, key, made.data(), made.size());
   return l->outline_points;
 }
 

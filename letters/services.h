@@ -1,25 +1,19 @@
 #pragma once
 // What letters (and the text layer above them) ask of subsystems that sit
-// higher up: the titler's light tools, the keyframer, the preferences, the
-// text blocks and the render pipeline. Each provider installs its table once at start-up; until then
-// every slot is a stand-in that does the least the callers need. Null slots
-// keep the stand-ins.
+// higher up: the titler's light tools, the preferences and the text blocks;
+// the render pipeline's record, which the layers up to the titler share, is
+// letters/render_services.h. Each provider installs its table once at
+// start-up; until then every slot is a stand-in that does the least the
+// callers need. Null slots keep the stand-ins.
 #include <cstdint>
 
-// inq_warp_mesh_on is the warp's own switch and lives with it.
-#include "warp/warp.h"
+// The keyframer's record is the warp's: the lowest layer that asks it.
+#include "warp/keyframer_services.h"
 
 namespace orvane {
 
-struct ImageObject;
-struct ChannelObject;
-struct camera;
-struct extent;
 struct vector;
-struct image_state;
-struct surface_color;
 struct text_block;
-struct object3d;
 struct demon;
 struct generic_object3d;
 
@@ -65,79 +59,6 @@ struct titler_services {
   int (*titler_grid_snap_clip_world)(vector* point);
 };
 
-struct keyframer_services {
-  // Whether interpolation also updates colours. Stand-in: 1.
-  int (*inq_keyframer_color_update)();
-  // Whether style keys record that part. Stand-ins: 1.
-  int (*inq_keyframer_set_fill_part)();
-  int (*inq_keyframer_set_outline_part)();
-  int (*inq_keyframer_set_dropshadow_part)();
-  // The last master key's cell. Stand-in: 0 (no keys).
-  int (*anim_get_end_time)();
-  // The camera the keyframer animates. Stand-in: null.
-  camera* (*get_keyframer_camera)();
-  // Stand-in: 0 (the camera stands still).
-  int (*keyframer_camera_moving)();
-  // 1 while preview playback runs or the time slider is dragged. Stand-in: 0.
-  int (*inq_previewing)();
-  // The point the look-at modes turn the block to; 0 when there is none.
-  // Stand-in: none.
-  int (*keyframer_get_look_at)(object3d* block, vector* point);
-  // Stand-in: cell 0.
-  int (*anim_get_curr_time)();
-  // Refreshes the numeric controls. Stand-in: does nothing.
-  void (*update_object_geometry_data)();
-  // Rebuilds the tangent handles of the origin handle's key. Stand-in:
-  // does nothing.
-  void (*update_keyframer_tangent_agents)(demon* origin_handle);
-  // Removes the tangent handles of the key at the time. Stand-in: does
-  // nothing.
-  void (*destroy_keyframer_tangent_agents_time)(int time);
-  // Set which parts new style keys record. Stand-ins keep the three
-  // switches that the inq stand-ins answer (all on at start).
-  void (*set_keyframer_set_fill_part)(int on);
-  void (*set_keyframer_set_outline_part)(int on);
-  void (*set_keyframer_set_dropshadow_part)(int on);
-  // A block or an agent is being destroyed: the keyframer drops what it
-  // keeps of it. Stand-in: does nothing.
-  void (*keyframer_forget_object)(object* o);
-};
-
-struct render_services {
-  // The warp uv image, or null while the warp mesh is off. Stand-in: none.
-  ImageObject* (*get_warp_image)();
-  // Stand-in: 0 (no render runs).
-  int (*inq_rendering)();
-  // 1 when the colour wipes across the background. Stand-in: a wiping
-  // gradient while the warp mesh is off; no background image exists.
-  int (*surface_bounds_equal_background)(const surface_color* colour);
-  // The image the state names. Stand-in: the state's own image object.
-  ImageObject* (*load_vorn_image)(image_state* state, int width, int height, int ask, char* name);
-  // Stand-in: does nothing.
-  void (*set_vorn_segment_reuse)(int flag);
-  // Non-zero while letter bitmaps are pre-rendered. Stand-in: 0.
-  int (*inq_make_bitmaps)();
-  // Non-zero after the operator escaped. Stand-in: 0.
-  int (*inq_render_escape)();
-  // Polls for Escape; 1 when the render is to stop. Stand-in: 0.
-  int (*user_cancel_action)();
-  // Non-zero when the target writes a matte. Stand-in: 0.
-  int (*inq_matte_alpha_target)();
-  // The soft-shadow blur in pixels. Stand-ins keep one value, at first 3.
-  int (*titler_get_soft_shadow_size)();
-  void (*titler_set_soft_shadow_size)(int pixels);
-  // The render background's channel. Stand-in: null.
-  ChannelObject* (*get_bg_channel)();
-  // 1 when the colour is the background itself. Stand-in: 0.
-  int (*surface_is_background)(const surface_color* colour);
-  // Renders the bag into width x height pixels over the rectangle. Stand-in:
-  // maps the bag onto the pixels and renders it without blur.
-  void (*do_render_bitmap)(const extent* rect, int width, int height, unsigned char* pixels, int soft);
-  // Ends a pass. Stand-in: every letter back at the display tolerance, the
-  // mesher rewound, the bag and the warp uv records destroyed.
-  void (*titler_terminate_render_preproc)(void* titler);
-};
-
 // The text blocks above letters; the text block class installs it.
 struct text_block_services {
   // Stand-in: 0 (no style keys).
@@ -172,8 +93,6 @@ struct preference_services {
 // Each returns the previous table.
 titler_services install_titler_services(const titler_services& services);
 const titler_services& current_titler_services();
-keyframer_services install_keyframer_services(const keyframer_services& services);
-render_services install_render_services(const render_services& services);
 preference_services install_preference_services(const preference_services& services);
 text_block_services install_text_block_services(const text_block_services& services);
 
@@ -190,38 +109,6 @@ void titler_conditional_unconstrain_rotate();
 demon* titler_edit_window();
 void titler_set_edit_window_draw(int procedure);
 int titler_grid_snap_clip_world(vector* point);
-int inq_keyframer_color_update();
-int inq_keyframer_set_fill_part();
-int inq_keyframer_set_outline_part();
-int inq_keyframer_set_dropshadow_part();
-void set_keyframer_set_fill_part(int on);
-void set_keyframer_set_outline_part(int on);
-void set_keyframer_set_dropshadow_part(int on);
-int inq_previewing();
-int keyframer_get_look_at(object3d* block, vector* point);
-int anim_get_curr_time();
-void update_object_geometry_data();
-void update_keyframer_tangent_agents(demon* origin_handle);
-void destroy_keyframer_tangent_agents_time(int time);
-void keyframer_forget_object(object* o);
-ImageObject* get_warp_image();
-int inq_rendering();
-int surface_bounds_equal_background(const surface_color* colour);
-ImageObject* load_vorn_image(image_state* state, int width, int height, int ask, char* name);
-void set_vorn_segment_reuse(int flag);
-int anim_get_end_time();
-camera* get_keyframer_camera();
-int keyframer_camera_moving();
-int inq_make_bitmaps();
-int inq_render_escape();
-int user_cancel_action();
-int inq_matte_alpha_target();
-int titler_get_soft_shadow_size();
-void titler_set_soft_shadow_size(int pixels);
-ChannelObject* get_bg_channel();
-int surface_is_background(const surface_color* colour);
-void do_render_bitmap(const extent* rect, int width, int height, unsigned char* pixels, int soft);
-void titler_terminate_render_preproc(void* titler);
 // Letters call the blocks through this table: the functions themselves live
 // in the text layer under the same names.
 const text_block_services& text_blocks();

@@ -82,22 +82,10 @@ int poll_cancel(bool always) {
 
 void (*frame_hook)(int) = nullptr;
 render_stage_times* stage_times = nullptr;
+render_stage_times* stage_runs = nullptr;
+const work_pool_record* stage_pool = nullptr;
 
-// Adds the time since it was made to one stage of the record, if any.
-class stage_timer {
- public:
-  explicit stage_timer(double render_stage_times::*stage) : stage_(stage) {
-    if (stage_times) start_ = std::chrono::steady_clock::now();
-  }
-  ~stage_timer() {
-    if (stage_times)
-      stage_times->*stage_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  }
-
- private:
-  double render_stage_times::*stage_;
-  std::chrono::steady_clock::time_point start_{};
-};
+using stage_timer = render_stage_timer;
 
 ImageObject* render_blit_image = nullptr;
 std::vector<uint8_t> render_blit_row;
@@ -671,7 +659,23 @@ bool render_size_in_range(double width, double height) {
 
 void set_render_frame_hook(void (*hook)(int frame)) { frame_hook = hook; }
 int render_writes_in_flight() { return writes_in_flight.load(); }
-void set_render_stage_times(render_stage_times* times) { stage_times = times; }
+void set_render_stage_times(render_stage_times* times, render_stage_times* in_runs, const work_pool_record* pool) {
+  stage_times = times;
+  stage_runs = times && pool ? in_runs : nullptr;
+  stage_pool = stage_runs ? pool : nullptr;
+}
+
+render_stage_timer::render_stage_timer(double render_stage_times::*stage) : stage_(stage), times_(stage_times) {
+  if (!times_) return;
+  start_ = std::chrono::steady_clock::now();
+  if (stage_pool) runs_ = stage_pool->run_seconds;
+}
+
+render_stage_timer::~render_stage_timer() {
+  if (!times_) return;
+  times_->*stage_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  if (stage_runs && times_ == stage_times) stage_runs->*stage_ += stage_pool->run_seconds - runs_;
+}
 render_stage_times* current_render_stage_times() { return stage_times; }
 
 void fit_render_window(int w, int h, int screen_right, int screen_top, int* out_width, int* out_height) {

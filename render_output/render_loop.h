@@ -3,11 +3,13 @@
 // keyframer's driver, the mesher and the soft-shadow renderer into the
 // chosen target, with matte files, feedback and a preview reel. One call
 // keeps control until the range is done or Escape is pressed.
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <string>
 
 namespace orvane {
+struct work_pool_record;
 struct ImageObject;
 struct titler;
 struct object;
@@ -54,8 +56,28 @@ void fit_window_target(int width, int height, int* out_width, int* out_height);
 struct render_stage_times {
   double driver, warp, preprocessing, shadows_and_scanline, blur, finishing, writing;
 };
-void set_render_stage_times(render_stage_times* times);
+// With in_runs and pool also given, the part of each stage the render
+// thread spent in the pool's runs (the work shared out: pool's run_seconds,
+// which must be recording meanwhile) goes to the same stage of in_runs.
+void set_render_stage_times(render_stage_times* times, render_stage_times* in_runs = nullptr,
+                            const work_pool_record* pool = nullptr);
 render_stage_times* current_render_stage_times();
+
+// Adds its lifetime to one stage of the record set, if any; without one it
+// costs a load.
+class render_stage_timer {
+ public:
+  explicit render_stage_timer(double render_stage_times::*stage);
+  ~render_stage_timer();
+  render_stage_timer(const render_stage_timer&) = delete;
+  render_stage_timer& operator=(const render_stage_timer&) = delete;
+
+ private:
+  double render_stage_times::*stage_;
+  render_stage_times* times_;
+  std::chrono::steady_clock::time_point start_{};
+  double runs_ = 0;  // the pool's run seconds at the start
+};
 
 // Called after each finished frame with its number (tests queue Escape from
 // it); null removes it.
@@ -64,7 +86,7 @@ void set_render_frame_hook(void (*hook)(int frame));
 // has returned).
 int render_writes_in_flight();
 
-// What the movie player plays (see titler_render_services::player_source).
+// What the movie player plays (see render_services::player_source).
 std::string player_source();
 
 }  // namespace orvane::rendering

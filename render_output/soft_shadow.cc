@@ -42,24 +42,6 @@ int images_created = 0;
 ImageObject* first_field_source = nullptr;
 ImageObject* first_field_result = nullptr;
 
-// Adds its lifetime to the stage record's blur, when a benchmark set one;
-// without a record it costs one load.
-class blur_timer {
- public:
-  blur_timer() : times_(current_render_stage_times()) {
-    if (times_) start_ = std::chrono::steady_clock::now();
-  }
-  ~blur_timer() {
-    if (times_) times_->blur += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  }
-  blur_timer(const blur_timer&) = delete;
-  blur_timer& operator=(const blur_timer&) = delete;
-
- private:
-  render_stage_times* times_;
-  std::chrono::steady_clock::time_point start_{};
-};
-
 bool valid_size(const ImageBounds* size) { return size && size->width > 0 && size->height > 0; }
 
 // Row y takes part when its parity bit is in the mask: even rows bit 1, odd
@@ -161,12 +143,20 @@ void last_row_written(const rows_in_memory& m, int image, int y) {
   if (p) c->methods->CommitLine(c, y, span, p);
 }
 
-// row(y) for every y in [first, last], in bands on the workers.
+// The bytes of rows a piece of a pass over rows takes at least: the passes
+// run at memory speed, and a piece of a few rows costs less than waking a
+// worker for it (a frame makes dozens of such passes).
+constexpr size_t kRowPieceBytes = 256 * 1024;
+
+// row(y) for every y in [first, last], in bands on the workers; each row
+// touches about `bytes` bytes of every image it passes over.
 template <typename Row>
-void rows_on_workers(int first, int last, Row row) {
+void rows_on_workers(int first, int last, size_t bytes, Row row) {
   const int rows = last - first + 1;
   if (rows <= 0) return;
-  const int band = std::max(8, rows / (work_pool_workers() * 4));
+  const size_t most = static_cast<size_t>(work_pool_workers()) * 4;
+  const int pieces = static_cast<int>(std::clamp<size_t>(bytes * static_cast<size_t>(rows) / kRowPieceBytes, 1, most));
+  const int band = (rows + pieces - 1) / pieces;
   work_pool_run((rows + band - 1) / band, [&](int b) {
     const int y0 = first + b * band, y1 = std::min(last, y0 + band - 1);
     for (int y = y0; y <= y1; ++y) row(y);
@@ -176,7 +166,7 @@ void rows_on_workers(int first, int last, Row row) {
 void copy_image(ImageObject* from, ImageObject* to, const ImageBounds* size) {
   if (!from || !to || from == to) return;
   if (const rows_in_memory m = memory_rows({from, to}, size); m.ok()) {
-    rows_on_workers(0, size->height - 1, [&](int y) { std::memcpy(m.row(1, y), m.row(0, y), m.bytes); });
+    rows_on_workers(0, size->height - 1, m.bytes, [&](int y) { std::memcpy(m.row(1, y), m.row(0, y), m.bytes); });
     last_row_read(m, 0, size->height - 1);
     last_row_written(m, 1, size->height - 1);
     return;
@@ -184,6 +174,19 @@ void copy_image(ImageObject* from, ImageObject* to, const ImageBounds* size) {
   image_rows src(from, size), dst(to, size);
   if (!src.ok() || !dst.ok()) return;
   std::vector<uint8_t> row(row_bytes(size));
+  // A constant source (the usual black background) gives every row alike:
+  // one row read through its channel is spread over the target's rows in
+  // place, and the source read last as the row-by-row copy leaves it.
+  const ChannelObject* c = getImageChannel(from, kSubtypeRGBA);
+  if (c->type == kChannelConstant && c->bounds.height >= size->height) {
+    if (const rows_in_memory m = memory_rows({to}, size); m.ok()) {
+      src.get(0, row.data());
+      rows_on_workers(0, size->height - 1, m.bytes, [&](int y) { std::memcpy(m.row(0, y), row.data(), m.bytes); });
+      src.get(size->height - 1, row.data());
+      last_row_written(m, 0, size->height - 1);
+      return;
+    }
+  }
   for (int y = 0; y < size->height; ++y) {
     src.get(y, row.data());
     dst.put(y, row.data());
@@ -196,7 +199,7 @@ template <typename Op>
 void for_rows(ImageObject* first, ImageObject* second, const ImageBounds* size, Op op) {
   if (!valid_size(size) || !first || !second) return;
   if (const rows_in_memory m = memory_rows({first, second}, size); m.ok()) {
-    rows_on_workers(0, size->height - 1, [&](int y) { op(m.row(0, y), m.row(1, y), size->width); });
+    rows_on_workers(0, size->height - 1, m.bytes, [&](int y) { op(m.row(0, y), m.row(1, y), size->width); });
     last_row_read(m, 0, size->height - 1);
     last_row_written(m, 1, size->height - 1);
     return;
@@ -361,7 +364,7 @@ bool blur_bands(int width, int x0, int x1, int y0, int y1, int r, int mask, doub
   // takes whole runs of bytes at once.
   const size_t columns = static_cast<size_t>(x1 - x0 + 1);
   const std::unique_ptr<uint8_t[]> alpha(new uint8_t[static_cast<size_t>(rows) * columns]);
-  rows_on_workers(y0, y1, [&](int y) {
+  rows_on_workers(y0, y1, 4 * columns, [&](int y) {
     if (!row_in_mask(y, mask)) return;
     const uint8_t* p = in_row(y) + 4 * x0;
     uint8_t* a = alpha.get() + static_cast<size_t>(y - y0) * columns;
@@ -411,7 +414,7 @@ bool blur_rows(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
   auto done_row = [&](int y) { return &done[static_cast<size_t>(y - y0) * bytes]; };
   if (io_anywhere) {
     if (user_cancel_action()) return false;
-    rows_on_workers(y0, y1, [&](int y) { load(y, &in[static_cast<size_t>(y - y0) * bytes]); });
+    rows_on_workers(y0, y1, bytes, [&](int y) { load(y, &in[static_cast<size_t>(y - y0) * bytes]); });
   } else {
     for (int y = y0; y <= y1; ++y) {
       if (user_cancel_action()) return false;
@@ -420,7 +423,7 @@ bool blur_rows(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
   }
   if (!blur_bands(width, x0, x1, y0, y1, r, mask, gain, in_row, done_row)) return false;
   if (io_anywhere)
-    rows_on_workers(y0, y1, [&](int y) {
+    rows_on_workers(y0, y1, bytes, [&](int y) {
       if (row_in_mask(y, mask)) emit(y, done_row(y));
     });
   else
@@ -608,7 +611,7 @@ void render_triangle_bag_composite_bitmaps(r_object* objects, int count, ImageOb
 
 void blur_image(ImageObject* under, ImageObject* shadow, ImageObject* out, ImageBounds* size, const ImageBounds* roi,
                 int radius, int field_mask, int no_composite) {
-  const blur_timer timer;
+  const render_stage_timer timer(&render_stage_times::blur);
   if (!valid_size(size) || !roi || !shadow || !out) return;
   const int width = size->width, height = size->height;
   const int x0 = std::max(0, static_cast<int>(roi->x0));
@@ -663,7 +666,7 @@ void blur_image(ImageObject* under, ImageObject* shadow, ImageObject* out, Image
     }
   };
   if (const rows_in_memory m = memory_rows({under, out}, size); m.ok()) {
-    rows_on_workers(0, height - 1, [&](int y) {
+    rows_on_workers(0, height - 1, m.bytes, [&](int y) {
       if (!row_in_mask(y, field_mask)) return;
       if (empty || y < y0 || y > y1)
         std::memcpy(m.row(1, y), m.row(0, y), m.bytes);
@@ -693,7 +696,7 @@ void blur_image(ImageObject* under, ImageObject* shadow, ImageObject* out, Image
 }
 
 void blur_image_buffer(const uint32_t* source, uint32_t* target, const ImageBounds* rect, int radius) {
-  const blur_timer timer;
+  const render_stage_timer timer(&render_stage_times::blur);
   blur_buffer_bytes(reinterpret_cast<const uint8_t*>(source), reinterpret_cast<uint8_t*>(target), rect, radius);
 }
 
@@ -766,7 +769,7 @@ void zero_alpha_row(uint8_t* row, int width) {
 void zero_alpha_image(ImageObject* image, ImageBounds* size) {
   if (!valid_size(size) || !image) return;
   if (const rows_in_memory m = memory_rows({image}, size); m.ok()) {
-    rows_on_workers(0, size->height - 1, [&](int y) {
+    rows_on_workers(0, size->height - 1, m.bytes, [&](int y) {
       uint8_t* row = m.row(0, y);
       zero_alpha_row(row, size->width);
     });
@@ -821,7 +824,7 @@ void blend_saved_alpha(ImageObject* saved, ImageObject* under, ImageObject* imag
     }
   };
   if (const rows_in_memory m = memory_rows({saved, under, image}, size); m.ok()) {
-    rows_on_workers(0, size->height - 1, [&](int y) { blend(m.row(0, y), m.row(1, y), m.row(2, y)); });
+    rows_on_workers(0, size->height - 1, m.bytes, [&](int y) { blend(m.row(0, y), m.row(1, y), m.row(2, y)); });
     last_row_read(m, 0, size->height - 1);
     last_row_read(m, 1, size->height - 1);
     last_row_written(m, 2, size->height - 1);
@@ -846,7 +849,7 @@ void copy_first_field_lines(ImageObject* first_field, ImageObject* image, ImageB
   if (const rows_in_memory m = memory_rows({first_field, image}, size); m.ok()) {
     const int pairs = (size->height - first + 1) / 2;
     if (pairs <= 0) return;
-    rows_on_workers(0, pairs - 1, [&](int i) {
+    rows_on_workers(0, pairs - 1, m.bytes, [&](int i) {
       const int y = first + 2 * i;
       std::memcpy(m.row(1, y), m.row(0, y), m.bytes);
     });

@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "scene/attributes.h"
 #include "scene/scanline_internal.h"
 
@@ -61,10 +65,9 @@ struct pixel_stage {
   bool solid_frame = false;  // the frame loop allows solid columns
   bool solid_line = false;   // ... and every span of this line is flat
   int width = 0;
-  int created = 0;  // fragments created on the line
-  // The columns the line's spans reached (touched_first > touched_last when
-  // none): the rest of the line is background, so resolving and clearing
-  // need not visit it.
+  // The columns the line's span interiors reached (touched_first >
+  // touched_last when none); with the worked columns, the rest of the line is
+  // background, so resolving and clearing need not visit it.
   int touched_first = 0;
   int touched_last = -1;
   int line = 0;
@@ -75,7 +78,10 @@ struct pixel_stage {
   short composite = 0;
   fragment_block* blocks = nullptr;  // the pool, in order of use
   fragment_block* cursor = nullptr;  // the block fragments are taken from
-  int used = 0;                      // fragments taken from it
+  // The next fragment of the cursor's block and its end (both null before
+  // the line's first fragment).
+  fragment* next_free = nullptr;
+  fragment* block_end = nullptr;
   // Supersampling: the current sample's subpixel and the sums.
   int sample_word = 0;
   uint32_t sample_bit = 0;
@@ -167,7 +173,10 @@ bool render_fast_paths() { return fast_paths; }
 bool render_out_of_memory() { return px_state.out_of_memory; }
 void clear_render_out_of_memory() { px_state.out_of_memory = false; }
 void note_render_out_of_memory() { px_state.out_of_memory = true; }
-void set_fragment_line(int line) { px_state.line = line; }
+void set_fragment_line(int line) {
+  px_state.line = line;
+  Pending_Line.width = line_field_mask() != 0 ? px_state.width : 0;
+}
 int fragment_width() { return px_state.width; }
 
 fragment* bucket_line(int column) {
@@ -197,23 +206,29 @@ inline void reset_touched_columns() {
 // Fragments live for one line: they are taken in order from a chain of
 // blocks and all given back at once when the line is resolved, so that a
 // line's fragments lie together in memory.
-fragment* alloc_fragment() {
+// The next block of the chain, made when there is none; false when memory
+// ran out.
+[[gnu::noinline]] bool next_fragment_block() {
   fragment_block* b = px_state.cursor;
-  if (!b || px_state.used == kFragmentBlock) {
-    fragment_block* next = b ? b->next : px_state.blocks;
-    if (!next) {
-      next = static_cast<fragment_block*>(render_malloc(sizeof(fragment_block)));
-      if (!next) return nullptr;
-      next->next = nullptr;
-      if (b)
-        b->next = next;
-      else
-        px_state.blocks = next;
-    }
-    px_state.cursor = b = next;
-    px_state.used = 0;
+  fragment_block* next = b ? b->next : px_state.blocks;
+  if (!next) {
+    next = static_cast<fragment_block*>(render_malloc(sizeof(fragment_block)));
+    if (!next) return false;
+    next->next = nullptr;
+    if (b)
+      b->next = next;
+    else
+      px_state.blocks = next;
   }
-  fragment* f = &b->fragments[px_state.used++];
+  px_state.cursor = next;
+  px_state.next_free = next->fragments;
+  px_state.block_end = next->fragments + kFragmentBlock;
+  return true;
+}
+
+inline fragment* alloc_fragment() {
+  if (px_state.next_free == px_state.block_end && !next_fragment_block()) return nullptr;
+  fragment* f = px_state.next_free++;
   f->next = nullptr;
   f->buddy = nullptr;
   return f;
@@ -222,7 +237,7 @@ fragment* alloc_fragment() {
 // Every fragment of the line back to the pool.
 void release_all_fragments() {
   px_state.cursor = nullptr;
-  px_state.used = 0;
+  px_state.next_free = px_state.block_end = nullptr;
 }
 
 }  // namespace
@@ -253,8 +268,7 @@ bool begin_fragment_lines(int width) {
     return false;
   }
   px_state.width = width;
-  Pending_Line = {px_state.pending, width};
-  px_state.created = 0;
+  Pending_Line = {px_state.pending, line_field_mask() != 0 ? width : 0};
   px_state.ranges_changed = false;
   reset_touched_columns();
   return true;
@@ -278,7 +292,6 @@ void end_fragment_lines() {
   px_state.solid_frame = false;
   px_state.solid_line = false;
   px_state.width = 0;
-  px_state.created = 0;
   px_state.ranges_changed = false;
   reset_touched_columns();
 }
@@ -410,40 +423,44 @@ inline bool needs_depth_at_centroid(const fragment* f) {
   return !(f->flags & (kFragmentShaded | kFragmentTableCentroid | kFragmentFlatDepth));
 }
 
-[[gnu::always_inline]] inline fragment* insert_fragment(fragment* f, fragment* list) {
-  if (!f) return list;
-  // A mask still the table's has its centroid, and so its depth, from
-  // put_bucket: the same point gives the same depth. A constant depth is
-  // the same at any point, and the position slots it would leave in
-  // R_State are set afresh by everything that reads them.
-  if (needs_depth_at_centroid(f)) {
-    double cx, cy;
-    centroid_of(f, &cx, &cy);
-    double y = R_State[R_Y];
-    R_State[R_X] += cx;
-    R_State[R_Y] = y + cy;
-    set_depth(f);
-    R_State[R_Y] = y;
+// A constant depth is the same at any point, and the position slots it
+// would leave in R_State are set afresh by everything that reads them.
+[[gnu::noinline]] void set_depth_at_centroid(fragment* f) {
+  double cx, cy;
+  centroid_of(f, &cx, &cy);
+  double y = R_State[R_Y];
+  R_State[R_X] += cx;
+  R_State[R_Y] = y + cy;
+  set_depth(f);
+  R_State[R_Y] = y;
+}
+
+inline bool buddies(const fragment* g, const fragment* f) {
+  return g->object == f->object && f->zmin <= g->zmax && g->zmin <= f->zmax;
+}
+
+inline void join_buddy(fragment* g, fragment* f) {
+  f->buddy = g->buddy;
+  g->buddy = f;
+  if (f->zmax > g->zmax) {
+    g->zmax = f->zmax;
+    px_state.ranges_changed = true;
   }
-  f->next = nullptr;
-  if (!list) return f;
-  // One walk finds both a buddy (which takes precedence) and the place in
-  // depth order.
+  if (f->zmin < g->zmin) {
+    g->zmin = f->zmin;
+    px_state.ranges_changed = true;
+  }
+}
+
+// insert_fragment's walk of a list: one walk finds both a buddy (which takes
+// precedence) and the place in depth order.
+[[gnu::noinline]] fragment* insert_in_list(fragment* f, fragment* list) {
   fragment** place = nullptr;
   fragment** last = &list;
   for (fragment** link = &list; *link; link = &(*link)->next) {
     fragment* g = *link;
-    if (g->object == f->object && f->zmin <= g->zmax && g->zmin <= f->zmax) {
-      f->buddy = g->buddy;
-      g->buddy = f;
-      if (f->zmax > g->zmax) {
-        g->zmax = f->zmax;
-        px_state.ranges_changed = true;
-      }
-      if (f->zmin < g->zmin) {
-        g->zmin = f->zmin;
-        px_state.ranges_changed = true;
-      }
+    if (buddies(g, f)) {
+      join_buddy(g, f);
       return list;
     }
     if (!place &&
@@ -455,6 +472,22 @@ inline bool needs_depth_at_centroid(const fragment* f) {
   f->next = *place;
   *place = f;
   return list;
+}
+
+// A new list node or buddy; inlined are the commonest cases, an empty list
+// and a buddy of the list's first fragment.
+[[gnu::always_inline]] inline fragment* insert_fragment(fragment* f, fragment* list) {
+  if (!f) return list;
+  // A mask still the table's has its centroid, and so its depth, from
+  // put_bucket: the same point gives the same depth.
+  if (needs_depth_at_centroid(f)) set_depth_at_centroid(f);
+  f->next = nullptr;
+  if (!list) return f;
+  if (buddies(list, f)) {
+    join_buddy(list, f);
+    return list;
+  }
+  return insert_in_list(f, list);
 }
 
 }  // namespace
@@ -481,10 +514,10 @@ inline bool key_after(float za, const r_object* oa, float zb, const r_object* ob
 }
 
 inline bool solid_shading(const span* s) {
-  return s->shade_constant && s->shade_memo_valid &&
-         s->shade_memo_composite == px_state.composite && !s->shade_memo_flags &&
-         s->shade_memo_values[3] == 0 && s->shade_memo_values[4] == 0 &&
-         s->shade_memo_values[5] == 0;
+  return s->shade_constant && s->memo.valid &&
+         s->memo.composite == px_state.composite && !s->memo.flags &&
+         s->memo.values[3] == 0 && s->memo.values[4] == 0 &&
+         s->memo.values[5] == 0;
 }
 
 inline void init_full_fragment(fragment* f, span* s, float z) {
@@ -497,7 +530,6 @@ inline void init_full_fragment(fragment* f, span* s, float z) {
   f->owner = s;
   f->object = s->object;
   f->z = f->zmax = f->zmin = z;
-  f->count = 1;
 }
 
 // Makes the column's solid fragment a real list node, where it would stand.
@@ -511,7 +543,6 @@ void make_solid_real(int c) {
     note_render_out_of_memory();
     return;
   }
-  px_state.created++;
   init_full_fragment(f, s, z);
   px_state.line_lists[c] = insert_fragment(f, px_state.line_lists[c]);
 }
@@ -594,62 +625,99 @@ void for_each_run_stretch(int first, int last, Fn fn) {
 
 namespace {
 
-// put_bucket's new fragment. The walkers merge into a pending fragment
-// themselves, so nearly every call of put_bucket comes here: it is inlined.
-[[gnu::always_inline]] inline void put_new_fragment(int column, const coverage_entry* e, span* s,
-                                        fragment* pending) {
-  px_state.created++;
-  px_state.pending[column] = nullptr;
-  if (pending) {
-    if (needs_depth_at_centroid(pending)) R_State[R_X] = column + 0.5;
-    px_state.line_lists[column] = insert_fragment(pending, px_state.line_lists[column]);
-  }
-  fragment* f = alloc_fragment();
-  if (!f) {
-    note_render_out_of_memory();
-    return;
-  }
+// The pending fragment of a column going into its list.
+inline void close_pending(int column, fragment* pending) {
+  if (needs_depth_at_centroid(pending)) R_State[R_X] = column + 0.5;
+  fragment*& list = px_state.line_lists[column];
+  list = insert_fragment(pending, list);
+}
+
+inline void set_entry(fragment* f, const coverage_entry* e, span* s) {
   f->mask[0] = e->mask[0];
   f->mask[1] = e->mask[1];
   f->area = e->area;
   f->cx = e->cx;
   f->cy = e->cy;
-  f->r = f->g = f->b = 0;
-  f->tr = f->tg = f->tb = 0;
   f->owner = s;
   f->object = s->object;
-  if (s->records[0].function == const_Z) {
-    f->flags = kFragmentAreaValid | kFragmentTableCentroid | kFragmentFlatDepth;
-    set_flat_depth(f, s->records[0].c);
-  } else {
-    f->flags = kFragmentAreaValid | kFragmentTableCentroid;
-    double y = R_State[R_Y];
-    R_State[R_X] = column + 0.5 + e->cx;
-    R_State[R_Y] = px_state.line + 0.5 + e->cy;
-    set_depth(f);
-    R_State[R_Y] = y;
+}
+
+// put_new_fragment for a span whose depth is not one constant: the pending
+// fragment's depth and then the new one's are evaluated, in R_State.
+[[gnu::noinline]] void put_varied_fragment(int column, const coverage_entry* e, span* s,
+                                           fragment* pending) {
+  fragment** const pendings = px_state.pending;
+  pendings[column] = nullptr;
+  if (pending) close_pending(column, pending);
+  fragment* f = alloc_fragment();
+  if (!f) {
+    note_render_out_of_memory();
+    return;
   }
-  f->count = 1;
-  px_state.pending[column] = f;
+  set_entry(f, e, s);
+  f->flags = kFragmentAreaValid | kFragmentTableCentroid;
+  double y = R_State[R_Y];
+  R_State[R_X] = column + 0.5 + e->cx;
+  R_State[R_Y] = px_state.line + 0.5 + e->cy;
+  set_depth(f);
+  R_State[R_Y] = y;
+  pendings[column] = f;
   mark_worked(column);
 }
 
-}  // namespace
-
-void put_bucket(int column, const coverage_entry* e, span* s) {
-  if (line_field_mask() == 0 || column < 0 || column >= px_state.width) return;
-  touch_columns(column, column);
-  fragment* pending = px_state.pending[column];
-  if (pending && pending->owner == s) {
-    narrow_pending(pending, e);
+// put_bucket's new fragment, the walkers' too. They merge into a pending
+// fragment themselves, so nearly every entry put comes here. A flat new
+// fragment touches no R_State, so the pending one is put into its list
+// last, when little else is still needed.
+[[gnu::always_inline]] inline void put_new_fragment(int column, const coverage_entry* e, span* s,
+                                                    fragment* pending) {
+  const span_attribute& depth = s->records[0];
+  if (depth.function != const_Z) {
+    put_varied_fragment(column, e, s, pending);
     return;
   }
+  fragment* f = alloc_fragment();
+  if (!f) {
+    note_render_out_of_memory();
+    px_state.pending[column] = nullptr;
+    if (pending) close_pending(column, pending);
+    return;
+  }
+  // The colour stays unset: shading writes it before anything reads it.
+  set_entry(f, e, s);
+  f->flags = kFragmentAreaValid | kFragmentTableCentroid | kFragmentFlatDepth;
+  set_flat_depth(f, depth.c);
+  px_state.pending[column] = f;
+  mark_worked(column);
+  if (pending) close_pending(column, pending);
+}
+
+// A column the entry reaches for the first time, or one worked already
+// (it holds a fragment or a solid column then), needs no note of its own:
+// the line's extent is found from the worked columns.
+inline void put_checked(int column, const coverage_entry* e, span* s, fragment* pending) {
   // (A column with a pending fragment is worked already.)
   reach_column(column);
   if (px_state.solid_line && px_state.solid[column].owner &&
       !before_solid(column, flat_depth(s), s->object))
     return;
   put_new_fragment(column, e, s, pending);
+}
+
+}  // namespace
+
+void put_new_entry(int column, const coverage_entry* e, span* s, fragment* pending) {
+  put_checked(column, e, s, pending);
+}
+
+void put_bucket(int column, const coverage_entry* e, span* s) {
+  if (line_field_mask() == 0 || column < 0 || column >= px_state.width) return;
+  fragment* pending = px_state.pending[column];
+  if (pending && pending->owner == s) {
+    narrow_pending(pending, e);
+    return;
+  }
+  put_checked(column, e, s, pending);
 }
 
 namespace {
@@ -677,7 +745,6 @@ inline bool fill_column(const fill_run& run, int c) {
   fragment* pending = pendings[c];
   if (pending && pending->owner == s) {
     pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
-    pending->count++;
     return true;
   }
   if (run.solid_line) {
@@ -704,7 +771,6 @@ inline bool fill_column(const fill_run& run, int c) {
       }
     }
   }
-  px_state.created++;
   pendings[c] = nullptr;
   if (pending) {
     if (needs_depth_at_centroid(pending)) R_State[R_X] = c + 0.5;
@@ -720,8 +786,6 @@ inline bool fill_column(const fill_run& run, int c) {
   f->cx = f->cy = 0;
   f->flags = kFragmentAreaValid | kFragmentTableCentroid |
              (run.constant_depth ? uint16_t{kFragmentFlatDepth} : uint16_t{0});
-  f->r = f->g = f->b = 0;
-  f->tr = f->tg = f->tb = 0;
   f->owner = s;
   f->object = object;
   if (run.constant_depth) {
@@ -736,7 +800,6 @@ inline bool fill_column(const fill_run& run, int c) {
     f->zmax = static_cast<float>(R_State[R_ZMAX]);
     f->zmin = static_cast<float>(R_State[R_ZMIN]);
   }
-  f->count = 1;
   pendings[c] = f;
   mark_worked(c);
   return true;
@@ -851,18 +914,18 @@ ORVANE_BIT_COUNTING void shade_fragment(fragment* f, short composite) {
   if (f->flags & kFragmentShaded) return;
   span* s = f->owner;
   adopt_shared_shading(s);
-  if (s->shade_memo_valid && s->shade_memo_composite == composite) {
+  if (s->memo.valid && s->memo.composite == composite) {
     // The evaluation would give the same again; leave R_State as it would
     // (but for the position slots, which every reader sets first: the
     // centroid is not needed here).
-    std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
-    f->r = s->shade_memo_values[0];
-    f->g = s->shade_memo_values[1];
-    f->b = s->shade_memo_values[2];
-    f->tr = s->shade_memo_values[3];
-    f->tg = s->shade_memo_values[4];
-    f->tb = s->shade_memo_values[5];
-    f->flags |= kFragmentShaded | s->shade_memo_flags;
+    std::memcpy(&R_State[R_RED], s->memo.state, sizeof s->memo.state);
+    f->r = s->memo.values[0];
+    f->g = s->memo.values[1];
+    f->b = s->memo.values[2];
+    f->tr = s->memo.values[3];
+    f->tg = s->memo.values[4];
+    f->tb = s->memo.values[5];
+    f->flags |= kFragmentShaded | s->memo.flags;
     area_of(f);
     return;
   }
@@ -892,19 +955,14 @@ ORVANE_BIT_COUNTING void shade_fragment(fragment* f, short composite) {
   // A valid cached area is the mask's: refreshing it recomputes only when stale.
   area_of(f);
   if (s->shade_constant) {
-    s->shade_memo_valid = 1;
-    s->shade_memo_composite = composite;
-    s->shade_memo_flags = f->flags & kFragmentTransparent;
+    shading_memo& m = s->memo;
+    m.valid = 1;
+    m.composite = composite;
+    m.flags = f->flags & kFragmentTransparent;
     const float values[6] = {f->r, f->g, f->b, f->tr, f->tg, f->tb};
-    std::memcpy(s->shade_memo_values, values, sizeof values);
-    std::memcpy(s->shade_memo_state, &R_State[R_RED], sizeof s->shade_memo_state);
-    if (object_shading* o = s->shared_shading) {
-      o->valid = 1;
-      o->composite = composite;
-      o->flags = s->shade_memo_flags;
-      std::memcpy(o->values, values, sizeof values);
-      std::memcpy(o->state, s->shade_memo_state, sizeof o->state);
-    }
+    std::memcpy(m.values, values, sizeof values);
+    std::memcpy(m.state, &R_State[R_RED], sizeof m.state);
+    if (shading_memo* o = s->shared_shading) *o = m;
   }
 }
 
@@ -967,15 +1025,15 @@ namespace {
 // shade_fragment for a fragment whose span's shading is memoised, but for
 // R_State: the memo whose state R_State is to hold is given back.
 inline const double* shade_from_memo(fragment* f, const span* s) {
-  f->r = s->shade_memo_values[0];
-  f->g = s->shade_memo_values[1];
-  f->b = s->shade_memo_values[2];
-  f->tr = s->shade_memo_values[3];
-  f->tg = s->shade_memo_values[4];
-  f->tb = s->shade_memo_values[5];
-  f->flags |= kFragmentShaded | s->shade_memo_flags;
+  f->r = s->memo.values[0];
+  f->g = s->memo.values[1];
+  f->b = s->memo.values[2];
+  f->tr = s->memo.values[3];
+  f->tg = s->memo.values[4];
+  f->tb = s->memo.values[5];
+  f->flags |= kFragmentShaded | s->memo.flags;
   area_of(f);
-  return s->shade_memo_state;
+  return s->memo.state;
 }
 
 // Shades f as shade_fragment does; R_State is left to the caller while
@@ -984,7 +1042,7 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
   if (f->flags & kFragmentShaded) return;
   span* s = f->owner;
   adopt_shared_shading(s);
-  if (s->shade_memo_valid && s->shade_memo_composite == composite) {
+  if (s->memo.valid && s->memo.composite == composite) {
     state = shade_from_memo(f, s);
     return;
   }
@@ -1002,12 +1060,12 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
     if (!(b->flags & kFragmentShaded)) {
       span* s = b->owner;
       adopt_shared_shading(s);
-      if (s->shade_memo_valid && s->shade_memo_composite == composite) {
+      if (s->memo.valid && s->memo.composite == composite) {
         // Read from the memo where shading would copy it: a buddy is not
         // looked at again once it is precombined.
-        state = s->shade_memo_state;
-        precombine_from(f, b, s->shade_memo_values,
-                        (s->shade_memo_flags & kFragmentTransparent) != 0);
+        state = s->memo.state;
+        precombine_from(f, b, s->memo.values,
+                        (s->memo.flags & kFragmentTransparent) != 0);
         continue;
       }
       state = nullptr;
@@ -1015,7 +1073,7 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
     }
     precombine_pair(f, b);
   }
-  if (state) std::memcpy(&R_State[R_RED], state, sizeof(span::shade_memo_state));
+  if (state) std::memcpy(&R_State[R_RED], state, sizeof(shading_memo::state));
 }
 
 }  // namespace
@@ -1258,28 +1316,69 @@ inline uint8_t alpha_byte(double v) {
   return static_cast<uint8_t>(static_cast<int>(v));
 }
 
+// The pixel's bytes from its channels: each colour as colour_byte, the
+// alpha as alpha_byte gives them. Alpha goes through the colours' shift
+// times 16 (exact), cut at 255 * 16: truncating and shifting that is
+// truncating alpha.
+inline void store_pixel(unsigned char* out, double r, double g, double b, double alpha) {
+#if defined(__SSE2__)
+  // max(v, 0) with v first gives 0 for NaN, as !(v > 0) does.
+  const __m128d zero = _mm_setzero_pd();
+  __m128d rg = _mm_max_pd(_mm_set_pd(g, r), zero);
+  __m128d ba = _mm_max_pd(_mm_set_pd(alpha * 16.0, b), zero);
+  rg = _mm_min_pd(rg, _mm_set1_pd(kColourMax));
+  ba = _mm_min_pd(ba, _mm_set_pd(255.0 * 16, kColourMax));
+  __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(rg), _mm_cvttpd_epi32(ba));
+  v = _mm_srli_epi32(v, kColourShift);
+  v = _mm_packs_epi32(v, v);
+  v = _mm_packus_epi16(v, v);
+  // Red, green, blue, alpha in the low bytes; the pixel is alpha, blue,
+  // green, red.
+  const uint32_t bytes = __builtin_bswap32(static_cast<uint32_t>(_mm_cvtsi128_si32(v)));
+  std::memcpy(out, &bytes, 4);
+#else
+  out[3] = static_cast<unsigned char>(colour_byte(r));
+  out[2] = static_cast<unsigned char>(colour_byte(g));
+  out[1] = static_cast<unsigned char>(colour_byte(b));
+  out[0] = alpha_byte(alpha);
+#endif
+}
+
+}  // namespace
+
+void pixel_bytes(unsigned char* out, double r, double g, double b, double alpha) {
+  store_pixel(out, r, g, b, alpha);
+}
+
+namespace {
+
 [[gnu::always_inline]] inline void write_pixel(fragment* a, unsigned char* out,
                                                const unsigned char* background, short composite) {
-  float area = area_of(a);
+  const float area = area_of(a);
   double w = 0;
-  bool comp = (composite & 1) != 0;
-  double c[3] = {a->r, a->g, a->b};
+  const bool comp = (composite & 1) != 0;
+  double c0 = a->r, c1 = a->g, c2 = a->b;
   if (area != 1) {
-    if (comp)
-      for (double& v : c) v *= area;
+    if (comp) {
+      c0 *= area;
+      c1 *= area;
+      c2 *= area;
+    }
     w = 1.0 - area;
   }
-  double alpha = R_State[R_ALPHA];
-  // Background channels in output order red, green, blue: bytes 3, 2, 1.
-  double bk[3] = {static_cast<double>(background[3] << 4), static_cast<double>(background[2] << 4),
-                  static_cast<double>(background[1] << 4)};
-  double v[3];
+  const double alpha = R_State[R_ALPHA];
+  double v0 = c0 * kColourScale, v1 = c1 * kColourScale, v2 = c2 * kColourScale;
+  // Background channels in output order red, green, blue: bytes 3, 2, 1,
+  // read only where they show.
+  auto bk = [background](int byte) { return static_cast<double>(background[byte] << 4); };
   double alpha_value;
   if (!transparent(a)) {
-    for (int k = 0; k < 3; k++) v[k] = c[k] * kColourScale;
     if (w > 0.001) {
-      if (comp)
-        for (int k = 0; k < 3; k++) v[k] += w * bk[k];
+      if (comp) {
+        v0 += w * bk(3);
+        v1 += w * bk(2);
+        v2 += w * bk(1);
+      }
       alpha_value = 255.0 * area * alpha;
     } else {
       alpha_value = 255.0 * alpha;
@@ -1288,33 +1387,31 @@ inline uint8_t alpha_byte(double v) {
     a->tr *= area;
     a->tg *= area;
     a->tb *= area;
-    double t[3] = {a->tr, a->tg, a->tb};
-    for (int k = 0; k < 3; k++) {
-      v[k] = c[k] * kColourScale;
-      if (comp) v[k] += (t[k] + w) * bk[k];
+    const double t0 = a->tr, t1 = a->tg, t2 = a->tb;
+    if (comp) {
+      v0 += (t0 + w) * bk(3);
+      v1 += (t1 + w) * bk(2);
+      v2 += (t2 + w) * bk(1);
     }
-    alpha_value = 255.0 * alpha * area * (1.0 - (t[0] + t[1] + t[2]) / 3.0);
+    alpha_value = 255.0 * alpha * area * (1.0 - (t0 + t1 + t2) / 3.0);
   }
-  out[3] = static_cast<unsigned char>(colour_byte(v[0]));
-  out[2] = static_cast<unsigned char>(colour_byte(v[1]));
-  out[1] = static_cast<unsigned char>(colour_byte(v[2]));
-  out[0] = alpha_byte(alpha_value);
+  store_pixel(out, v0, v1, v2, alpha_value);
 }
 
 // A column holding only its solid fragment: what shading and compositing
 // that one fragment would give, R_State included (as for any memoised
 // shading, but for the position slots).
 void write_solid(span* s, float z, unsigned char* out, short composite) {
-  std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
+  std::memcpy(&R_State[R_RED], s->memo.state, sizeof s->memo.state);
   fragment f;
   init_full_fragment(&f, s, z);
-  f.r = s->shade_memo_values[0];
-  f.g = s->shade_memo_values[1];
-  f.b = s->shade_memo_values[2];
-  f.tr = s->shade_memo_values[3];
-  f.tg = s->shade_memo_values[4];
-  f.tb = s->shade_memo_values[5];
-  f.flags |= kFragmentShaded | s->shade_memo_flags;
+  f.r = s->memo.values[0];
+  f.g = s->memo.values[1];
+  f.b = s->memo.values[2];
+  f.tr = s->memo.values[3];
+  f.tg = s->memo.values[4];
+  f.tb = s->memo.values[5];
+  f.flags |= kFragmentShaded | s->memo.flags;
   write_pixel(&f, out, out, composite);
 }
 
@@ -1323,7 +1420,7 @@ void write_solid(span* s, float z, unsigned char* out, short composite) {
 // pixel is the same in every column and line of the span: it is made once.
 uint32_t solid_pixel(span* s, float z, short composite) {
   if (s->solid_bytes_composite == composite) {
-    std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
+    std::memcpy(&R_State[R_RED], s->memo.state, sizeof s->memo.state);
     return s->solid_bytes;
   }
   unsigned char bytes[4] = {0, 0, 0, 0};
@@ -1437,7 +1534,7 @@ bool pass_run_columns(int lo, int hi) {
   }
   if (p < 0) return false;
   const solid_run* r = nearest_run(p);
-  std::memcpy(&R_State[R_RED], r->s->shade_memo_state, sizeof r->s->shade_memo_state);
+  std::memcpy(&R_State[R_RED], r->s->memo.state, sizeof r->s->memo.state);
   return true;
 }
 
@@ -1512,6 +1609,34 @@ ORVANE_BIT_COUNTING void resolve_with_runs(unsigned char* out, int first, int la
 
 }  // namespace
 
+namespace {
+
+// The columns a line's resolution visits: the span interiors' and every
+// worked column.
+inline void line_extent(int* first, int* last) {
+  int a = px_state.touched_first, b = px_state.touched_last;
+  const uint64_t* const worked = px_state.worked;
+  if (worked) {
+    const int words = px_state.width / 64 + 1;
+    for (int i = 0; i < words && i <= (a >> 6); i++)
+      if (worked[i]) {
+        const int c = i * 64 + __builtin_ctzll(worked[i]);
+        if (c < a) a = c;
+        break;
+      }
+    for (int i = words - 1; i >= 0 && i >= (b >> 6); i--)
+      if (worked[i]) {
+        const int c = i * 64 + 63 - __builtin_clzll(worked[i]);
+        if (c > b) b = c;
+        break;
+      }
+  }
+  *first = a;
+  *last = b;
+}
+
+}  // namespace
+
 ORVANE_BIT_COUNTING void resolve_scanline(int line, unsigned char* out, const unsigned char* background, int width,
                       short composite) {
   px_state.composite = composite;
@@ -1526,8 +1651,9 @@ ORVANE_BIT_COUNTING void resolve_scanline(int line, unsigned char* out, const un
   solid_column* const solid = px_state.solid;
   fragment** const pendings = px_state.pending;
   fragment** const lists = px_state.line_lists;
-  const int first = px_state.touched_first;
-  const int last = px_state.touched_last < width ? px_state.touched_last : width - 1;
+  int first, touched_last;
+  line_extent(&first, &touched_last);
+  const int last = touched_last < width ? touched_last : width - 1;
   if (px_state.run_count > 0) {
     if (first <= last) resolve_with_runs(out, first, last, composite);
   } else {
@@ -1556,17 +1682,16 @@ ORVANE_BIT_COUNTING void resolve_scanline(int line, unsigned char* out, const un
   // Where a walk over every column would have left it.
   if (width > 0) px_state.px = width - 0.5;
   // Columns past the resolved width are dropped.
-  for (int x = width > first ? width : first; x <= px_state.touched_last; x++) {
+  for (int x = width > first ? width : first; x <= touched_last; x++) {
     pendings[x] = nullptr;
     lists[x] = nullptr;
     if (solid) solid[x].owner = nullptr;
   }
-  if (px_state.worked && first <= px_state.touched_last)
+  if (px_state.worked && first <= touched_last)
     std::memset(px_state.worked + (first >> 6), 0,
-                static_cast<size_t>((px_state.touched_last >> 6) - (first >> 6) + 1) * sizeof(uint64_t));
+                static_cast<size_t>((touched_last >> 6) - (first >> 6) + 1) * sizeof(uint64_t));
   px_state.run_count = 0;
-  if (px_state.created > 0) release_all_fragments();
-  px_state.created = 0;
+  release_all_fragments();
   px_state.ranges_changed = false;
   reset_touched_columns();
 }

@@ -34,15 +34,16 @@ struct edge {
 
 inline constexpr int kMaxSpanRecords = 100;
 
-// A shading every span of one object shares: when no record from the first
-// on is per vertex and none reads a position, every fragment of the object
-// shades alike, whichever span it comes from.
-struct object_shading {
+// A shading kept for reuse: a span's own, or one every span of an object
+// shares (when no record from the first on is per vertex and none reads a
+// position, every fragment of the object shades alike, whichever span it
+// comes from).
+struct shading_memo {
   int32_t valid;
-  int32_t composite;
-  uint16_t flags;
-  float values[6];
-  double state[8];
+  int32_t composite;  // the composite flag it was made for
+  uint16_t flags;     // kFragmentTransparent or 0
+  float values[6];    // r, g, b, tr, tg, tb of the fragment
+  double state[8];    // R_State slots 8 ... 15 after evaluation
 };
 
 struct span {
@@ -63,29 +64,21 @@ struct span {
   // like): every fragment of the span then shades alike, so the first
   // shading is kept and reused.
   int32_t shade_constant;
-  int32_t shade_memo_valid;
-  int32_t shade_memo_composite;
-  uint16_t shade_memo_flags;
-  float shade_memo_values[6];  // r, g, b, tr, tg, tb of the fragment
-  double shade_memo_state[8];  // R_State slots 8 ... 15 after evaluation
+  shading_memo memo;
   // The pixel a solid run of the span comes out as, once made, for the
   // composite flag solid_bytes_composite (-1: not made yet).
   int32_t solid_bytes_composite;
   uint32_t solid_bytes;
   // The object's shared shading, when its spans all shade alike (else null).
-  object_shading* shared_shading;
+  shading_memo* shared_shading;
 };
 
 // Takes the object's shared shading as the span's memo, once there is one.
 inline void adopt_shared_shading(span* s) {
-  if (s->shade_memo_valid) return;
-  const object_shading* o = s->shared_shading;
+  if (s->memo.valid) return;
+  const shading_memo* o = s->shared_shading;
   if (!o || !o->valid) return;
-  s->shade_memo_valid = 1;
-  s->shade_memo_composite = o->composite;
-  s->shade_memo_flags = o->flags;
-  for (int i = 0; i < 6; i++) s->shade_memo_values[i] = o->values[i];
-  for (int i = 0; i < 8; i++) s->shade_memo_state[i] = o->state[i];
+  s->memo = *o;
 }
 
 // Whether an attribute function's result depends only on its records' c
@@ -114,8 +107,9 @@ extern constinit thread_local span* Span_List;
 
 // Orders the vertices so that A comes first in scan order.
 void init_triangle(r_triangle* triangle, ImageBounds* bounds);
-// Makes the span of a resolved, ordered triangle and pushes it on Span_List;
-// returns the long edge, or null when memory ran out.
+// Makes the span of a resolved, ordered triangle whose corners lie within
+// +-32000 pixels and pushes it on Span_List; returns the long edge, or null
+// when memory ran out.
 edge* create_span(r_triangle* triangle);
 void renderspans(int line);
 span* update_span(span* s);
@@ -149,6 +143,10 @@ void set_render_fast_paths(bool on);
 void set_render_band_lines(int lines);
 // Frames rendered in bands on several workers since the program started.
 long render_frames_in_bands();
+// Called as each band of a frame on several workers begins, with its first
+// line, on the thread that renders it (tests hold a worker's band there).
+// Null removes it; set only between renders.
+void set_render_band_hook(void (*hook)(int first_line));
 bool render_fast_paths();
 
 // ---- pixel stage ----
@@ -173,7 +171,6 @@ struct fragment {
   fragment* next;
   fragment* buddy;
   uint16_t flags;
-  uint16_t count;
   r_object* object;  // compares by position in the bag
   span* owner;
   float z, zmax, zmin;  // larger is nearer
@@ -193,7 +190,8 @@ void end_fragment_lines();
 bool render_out_of_memory();
 void clear_render_out_of_memory();
 void note_render_out_of_memory();
-// The line being stepped (for depth at fragment centroids).
+// The line being stepped (for depth at fragment centroids), once its field
+// mask is set.
 void set_fragment_line(int line);
 // The frame loop's switch for solid columns (with the frame's composite
 // flag), and its check of a line's spans before they are stepped.
@@ -205,7 +203,8 @@ int fragment_width();
 void put_bucket(int column, const coverage_entry* e, span* s);
 
 // The pixel stage's pending fragment of each column of the line being
-// stepped (null outside a render) and the line's width.
+// stepped (null outside a render) and the line's width (0 while the line's
+// field is off).
 struct pending_line {
   fragment** pending;
   int width;
@@ -218,24 +217,25 @@ inline void narrow_pending(fragment* pending, const coverage_entry* e) {
   pending->mask[0] &= e->mask[0];
   pending->mask[1] &= e->mask[1];
   pending->flags &= static_cast<uint16_t>(~kFragmentMaskDerived);
-  pending->count++;
 }
 
-// put_bucket, with the commonest case done in place: narrow_pending (a
-// column with a pending fragment is within the line's touched columns
-// already).
+// A new fragment of span s in column `column`, which is within the line and
+// holds `pending`, another span's fragment or null: what put_bucket does
+// once its checks have passed.
+void put_new_entry(int column, const coverage_entry* e, span* s, fragment* pending);
+
+// put_bucket, with the commonest case done in place: narrow_pending. The
+// line's width reads 0 while its field is switched off, when put_bucket
+// drops every entry.
 inline void put_entry(int column, const coverage_entry* e, span* s) {
   const pending_line& line = Pending_Line;
-  int32_t field_mask;
-  std::memcpy(&field_mask, &R_State[R_FIELD], sizeof field_mask);
-  if (static_cast<unsigned>(column) < static_cast<unsigned>(line.width) && field_mask != 0) {
-    fragment* pending = line.pending[column];
-    if (pending && pending->owner == s) {
-      narrow_pending(pending, e);
-      return;
-    }
+  if (static_cast<unsigned>(column) >= static_cast<unsigned>(line.width)) return;
+  fragment* pending = line.pending[column];
+  if (pending && pending->owner == s) {
+    narrow_pending(pending, e);
+    return;
   }
-  put_bucket(column, e, s);
+  put_new_entry(column, e, s, pending);
 }
 void fill_buckets(span* s);
 void resolve_scanline(int line, unsigned char* out, const unsigned char* background, int width,
@@ -260,6 +260,10 @@ fragment* bucket_pending(int column);
 // The centroid of a fragment (the table's while flag 2 is set).
 void fragment_centroid(const fragment* f, double* x, double* y);
 float fragment_area(fragment* f);
+// A pixel's four bytes (alpha, blue, green, red) from its colour channels on
+// the 0 ... 4096 scale and its alpha on 0 ... 255: each cut to its range
+// (negative and NaN to 0) and truncated, the colours to 8 bits.
+void pixel_bytes(unsigned char* out, double r, double g, double b, double alpha);
 void shade_fragment(fragment* f, short composite);
 
 }  // namespace orvane

@@ -65,7 +65,10 @@ struct object_entry {
   uint64_t band;           // the band it was made for
   int32_t shade_constant;  // every record from the first on reads no position
   int32_t shared;          // ... and none is per vertex: spans share shading
-  object_shading shading;
+  shading_memo shading;
+  // When no record is per vertex, every span's records are these (else
+  // empty); kept between frames for their storage.
+  std::vector<span_attribute> records;
 };
 
 // Each thread that renders a band has its own spans, edges and pools.
@@ -154,7 +157,7 @@ span* alloc_span(int record_count) {
   s->end = 32000;
   s->record_count = record_count;
   s->shade_constant = 0;
-  s->shade_memo_valid = 0;
+  s->memo.valid = 0;
   s->solid_bytes_composite = -1;
   s->varied_depth = 0;
   s->shared_shading = nullptr;
@@ -199,24 +202,6 @@ void clear_spans() {
 }
 
 // ---- set-up of a triangle ----
-
-void init_triangle(r_triangle* triangle, ImageBounds*) {
-  float*& a = triangle->corners[0].vertex;
-  float*& b = triangle->corners[1].vertex;
-  float*& c = triangle->corners[2].vertex;
-  if (b[1] < a[1]) std::swap(a, b);
-  if (c[1] < a[1]) {
-    float* old_c = c;
-    c = b;
-    b = a;
-    a = old_c;
-  }
-  if (c[1] < b[1]) std::swap(b, c);
-  if (same_eighth_step(a[1], b[1]) && b[0] < a[0])
-    std::swap(a, b);
-  else if (same_eighth_step(b[1], c[1]) && c[0] < b[0])
-    std::swap(b, c);
-}
 
 void fit_attribute_plane(const float* A, const float* B, const float* C, double wA, double wB,
                          double wC, span_attribute* out) {
@@ -332,6 +317,32 @@ template <typename K>
   }
 }
 
+// init_triangle's ordering, with K's conversion of y to 16.16 for the row
+// steps; the corners are written back once.
+template <typename K>
+void order_corners(r_triangle* triangle) {
+  r_corner* const corners = triangle->corners;
+  float* a = corners[0].vertex;
+  float* b = corners[1].vertex;
+  float* c = corners[2].vertex;
+  if (b[1] < a[1]) std::swap(a, b);
+  if (c[1] < a[1]) {
+    float* old_c = c;
+    c = b;
+    b = a;
+    a = old_c;
+  }
+  if (c[1] < b[1]) std::swap(b, c);
+  auto row_step = [](float y) { return K::corner(y) & kFixedEighthMask; };
+  if (row_step(a[1]) == row_step(b[1]) && b[0] < a[0])
+    std::swap(a, b);
+  else if (row_step(b[1]) == row_step(c[1]) && c[0] < b[0])
+    std::swap(b, c);
+  corners[0].vertex = a;
+  corners[1].vertex = b;
+  corners[2].vertex = c;
+}
+
 inline bool in_coordinate_range(const float* v) {
   return std::fabs(static_cast<double>(v[0])) <= kCoordinateLimit &&
          std::fabs(static_cast<double>(v[1])) <= kCoordinateLimit;
@@ -348,6 +359,8 @@ inline bool in_coordinate_range(const float* v) {
 }
 
 }  // namespace
+
+void init_triangle(r_triangle* triangle, ImageBounds*) { order_corners<checked_conversions>(triangle); }
 
 edge* make_edge(int side, float* from, float* to, span* owner) {
   const edge_walker* walkers;
@@ -735,23 +748,31 @@ int eval_attributes(span* s) {
 
 namespace {
 
-// The band's entry for an object of the frame, made on its first span (s,
-// whose records are the object's); null for objects outside the frame's.
-object_entry* object_entry_of(const r_object* object, const span* s) {
+// The band's entry for an object of the frame, whose spans have `count`
+// records, made on its first span; null for objects outside the frame's.
+object_entry* object_entry_of(const r_object* object, int count) {
   const ptrdiff_t i = object - frame.objects;
   if (!frame.entries || i < 0 || i >= frame.object_count) return nullptr;
   object_entry& e = frame.entries[i];
   if (e.band == frame.band) return &e;
   e.band = frame.band;
+  const r_attrib* const entries = object->attributes + 2;
   int constant = 1, fixed = 1;
-  for (int k = 1; k < s->record_count && constant; k++) {
-    constant = attribute_reads_no_position(s->records[k].function);
-    fixed = fixed && !object->attributes[k + 2].per_vertex;
+  for (int k = 1; k < count && constant; k++) {
+    constant = attribute_reads_no_position(entries[k].function);
+    fixed = fixed && !entries[k].per_vertex;
   }
   e.shade_constant = constant;
   // The plain renderer shades each span for itself.
   e.shared = constant && fixed && render_fast_paths();
   e.shading.valid = 0;
+  e.records.clear();
+  bool uniform = true;
+  for (int k = 0; k < count && uniform; k++) uniform = !entries[k].per_vertex;
+  if (uniform) {
+    e.records.resize(static_cast<size_t>(count));
+    for (int k = 0; k < count; k++) e.records[static_cast<size_t>(k)] = {entries[k].function, entries[k].argument, entries[k].value, 0, 0};
+  }
   return &e;
 }
 
@@ -769,25 +790,30 @@ edge* create_span(r_triangle* triangle) {
     note_render_out_of_memory();
     return nullptr;
   }
-  int k = 2;
-  for (int i = 0; i < count; i++) {
-    const r_attrib& entry = object->attributes[i + 2];
-    span_attribute& record = s->records[i];
-    record.function = entry.function;
-    record.argument = entry.argument;
-    if (entry.per_vertex) {
-      fit_attribute_plane(A, B, C, A[k], B[k], C[k], &record);
-      k++;
-    } else {
-      record.c = entry.value;
-      record.a = 0;
-      record.d = 0;
+  object_entry* const e = object_entry_of(object, count);
+  if (e && !e->records.empty()) {
+    std::memcpy(s->records, e->records.data(), static_cast<size_t>(count) * sizeof(span_attribute));
+  } else {
+    int k = 2;
+    for (int i = 0; i < count; i++) {
+      const r_attrib& entry = object->attributes[i + 2];
+      span_attribute& record = s->records[i];
+      record.function = entry.function;
+      record.argument = entry.argument;
+      if (entry.per_vertex) {
+        fit_attribute_plane(A, B, C, A[k], B[k], C[k], &record);
+        k++;
+      } else {
+        record.c = entry.value;
+        record.a = 0;
+        record.d = 0;
+      }
     }
   }
   s->triangle = triangle;
   s->object = object;
   s->bottom = B[1] > C[1] ? B[1] : C[1];
-  if (object_entry* e = object_entry_of(object, s)) {
+  if (e) {
     s->shade_constant = e->shade_constant;
     if (e->shared) {
       s->shared_shading = &e->shading;
@@ -810,23 +836,16 @@ edge* create_span(r_triangle* triangle) {
     double xl = A[0] + (static_cast<double>(C[0]) - A[0]) / dy * (static_cast<double>(B[1]) - A[1]);
     chain = B[0] < xl ? kEdgeLeft : kEdgeRight;
   }
-  int other = chain == kEdgeLeft ? kEdgeRight : kEdgeLeft;
-  edge *first, *second, *long_edge;
-  if (in_coordinate_range(A) && in_coordinate_range(B) && in_coordinate_range(C)) {
-    // Each corner converted once for the two edges it ends.
-    const edge_corner a = corner_of<in_range_conversions>(A);
-    const edge_corner b = corner_of<in_range_conversions>(B);
-    const edge_corner c = corner_of<in_range_conversions>(C);
-    const edge_walker* const walkers = chain == kEdgeLeft ? left_walkers : right_walkers;
-    const edge_walker* const other_walkers = chain == kEdgeLeft ? right_walkers : left_walkers;
-    first = edge_between(walkers, a, b, s);
-    second = edge_between(walkers, b, c, s);
-    long_edge = edge_between(other_walkers, a, c, s);
-  } else {
-    first = make_edge(chain, A, B, s);
-    second = make_edge(chain, B, C, s);
-    long_edge = make_edge(other, A, C, s);
-  }
+  // Each corner converted once for the two edges it ends; the frame loop
+  // takes only triangles whose corners are within the coordinate range.
+  const edge_corner a = corner_of<in_range_conversions>(A);
+  const edge_corner b = corner_of<in_range_conversions>(B);
+  const edge_corner c = corner_of<in_range_conversions>(C);
+  const edge_walker* const walkers = chain == kEdgeLeft ? left_walkers : right_walkers;
+  const edge_walker* const other_walkers = chain == kEdgeLeft ? right_walkers : left_walkers;
+  edge* const first = edge_between(walkers, a, b, s);
+  edge* const second = edge_between(walkers, b, c, s);
+  edge* const long_edge = edge_between(other_walkers, a, c, s);
   if (!first || !second || !long_edge) {
     if (first) free_edge(first);
     if (second) free_edge(second);
@@ -1198,11 +1217,13 @@ int band_lines(int height, int workers) {
 }
 
 long frames_in_bands = 0;
+void (*band_hook)(int first_line) = nullptr;
 
 }  // namespace
 
 void set_render_band_lines(int lines) { forced_band_lines = lines > 0 ? lines : 0; }
 long render_frames_in_bands() { return frames_in_bands; }
+void set_render_band_hook(void (*hook)(int first_line)) { band_hook = hook; }
 
 namespace {
 
@@ -1234,7 +1255,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
         skipped++;
         continue;
       }
-      init_triangle(tri, nullptr);
+      order_corners<in_range_conversions>(tri);
       long start = static_cast<long>(tri->corners[0].vertex[1]);
       if (start < 0 || start >= height) {
         std::printf(" %ld outside bounds\n", start);
@@ -1315,6 +1336,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
             sink.rows = rows;
             sink.row_bytes = row_bytes;
             int y0 = b * lines, y1 = y0 + lines < height ? y0 + lines : height;
+            if (band_hook) band_hook(y0);
             if (rows_in_memory) stage_background(y0, y1);
             band_status[static_cast<size_t>(b)] = render_band(plan, y0, y1, sink);
           },

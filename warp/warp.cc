@@ -11,34 +11,11 @@
 #include "geometry/flatten.h"
 #include "scene/camera.h"
 #include "scene/generic_object3d.h"
+#include "warp/keyframer_services.h"
 
 namespace orvane {
 
 namespace {
-
-// ---- keyframer seam ---------------------------------------------------------
-
-int answer_0() { return 0; }
-
-warp_mesh_state* own_identity_mesh() {
-  static warp_mesh_state mesh = [] {
-    warp_mesh_state m;
-    init_warp_mesh_state(&m);
-    return m;
-  }();
-  return &mesh;
-}
-
-constexpr warp_keyframer_services kStandIns = {
-    .inq_warp_mesh_on = answer_0,
-    .inq_moves_mode = answer_0,
-    .keyframer_get_warp_mesh_state = own_identity_mesh,
-};
-
-warp_keyframer_services& keyframer() {
-  static warp_keyframer_services k = kStandIns;
-  return k;
-}
 
 // ---- evaluation state and grid ----------------------------------------------
 
@@ -207,20 +184,6 @@ void init_warp_mesh_state(warp_mesh_state* mesh) {
   std::memcpy(mesh->points, points, sizeof points);
   for (float& h : mesh->handles) h = 1.0f;
 }
-
-warp_keyframer_services install_warp_keyframer_services(const warp_keyframer_services& s) {
-  warp_keyframer_services previous = keyframer();
-  warp_keyframer_services& k = keyframer();
-  k.inq_warp_mesh_on = s.inq_warp_mesh_on ? s.inq_warp_mesh_on : kStandIns.inq_warp_mesh_on;
-  k.inq_moves_mode = s.inq_moves_mode ? s.inq_moves_mode : kStandIns.inq_moves_mode;
-  k.keyframer_get_warp_mesh_state =
-      s.keyframer_get_warp_mesh_state ? s.keyframer_get_warp_mesh_state : kStandIns.keyframer_get_warp_mesh_state;
-  return previous;
-}
-
-int inq_warp_mesh_on() { return keyframer().inq_warp_mesh_on(); }
-int inq_moves_mode() { return keyframer().inq_moves_mode(); }
-warp_mesh_state* keyframer_get_warp_mesh_state() { return keyframer().keyframer_get_warp_mesh_state(); }
 
 const warp_mesh& current_warp_mesh() { return grid; }
 

@@ -36,24 +36,6 @@ struct mesh_agent_data {
   float drag_start[3];
 };
 
-// What the warp asks of the keyframer, which sits above it. The keyframer
-// installs its table at start-up; null slots keep the stand-ins.
-struct warp_keyframer_services {
-  // The warp toggle is on and the titler is not in TEXT mode. Stand-in: 0.
-  int (*inq_warp_mesh_on)();
-  // Stand-in: 0.
-  int (*inq_moves_mode)();
-  // The current mesh, edited in place by the handles. Stand-in: an identity
-  // mesh of its own.
-  warp_mesh_state* (*keyframer_get_warp_mesh_state)();
-};
-// Returns the previous table.
-warp_keyframer_services install_warp_keyframer_services(const warp_keyframer_services& services);
-
-int inq_warp_mesh_on();
-int inq_moves_mode();
-warp_mesh_state* keyframer_get_warp_mesh_state();
-
 // The grid of the last rebuild: point (i, j) at points[j * nx + i], i along
 // u. The array only grows and is never freed.
 struct warp_mesh {

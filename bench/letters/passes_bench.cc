@@ -6,7 +6,12 @@
 //   letter bitmaps;
 // - Cairo: the same faces, bands and offset shadows filled and stroked
 //   anti-aliased into an ARGB32 surface.
-// Prints both frame times and their ratio at the end.
+// - a frame's preprocessing as the render loop runs it (both passes of the
+//   letters, the mapping onto pixels, the end of the pass that puts every
+//   character back to the display tolerance), with the characters'
+//   flattenings and the letters' offset points kept, against made again.
+// Prints both frame times and their ratio at the end, and the
+// preprocessing's kept / made again.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -15,14 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "geometry/flatten.h"
 #include "geometry/mesher.h"
 #include "image/disk_machine.h"
 #include "image/image.h"
 #include "bench/letters/bench_title.h"
 #include "letters/font_object.h"
+#include "letters/kept_offsets.h"
 #include "tests/support/cairo_outline.h"
 #include "letters/letter.h"
 #include "letters/passes.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "scene/maps.h"
@@ -177,7 +185,38 @@ void BM_Cairo(benchmark::State& state) {
   cairo_surface_destroy(s);
 }
 
+double preproc_ms[2] = {0, 0};  // made again, kept
+
+void BM_Preprocessing(benchmark::State& state) {
+  bench_title& t = title();
+  const bool kept = state.range(0) != 0;
+  set_kept_flattenings_on(kept);
+  set_kept_offsets_on(kept);
+  double total = 0;
+  int triangles = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (text_block* b : t.blocks) send_message(&b->base.base.header, kMsgRender, nullptr, t.cam);
+    const extent view = {0, 0, 0, kW, kH, 0};
+    const pixel_rect size = {0, 0, kW, kH};
+    resize_render_preproc(&view, &size, 0, 0);
+    int count = 0;
+    r_object* objects = r_get_object_bag(&count);
+    triangles = 0;
+    for (int i = 0; i < count; ++i) triangles += objects[i].triangle_count;
+    for (letter* l : t.letters) letter_to_display_tolerance(l, t.attribute);
+    terminate_render_preproc();
+    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  set_kept_flattenings_on(true);
+  set_kept_offsets_on(true);
+  state.counters["triangles"] = triangles;
+  preproc_ms[kept ? 1 : 0] = total / state.iterations();
+  state.SetLabel(kept ? "flattenings and offsets kept" : "flattenings and offsets made again");
+}
+
 BENCHMARK(BM_OurFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Preprocessing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurFrameFromBitmaps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cairo)->Unit(benchmark::kMillisecond);
 
@@ -192,5 +231,8 @@ int main(int argc, char** argv) {
   if (ours_ms > 0 && cairo_ms > 0)
     std::printf("frame: ours %.3f ms, Cairo %.3f ms, ours / Cairo %.2f; from bitmaps %.3f ms (%.2f of Cairo)\n",
                 ours_ms, cairo_ms, ours_ms / cairo_ms, bitmaps_ms, bitmaps_ms / cairo_ms);
+  if (preproc_ms[0] > 0 && preproc_ms[1] > 0)
+    std::printf("preprocessing: made again %.3f ms, kept %.3f ms, kept / made again %.2f\n", preproc_ms[0],
+                preproc_ms[1], preproc_ms[1] / preproc_ms[0]);
   return 0;
 }

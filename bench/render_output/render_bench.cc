@@ -17,7 +17,10 @@
 //   meshes made again in every pass (as before they were kept) against kept
 //   meshes (what every other run uses).
 // Prints each run's frames a second, its ratio to real time (30 frames a
-// second), each stage's share of the render's wall time, and ours / anchor.
+// second), each stage's share of the render's wall time, and ours / anchor;
+// and each run's timeline: what the render thread did alone, stage by stage,
+// against its time in the pool's runs, and how well the runs used the
+// workers (the serial share bounds what more workers can give).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <spawn.h>
@@ -304,6 +307,9 @@ struct result {
   double seconds = 0, cpu_seconds = 0;
   int frames = 0;
   render_stage_times times = {};
+  render_stage_times in_runs = {};  // of the stages, the render thread's time in the pool's runs
+  work_pool_record pool;
+  int workers = 1;
   double fps() const { return made ? frames / seconds : 0; }
   double cpu_fps() const { return made && cpu_seconds > 0 ? frames / cpu_seconds : 0; }
 };
@@ -322,12 +328,15 @@ bool time_renders(benchmark::State& state, result& r) {
   r = {};
   const long banded = render_frames_in_bands();
   const int64_t misses = get_kept_mesh_stats().misses;
+  r.workers = work_pool_workers();
   for (auto _ : state) {
-    set_render_stage_times(&r.times);
+    set_work_pool_record(&r.pool);
+    set_render_stage_times(&r.times, &r.in_runs, &r.pool);
     const double cpu0 = process_cpu_seconds();
     const double seconds = render_once();
     r.cpu_seconds += process_cpu_seconds() - cpu0;
     set_render_stage_times(nullptr);
+    set_work_pool_record(nullptr);
     if (seconds < 0) {
       state.SkipWithError("a timed render stopped early");
       return false;
@@ -744,6 +753,42 @@ void print_summary() {
                 share(s.warp, r.seconds), share(s.preprocessing, r.seconds),
                 share(s.shadows_and_scanline - s.blur, r.seconds), share(s.blur, r.seconds),
                 share(s.finishing, r.seconds), share(s.writing, r.seconds), share(other, r.seconds));
+  }
+  // The render thread's timeline: what it did alone (serial) and how long
+  // it spent in the pool's runs, where the work is shared out; of the runs,
+  // how much of the workers' time went into pieces, the wake-up before the
+  // first worker began and the tail after the last piece was taken.
+  std::printf("\ntimeline, ms a frame: the render thread alone by stage, then in the pool's runs (scan, blur, other),"
+              "\nthe runs' use of the workers (pieces' time / (workers x run time)), runs a frame, wake-up and tail"
+              "\nper run, the writing job beside the render and the render thread's wait for it\n");
+  std::printf("%-11s %-3s %-19s %6s %6s | %6s %6s %6s %6s %6s %6s | %6s %6s %6s %6s | %5s %5s %6s %6s | %6s %6s\n",
+              "size", "wk", "run", "wall", "cpu", "alone", "prep", "scan", "blur", "write", "rest", "runs", "scan",
+              "blur", "other", "use", "n", "wake", "tail", "job", "wait");
+  for (size_t i = 0; i < kCases.size(); ++i) {
+    const result& r = results[i];
+    const render_case& c = kCases[i];
+    if (!r.made || r.frames == 0) continue;
+    const render_stage_times& s = r.times;
+    const render_stage_times& in = r.in_runs;
+    const work_pool_record& p = r.pool;
+    const double f = 1000.0 / r.frames;
+    const double alone = r.seconds - p.run_seconds;
+    const double prep = s.preprocessing - in.preprocessing;
+    const double scan = (s.shadows_and_scanline - s.blur) - (in.shadows_and_scanline - in.blur);
+    const double blur = s.blur - in.blur;
+    const double write = s.writing - in.writing;
+    const double rest = alone - prep - scan - blur - write;
+    const double run_scan = in.shadows_and_scanline - in.blur;
+    const double use = p.run_seconds > 0 ? p.piece_seconds / (r.workers * p.run_seconds) : 0;
+    const double per_run = p.runs > 0 ? 1000.0 / p.runs : 0;
+    char size[32];
+    std::snprintf(size, sizeof size, "%dx%d", kSizes[c.size].width, kSizes[c.size].height);
+    std::printf("%-11s %-3d %-19s %6.2f %6.2f | %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f | %6.2f %6.2f %6.2f %6.2f | "
+                "%5.2f %5.1f %6.3f %6.3f | %6.2f %6.2f\n",
+                size, r.workers, c.name, r.seconds * f, r.cpu_seconds * f, alone * f, prep * f, scan * f, blur * f,
+                write * f, rest * f, p.run_seconds * f, run_scan * f, in.blur * f,
+                (p.run_seconds - run_scan - in.blur) * f, use, double(p.runs) / r.frames, p.wake_seconds * per_run,
+                p.tail_seconds * per_run, p.job_seconds * f, p.job_wait_seconds * f);
   }
   // A figure this run did not measure (a filtered run, a skipped anchor)
   // reads "not run", never as 0 frames a second.

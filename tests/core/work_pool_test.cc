@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -118,6 +121,67 @@ TEST_P(WorkPool, ARunInsideAPieceAndAJobBesideARunBothEnd) {
   }
   EXPECT_EQ(job_runs.load(), 2);
   EXPECT_EQ(work_pool_busy(), 0);
+}
+
+// Workers are woken a few at a time, each waking more, and only as many as
+// a run has pieces for: every worker a run's pieces need joins it.
+TEST_P(WorkPool, EveryWorkerARunsPiecesNeedIsWoken) {
+  const int workers = GetParam();
+  for (int count : {workers * 2, 2}) {
+    std::mutex m;
+    std::set<std::thread::id> threads;
+    const int want = std::min(workers, count);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    work_pool_run(count, [&](int) {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        threads.insert(std::this_thread::get_id());
+      }
+      // Each piece waits for the others' threads to arrive, so that none
+      // takes every piece before the last worker is woken.
+      for (;;) {
+        {
+          std::lock_guard<std::mutex> lock(m);
+          if (static_cast<int>(threads.size()) >= want) break;
+        }
+        if (std::chrono::steady_clock::now() > until) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+    });
+    EXPECT_EQ(static_cast<int>(threads.size()), want) << count << " pieces";
+  }
+}
+
+// The record the benchmark reads its timeline from: runs with threads and
+// their pieces, the pieces' time on every thread, and jobs; nothing once it
+// is taken away, nothing on one worker (no threads).
+TEST_P(WorkPool, TheRecordCountsRunsPiecesAndJobs) {
+  const int workers = GetParam();
+  work_pool_record record;
+  set_work_pool_record(&record);
+  work_pool_run(8, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+  work_ticket job = work_pool_start([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+  work_pool_finish(job);
+  set_work_pool_record(nullptr);
+  work_pool_run(8, [](int) {});
+  if (workers == 1) {
+    EXPECT_EQ(record.runs, 0);
+    EXPECT_EQ(record.jobs, 0);
+    EXPECT_EQ(record.piece_seconds, 0);
+    return;
+  }
+  EXPECT_EQ(record.runs, 1);
+  EXPECT_EQ(record.pieces, 8);
+  EXPECT_GE(record.piece_seconds, 0.008);
+  EXPECT_LE(record.caller_piece_seconds, record.piece_seconds);
+  EXPECT_GT(record.caller_piece_seconds, 0) << "the caller runs pieces too";
+  // The run lasted at least its share of the pieces on each thread, and its
+  // tail and wake-up lie within it.
+  EXPECT_GE(record.run_seconds * workers, record.piece_seconds * 0.99);
+  EXPECT_LE(record.tail_seconds, record.run_seconds);
+  EXPECT_LE(record.wake_seconds, record.run_seconds);
+  EXPECT_EQ(record.jobs, 1);
+  EXPECT_GE(record.job_seconds, 0.002);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, WorkPool, ::testing::Values(1, 2, 4, 16));

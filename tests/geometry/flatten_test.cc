@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -310,6 +312,104 @@ TEST(Adapt, RepairedWarpedOutlineKeepsConsistentTriangles) {
   }
   set_font_warp_function(nullptr);
   free_character_arrays(&c);
+}
+
+// A character as the flattening leaves it, bit for bit.
+struct flattened_state {
+  std::vector<vector> vertices;
+  std::vector<int16_t> loops, tmesh, indices;
+  bool has_tmesh = false, has_triangles = false, borrowed = false;
+  float triangle_tolerance = 0;
+  int16_t flag = 0;
+  tmesh_draw_function draw_fn = nullptr;
+  float box[6] = {};
+  int result = 0;
+  bool operator==(const flattened_state& o) const {
+    return vertices.size() == o.vertices.size() &&
+           std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(vector)) == 0 &&
+           loops == o.loops && tmesh == o.tmesh && indices == o.indices && has_tmesh == o.has_tmesh &&
+           has_triangles == o.has_triangles && borrowed == o.borrowed &&
+           std::memcmp(&triangle_tolerance, &o.triangle_tolerance, sizeof(float)) == 0 && flag == o.flag &&
+           draw_fn == o.draw_fn && std::memcmp(box, o.box, sizeof box) == 0 && result == o.result;
+  }
+};
+
+flattened_state state_of(const character& c, int result) {
+  flattened_state s;
+  if (c.vertices) s.vertices.assign(c.vertices, c.vertices + c.vertex_count);
+  if (c.loops) s.loops.assign(c.loops, c.loops + c.loop_length);
+  s.has_tmesh = c.tmesh != nullptr;
+  if (c.tmesh) s.tmesh.assign(c.tmesh, c.tmesh + c.tmesh_length);
+  s.has_triangles = c.triangles != nullptr;
+  if (c.triangles) {
+    s.triangle_tolerance = c.triangles->tolerance;
+    s.indices.assign(c.triangles->indices, c.triangles->indices + 3 * c.triangles->triangle_count);
+    s.borrowed = c.triangles->vertices == c.vertices;
+  }
+  s.flag = c.self_intersecting;
+  s.draw_fn = c.draw_fn;
+  const float box[6] = {c.extent.min_x, c.extent.min_y, c.extent.min_z, c.extent.max_x, c.extent.max_y, c.extent.max_z};
+  std::memcpy(s.box, box, sizeof box);
+  s.result = result;
+  return s;
+}
+
+// Render passes and their ends over a font's characters: the forms put back
+// from what was kept are the ones flattening, repairing and triangulating
+// again make, through refinements, coarser asks and the display form, and
+// a second round makes none anew. Bounded per character; freed with the font.
+TEST(KeptFlattenings, PutBackWhatFlatteningAgainMakes) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
+  const std::string path = std::string(ORVANE_TEST_FONT_DIR) + "/NimbusRoman-Regular";
+  struct step {
+    bool render;
+    float tolerance;
+  };
+  // A finer ask refines, a coarser one leaves the finer form.
+  const step steps[] = {{true, 2.0f}, {true, 0.5f}, {true, 3.0f}, {false, 10.0f},
+                        {true, 2.0f}, {false, 10.0f}, {true, 0.7f}, {false, 10.0f}};
+  const char codes[] = {'g', 'Q', '&', 'a', '8', 'O', 'B'};
+  auto run = [&](qel_font* f) {
+    std::vector<flattened_state> out;
+    for (int round = 0; round < 2; ++round)
+      for (const step& k : steps)
+        for (char code : codes) {
+          const int r = k.render ? adapt_character(f, code, k.tolerance) : unadapt_character(f, code, k.tolerance);
+          out.push_back(state_of(f->chars[code - f->first_code], r));
+        }
+    return out;
+  };
+  set_kept_flattenings_on(false);
+  qel_font* plain_font = load_vorn_font(path.c_str(), nullptr);
+  ASSERT_NE(plain_font, nullptr);
+  const std::vector<flattened_state> plain = run(plain_font);
+  EXPECT_EQ(get_kept_flattening_stats().forms, 0);
+  destroy_qel_font(plain_font);
+
+  set_kept_flattenings_on(true);
+  qel_font* kept_font = load_vorn_font(path.c_str(), nullptr);
+  ASSERT_NE(kept_font, nullptr);
+  const kept_flattening_stats start = get_kept_flattening_stats();
+  const std::vector<flattened_state> kept = run(kept_font);
+  const kept_flattening_stats end = get_kept_flattening_stats();
+  ASSERT_EQ(kept.size(), plain.size());
+  for (size_t i = 0; i < kept.size(); ++i)
+    EXPECT_TRUE(kept[i] == plain[i]) << "step " << i / std::size(codes) << ", character "
+                                     << codes[i % std::size(codes)];
+  // Three render forms and the display form a character: all found again.
+  EXPECT_EQ(end.misses - start.misses, 4 * int64_t(std::size(codes)));
+  EXPECT_GT(end.hits, start.hits);
+  EXPECT_EQ(end.forms, 4 * int(std::size(codes)));
+
+  // A fifth tolerance puts out the least recently used form.
+  for (float t : {1.5f, 1.25f, 1.1f}) {
+    unadapt_character(kept_font, 'g', display_tolerance);
+    adapt_character(kept_font, 'g', t);
+  }
+  EXPECT_EQ(get_kept_flattening_stats().forms, 4 * int(std::size(codes)));
+  destroy_qel_font(kept_font);
+  EXPECT_EQ(get_kept_flattening_stats().forms, 0);
+  EXPECT_EQ(get_kept_flattening_stats().bytes, 0);
 }
 
 TEST(Bezier, CountAndTangent) {

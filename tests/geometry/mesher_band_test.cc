@@ -617,10 +617,11 @@ TEST(BevelWalk, SameTrianglesAsTheWalkThroughEveryNode) {
     }
 }
 
-// The tolerance the mesh before left enters a key only where the mesh reads
-// it: a face that clips. A face inside the view and a band (which sets its
-// own) are found again under another tolerance, add what meshing anew adds
-// and leave the tolerance a real mesh would leave.
+// The tolerance and width sign the mesh before left enter a key only where
+// the mesh reads them: the tolerance for a face that clips. A face inside
+// the view and a band (which sets both its own) are found again under
+// another tolerance and sign, add what meshing anew adds and leave the
+// state a real mesh would leave.
 TEST(KeptMeshes, OnlyAMeshThatReadsTheLeftToleranceIsKeyedOnIt) {
   if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
   character* c = glyph("NimbusRoman-Regular", "/g");
@@ -637,11 +638,13 @@ TEST(KeptMeshes, OnlyAMeshThatReadsTheLeftToleranceIsKeyedOnIt) {
     std::vector<float> floats;
     std::vector<int32_t> corners;
     float tolerance;
+    int width_positive;
     bool operator==(const made&) const = default;
   };
-  auto mesh = [&](bool kept, bool band, const extent& view, float left) {
+  auto mesh = [&](bool kept, bool band, const extent& view, float left, int left_sign) {
     rewind_pools_to_start();
     mesher_tolerance = left;
+    outline_width_positive = left_sign;
     open_shaded_object();
     r_object* o = r_get_curr_object();
     if (!band && kept) kept_clipped_triangle_mesh(&owner, kept_fill_face, c->triangles, m, &view);
@@ -660,6 +663,7 @@ TEST(KeptMeshes, OnlyAMeshThatReadsTheLeftToleranceIsKeyedOnIt) {
     for (int t = 0; t < o->triangle_count; ++t)
       for (const r_corner& k : o->triangles[t].corners) out.corners.push_back(k.offset);
     out.tolerance = mesher_tolerance;
+    out.width_positive = outline_width_positive;
     r_destroy_object_bag();
     return out;
   };
@@ -678,14 +682,15 @@ TEST(KeptMeshes, OnlyAMeshThatReadsTheLeftToleranceIsKeyedOnIt) {
   for (const tolerance_case& k : cases) {
     SCOPED_TRACE(k.name);
     forget_all_kept_meshes();
-    mesh(true, k.band, *k.view, 5e-6f);
+    mesh(true, k.band, *k.view, 5e-6f, 0);
     const kept_mesh_stats first = get_kept_mesh_stats();
-    const made again = mesh(true, k.band, *k.view, 0.02f);
+    const made again = mesh(true, k.band, *k.view, 0.02f, 1);
     EXPECT_EQ(get_kept_mesh_stats().misses, first.misses + (k.keyed ? 1 : 0));
-    EXPECT_TRUE(again == mesh(false, k.band, *k.view, 0.02f));
+    EXPECT_TRUE(again == mesh(false, k.band, *k.view, 0.02f, 1));
     EXPECT_FALSE(again.corners.empty());
   }
   set_bevelling(0);
+  outline_width_positive = 0;
 }
 
 TEST(KeptMeshes, AddAgainExactlyWhatTheMeshAdds) {
@@ -703,6 +708,7 @@ TEST(KeptMeshes, AddAgainExactlyWhatTheMeshAdds) {
     std::vector<float> floats;
     std::vector<int32_t> corners;
     float tolerance;
+    int width_positive;
     bool operator==(const made&) const = default;
   };
   // One object: the face, then the band, each from its own first vertex.
@@ -729,6 +735,7 @@ TEST(KeptMeshes, AddAgainExactlyWhatTheMeshAdds) {
     for (int t = 0; t < o->triangle_count; ++t)
       for (const r_corner& k : o->triangles[t].corners) out.corners.push_back(k.offset);
     out.tolerance = mesher_tolerance;
+    out.width_positive = outline_width_positive;
     r_destroy_object_bag();
     return out;
   };

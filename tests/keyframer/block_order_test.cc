@@ -74,7 +74,7 @@ TEST_F(BlockOrder, WithNothingSelectedBothButtonsSaySoAndChangeNothing) {
 }
 
 TEST_F(BlockOrder, WithColourUpdateOffAStyleAnimationKeepsTheDisplayListWhilePositionsMove) {
-  keyframer_services mine = {};
+  keyframer_services mine = current_keyframer_services();
   mine.inq_keyframer_color_update = keyframing::inq_keyframer_color_update;
   const keyframer_services previous = install_keyframer_services(mine);
   text_block* b = block("AB", {0, 0, 0});
@@ -112,7 +112,7 @@ TEST_F(BlockOrder, WithColourUpdateOffAStyleAnimationKeepsTheDisplayListWhilePos
 TEST_F(BlockOrder, TheStyleAnimationWindowIsBuiltOnceAndOnlyWithAStyleMenu) {
   button_pop_style_animation_menu();
   EXPECT_EQ(p().style_animation, nullptr);
-  set_keyframer_style_menu(window);
+  keyframing::set_keyframer_style_menu(window);
   button_pop_style_animation_menu();
   iris_window_demon* built = p().style_animation;
   ASSERT_NE(built, nullptr);

@@ -89,7 +89,7 @@ TEST_F(ControlWindows, TheEditWindowBorrowsThePartTogglesOnceAndGivesThemBack) {
       send_message(made[1], kMsgSetValue, nullptr, &on);
       EXPECT_EQ(keyframing::inq_keyframer_set_outline_part(), 1);
     }
-    push_keyframe_edit_menu();
+    keyframing::push_keyframe_edit_menu();
     EXPECT_FALSE(isPoppedWidget(panel().edit_menu));
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(parts[i]->parent, homes[i]);
@@ -109,14 +109,14 @@ TEST_F(ControlWindows, ScreensOfTheNumericMotionAndEditWindowsAndThePartsBackHom
   keyframing::update_object_keyframe_data(&b->base.base.header, 1);
   button_pop_numeric_control_menu();
   expect_keyframer_screen("numeric_control_block.png");
-  push_numeric_control_menu();
+  keyframing::push_numeric_control_menu();
   button_pop_motion_control_menu();
   expect_keyframer_screen("motion_control_block.png");
-  push_motion_control_menu();
+  keyframing::push_motion_control_menu();
   keyframing::set_keyframer_set_dropshadow_part(0);
   button_pop_keyframe_edit_menu();
   expect_keyframer_screen("keyframe_edit_parts.png");
-  push_keyframe_edit_menu();
+  keyframing::push_keyframe_edit_menu();
   // The text panel shows the style menu with its toggles back.
   int16_t on = 255;
   send_message(t->text_toggle, kMsgSetValue, nullptr, &on);

@@ -18,11 +18,11 @@
 #include "keyframer/keyframe_ops.h"
 #include "keyframer/keyframer_fixture.h"
 #include "keyframer/panel.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "text/style_keyframe.h"
 #include "text_style/text_attribute.h"
 #include "titler/editor/titler.h"
-#include "titler/editor/titler_services.h"
 #include "titler/tools/background.h"
 #include "titler/tools/light_keys.h"
 #include "widgets/api/widget_api.h"
@@ -59,7 +59,7 @@ class KeyframeEditTest : public KeyframerTest {
       return shown->dialog_answer;
     };
     keyframing::install_keyframer_widgets(w);
-    keyframer_services k = {};
+    keyframer_services k = current_keyframer_services();
     k.anim_get_curr_time = keyframing::anim_get_curr_time;
     k.keyframer_forget_object = keyframing::keyframer_forget_object;
     previous_services_ = install_keyframer_services(k);

@@ -77,8 +77,8 @@ class KeyframerTest : public BlockAgentTest {
       return &fake_note();
     };
     previous_toolkit_ = install_widget_services(toolkit);
-    // The style part switches answered by the keyframer, as add_keyframer
-    // installs them: both ways of reaching them then agree.
+    // The style part switches and the warp answered by the keyframer, as
+    // install_keyframer installs them: both ways of reaching them then agree.
     keyframer_services parts = {};
     parts.inq_keyframer_set_fill_part = keyframing::inq_keyframer_set_fill_part;
     parts.inq_keyframer_set_outline_part = keyframing::inq_keyframer_set_outline_part;
@@ -86,18 +86,15 @@ class KeyframerTest : public BlockAgentTest {
     parts.set_keyframer_set_fill_part = keyframing::set_keyframer_set_fill_part;
     parts.set_keyframer_set_outline_part = keyframing::set_keyframer_set_outline_part;
     parts.set_keyframer_set_dropshadow_part = keyframing::set_keyframer_set_dropshadow_part;
+    parts.inq_warp_mesh_on = keyframing::inq_warp_mesh_on;
+    parts.keyframer_get_warp_mesh_state = keyframing::keyframer_get_warp_mesh_state;
     previous_keyframer_ = install_keyframer_services(parts);
-    warp_keyframer_services warp = {};
-    warp.inq_warp_mesh_on = keyframing::inq_warp_mesh_on;
-    warp.keyframer_get_warp_mesh_state = keyframing::keyframer_get_warp_mesh_state;
-    previous_warp_ = install_warp_keyframer_services(warp);
     keyframing::set_warp_mesh_on(0);
     init_warp_mesh_state(keyframing::keyframer_get_warp_mesh_state());
   }
   void TearDown() override {
     keyframing::set_warp_keyframe_list(nullptr);
     keyframing::set_warp_mesh_on(0);
-    install_warp_keyframer_services(previous_warp_);
     install_keyframer_services(previous_keyframer_);
     keyframing::install_keyframer_widgets(previous_widgets_);
     install_widget_services(previous_toolkit_);
@@ -159,7 +156,6 @@ class KeyframerTest : public BlockAgentTest {
   shown_widgets shown_;
   keyframing::keyframer_widgets previous_widgets_ = {};
   widget_services previous_toolkit_ = {};
-  warp_keyframer_services previous_warp_ = {};
   keyframer_services previous_keyframer_ = {};
 };
 

@@ -182,7 +182,7 @@ TEST_F(MotionControl, ThePullDownOffersTheTwelveModesButShowsACarriedLookAt) {
     EXPECT_EQ(state().orientation_mode, c.after);
     EXPECT_STREQ(sw->label, orientation_mode_labels[c.after]);
     EXPECT_FALSE(enabled(sw));
-    EXPECT_EQ(get_curr_keyframe_object(), as_object(b));
+    EXPECT_EQ(keyframing::get_curr_keyframe_object(), as_object(b));
   }
 }
 

@@ -48,7 +48,7 @@ class MotionPaths : public KeyframerTest {
     KeyframerTest::SetUp();
     saved_panel_ = panel();
     panel() = {};
-    keyframer_services k = {};
+    keyframer_services k = current_keyframer_services();
     k.keyframer_get_look_at = keyframing::keyframer_get_look_at;
     k.update_keyframer_tangent_agents = [](demon* origin) { update_keyframer_tangent_agents(origin, 0, 1); };
     k.destroy_keyframer_tangent_agents_time = destroy_keyframer_tangent_agents_time;
@@ -91,8 +91,9 @@ class MotionPaths : public KeyframerTest {
       set_smpte_display_smpte();
     else
       set_smpte_display_cells();
-    KeyframerTest::TearDown();
+    // Before the fixture puts back the record it found.
     install_keyframer_services(saved_services_);
+    KeyframerTest::TearDown();
   }
 
   // A block whose path runs through the offsets (from where the block was
@@ -623,7 +624,7 @@ TEST(MotionPathScreens, ABlocksPathWithItsHandlesAltHeldAndNot) {
     keyframer_new_keyframe();
   }
   keyframer_motion_path_on();
-  update_object_keyframe_data(&b->base.base.header, 0);
+  keyframing::update_object_keyframe_data(&b->base.base.header, 0);
   keyframer_update_time(15);
 
   char dir_name[] = "/tmp/orvane-paths-XXXXXX";

@@ -63,7 +63,7 @@ class Panel : public testing::Test {
   }
   static void key_at(int cell) {
     show_key_time_kept(cell);
-    keyframer_new_keyframe();
+    keyframing::keyframer_new_keyframe();
   }
   // As a title file sets them: the roll's duration, up, both ends off
   // screen.
@@ -491,7 +491,7 @@ TEST_F(Panel, ScreensOfTheModesTheEditWindowAndAPreviewFrame) {
   select_keyframe_mode();
   button_pop_keyframe_edit_menu();
   expect_keyframer_screen("keyframe_edit.png");
-  push_keyframe_edit_menu();
+  keyframing::push_keyframe_edit_menu();
   // The roll at its middle cell, drawn as a preview frame.
   select_roll_mode();
   ASSERT_EQ(play_roll_crawl(255, 30), 1);

@@ -8,6 +8,7 @@
 #include "image/disk_machine.h"
 #include "image/image.h"
 #include "letters/passes.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "letters/title_fixture.h"
 #include "scene/render_bag.h"
@@ -51,7 +52,7 @@ class BitmapTest : public testing::Test {
   void SetUp() override {
     camera_moving = lights_animated = 0;
     calls.clear();
-    keyframer_services k = {};
+    keyframer_services k = current_keyframer_services();
     k.keyframer_camera_moving = moving_answer;
     saved_keyframer_ = install_keyframer_services(k);
     render_services r = {};

@@ -37,17 +37,14 @@ class ColoursTest : public testing::Test {
     warp_on = 0;
     keyframer_services k = {};
     k.get_keyframer_camera = keyframer_camera_answer;
+    k.inq_warp_mesh_on = warp_answer;
     saved_ = install_keyframer_services(k);
-    warp_keyframer_services w = {};
-    w.inq_warp_mesh_on = warp_answer;
-    saved_warp_ = install_warp_keyframer_services(w);
   }
   void TearDown() override {
     for (title& t : titles_) t.destroy();
     for (font* f : fonts_) send_message(&f->base.header, kMsgDestroy);
     send_message(&cam_->base.header, kMsgDestroy);
     install_keyframer_services(saved_);
-    install_warp_keyframer_services(saved_warp_);
   }
   title& typed(const char* text, const surface& look, const std::vector<vector>& loop, vector at = {100, 100, 0}) {
     fonts_.push_back(make_font_object(13, 126, 1000, {loop}));
@@ -64,7 +61,6 @@ class ColoursTest : public testing::Test {
   }
   camera* cam_ = nullptr;
   keyframer_services saved_;
-  warp_keyframer_services saved_warp_;
   std::deque<title> titles_;
   std::vector<font*> fonts_;
 };

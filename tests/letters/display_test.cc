@@ -22,6 +22,7 @@
 #include "letters/display.h"
 #include "letters/edit_window_fixture.h"
 #include "letters/passes.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "support/golden_files.h"
 #include "text/style_keyframe.h"
@@ -197,13 +198,13 @@ TEST_F(LetterDisplayTest, HighlightSketchAndStyleKeysMatchTheirGoldens) {
   expect_golden("sketch", draw(sketched, ortho_));
   // Through a warp mesh whose top edge bows up: points and edge midpoints
   // bent, those outside the camera window left out.
-  warp_keyframer_services warp = {};
+  keyframer_services warp = current_keyframer_services();
   warp.inq_warp_mesh_on = warp_on;
   warp.keyframer_get_warp_mesh_state = bowed_mesh;
-  const warp_keyframer_services saved = install_warp_keyframer_services(warp);
+  const keyframer_services saved = install_keyframer_services(warp);
   compute_warp_mesh(ortho_);
   expect_golden("sketch_warped", draw(sketched, ortho_));
-  install_warp_keyframer_services(saved);
+  install_keyframer_services(saved);
   fast_letters_off();
   sketched.destroy();
 

@@ -11,6 +11,7 @@
 #include "image/synthetic_channels.h"
 #include "letters/outline.h"
 #include "letters/passes.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "letters/title_fixture.h"
 #include "scene/attributes.h"
@@ -55,9 +56,9 @@ class PassesTest : public testing::Test {
     warp_on = matte_on = making_bitmaps = 0;
     escape_after = -1;
     escape_polls = 0;
-    warp_keyframer_services w = {};
+    keyframer_services w = current_keyframer_services();
     w.inq_warp_mesh_on = warp_answer;
-    saved_warp_ = install_warp_keyframer_services(w);
+    saved_keyframer_ = install_keyframer_services(w);
     render_services r = {};
     r.inq_matte_alpha_target = matte_answer;
     r.inq_make_bitmaps = making_answer;
@@ -74,7 +75,7 @@ class PassesTest : public testing::Test {
     for (title& t : titles_) t.destroy();
     send_message(&cam_->base.header, kMsgDestroy);
     destroyImageObject(image_);
-    install_warp_keyframer_services(saved_warp_);
+    install_keyframer_services(saved_keyframer_);
     install_render_services(saved_render_);
     text_block_set_assign_vector(0);
   }
@@ -97,7 +98,7 @@ class PassesTest : public testing::Test {
     s.fill.color.mode = kSurfaceOff;
     return s;
   }
-  warp_keyframer_services saved_warp_;
+  keyframer_services saved_keyframer_;
   render_services saved_render_;
   camera* cam_ = nullptr;
   ImageObject* image_ = nullptr;

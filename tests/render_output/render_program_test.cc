@@ -11,10 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
+#include "geometry/flatten.h"
 #include "geometry/kept_mesh.h"
 #include "core/work_pool.h"
 #include "keyframer/keyframer.h"
@@ -381,8 +385,9 @@ TEST_F(RenderProgram, AFrameRenderedAloneEqualsItsFrameInTheSequenceAndRunsRepea
 
 // A render after another of the same title finds every mesh the first
 // kept, from the first letter on: nothing a mesh leaves behind for the next
-// one enters a key of a mesh that does not read it. (Two passes, since a
-// slot keeps its two latest meshes and the title's letters move.)
+// one enters a key of a mesh that does not read it. The title's letters
+// move, so every pass meshes anew the first time: two frames, with fields
+// four passes, are as many as a slot keeps.
 TEST_F(RenderProgram, ASecondRenderMakesNoMeshAgain) {
   set_work_pool_workers(1);
   for (bool fields : {false, true}) {
@@ -390,17 +395,21 @@ TEST_F(RenderProgram, ASecondRenderMakesNoMeshAgain) {
     forget_all_kept_meshes();
     const std::string out = out_ + (fields ? "/fields" : "/frames");
     ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
-    range(0, fields ? 0 : 1, 1);
+    range(0, 1, 1);
     disk_target(kSgi, kWidth, kHeight, out);
     patchbay.target.field_rendering = fields ? 255 : 0;
     render();
     const kept_mesh_stats first = get_kept_mesh_stats();
+    const kept_flattening_stats first_flat = get_kept_flattening_stats();
     ASSERT_GT(first.entries, 0);
     render();
     EXPECT_EQ(last_label(), "Done");
     const kept_mesh_stats second = get_kept_mesh_stats();
     EXPECT_EQ(second.misses, first.misses);
     EXPECT_GT(second.hits, first.hits);
+    // Nor is any character flattened again, in a pass or at its end.
+    EXPECT_EQ(get_kept_flattening_stats().misses, first_flat.misses);
+    EXPECT_GT(get_kept_flattening_stats().hits, first_flat.hits);
   }
   set_work_pool_workers(0);
 }
@@ -438,33 +447,50 @@ TEST_F(RenderProgram, EscapeAfterAFrameAbortsWithTheFramesSoFar) {
   set_work_pool_workers(0);
 }
 
-// Escape read while the third frame's bands are on 16 workers (a frame long
-// enough for the renderer to ask): that frame stops where it is, the frames
-// before it stay whole, no later one is rendered, and no worker runs on.
+// Escape read while the third frame's bands are on 16 workers: that frame
+// stops where it is, the frames before it stay whole, no later one is
+// rendered, and no worker runs on. The first band a worker takes in the third
+// frame waits until the Escape is read, so the frame is still on the workers
+// when it is, however fast the machine renders: the calling thread asks after
+// each band of its own and every few milliseconds while it waits for theirs.
 TEST_F(RenderProgram, EscapeDuringAFrameOnManyWorkersStopsThatFrame) {
   constexpr int kBigWidth = 720, kBigHeight = 486;
   range(0, 9, 1);
   disk_target(kSgi, kBigWidth, kBigHeight);
-  static int frames_done, asked_after_escape;
+  static std::thread::id caller;
+  static std::atomic<int> frames_done;
+  static std::atomic<bool> worker_band, read;
   static bool sent;
+  static int asked_after_escape;
+  caller = std::this_thread::get_id();
   frames_done = asked_after_escape = 0;
-  sent = false;
+  worker_band = read = sent = false;
   set_render_frame_hook([](int frame) { frames_done = frame + 1; });
+  set_render_band_hook([](int) {
+    if (frames_done != 2 || std::this_thread::get_id() == caller || worker_band.exchange(true)) return;
+    // Bounded, so that an Escape never read fails the test rather than hangs it.
+    for (int waited = 0; waited < 30000 && !read; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
   set_render_escape_function([] {
-    if (frames_done == 2 && !sent) {
+    if (worker_band && !sent) {
       sent = true;
       gfx::qdevice(gfx::ESCKEY);
       gfx::inject_key(gfx::ESCKEY, true);
     }
     const int escaped = rendering::user_cancel_action();
-    if (sent) ++asked_after_escape;
+    if (sent) {
+      ++asked_after_escape;
+      if (escaped) read = true;
+    }
     return escaped;
   });
   set_work_pool_workers(16);
   const long banded = render_frames_in_bands();
   render();
   set_render_escape_function(rendering::user_cancel_action);
-  EXPECT_TRUE(sent) << "the renderer never asked during the third frame";
+  set_render_band_hook(nullptr);
+  EXPECT_TRUE(sent) << "the renderer never asked while a worker held a band of the third frame";
+  EXPECT_TRUE(read) << "the Escape was not read while a worker held its band";
   EXPECT_GT(asked_after_escape, 0);
   EXPECT_EQ(last_label(), "Aborted");
   auto shown_label = [](const char* text) {

@@ -5,7 +5,7 @@
 
 #include "image/image.h"
 #include "render_output/render_setup.h"
-#include "warp/warp.h"
+#include "warp/keyframer_services.h"
 #include "titler/tools/background.h"
 
 namespace orvane::rendering {
@@ -15,16 +15,19 @@ int warp_on() { return 1; }
 
 class RenderSetup : public testing::Test {
  protected:
-  void SetUp() override { render_setup_forget(); }
+  void SetUp() override {
+    render_setup_forget();
+    previous_keyframer_ = current_keyframer_services();
+  }
   void TearDown() override {
-    install_warp_keyframer_services(previous_warp_);
+    install_keyframer_services(previous_keyframer_);
     titler_background_forget();
     render_setup_forget();
   }
   void warp_mesh_on() {
-    warp_keyframer_services w = {};
+    keyframer_services w = current_keyframer_services();
     w.inq_warp_mesh_on = warp_on;
-    previous_warp_ = install_warp_keyframer_services(w);
+    install_keyframer_services(w);
   }
   static surface_color gradient(float corner_base, int extent = kMapWipeLetters) {
     surface_color s{};
@@ -40,7 +43,7 @@ class RenderSetup : public testing::Test {
     s.map_extent = extent;
     return s;
   }
-  warp_keyframer_services previous_warp_ = {};
+  keyframer_services previous_keyframer_ = {};
 };
 
 TEST_F(RenderSetup, OnlyTheDiskKindAsksTheDiskSetupWhetherToUseTheInputSize) {

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/vector.h"
+#include "core/work_pool.h"
+#include "image/synthetic_channels.h"
 #include "output_format/video_state.h"
 #include "render_output/render_loop.h"
 #include "render_output/render_preproc.h"
@@ -491,6 +493,41 @@ TEST_F(SoftShadowTest, SoftShadowRunsAlternatingRunsAndEmptyShadows) {
   clear_render_escape();
   EXPECT_EQ(picture_of(dst, 24, 16), before);
   for (int slot = 0; slot < kSoftShadowSlotCount; ++slot) EXPECT_EQ(soft_shadow_working_image(slot), nullptr);
+}
+
+// A constant source (the usual plain background) gives the frame a stored
+// image of the same pixels gives, on one worker and on several; one shorter
+// than the frame reads as zero rows below its end, as a stored one does.
+TEST_F(SoftShadowTest, AConstantSourceRendersAsTheSamePixelsStored) {
+  set_shadow(2, 1.0f);
+  rectangle(4, 3, 11, 9, 0.9, 0.2, 0.1, true);
+  rectangle(9, 6, 20, 13, 0.1, 0.3, 0.9, false);
+  const uint8_t value[4] = {200, 10, 120, 250};
+  struct source_case {
+    const char* name;
+    int16_t height;  // of the constant image
+  };
+  for (const source_case& c : {source_case{"whole", 16}, source_case{"shorter", 11}}) {
+    picture same(24, 16);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < 24; ++x) std::memcpy(same.at(x, y), value, 4);
+    const ImageBounds cb = {0, 24, 0, c.height};
+    images_.push_back(createConstantImageObject("constant source", &cb, kSubtypeRGBA, value));
+    ImageObject* constant = images_.back();
+    for (int workers : {1, 4}) {
+      set_work_pool_workers(workers);
+      for (int field = 1; field <= 3; ++field)
+        for (int blend = 0; blend <= 1; ++blend) {
+          const picture stored = render(same, field, blend);
+          ImageObject* dst = image(picture(24, 16));
+          ImageBounds size = bounds_of(same);
+          render_with_soft_shadows(constant, dst, &size, field, static_cast<int16_t>(blend), nullptr);
+          EXPECT_EQ(picture_of(dst, 24, 16), stored)
+              << c.name << ", " << workers << " workers, field " << field << ", blend " << blend;
+        }
+    }
+  }
+  set_work_pool_workers(0);
 }
 
 // ---- fields ----

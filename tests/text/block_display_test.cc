@@ -9,6 +9,7 @@
 #include "image/image.h"
 #include "image/synthetic_channels.h"
 #include "letters/letter_fixtures.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "scene/generic_object3d.h"
@@ -283,14 +284,14 @@ TEST_F(BlockDisplayTest, DisplayListBuiltOnceShadowsFirst) {
   EXPECT_EQ(b->display_list, list);
   install_render_services(previous);
   // Warped fast letters draw directly and leave no list.
-  warp_keyframer_services warp{};
+  keyframer_services warp = current_keyframer_services();
   warp.inq_warp_mesh_on = [] { return 1; };
-  warp_keyframer_services before = install_warp_keyframer_services(warp);
+  keyframer_services before = install_keyframer_services(warp);
   fast_letters_on();
   rec.letters.clear();
   send_message(&b->base.base.header, kMsgDraw, nullptr, cam);
   fast_letters_off();
-  install_warp_keyframer_services(before);
+  install_keyframer_services(before);
   EXPECT_EQ(rec.letters.size(), 3u);
   EXPECT_EQ(rec.letters[0].second, 0);
   EXPECT_EQ(b->display_list, -1);

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "core/gl.h"
+#include "letters/render_services.h"
+#include "support/render_services_kept.h"
 #include "titler/startup_fixture.h"
 #include "widgets/classes/widgets.h"
 
@@ -84,28 +86,53 @@ toggleswitch* mode_button(titler* t, const char* label) {
   return nullptr;
 }
 
+// Without the keyframer the titler holds an empty panel of its own under
+// MOVES, without the render pipeline one under RENDER and the background
+// dialog over the stand-in background state, and the buttons switch modes
+// the same.
 TEST(ControlWindow, TheModeButtonsSwitchTextModeAndItsPanel) {
-  ASSERT_EQ(start_titler(), 0);
-  titler* t = the_titler;
-  auto* text = static_cast<toggleswitch*>(t->text_toggle);
-  toggleswitch* moves = mode_button(t, "MOVES");
-  toggleswitch* render = mode_button(t, "RENDER");
-  ASSERT_NE(moves, nullptr);
-  ASSERT_NE(render, nullptr);
-  EXPECT_EQ(text->state, 255);
-  EXPECT_EQ(t->keyboard_mode_menu->popped, 255);
+  const support::render_services_kept kept(current_render_services());
+  const struct {
+    bool keyframer, render_pipeline;
+  } starts[] = {{true, true}, {false, true}, {true, false}};
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.keyframer ? "with the keyframer" : "without the keyframer");
+    SCOPED_TRACE(start.render_pipeline ? "with the render pipeline" : "without the render pipeline");
+    startup_test::with_keyframer = start.keyframer;
+    startup_test::with_render_pipeline = start.render_pipeline;
+    const int started = start_titler();
+    startup_test::with_keyframer = true;
+    startup_test::with_render_pipeline = true;
+    ASSERT_EQ(started, 0);
+    titler* t = the_titler;
+    auto* text = static_cast<toggleswitch*>(t->text_toggle);
+    toggleswitch* moves = mode_button(t, "MOVES");
+    toggleswitch* render = mode_button(t, "RENDER");
+    ASSERT_NE(moves, nullptr);
+    ASSERT_NE(render, nullptr);
+    EXPECT_EQ(text->state, 255);
+    EXPECT_EQ(t->keyboard_mode_menu->popped, 255);
 
-  send_message(moves, kMsgToggleOn);
-  EXPECT_EQ(text->state, 0);
-  EXPECT_EQ(t->keyboard_mode, 0);
-  EXPECT_EQ(t->keyboard_mode_menu->popped, 0);
-  send_message(render, kMsgToggleOn);
-  EXPECT_EQ(moves->state, 0);
-  EXPECT_EQ(t->keyboard_mode, 0);
-  send_message(text, kMsgToggleOn);
-  EXPECT_EQ(render->state, 0);
-  EXPECT_EQ(t->keyboard_mode, 1);
-  EXPECT_EQ(t->keyboard_mode_menu->popped, 255);
+    send_message(moves, kMsgToggleOn);
+    EXPECT_EQ(text->state, 0);
+    EXPECT_EQ(t->keyboard_mode, 0);
+    EXPECT_EQ(t->keyboard_mode_menu->popped, 0);
+    send_message(render, kMsgToggleOn);
+    EXPECT_EQ(moves->state, 0);
+    EXPECT_EQ(t->keyboard_mode, 0);
+    send_message(text, kMsgToggleOn);
+    EXPECT_EQ(render->state, 0);
+    EXPECT_EQ(t->keyboard_mode, 1);
+    EXPECT_EQ(t->keyboard_mode_menu->popped, 255);
+    background_state* s = get_background_state();
+    EXPECT_EQ(s->t, t);
+    EXPECT_NE(s->color_panel, nullptr) << "no background dialog was built";
+    if (!start.render_pipeline) {
+      // The next start destroys the dialog: the stand-in state forgets it.
+      s->color_panel = nullptr;
+      s->t = nullptr;
+    }
+  }
 }
 
 TEST(ControlWindow, TheVersionWantsAltCtrlAndShift) {

@@ -197,7 +197,7 @@ struct fake_preview {
 };
 
 TEST_F(EditDraw, DoubleBufferingRule) {
-  keyframer_services mine = {};
+  keyframer_services mine = current_keyframer_services();
   mine.inq_previewing = fake_preview::answer;
   const keyframer_services before = install_keyframer_services(mine);
   demon* toggle = addButton(window, 5, 5, 20, 20, "T", 0, 1, nullptr, nullptr, nullptr, nullptr);

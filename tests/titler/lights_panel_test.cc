@@ -9,6 +9,7 @@
 
 #include "core/widget_services.h"
 #include "titler/editor/keystrokes.h"
+#include "titler/editor/titler_services.h"
 #include "titler/lights_fixture.h"
 #include "titler/startup_fixture.h"
 #include "titler/tools/light_keys.h"
@@ -46,16 +47,16 @@ int fake_yes_no(const char* text) {
 
 class LightsPanel : public lights_test::Lights {
  protected:
-  titler_keyframer_services keyframer_before{};
+  keyframer_services keyframer_before{};
   widget_services widgets_before{};
   void SetUp() override {
     Lights::SetUp();
     ASSERT_EQ(startup_test::start_titler(), 0);
     setQuibBatchMode();
     // Start-up put in the render pipeline's soft-shadow setter; count again.
-    titler_render_services r{};
+    render_services r = current_render_services();
     r.titler_set_soft_shadow = lights_test::count_soft_shadow;
-    install_titler_render_services(r);
+    install_render_services(r);
     // The keyframe edit window's light toggles start all on; these tests
     // choose their own.
     select_all(0);
@@ -64,7 +65,8 @@ class LightsPanel : public lights_test::Lights {
     t.titler_get_lights = lights_test::count_light_reads;
     install_titler_services(t);
     kf = {};
-    titler_keyframer_services k{};
+    // Start-up put in the real keyframer; these tests drive a fake one.
+    keyframer_services k{};
     k.update_all_but = fake_update_all_but;
     k.keyframer_get_record = fake_get_record;
     k.keyframer_get_delete = fake_get_delete;
@@ -72,19 +74,17 @@ class LightsPanel : public lights_test::Lights {
     k.keyframer_update_draw = fake_update_draw;
     k.keyframer_update_time = fake_update_time;
     k.anim_get_start_time = fake_start;
-    keyframer_before = install_titler_keyframer_services(k);
-    keyframer_services end{};
-    end.anim_get_curr_time = lights_test::fake_cell;
-    end.inq_keyframer_color_update = lights_test::fake_colour_update;
-    end.anim_get_end_time = fake_end;
-    install_keyframer_services(end);
+    k.anim_get_curr_time = lights_test::fake_cell;
+    k.inq_keyframer_color_update = lights_test::fake_colour_update;
+    k.anim_get_end_time = fake_end;
+    keyframer_before = install_keyframer_services(k);
     widget_services w = current_widget_services();
     w.ask_yes_no = fake_yes_no;
     widgets_before = install_widget_services(w);
   }
   void TearDown() override {
     install_widget_services(widgets_before);
-    install_titler_keyframer_services(keyframer_before);
+    install_keyframer_services(keyframer_before);
     Lights::TearDown();
   }
   static lights_panel& p() { return the_lights_panel; }

@@ -109,10 +109,11 @@ class MovesMode : public testing::Test {
   titler* t = nullptr;
   toggleswitch *text = nullptr, *moves = nullptr;
   text_block *typed = nullptr, *empty = nullptr;
-  titler_keyframer_services previous_keyframer = {};
+  keyframer_services previous_keyframer = {};
 
   void SetUp() override {
     ASSERT_EQ(start_titler(), 0);
+    previous_keyframer = current_keyframer_services();
     t = the_titler;
     type("AB\rCD");
     typed = t->current_block;
@@ -131,7 +132,7 @@ class MovesMode : public testing::Test {
     clear_event_filter();
     if (plain_block_draw) Text_Block_Class->slots[kMsgDraw] = plain_block_draw;
     plain_block_draw = nullptr;
-    install_titler_keyframer_services(previous_keyframer);
+    install_keyframer_services(previous_keyframer);
     gl_input.modifiers = 0;
     gl_input.rec_alt = 0;
     set_play_on(0);
@@ -173,18 +174,14 @@ class MovesMode : public testing::Test {
     return nullptr;
   }
   void fake_keyframer() {
-    titler_keyframer_services s = {};
+    keyframer_services s = current_keyframer_services();
     s.update_object_keyframe_data = [](object* o, int flag) { calls.objects.push_back({o, flag}); };
     s.push_motion_control_menu = [] { ++calls.menus_pushed; };
     s.push_numeric_control_menu = [] { ++calls.menus_pushed; };
     s.push_keyframe_edit_menu = [] { ++calls.menus_pushed; };
     s.destroy_keyframer_tangent_agents = [](int all) { calls.tangents_destroyed = all; };
     // The rest is the keyframer's own.
-    s.keyframer_enable_blocks = keyframing::keyframer_enable_blocks;
-    s.keyframer_get_camera = keyframing::keyframer_get_camera;
-    s.keyframer_put_camera = [] { keyframing::keyframer_put_camera(); };
-    s.erase_all_keyframes = keyframing::erase_all_keyframes;
-    previous_keyframer = install_titler_keyframer_services(s);
+    install_keyframer_services(s);
   }
 };
 

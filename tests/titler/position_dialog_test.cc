@@ -42,17 +42,14 @@ class Position : public LayoutTest {
     keyframer_object = nullptr;
     keyframer_services k = {};
     k.update_object_geometry_data = [] { ++refreshes; };
+    k.get_curr_keyframe_object = [] { return keyframer_object; };
     saved_keyframer_ = install_keyframer_services(k);
-    titler_keyframer_services tk = {};
-    tk.get_curr_keyframe_object = [] { return keyframer_object; };
-    saved_titler_keyframer_ = install_titler_keyframer_services(tk);
     // The agents' own set, as moves mode uses it.
     send_message(create_generic_agent(nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), kMsgDestroy);
   }
   void TearDown() override {
     if (!ORVANE_TEST_HAVE_FONTS) return;
     install_keyframer_services(saved_keyframer_);
-    install_titler_keyframer_services(saved_titler_keyframer_);
     LayoutTest::TearDown();
   }
 
@@ -127,7 +124,6 @@ class Position : public LayoutTest {
 
   object* slot_ = nullptr;
   keyframer_services saved_keyframer_ = {};
-  titler_keyframer_services saved_titler_keyframer_ = {};
 };
 
 const float kX[2] = {1, 0}, kY[2] = {0, 1}, kXY[2] = {1, 1};

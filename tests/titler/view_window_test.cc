@@ -37,19 +37,19 @@ void note_resize(float scale, float aspect) {
 }
 
 struct ViewWindow : ::testing::Test {
-  titler_keyframer_services before{};
+  keyframer_services before{};
   std::optional<support::output_resolution_kept> resolution;
   void SetUp() override {
     ASSERT_EQ(start_titler(), 0);
     resolution.emplace();
-    titler_keyframer_services mine = {};
+    keyframer_services mine = current_keyframer_services();
     mine.keyframer_resize = note_resize;
-    before = install_titler_keyframer_services(mine);
+    before = install_keyframer_services(mine);
     resizes = 0;
   }
   void TearDown() override {
     resolution.reset();
-    install_titler_keyframer_services(before);
+    install_keyframer_services(before);
   }
 };
 

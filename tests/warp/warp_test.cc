@@ -7,6 +7,7 @@
 #include "core/gl.h"
 #include "scene/camera.h"
 #include "scene/generic_object3d.h"
+#include "warp/keyframer_services.h"
 #include "warp/warp.h"
 
 namespace orvane {
@@ -29,11 +30,11 @@ class WarpMeshTest : public testing::Test {
     init_warp_mesh_state(&mesh);
     moves = 0;
     calls = {};
-    warp_keyframer_services fake{};
+    keyframer_services fake{};
     fake.inq_warp_mesh_on = [] { return 1; };
     fake.inq_moves_mode = [] { return moves; };
     fake.keyframer_get_warp_mesh_state = [] { return &mesh; };
-    previous_ = install_warp_keyframer_services(fake);
+    previous_ = install_keyframer_services(fake);
     device_ = {};
     device_.set_viewport = [](const camera_view*) { ++calls.viewports; };
     device_.set_projection = [](const float*, const float*, int16_t) { ++calls.projections; };
@@ -48,7 +49,7 @@ class WarpMeshTest : public testing::Test {
   }
   void TearDown() override {
     send_message(&camera_->base.header, kMsgDestroy);
-    install_warp_keyframer_services(previous_);
+    install_keyframer_services(previous_);
   }
   // World position of a normalised point.
   static vector2d world(float x, float y) { return {x * kW + kPx - kW / 2, y * kH + kPy - kH / 2}; }
@@ -70,7 +71,7 @@ class WarpMeshTest : public testing::Test {
 
   camera* camera_ = nullptr;
   virtual_device device_;
-  warp_keyframer_services previous_;
+  keyframer_services previous_;
 };
 
 #define EXPECT_NEAR2(a, b, tol)      \
@@ -115,14 +116,14 @@ TEST_F(WarpMeshTest, IdentityMeshIsARegularLatticeOverTheWindow) {
 }
 
 TEST_F(WarpMeshTest, SwitchesGateTheRebuildAndTheDrawing) {
-  warp_keyframer_services off{};
+  keyframer_services off{};
   off.inq_warp_mesh_on = [] { return 0; };
-  install_warp_keyframer_services(off);
+  install_keyframer_services(off);
   EXPECT_EQ(compute_warp_mesh(camera_), 0);
   EXPECT_EQ(draw_warp_mesh(camera_), 0);
-  warp_keyframer_services on{};
+  keyframer_services on{};
   on.inq_warp_mesh_on = [] { return 1; };
-  install_warp_keyframer_services(on);  // null slots keep the fakes' stand-ins
+  install_keyframer_services(on);  // null slots keep the fakes' stand-ins
   EXPECT_EQ(keyframer_get_warp_mesh_state()->points[1].x, 0.33333f);
   EXPECT_EQ(draw_warp_mesh(camera_), 0);  // outside moves mode
   EXPECT_EQ(calls.viewports, 0);
@@ -130,7 +131,7 @@ TEST_F(WarpMeshTest, SwitchesGateTheRebuildAndTheDrawing) {
   EXPECT_EQ(calls.viewports, 0);  // rebuilding alone never draws
   moves = 1;
   on.inq_moves_mode = [] { return moves; };
-  install_warp_keyframer_services(on);
+  install_keyframer_services(on);
   EXPECT_EQ(draw_warp_mesh(camera_), 1);
   EXPECT_EQ(calls.viewports, 1);
   EXPECT_EQ(calls.projections, 1);

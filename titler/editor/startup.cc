@@ -275,7 +275,6 @@ int init_application(int argc, char** argv) {
   start_up_file.clear();
   start_up_refused = false;
 
-  install_output_resolution();
   if (gl_small_screen()) init_upref_output_res(640, 486);
   else init_upref_output_res(720, 486);
 

@@ -28,11 +28,14 @@
 #include <vector>
 
 #include "formats/dispatch.h"
+#include "geometry/flatten.h"
 #include "geometry/kept_mesh.h"
 #include "geometry/mesher.h"
 #include "image/disk_machine.h"
 #include "image/image.h"
+#include "letters/kept_offsets.h"
 #include "letters/passes.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "letters/title_fixture.h"
 #include "scene/maps.h"
@@ -183,7 +186,7 @@ class FramesEndToEnd : public testing::Test {
     text_block* b = title_.block;
     text_block_initialize_render_style_keyframe_channels(b);
     text_block_make_render_style_keyframe_channels(b, cam_);
-    keyframer_services k = {};
+    keyframer_services k = current_keyframer_services();
     k.get_keyframer_camera = [] { return current_camera; };
     current_camera = cam_;
     keyframer_services saved = install_keyframer_services(k);
@@ -363,9 +366,9 @@ void reassign(title& t) {
 // Every edit between two renders gives the frame that meshing everything
 // again gives; frames that only move or recolour letters reuse what was kept.
 TEST_F(FramesEndToEnd, KeptLetterGeometryNeverOutlivesAnEdit) {
-  warp_keyframer_services w = {};
+  keyframer_services w = current_keyframer_services();
   w.inq_warp_mesh_on = warp_toggle_answer;
-  const warp_keyframer_services saved_warp = install_warp_keyframer_services(w);
+  const keyframer_services saved_warp = install_keyframer_services(w);
   const int16_t saved_bevelling = get_bevelling();
   const geometry_edit edits[] = {
       {"retype a letter",
@@ -448,28 +451,38 @@ TEST_F(FramesEndToEnd, KeptLetterGeometryNeverOutlivesAnEdit) {
     SCOPED_TRACE(e.name);
     const frame_pixels before = render_frame();
     const kept_mesh_stats warm = get_kept_mesh_stats();
+    const kept_flattening_stats warm_flat = get_kept_flattening_stats();
+    const kept_offsets_stats warm_offsets = get_kept_offsets_stats();
     EXPECT_TRUE(render_frame() == before) << "a frame from kept meshes differs";
     const kept_mesh_stats again = get_kept_mesh_stats();
     // The same title again: every face, band and bevel comes from what was
-    // kept, none is made again.
+    // kept, none is made again, no character is flattened again and no
+    // letter works out its offset points again.
     if (!warp_toggle) {
       EXPECT_GT(again.hits, warm.hits);
       EXPECT_EQ(again.misses, warm.misses);
     }
+    EXPECT_EQ(get_kept_flattening_stats().misses, warm_flat.misses);
+    EXPECT_EQ(get_kept_offsets_stats().misses, warm_offsets.misses);
+    EXPECT_GT(get_kept_offsets_stats().hits, warm_offsets.hits);
     e.apply(title_, cam_);
     const frame_pixels edited = render_frame();
     const kept_mesh_stats after = get_kept_mesh_stats();
     EXPECT_FALSE(edited == before) << "the edit changed nothing on the frame";
     if (e.reuses) { EXPECT_GT(after.hits, again.hits); }
     set_kept_meshes_on(false);
+    set_kept_flattenings_on(false);
+    set_kept_offsets_on(false);
     const frame_pixels fresh = render_frame();
     set_kept_meshes_on(true);
+    set_kept_flattenings_on(true);
+    set_kept_offsets_on(true);
     EXPECT_TRUE(edited == fresh) << "the frame after the edit is not the one meshed afresh";
   }
   set_font_warp_function(nullptr);
   warp_toggle = 0;
   set_bevelling(saved_bevelling);
-  install_warp_keyframer_services(saved_warp);
+  install_keyframer_services(saved_warp);
 }
 
 // Under a small limit the kept meshes stay within it and frames still agree;
@@ -494,9 +507,11 @@ TEST_F(FramesEndToEnd, KeptLetterGeometryIsBoundedAndGoesWithItsLetters) {
   set_kept_mesh_limit(0);
   render_frame();
   EXPECT_GT(get_kept_mesh_stats().entries, 0);
+  EXPECT_GT(get_kept_offsets_stats().bytes, 0);
   title_.destroy();
   EXPECT_EQ(get_kept_mesh_stats().entries, 0);
   EXPECT_EQ(get_kept_mesh_stats().bytes, 0);
+  EXPECT_EQ(get_kept_offsets_stats().bytes, 0);
   set_bevelling(saved_bevelling);
 }
 

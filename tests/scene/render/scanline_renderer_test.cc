@@ -288,6 +288,34 @@ TEST_F(Renderer, ColourScaleAndAlphaOfFullPixels) {
   EXPECT_EQ(g.alpha(2, 2), 255);
 }
 
+// Channels at and around the ends of their ranges, NaN and infinities, each
+// lane of the bytes against the rule written out for one channel.
+TEST(PixelBytes, EachChannelIsCutToItsRangeAndTruncated) {
+  auto colour = [](double v) { return !(v > 0) ? 0 : v > 4095 ? 255 : static_cast<int>(v) >> 4; };
+  auto alpha = [](double v) { return !(v > 0) ? 0 : v >= 255 ? 255 : static_cast<int>(v); };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {nan,    -inf, -1,     -0.0,   0,      1e-300, 0.5,   15.999, 16,  254.999,
+                           255,    255.5, 1000,  4079.9, 4080,   4094.9, 4095,  4095.5, 4096, 1e300, inf};
+  for (double v : values)
+    for (double other : {0.0, 3000.0}) {
+      SCOPED_TRACE(testing::Message() << "value " << v << ", other channels " << other);
+      unsigned char out[4] = {7, 7, 7, 7};
+      pixel_bytes(out, v, other, other, other / 16);
+      EXPECT_EQ(out[3], colour(v));
+      EXPECT_EQ(out[2], colour(other));
+      pixel_bytes(out, other, v, other, other / 16);
+      EXPECT_EQ(out[2], colour(v));
+      EXPECT_EQ(out[1], colour(other));
+      pixel_bytes(out, other, other, v, other / 16);
+      EXPECT_EQ(out[1], colour(v));
+      EXPECT_EQ(out[0], alpha(other / 16));
+      pixel_bytes(out, other, other, other, v);
+      EXPECT_EQ(out[0], alpha(v));
+      EXPECT_EQ(out[3], colour(other));
+    }
+}
+
 // Per-vertex colour: every fragment is shaded at its own centroid (constant
 // objects reuse one shading per span; this one must not).
 TEST_F(Renderer, PerVertexColourIsShadedPerFragment) {
