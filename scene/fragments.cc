@@ -78,7 +78,10 @@ struct pixel_stage {
   short composite = 0;
   fragment_block* blocks = nullptr;  // the pool, in order of use
   fragment_block* cursor = nullptr;  // the block fragments are taken from
-  int used = 0;                      // fragments taken from it
+  // The next fragment of the cursor's block and its end (both null before
+  // the line's first fragment).
+  fragment* next_free = nullptr;
+  fragment* block_end = nullptr;
   // Supersampling: the current sample's subpixel and the sums.
   int sample_word = 0;
   uint32_t sample_bit = 0;
@@ -203,23 +206,29 @@ inline void reset_touched_columns() {
 // Fragments live for one line: they are taken in order from a chain of
 // blocks and all given back at once when the line is resolved, so that a
 // line's fragments lie together in memory.
-fragment* alloc_fragment() {
+// The next block of the chain, made when there is none; false when memory
+// ran out.
+[[gnu::noinline]] bool next_fragment_block() {
   fragment_block* b = px_state.cursor;
-  if (!b || px_state.used == kFragmentBlock) {
-    fragment_block* next = b ? b->next : px_state.blocks;
-    if (!next) {
-      next = static_cast<fragment_block*>(render_malloc(sizeof(fragment_block)));
-      if (!next) return nullptr;
-      next->next = nullptr;
-      if (b)
-        b->next = next;
-      else
-        px_state.blocks = next;
-    }
-    px_state.cursor = b = next;
-    px_state.used = 0;
+  fragment_block* next = b ? b->next : px_state.blocks;
+  if (!next) {
+    next = static_cast<fragment_block*>(render_malloc(sizeof(fragment_block)));
+    if (!next) return false;
+    next->next = nullptr;
+    if (b)
+      b->next = next;
+    else
+      px_state.blocks = next;
   }
-  fragment* f = &b->fragments[px_state.used++];
+  px_state.cursor = next;
+  px_state.next_free = next->fragments;
+  px_state.block_end = next->fragments + kFragmentBlock;
+  return true;
+}
+
+inline fragment* alloc_fragment() {
+  if (px_state.next_free == px_state.block_end && !next_fragment_block()) return nullptr;
+  fragment* f = px_state.next_free++;
   f->next = nullptr;
   f->buddy = nullptr;
   return f;
@@ -228,7 +237,7 @@ fragment* alloc_fragment() {
 // Every fragment of the line back to the pool.
 void release_all_fragments() {
   px_state.cursor = nullptr;
-  px_state.used = 0;
+  px_state.next_free = px_state.block_end = nullptr;
 }
 
 }  // namespace
@@ -414,40 +423,44 @@ inline bool needs_depth_at_centroid(const fragment* f) {
   return !(f->flags & (kFragmentShaded | kFragmentTableCentroid | kFragmentFlatDepth));
 }
 
-[[gnu::always_inline]] inline fragment* insert_fragment(fragment* f, fragment* list) {
-  if (!f) return list;
-  // A mask still the table's has its centroid, and so its depth, from
-  // put_bucket: the same point gives the same depth. A constant depth is
-  // the same at any point, and the position slots it would leave in
-  // R_State are set afresh by everything that reads them.
-  if (needs_depth_at_centroid(f)) {
-    double cx, cy;
-    centroid_of(f, &cx, &cy);
-    double y = R_State[R_Y];
-    R_State[R_X] += cx;
-    R_State[R_Y] = y + cy;
-    set_depth(f);
-    R_State[R_Y] = y;
+// A constant depth is the same at any point, and the position slots it
+// would leave in R_State are set afresh by everything that reads them.
+[[gnu::noinline]] void set_depth_at_centroid(fragment* f) {
+  double cx, cy;
+  centroid_of(f, &cx, &cy);
+  double y = R_State[R_Y];
+  R_State[R_X] += cx;
+  R_State[R_Y] = y + cy;
+  set_depth(f);
+  R_State[R_Y] = y;
+}
+
+inline bool buddies(const fragment* g, const fragment* f) {
+  return g->object == f->object && f->zmin <= g->zmax && g->zmin <= f->zmax;
+}
+
+inline void join_buddy(fragment* g, fragment* f) {
+  f->buddy = g->buddy;
+  g->buddy = f;
+  if (f->zmax > g->zmax) {
+    g->zmax = f->zmax;
+    px_state.ranges_changed = true;
   }
-  f->next = nullptr;
-  if (!list) return f;
-  // One walk finds both a buddy (which takes precedence) and the place in
-  // depth order.
+  if (f->zmin < g->zmin) {
+    g->zmin = f->zmin;
+    px_state.ranges_changed = true;
+  }
+}
+
+// insert_fragment's walk of a list: one walk finds both a buddy (which takes
+// precedence) and the place in depth order.
+[[gnu::noinline]] fragment* insert_in_list(fragment* f, fragment* list) {
   fragment** place = nullptr;
   fragment** last = &list;
   for (fragment** link = &list; *link; link = &(*link)->next) {
     fragment* g = *link;
-    if (g->object == f->object && f->zmin <= g->zmax && g->zmin <= f->zmax) {
-      f->buddy = g->buddy;
-      g->buddy = f;
-      if (f->zmax > g->zmax) {
-        g->zmax = f->zmax;
-        px_state.ranges_changed = true;
-      }
-      if (f->zmin < g->zmin) {
-        g->zmin = f->zmin;
-        px_state.ranges_changed = true;
-      }
+    if (buddies(g, f)) {
+      join_buddy(g, f);
       return list;
     }
     if (!place &&
@@ -459,6 +472,22 @@ inline bool needs_depth_at_centroid(const fragment* f) {
   f->next = *place;
   *place = f;
   return list;
+}
+
+// A new list node or buddy; inlined are the commonest cases, an empty list
+// and a buddy of the list's first fragment.
+[[gnu::always_inline]] inline fragment* insert_fragment(fragment* f, fragment* list) {
+  if (!f) return list;
+  // A mask still the table's has its centroid, and so its depth, from
+  // put_bucket: the same point gives the same depth.
+  if (needs_depth_at_centroid(f)) set_depth_at_centroid(f);
+  f->next = nullptr;
+  if (!list) return f;
+  if (buddies(list, f)) {
+    join_buddy(list, f);
+    return list;
+  }
+  return insert_in_list(f, list);
 }
 
 }  // namespace
@@ -485,10 +514,10 @@ inline bool key_after(float za, const r_object* oa, float zb, const r_object* ob
 }
 
 inline bool solid_shading(const span* s) {
-  return s->shade_constant && s->shade_memo_valid &&
-         s->shade_memo_composite == px_state.composite && !s->shade_memo_flags &&
-         s->shade_memo_values[3] == 0 && s->shade_memo_values[4] == 0 &&
-         s->shade_memo_values[5] == 0;
+  return s->shade_constant && s->memo.valid &&
+         s->memo.composite == px_state.composite && !s->memo.flags &&
+         s->memo.values[3] == 0 && s->memo.values[4] == 0 &&
+         s->memo.values[5] == 0;
 }
 
 inline void init_full_fragment(fragment* f, span* s, float z) {
@@ -596,23 +625,14 @@ void for_each_run_stretch(int first, int last, Fn fn) {
 
 namespace {
 
-// put_bucket's new fragment, the walkers' too. They merge into a pending
-// fragment themselves, so nearly every entry put comes here.
-[[gnu::always_inline]] inline void put_new_fragment(int column, const coverage_entry* e, span* s,
-                                                    fragment* pending) {
-  fragment** const pendings = px_state.pending;
-  pendings[column] = nullptr;
-  if (pending) {
-    if (needs_depth_at_centroid(pending)) R_State[R_X] = column + 0.5;
-    fragment*& list = px_state.line_lists[column];
-    list = insert_fragment(pending, list);
-  }
-  fragment* f = alloc_fragment();
-  if (!f) {
-    note_render_out_of_memory();
-    return;
-  }
-  // The colour stays unset: shading writes it before anything reads it.
+// The pending fragment of a column going into its list.
+inline void close_pending(int column, fragment* pending) {
+  if (needs_depth_at_centroid(pending)) R_State[R_X] = column + 0.5;
+  fragment*& list = px_state.line_lists[column];
+  list = insert_fragment(pending, list);
+}
+
+inline void set_entry(fragment* f, const coverage_entry* e, span* s) {
   f->mask[0] = e->mask[0];
   f->mask[1] = e->mask[1];
   f->area = e->area;
@@ -620,20 +640,56 @@ namespace {
   f->cy = e->cy;
   f->owner = s;
   f->object = s->object;
-  const span_attribute& depth = s->records[0];
-  if (depth.function == const_Z) {
-    f->flags = kFragmentAreaValid | kFragmentTableCentroid | kFragmentFlatDepth;
-    set_flat_depth(f, depth.c);
-  } else {
-    f->flags = kFragmentAreaValid | kFragmentTableCentroid;
-    double y = R_State[R_Y];
-    R_State[R_X] = column + 0.5 + e->cx;
-    R_State[R_Y] = px_state.line + 0.5 + e->cy;
-    set_depth(f);
-    R_State[R_Y] = y;
+}
+
+// put_new_fragment for a span whose depth is not one constant: the pending
+// fragment's depth and then the new one's are evaluated, in R_State.
+[[gnu::noinline]] void put_varied_fragment(int column, const coverage_entry* e, span* s,
+                                           fragment* pending) {
+  fragment** const pendings = px_state.pending;
+  pendings[column] = nullptr;
+  if (pending) close_pending(column, pending);
+  fragment* f = alloc_fragment();
+  if (!f) {
+    note_render_out_of_memory();
+    return;
   }
+  set_entry(f, e, s);
+  f->flags = kFragmentAreaValid | kFragmentTableCentroid;
+  double y = R_State[R_Y];
+  R_State[R_X] = column + 0.5 + e->cx;
+  R_State[R_Y] = px_state.line + 0.5 + e->cy;
+  set_depth(f);
+  R_State[R_Y] = y;
   pendings[column] = f;
   mark_worked(column);
+}
+
+// put_bucket's new fragment, the walkers' too. They merge into a pending
+// fragment themselves, so nearly every entry put comes here. A flat new
+// fragment touches no R_State, so the pending one is put into its list
+// last, when little else is still needed.
+[[gnu::always_inline]] inline void put_new_fragment(int column, const coverage_entry* e, span* s,
+                                                    fragment* pending) {
+  const span_attribute& depth = s->records[0];
+  if (depth.function != const_Z) {
+    put_varied_fragment(column, e, s, pending);
+    return;
+  }
+  fragment* f = alloc_fragment();
+  if (!f) {
+    note_render_out_of_memory();
+    px_state.pending[column] = nullptr;
+    if (pending) close_pending(column, pending);
+    return;
+  }
+  // The colour stays unset: shading writes it before anything reads it.
+  set_entry(f, e, s);
+  f->flags = kFragmentAreaValid | kFragmentTableCentroid | kFragmentFlatDepth;
+  set_flat_depth(f, depth.c);
+  px_state.pending[column] = f;
+  mark_worked(column);
+  if (pending) close_pending(column, pending);
 }
 
 // A column the entry reaches for the first time, or one worked already
@@ -858,18 +914,18 @@ ORVANE_BIT_COUNTING void shade_fragment(fragment* f, short composite) {
   if (f->flags & kFragmentShaded) return;
   span* s = f->owner;
   adopt_shared_shading(s);
-  if (s->shade_memo_valid && s->shade_memo_composite == composite) {
+  if (s->memo.valid && s->memo.composite == composite) {
     // The evaluation would give the same again; leave R_State as it would
     // (but for the position slots, which every reader sets first: the
     // centroid is not needed here).
-    std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
-    f->r = s->shade_memo_values[0];
-    f->g = s->shade_memo_values[1];
-    f->b = s->shade_memo_values[2];
-    f->tr = s->shade_memo_values[3];
-    f->tg = s->shade_memo_values[4];
-    f->tb = s->shade_memo_values[5];
-    f->flags |= kFragmentShaded | s->shade_memo_flags;
+    std::memcpy(&R_State[R_RED], s->memo.state, sizeof s->memo.state);
+    f->r = s->memo.values[0];
+    f->g = s->memo.values[1];
+    f->b = s->memo.values[2];
+    f->tr = s->memo.values[3];
+    f->tg = s->memo.values[4];
+    f->tb = s->memo.values[5];
+    f->flags |= kFragmentShaded | s->memo.flags;
     area_of(f);
     return;
   }
@@ -899,19 +955,14 @@ ORVANE_BIT_COUNTING void shade_fragment(fragment* f, short composite) {
   // A valid cached area is the mask's: refreshing it recomputes only when stale.
   area_of(f);
   if (s->shade_constant) {
-    s->shade_memo_valid = 1;
-    s->shade_memo_composite = composite;
-    s->shade_memo_flags = f->flags & kFragmentTransparent;
+    shading_memo& m = s->memo;
+    m.valid = 1;
+    m.composite = composite;
+    m.flags = f->flags & kFragmentTransparent;
     const float values[6] = {f->r, f->g, f->b, f->tr, f->tg, f->tb};
-    std::memcpy(s->shade_memo_values, values, sizeof values);
-    std::memcpy(s->shade_memo_state, &R_State[R_RED], sizeof s->shade_memo_state);
-    if (object_shading* o = s->shared_shading) {
-      o->valid = 1;
-      o->composite = composite;
-      o->flags = s->shade_memo_flags;
-      std::memcpy(o->values, values, sizeof values);
-      std::memcpy(o->state, s->shade_memo_state, sizeof o->state);
-    }
+    std::memcpy(m.values, values, sizeof values);
+    std::memcpy(m.state, &R_State[R_RED], sizeof m.state);
+    if (shading_memo* o = s->shared_shading) *o = m;
   }
 }
 
@@ -974,15 +1025,15 @@ namespace {
 // shade_fragment for a fragment whose span's shading is memoised, but for
 // R_State: the memo whose state R_State is to hold is given back.
 inline const double* shade_from_memo(fragment* f, const span* s) {
-  f->r = s->shade_memo_values[0];
-  f->g = s->shade_memo_values[1];
-  f->b = s->shade_memo_values[2];
-  f->tr = s->shade_memo_values[3];
-  f->tg = s->shade_memo_values[4];
-  f->tb = s->shade_memo_values[5];
-  f->flags |= kFragmentShaded | s->shade_memo_flags;
+  f->r = s->memo.values[0];
+  f->g = s->memo.values[1];
+  f->b = s->memo.values[2];
+  f->tr = s->memo.values[3];
+  f->tg = s->memo.values[4];
+  f->tb = s->memo.values[5];
+  f->flags |= kFragmentShaded | s->memo.flags;
   area_of(f);
-  return s->shade_memo_state;
+  return s->memo.state;
 }
 
 // Shades f as shade_fragment does; R_State is left to the caller while
@@ -991,7 +1042,7 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
   if (f->flags & kFragmentShaded) return;
   span* s = f->owner;
   adopt_shared_shading(s);
-  if (s->shade_memo_valid && s->shade_memo_composite == composite) {
+  if (s->memo.valid && s->memo.composite == composite) {
     state = shade_from_memo(f, s);
     return;
   }
@@ -1009,12 +1060,12 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
     if (!(b->flags & kFragmentShaded)) {
       span* s = b->owner;
       adopt_shared_shading(s);
-      if (s->shade_memo_valid && s->shade_memo_composite == composite) {
+      if (s->memo.valid && s->memo.composite == composite) {
         // Read from the memo where shading would copy it: a buddy is not
         // looked at again once it is precombined.
-        state = s->shade_memo_state;
-        precombine_from(f, b, s->shade_memo_values,
-                        (s->shade_memo_flags & kFragmentTransparent) != 0);
+        state = s->memo.state;
+        precombine_from(f, b, s->memo.values,
+                        (s->memo.flags & kFragmentTransparent) != 0);
         continue;
       }
       state = nullptr;
@@ -1022,7 +1073,7 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
     }
     precombine_pair(f, b);
   }
-  if (state) std::memcpy(&R_State[R_RED], state, sizeof(span::shade_memo_state));
+  if (state) std::memcpy(&R_State[R_RED], state, sizeof(shading_memo::state));
 }
 
 }  // namespace
@@ -1351,16 +1402,16 @@ namespace {
 // that one fragment would give, R_State included (as for any memoised
 // shading, but for the position slots).
 void write_solid(span* s, float z, unsigned char* out, short composite) {
-  std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
+  std::memcpy(&R_State[R_RED], s->memo.state, sizeof s->memo.state);
   fragment f;
   init_full_fragment(&f, s, z);
-  f.r = s->shade_memo_values[0];
-  f.g = s->shade_memo_values[1];
-  f.b = s->shade_memo_values[2];
-  f.tr = s->shade_memo_values[3];
-  f.tg = s->shade_memo_values[4];
-  f.tb = s->shade_memo_values[5];
-  f.flags |= kFragmentShaded | s->shade_memo_flags;
+  f.r = s->memo.values[0];
+  f.g = s->memo.values[1];
+  f.b = s->memo.values[2];
+  f.tr = s->memo.values[3];
+  f.tg = s->memo.values[4];
+  f.tb = s->memo.values[5];
+  f.flags |= kFragmentShaded | s->memo.flags;
   write_pixel(&f, out, out, composite);
 }
 
@@ -1369,7 +1420,7 @@ void write_solid(span* s, float z, unsigned char* out, short composite) {
 // pixel is the same in every column and line of the span: it is made once.
 uint32_t solid_pixel(span* s, float z, short composite) {
   if (s->solid_bytes_composite == composite) {
-    std::memcpy(&R_State[R_RED], s->shade_memo_state, sizeof s->shade_memo_state);
+    std::memcpy(&R_State[R_RED], s->memo.state, sizeof s->memo.state);
     return s->solid_bytes;
   }
   unsigned char bytes[4] = {0, 0, 0, 0};
@@ -1483,7 +1534,7 @@ bool pass_run_columns(int lo, int hi) {
   }
   if (p < 0) return false;
   const solid_run* r = nearest_run(p);
-  std::memcpy(&R_State[R_RED], r->s->shade_memo_state, sizeof r->s->shade_memo_state);
+  std::memcpy(&R_State[R_RED], r->s->memo.state, sizeof r->s->memo.state);
   return true;
 }
 

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "core/work_pool.h"
 #include "scene/attributes.h"
 
 namespace orvane {
@@ -584,6 +586,17 @@ bool r_append_triangles(r_object* object, const int32_t* corners, int count, int
 
 // ---- whole-bag geometry ----
 
+namespace {
+// Vertices a piece of the mapping onto pixels takes on a worker.
+constexpr int32_t kXformRun = 4096;
+struct xform_run {
+  float* p;
+  int32_t fpv, count;
+};
+thread_local std::vector<xform_run> xform_runs;
+thread_local std::vector<size_t> xform_pieces;
+}  // namespace
+
 void r_xform_object(const matrix m, r_object* object) {
   if (!object || !object->vertices) return;
   int32_t fpv = object->floats_per_vertex;
@@ -644,12 +657,8 @@ void r_xform_clip_part_object_bag(const matrix m, double xmin, double ymin, doub
   if (first < 0) first = 0;
   if (end > active->count) end = active->count;
   const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m12 = m[12], m13 = m[13];
-  for (int i = first; i < end; i++) {
-    r_object* object = &active->objects[i];
-    if (!object->vertices) continue;
-    const int32_t fpv = object->floats_per_vertex;
-    float* p = object->vertices;
-    for (int32_t v = 0; v < object->vertex_count; v++, p += fpv) {
+  auto walk = [=](float* p, int32_t fpv, int32_t count) {
+    for (int32_t v = 0; v < count; v++, p += fpv) {
       const float x = p[0], y = p[1];
       const float tx = m12 + (x * m0 + y * m4);
       const float ty = m13 + (x * m1 + y * m5);
@@ -657,7 +666,34 @@ void r_xform_clip_part_object_bag(const matrix m, double xmin, double ymin, doub
       p[0] = tx > fx1 ? fx1 : cx;
       p[1] = ty > fy1 ? fy1 : cy;
     }
+  };
+  // Each vertex alone: runs of vertices go to the workers, whatever their
+  // number the same floats.
+  std::vector<xform_run>& runs = xform_runs;
+  std::vector<size_t>& pieces = xform_pieces;  // where each piece's runs start
+  runs.clear();
+  pieces.assign(1, 0);
+  int64_t total = 0, in_piece = 0;
+  for (int i = first; i < end; i++) {
+    r_object* object = &active->objects[i];
+    if (!object->vertices) continue;
+    const int32_t fpv = object->floats_per_vertex;
+    for (int32_t v = 0; v < object->vertex_count; v += kXformRun) {
+      const int32_t n = object->vertex_count - v < kXformRun ? object->vertex_count - v : kXformRun;
+      runs.push_back({object->vertices + size_t(v) * size_t(fpv), fpv, n});
+      in_piece += n;
+      if (in_piece >= kXformRun) pieces.push_back(runs.size()), in_piece = 0;
+    }
+    total += object->vertex_count;
   }
+  if (pieces.back() != runs.size()) pieces.push_back(runs.size());
+  if (work_pool_workers() < 2 || total < 4 * kXformRun) {
+    for (const xform_run& r : runs) walk(r.p, r.fpv, r.count);
+    return;
+  }
+  work_pool_run(int(pieces.size()) - 1, [&](int i) {
+    for (size_t k = pieces[size_t(i)]; k < pieces[size_t(i) + 1]; ++k) walk(runs[k].p, runs[k].fpv, runs[k].count);
+  });
 }
 
 // ---- dump ----

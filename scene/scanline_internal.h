@@ -34,15 +34,16 @@ struct edge {
 
 inline constexpr int kMaxSpanRecords = 100;
 
-// A shading every span of one object shares: when no record from the first
-// on is per vertex and none reads a position, every fragment of the object
-// shades alike, whichever span it comes from.
-struct object_shading {
+// A shading kept for reuse: a span's own, or one every span of an object
+// shares (when no record from the first on is per vertex and none reads a
+// position, every fragment of the object shades alike, whichever span it
+// comes from).
+struct shading_memo {
   int32_t valid;
-  int32_t composite;
-  uint16_t flags;
-  float values[6];
-  double state[8];
+  int32_t composite;  // the composite flag it was made for
+  uint16_t flags;     // kFragmentTransparent or 0
+  float values[6];    // r, g, b, tr, tg, tb of the fragment
+  double state[8];    // R_State slots 8 ... 15 after evaluation
 };
 
 struct span {
@@ -63,29 +64,21 @@ struct span {
   // like): every fragment of the span then shades alike, so the first
   // shading is kept and reused.
   int32_t shade_constant;
-  int32_t shade_memo_valid;
-  int32_t shade_memo_composite;
-  uint16_t shade_memo_flags;
-  float shade_memo_values[6];  // r, g, b, tr, tg, tb of the fragment
-  double shade_memo_state[8];  // R_State slots 8 ... 15 after evaluation
+  shading_memo memo;
   // The pixel a solid run of the span comes out as, once made, for the
   // composite flag solid_bytes_composite (-1: not made yet).
   int32_t solid_bytes_composite;
   uint32_t solid_bytes;
   // The object's shared shading, when its spans all shade alike (else null).
-  object_shading* shared_shading;
+  shading_memo* shared_shading;
 };
 
 // Takes the object's shared shading as the span's memo, once there is one.
 inline void adopt_shared_shading(span* s) {
-  if (s->shade_memo_valid) return;
-  const object_shading* o = s->shared_shading;
+  if (s->memo.valid) return;
+  const shading_memo* o = s->shared_shading;
   if (!o || !o->valid) return;
-  s->shade_memo_valid = 1;
-  s->shade_memo_composite = o->composite;
-  s->shade_memo_flags = o->flags;
-  for (int i = 0; i < 6; i++) s->shade_memo_values[i] = o->values[i];
-  for (int i = 0; i < 8; i++) s->shade_memo_state[i] = o->state[i];
+  s->memo = *o;
 }
 
 // Whether an attribute function's result depends only on its records' c

@@ -65,7 +65,7 @@ struct object_entry {
   uint64_t band;           // the band it was made for
   int32_t shade_constant;  // every record from the first on reads no position
   int32_t shared;          // ... and none is per vertex: spans share shading
-  object_shading shading;
+  shading_memo shading;
   // When no record is per vertex, every span's records are these (else
   // empty); kept between frames for their storage.
   std::vector<span_attribute> records;
@@ -157,7 +157,7 @@ span* alloc_span(int record_count) {
   s->end = 32000;
   s->record_count = record_count;
   s->shade_constant = 0;
-  s->shade_memo_valid = 0;
+  s->memo.valid = 0;
   s->solid_bytes_composite = -1;
   s->varied_depth = 0;
   s->shared_shading = nullptr;
@@ -202,24 +202,6 @@ void clear_spans() {
 }
 
 // ---- set-up of a triangle ----
-
-void init_triangle(r_triangle* triangle, ImageBounds*) {
-  float*& a = triangle->corners[0].vertex;
-  float*& b = triangle->corners[1].vertex;
-  float*& c = triangle->corners[2].vertex;
-  if (b[1] < a[1]) std::swap(a, b);
-  if (c[1] < a[1]) {
-    float* old_c = c;
-    c = b;
-    b = a;
-    a = old_c;
-  }
-  if (c[1] < b[1]) std::swap(b, c);
-  if (same_eighth_step(a[1], b[1]) && b[0] < a[0])
-    std::swap(a, b);
-  else if (same_eighth_step(b[1], c[1]) && c[0] < b[0])
-    std::swap(b, c);
-}
 
 void fit_attribute_plane(const float* A, const float* B, const float* C, double wA, double wB,
                          double wC, span_attribute* out) {
@@ -335,6 +317,32 @@ template <typename K>
   }
 }
 
+// init_triangle's ordering, with K's conversion of y to 16.16 for the row
+// steps; the corners are written back once.
+template <typename K>
+void order_corners(r_triangle* triangle) {
+  r_corner* const corners = triangle->corners;
+  float* a = corners[0].vertex;
+  float* b = corners[1].vertex;
+  float* c = corners[2].vertex;
+  if (b[1] < a[1]) std::swap(a, b);
+  if (c[1] < a[1]) {
+    float* old_c = c;
+    c = b;
+    b = a;
+    a = old_c;
+  }
+  if (c[1] < b[1]) std::swap(b, c);
+  auto row_step = [](float y) { return K::corner(y) & kFixedEighthMask; };
+  if (row_step(a[1]) == row_step(b[1]) && b[0] < a[0])
+    std::swap(a, b);
+  else if (row_step(b[1]) == row_step(c[1]) && c[0] < b[0])
+    std::swap(b, c);
+  corners[0].vertex = a;
+  corners[1].vertex = b;
+  corners[2].vertex = c;
+}
+
 inline bool in_coordinate_range(const float* v) {
   return std::fabs(static_cast<double>(v[0])) <= kCoordinateLimit &&
          std::fabs(static_cast<double>(v[1])) <= kCoordinateLimit;
@@ -351,6 +359,8 @@ inline bool in_coordinate_range(const float* v) {
 }
 
 }  // namespace
+
+void init_triangle(r_triangle* triangle, ImageBounds*) { order_corners<checked_conversions>(triangle); }
 
 edge* make_edge(int side, float* from, float* to, span* owner) {
   const edge_walker* walkers;
@@ -1245,7 +1255,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
         skipped++;
         continue;
       }
-      init_triangle(tri, nullptr);
+      order_corners<in_range_conversions>(tri);
       long start = static_cast<long>(tri->corners[0].vertex[1]);
       if (start < 0 || start >= height) {
         std::printf(" %ld outside bounds\n", start);

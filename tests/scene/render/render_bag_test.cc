@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/work_pool.h"
 #include "render_fixture.h"
 #include "scene/attributes.h"
 
@@ -422,19 +423,22 @@ TEST_F(BagTest, BulkAppendsRefuseWhatTheyCannotAddAndAddNothing) {
 }
 
 // One walk of transform and clamp gives what the two whole-bag walks give,
-// bit for bit, on points inside, outside and on the box's edges.
+// bit for bit, on points inside, outside and on the box's edges; a bag big
+// enough to be shared out among workers too.
 TEST_F(BagTest, TransformAndClampInOneWalkMatchesTheTwoWalks) {
   const float xs[] = {-1e6f, -3.5f, -0.0f, 0, 0.3f, 99.99f, 100, 100.01f, 639, 639.5f, 7e5f};
+  int repeats = 1;
   auto build = [&] {
     r_destroy_object_bag();
     for (int k = 0; k < 3; ++k) {
       r_object* o = r_open_object(1, 4, 3 + k);
-      for (float x : xs)
-        for (float y : xs) {
-          const vector p = {x, y, 0};
-          const int v = r_create_vertex(o, &p);
-          r_vertex_set_attrib(o, v, 2, x + y);
-        }
+      for (int r = 0; r < repeats; ++r)
+        for (float x : xs)
+          for (float y : xs) {
+            const vector p = {x + float(r), y, 0};
+            const int v = r_create_vertex(o, &p);
+            r_vertex_set_attrib(o, v, 2, x + y);
+          }
       r_close_object(o);
     }
     r_open_object(2, 1, 0);  // a marker without vertices
@@ -452,16 +456,24 @@ TEST_F(BagTest, TransformAndClampInOneWalkMatchesTheTwoWalks) {
                    objects[i].vertices + size_t(objects[i].vertex_count) * size_t(objects[i].floats_per_vertex));
     return all;
   };
-  for (const auto& [first, end] : {std::pair{0, 4}, std::pair{1, 2}, std::pair{-3, 100}}) {
+  struct walk_case {
+    int first, end, repeats, workers;
+  };
+  for (const walk_case& c : {walk_case{0, 4, 1, 1}, walk_case{1, 2, 1, 1}, walk_case{-3, 100, 1, 1},
+                             walk_case{0, 4, 80, 4}, walk_case{1, 3, 80, 4}}) {
+    repeats = c.repeats;
     build();
-    r_xform_part_object_bag(m, first, end);
-    r_clip_part_object_bag(0, 0, 639, 485, first, end);
+    r_xform_part_object_bag(m, c.first, c.end);
+    r_clip_part_object_bag(0, 0, 639, 485, c.first, c.end);
     const std::vector<float> two = floats();
     build();
-    r_xform_clip_part_object_bag(m, 0, 0, 639, 485, first, end);
+    set_work_pool_workers(c.workers);
+    r_xform_clip_part_object_bag(m, 0, 0, 639, 485, c.first, c.end);
+    set_work_pool_workers(0);
     const std::vector<float> one = floats();
     ASSERT_EQ(one.size(), two.size());
-    EXPECT_EQ(std::memcmp(one.data(), two.data(), one.size() * sizeof(float)), 0) << first << " " << end;
+    EXPECT_EQ(std::memcmp(one.data(), two.data(), one.size() * sizeof(float)), 0)
+        << c.first << " " << c.end << " on " << c.workers << " workers";
   }
 }
 
