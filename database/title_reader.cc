@@ -21,6 +21,7 @@
 #include "keyframer/warp_keys.h"
 #include "letters/font_object.h"
 #include "letters/letter.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "render_output/loaded_images.h"
 #include "render_output/render_panel.h"
@@ -43,6 +44,7 @@
 #include "titler/editor/line_layout.h"
 #include "titler/editor/sketch_mode.h"
 #include "titler/editor/titler.h"
+#include "titler/editor/titler_services.h"
 #include "titler/tools/background.h"
 #include "titler/tools/background_dialog.h"
 #include "titler/tools/light_keys.h"
@@ -241,6 +243,7 @@ void place(object3d* o, const tle_object& r) {
   o->up = r.up;
   o->angle = std::atan2(-r.up.x, r.up.y);
   std::memcpy(o->local, r.local, sizeof o->local);
+  object3d_touch(o);
 }
 
 float* rect_copy(const float* v) {

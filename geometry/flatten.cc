@@ -349,11 +349,14 @@ form_store& kept_forms() {
 // tolerances (letters of one character at several sizes).
 constexpr int forms_per_character = 4;
 
-bool keyable(const character* c) { return kept_forms().on && c->points && c->ops && c->point_count > 0 && c->op_count > 0; }
+bool keyable(const character* c) {
+  return kept_forms().on && c->points && c->ops && c->point_count > 0 && c->op_count > 0;
+}
 
 bool same_key(const kept_form& f, const character* c, bool render, float t) {
-  return f.render == render && f.tolerance == t && f.flag == c->self_intersecting && f.all_pairs == repair_all_pairs() &&
-         f.points.size() == size_t(c->point_count) && f.ops.size() == size_t(c->op_count) &&
+  return f.render == render && f.tolerance == t && f.flag == c->self_intersecting &&
+         f.all_pairs == repair_all_pairs() && f.points.size() == size_t(c->point_count) &&
+         f.ops.size() == size_t(c->op_count) &&
          std::memcmp(f.points.data(), c->points, f.points.size() * sizeof(font_point)) == 0 &&
          std::memcmp(f.ops.data(), c->ops, f.ops.size() * sizeof(int16_t)) == 0;
 }
@@ -435,13 +438,20 @@ void keep_form(const character* c, std::unique_ptr<kept_form> f) {
   while (s.bytes > s.limit && s.forms > 0) drop_oldest_form();
 }
 
-// Leaves c as the making of f left it: the arrays it freed freed, copies of
-// the kept ones in their place; the flag and, for a render form, the draw
-// function stay as they are, as the making leaves them.
+// Leaves c, and the triangulator's output switch and failure flag, as the
+// making of f left them: the arrays it freed freed, copies of the kept ones
+// in their place; the flag and, for a render form, the draw function stay
+// as they are, as the making leaves them.
 void put_form(character* c, kept_form* f) {
   form_store& s = kept_forms();
   ++s.hits;
   f->used = ++s.clock;
+  if (f->render)
+    triangles_only();
+  else
+    tmesh_only();
+  // Only a making that did not fail is kept.
+  mesh_reset_failure();
   std::free(c->vertices);
   std::free(c->loops);
   std::free(c->tmesh);

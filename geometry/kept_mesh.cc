@@ -109,7 +109,20 @@ struct key_writer {
     std::memcpy(out.data() + at, p, n * sizeof(float));
   }
   void shorts(const int16_t* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) out.push_back(uint32_t(uint16_t(p[i])));
+    const size_t at = out.size();
+    out.resize(at + n);
+    uint32_t* w = out.data() + at;
+    for (size_t i = 0; i < n; ++i) w[i] = uint32_t(uint16_t(p[i]));
+  }
+  // x and y of each point.
+  void xy(const vector* p, size_t n) {
+    const size_t at = out.size();
+    out.resize(at + 2 * n);
+    uint32_t* w = out.data() + at;
+    for (size_t i = 0; i < n; ++i) {
+      std::memcpy(w + 2 * i, &p[i].x, sizeof(float));
+      std::memcpy(w + 2 * i + 1, &p[i].y, sizeof(float));
+    }
   }
 };
 
@@ -144,8 +157,9 @@ bool face_clips(const character_triangles* triangles, int used, const float* mat
   float box[6] = {0, 0, 0, 0, 0, 0};
   for (int i = 0; i < used; ++i) {
     const vector p{triangles->vertices[i].x, triangles->vertices[i].y, 0.0f};
-    vector q;
-    lmatrix_multiply_vector(matrix, &p, &q);
+    // As lmatrix_multiply_vector places it; x and y only.
+    const vector q{matrix[0] * p.x + matrix[4] * p.y + matrix[8] * p.z + matrix[12],
+                   matrix[1] * p.x + matrix[5] * p.y + matrix[9] * p.z + matrix[13], 0.0f};
     if (!std::isfinite(q.x) || !std::isfinite(q.y)) return true;
     if (i == 0 || q.x < box[0]) box[0] = q.x;
     if (i == 0 || q.y < box[1]) box[1] = q.y;
@@ -425,7 +439,7 @@ void kept_clipped_triangle_mesh(const void* owner, int slot, const character_tri
                write_extent(k, rect);
                k.word(uint32_t(triangles->triangle_count));
                k.shorts(triangles->indices, index_count);
-               for (int i = 0; i < used; ++i) k.f(triangles->vertices[i].x), k.f(triangles->vertices[i].y);
+               k.xy(triangles->vertices, size_t(used));
              },
              [&] { accumulate_clipped_triangle_mesh(triangles, matrix, rect); },
              [&](gathered& g) {

@@ -13,6 +13,7 @@
 #include "core/gl.h"
 #include "core/object.h"
 #include "keyframer/warp_keys.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"

@@ -4,8 +4,9 @@
 // gross extent's offset points and box), the two latest of each kind kept
 // per letter under a key of everything it was worked out from, compared bit
 // for bit: the character's vertices and loops by content, the offset
-// distance and, for the box, the world matrix. The shadow and fill passes of a frame, and the passes of
-// frames in which the letter stands still, then share one working out.
+// distance and, for the box, the world matrix. The shadow and fill passes
+// of a frame, and the passes of frames in which the letter stands still,
+// then share one working out.
 //
 // Use:
 //   1. kept_offsets_key(...) the inputs into a key;

@@ -5,13 +5,8 @@
 #include <algorithm>
 
 #include "core/vector.h"
-#include "geometry/flatten.h"
-#include "geometry/mesher.h"
 #include "letters/font_object.h"
 #include "letters/letter.h"
-#include "letters/warp_uv.h"
-#include "scene/render_bag.h"
-#include "scene/scanline_renderer.h"
 #include "text_style/surface.h"
 #include "text_style/text_attribute.h"
 
@@ -32,49 +27,12 @@ void default_lights(vector colours[4], float angles[4], vector* ambient) {
 }
 
 int answer_0() { return 0; }
-ImageObject* no_warp_image() { return nullptr; }
 int snap_off(vector*) { return 1; }
 void no_matrix_snap(float*) {}
 void no_vector_snap(vector*) {}
 demon* no_edit_window() { return nullptr; }
 void no_draw_switch(int) {}
 void no_refresh() {}
-
-// Without a background image only a wiping gradient qualifies.
-int wipes_without_background(const surface_color* c) {
-  if (!c || inq_warp_mesh_on()) return 0;
-  return c->map_extent == kMapWipeLetters && c->mode == kSurfaceGradient;
-}
-
-ImageObject* keep_image(image_state* state, int, int, int, char*) { return state ? state->image : nullptr; }
-void no_reuse_switch(int) {}
-ChannelObject* no_channel() { return nullptr; }
-int not_background(const surface_color*) { return 0; }
-
-int soft_shadow_pixels = 3;
-int stored_soft_shadow_size() { return soft_shadow_pixels; }
-void store_soft_shadow_size(int pixels) { soft_shadow_pixels = pixels; }
-
-void bag_into_buffer(const extent* rect, int width, int height, unsigned char* pixels, int) {
-  int count = 0;
-  r_object* objects = r_get_object_bag(&count);
-  if (!rect || !pixels || count == 0 || width < 1 || height < 1 || width > 32767 || height > 32767) return;
-  const pixel_rect size = {0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height)};
-  resize_render_preproc(rect, &size, 0, 0);
-  ImageBounds bounds = {0, static_cast<int16_t>(width), 0, static_cast<int16_t>(height)};
-  render_triangle_bag_buffer(objects, count, pixels, &bounds, 3, 0);
-}
-
-// The render leaves characters flattened finely; the edit window wants them
-// back at the display tolerance.
-void end_letter_pass(void*) {
-  for (object* o = get_first_object(Letter_Set); o; o = get_next_object(Letter_Set)) {
-    letter* l = reinterpret_cast<letter*>(o);
-    letter_to_display_tolerance(l, static_cast<text_attribute*>(l->base.attributes));
-  }
-  terminate_render_preproc();
-  destroy_warp_uvs();
-}
 
 void output_720_486(int* width, int* height) {
   if (width) *width = 720;
@@ -110,23 +68,6 @@ constexpr titler_services kTitlerStandIns = {
     .titler_set_edit_window_draw = no_draw_switch,
     .titler_grid_snap_clip_world = snap_off,
 };
-constexpr render_services kRenderStandIns = {
-    .get_warp_image = no_warp_image,
-    .inq_rendering = answer_0,
-    .surface_bounds_equal_background = wipes_without_background,
-    .load_vorn_image = keep_image,
-    .set_vorn_segment_reuse = no_reuse_switch,
-    .inq_make_bitmaps = answer_0,
-    .inq_render_escape = answer_0,
-    .user_cancel_action = answer_0,
-    .inq_matte_alpha_target = answer_0,
-    .titler_get_soft_shadow_size = stored_soft_shadow_size,
-    .titler_set_soft_shadow_size = store_soft_shadow_size,
-    .get_bg_channel = no_channel,
-    .surface_is_background = not_background,
-    .do_render_bitmap = bag_into_buffer,
-    .titler_terminate_render_preproc = end_letter_pass,
-};
 int no_style_keys(const text_block*) { return 0; }
 float opaque(text_block*) { return 1.0f; }
 int block_still(text_block*) { return 0; }
@@ -157,11 +98,6 @@ constexpr preference_services kPreferenceStandIns = {
 titler_services& titler_table() {
   static titler_services t = kTitlerStandIns;
   return t;
-}
-
-render_services& render() {
-  static render_services r = kRenderStandIns;
-  return r;
 }
 
 text_block_services& blocks() {
@@ -204,28 +140,6 @@ titler_services install_titler_services(const titler_services& s) {
 }
 
 const titler_services& current_titler_services() { return titler_table(); }
-
-render_services install_render_services(const render_services& s) {
-  render_services previous = render();
-  const render_services& d = kRenderStandIns;
-  render_services& r = render();
-  take(r.get_warp_image, s.get_warp_image, d.get_warp_image);
-  take(r.inq_rendering, s.inq_rendering, d.inq_rendering);
-  take(r.surface_bounds_equal_background, s.surface_bounds_equal_background, d.surface_bounds_equal_background);
-  take(r.load_vorn_image, s.load_vorn_image, d.load_vorn_image);
-  take(r.set_vorn_segment_reuse, s.set_vorn_segment_reuse, d.set_vorn_segment_reuse);
-  take(r.inq_make_bitmaps, s.inq_make_bitmaps, d.inq_make_bitmaps);
-  take(r.inq_render_escape, s.inq_render_escape, d.inq_render_escape);
-  take(r.user_cancel_action, s.user_cancel_action, d.user_cancel_action);
-  take(r.inq_matte_alpha_target, s.inq_matte_alpha_target, d.inq_matte_alpha_target);
-  take(r.titler_get_soft_shadow_size, s.titler_get_soft_shadow_size, d.titler_get_soft_shadow_size);
-  take(r.titler_set_soft_shadow_size, s.titler_set_soft_shadow_size, d.titler_set_soft_shadow_size);
-  take(r.get_bg_channel, s.get_bg_channel, d.get_bg_channel);
-  take(r.surface_is_background, s.surface_is_background, d.surface_is_background);
-  take(r.do_render_bitmap, s.do_render_bitmap, d.do_render_bitmap);
-  take(r.titler_terminate_render_preproc, s.titler_terminate_render_preproc, d.titler_terminate_render_preproc);
-  return previous;
-}
 
 preference_services install_preference_services(const preference_services& s) {
   preference_services previous = preferences();
@@ -273,25 +187,6 @@ void titler_conditional_unconstrain_rotate() { titler_table().titler_conditional
 demon* titler_edit_window() { return titler_table().titler_edit_window(); }
 void titler_set_edit_window_draw(int procedure) { titler_table().titler_set_edit_window_draw(procedure); }
 int titler_grid_snap_clip_world(vector* point) { return titler_table().titler_grid_snap_clip_world(point); }
-ImageObject* get_warp_image() { return render().get_warp_image(); }
-int inq_rendering() { return render().inq_rendering(); }
-int surface_bounds_equal_background(const surface_color* c) { return render().surface_bounds_equal_background(c); }
-ImageObject* load_vorn_image(image_state* state, int width, int height, int ask, char* name) {
-  return render().load_vorn_image(state, width, height, ask, name);
-}
-void set_vorn_segment_reuse(int flag) { render().set_vorn_segment_reuse(flag); }
-int inq_make_bitmaps() { return render().inq_make_bitmaps(); }
-int inq_render_escape() { return render().inq_render_escape(); }
-int user_cancel_action() { return render().user_cancel_action(); }
-int inq_matte_alpha_target() { return render().inq_matte_alpha_target(); }
-int titler_get_soft_shadow_size() { return render().titler_get_soft_shadow_size(); }
-void titler_set_soft_shadow_size(int pixels) { render().titler_set_soft_shadow_size(pixels); }
-ChannelObject* get_bg_channel() { return render().get_bg_channel(); }
-int surface_is_background(const surface_color* c) { return render().surface_is_background(c); }
-void do_render_bitmap(const extent* rect, int width, int height, unsigned char* pixels, int soft) {
-  render().do_render_bitmap(rect, width, height, pixels, soft);
-}
-void titler_terminate_render_preproc(void* titler) { render().titler_terminate_render_preproc(titler); }
 const text_block_services& text_blocks() { return blocks(); }
 void upref_get_output_res(int* width, int* height) { preferences().upref_get_output_res(width, height); }
 void upref_get_view_window_res(int* width, int* height) { preferences().upref_get_view_window_res(width, height); }

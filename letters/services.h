@@ -1,9 +1,10 @@
 #pragma once
 // What letters (and the text layer above them) ask of subsystems that sit
-// higher up: the titler's light tools, the preferences, the text blocks and
-// the render pipeline. Each provider installs its table once at start-up; until then
-// every slot is a stand-in that does the least the callers need. Null slots
-// keep the stand-ins.
+// higher up: the titler's light tools, the preferences and the text blocks;
+// the render pipeline's record, which the layers up to the titler share, is
+// letters/render_services.h. Each provider installs its table once at
+// start-up; until then every slot is a stand-in that does the least the
+// callers need. Null slots keep the stand-ins.
 #include <cstdint>
 
 // The keyframer's record is the warp's: the lowest layer that asks it.
@@ -11,12 +12,7 @@
 
 namespace orvane {
 
-struct ImageObject;
-struct ChannelObject;
-struct extent;
 struct vector;
-struct image_state;
-struct surface_color;
 struct text_block;
 struct demon;
 struct generic_object3d;
@@ -63,41 +59,6 @@ struct titler_services {
   int (*titler_grid_snap_clip_world)(vector* point);
 };
 
-struct render_services {
-  // The warp uv image, or null while the warp mesh is off. Stand-in: none.
-  ImageObject* (*get_warp_image)();
-  // Stand-in: 0 (no render runs).
-  int (*inq_rendering)();
-  // 1 when the colour wipes across the background. Stand-in: a wiping
-  // gradient while the warp mesh is off; no background image exists.
-  int (*surface_bounds_equal_background)(const surface_color* colour);
-  // The image the state names. Stand-in: the state's own image object.
-  ImageObject* (*load_vorn_image)(image_state* state, int width, int height, int ask, char* name);
-  // Stand-in: does nothing.
-  void (*set_vorn_segment_reuse)(int flag);
-  // Non-zero while letter bitmaps are pre-rendered. Stand-in: 0.
-  int (*inq_make_bitmaps)();
-  // Non-zero after the operator escaped. Stand-in: 0.
-  int (*inq_render_escape)();
-  // Polls for Escape; 1 when the render is to stop. Stand-in: 0.
-  int (*user_cancel_action)();
-  // Non-zero when the target writes a matte. Stand-in: 0.
-  int (*inq_matte_alpha_target)();
-  // The soft-shadow blur in pixels. Stand-ins keep one value, at first 3.
-  int (*titler_get_soft_shadow_size)();
-  void (*titler_set_soft_shadow_size)(int pixels);
-  // The render background's channel. Stand-in: null.
-  ChannelObject* (*get_bg_channel)();
-  // 1 when the colour is the background itself. Stand-in: 0.
-  int (*surface_is_background)(const surface_color* colour);
-  // Renders the bag into width x height pixels over the rectangle. Stand-in:
-  // maps the bag onto the pixels and renders it without blur.
-  void (*do_render_bitmap)(const extent* rect, int width, int height, unsigned char* pixels, int soft);
-  // Ends a pass. Stand-in: every letter back at the display tolerance, the
-  // mesher rewound, the bag and the warp uv records destroyed.
-  void (*titler_terminate_render_preproc)(void* titler);
-};
-
 // The text blocks above letters; the text block class installs it.
 struct text_block_services {
   // Stand-in: 0 (no style keys).
@@ -132,7 +93,6 @@ struct preference_services {
 // Each returns the previous table.
 titler_services install_titler_services(const titler_services& services);
 const titler_services& current_titler_services();
-render_services install_render_services(const render_services& services);
 preference_services install_preference_services(const preference_services& services);
 text_block_services install_text_block_services(const text_block_services& services);
 
@@ -149,21 +109,6 @@ void titler_conditional_unconstrain_rotate();
 demon* titler_edit_window();
 void titler_set_edit_window_draw(int procedure);
 int titler_grid_snap_clip_world(vector* point);
-ImageObject* get_warp_image();
-int inq_rendering();
-int surface_bounds_equal_background(const surface_color* colour);
-ImageObject* load_vorn_image(image_state* state, int width, int height, int ask, char* name);
-void set_vorn_segment_reuse(int flag);
-int inq_make_bitmaps();
-int inq_render_escape();
-int user_cancel_action();
-int inq_matte_alpha_target();
-int titler_get_soft_shadow_size();
-void titler_set_soft_shadow_size(int pixels);
-ChannelObject* get_bg_channel();
-int surface_is_background(const surface_color* colour);
-void do_render_bitmap(const extent* rect, int width, int height, unsigned char* pixels, int soft);
-void titler_terminate_render_preproc(void* titler);
 // Letters call the blocks through this table: the functions themselves live
 // in the text layer under the same names.
 const text_block_services& text_blocks();

@@ -4,10 +4,11 @@
 // the rule that fits it into the edit window.
 //
 // Use:
-//  1. init_upref_output_res at start-up (no check, nobody told).
-//  2. install_output_resolution() so that the text layer's
+//  1. install_output_resolution() once, from the program's start-up
+//     (install_program_services), so that the text layer's
 //     upref_get_output_res and upref_get_view_window_res (letters/services.h)
 //     answer these values.
+//  2. init_upref_output_res when the titler starts (no check, nobody told).
 //  3. Listeners add entries to get_output_res_ic_handle(); every accepted
 //     upref_set_output_res tells them, unless the defer flag is set.
 #include <cstdint>

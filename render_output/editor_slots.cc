@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <deque>
 
+#include "letters/render_services.h"
 #include "render_output/interval_editor.h"
 #include "render_output/render_editor.h"
 #include "render_output/setup_editors.h"
-#include "widgets/tools/render_output_services.h"
 
 namespace orvane::rendering {
 

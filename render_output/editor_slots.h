@@ -1,10 +1,10 @@
 #pragma once
 // The widget library's interval, preview and speed editor slots
-// (widgets/tools/render_output_services.h) as this layer's editors build
+// (render_services, letters/render_services.h) as this layer's editors build
 // them; the render pipeline installs them with its other slots.
 #include <cstdint>
 
-#include "widgets/tools/render_output_services.h"
+#include "letters/render_services.h"
 
 namespace orvane::rendering {
 

@@ -5,7 +5,7 @@
 // menu over a directory browser and its format table, and the image
 // operations that do nothing.
 #include "core/object.h"
-#include "titler/editor/titler_services.h"
+#include "letters/render_records.h"
 
 namespace orvane {
 struct demon;

@@ -1,8 +1,8 @@
-// The render pipeline in the service tables of the layers below it: the
-// titler's render table and image sources, the letters' and the widget
-// library's; each installed once, here.
+// The render pipeline in the one record the layers below it share
+// (letters/render_services.h), installed once, here.
 #include "render_output/install.h"
 
+#include "letters/render_services.h"
 #include "output_format/video_state.h"
 #include "letters/services.h"
 #include "render_output/editor_slots.h"
@@ -21,9 +21,6 @@
 #include "render_output/warp_image.h"
 #include "image/image.h"
 #include "text_style/image_state.h"
-#include "titler/editor/assign_sources.h"
-#include "titler/editor/titler_services.h"
-#include "widgets/tools/render_output_services.h"
 
 namespace orvane::rendering {
 
@@ -79,48 +76,48 @@ void install_render_pipeline() {
   // built; until it exists they are set here, at start-up.
   init_video_state(get_video_state());
 
-  titler_render_services s = {};
-  s.add_renderer = rendering::add_renderer;
-  s.destroy_all_images = destroy_all_images;
-  s.test_render_preproc = snapshot;
-  s.titler_set_soft_shadow = soft_shadow;
-  s.setting_target = setting_target;
-  s.set_block_user_cancel = set_block_user_cancel;
-  s.render_patchbay_get_resolution = render_patchbay_get_resolution;
-  s.render_patchbay_use_input_res = render_patchbay_use_input_res;
-  s.get_background_state = get_background_state;
-  s.get_background_image = get_background_image;
-  s.set_background_surface = set_background_surface;
-  s.set_bg_channel = set_bg_channel;
-  s.set_image_time = set_image_time;
-  s.public_configure_renderer = public_configure_renderer;
-  s.render_preproc_reveal = render_preproc_reveal;
-  s.create_image_tool = rendering::create_image_tool;
-  s.player_source = rendering::player_source;
-  install_titler_render_services(s);
-
-  render_services r = {};
-  r.get_warp_image = get_warp_image;
-  r.inq_rendering = inq_rendering;
-  r.surface_bounds_equal_background = surface_bounds_equal_background;
-  r.inq_make_bitmaps = inq_make_bitmaps;
-  r.inq_render_escape = inq_render_escape;
-  r.user_cancel_action = user_cancel_action;
-  r.inq_matte_alpha_target = matte_alpha;
-  r.titler_get_soft_shadow_size = titler_get_soft_shadow_size;
-  r.titler_set_soft_shadow_size = titler_set_soft_shadow_size;
-  r.get_bg_channel = get_bg_channel;
-  r.surface_is_background = surface_is_background;
-  r.do_render_bitmap = do_render_bitmap;
-  r.titler_terminate_render_preproc = end_pass;
-  r.load_vorn_image = rendering::load_vorn_image;
-  r.set_vorn_segment_reuse = rendering::set_vorn_segment_reuse;
-  install_render_services(r);
-
-  // The file browser's hooks, which find the enclosing image file tool; the
-  // editors that the widget API hangs on menus.
   setup_editors_forget();
-  install_render_output_services({
+  install_render_services({
+      .get_warp_image = get_warp_image,
+      .inq_rendering = inq_rendering,
+      .surface_bounds_equal_background = surface_bounds_equal_background,
+      .load_vorn_image = rendering::load_vorn_image,
+      .set_vorn_segment_reuse = rendering::set_vorn_segment_reuse,
+      .inq_make_bitmaps = inq_make_bitmaps,
+      .inq_render_escape = inq_render_escape,
+      .user_cancel_action = user_cancel_action,
+      .inq_matte_alpha_target = matte_alpha,
+      .titler_get_soft_shadow_size = titler_get_soft_shadow_size,
+      .titler_set_soft_shadow_size = titler_set_soft_shadow_size,
+      .get_bg_channel = get_bg_channel,
+      .surface_is_background = surface_is_background,
+      .do_render_bitmap = do_render_bitmap,
+      .titler_terminate_render_preproc = end_pass,
+
+      .add_renderer = rendering::add_renderer,
+      .destroy_all_images = destroy_all_images,
+      .test_render_preproc = snapshot,
+      .titler_set_soft_shadow = soft_shadow,
+      .setting_target = setting_target,
+      .set_block_user_cancel = set_block_user_cancel,
+      .render_patchbay_get_resolution = render_patchbay_get_resolution,
+      .render_patchbay_use_input_res = render_patchbay_use_input_res,
+      .get_background_state = get_background_state,
+      .get_background_image = get_background_image,
+      .set_background_surface = set_background_surface,
+      .set_bg_channel = set_bg_channel,
+      .create_image_tool = rendering::create_image_tool,
+      .set_image_time = set_image_time,
+      .public_configure_renderer = public_configure_renderer,
+      .render_preproc_reveal = render_preproc_reveal,
+      .player_source = rendering::player_source,
+
+      .get_image_list = loaded_image_list,
+      .image_name = loaded_image_name,
+      .delete_image = delete_unused_image,
+
+      // The file browser's hooks, which find the enclosing image file tool;
+      // the editors that the widget API hangs on menus.
       .preread_image_file_set = rendering::preread_image_file_set,
       .test_missing_field_files = rendering::test_missing_field_files,
       .preread_image_file = rendering::preread_image_file,
@@ -136,16 +133,6 @@ void install_render_pipeline() {
       .get_render_output_resolution_type = rendering::get_render_output_resolution_type,
       .notify_preview_editor_resolution = library_notify_preview,
       .add_image_file_tool = rendering::add_image_file_tool,
-  });
-
-  // Null slots keep the titler's own paste buffer and swatches.
-  install_titler_image_sources({
-      .get_image_list = loaded_image_list,
-      .swatch_mgr_images_pending = nullptr,
-      .check_paste_buffer_reference_image = nullptr,
-      .paste_buffer_letters = nullptr,
-      .image_name = loaded_image_name,
-      .delete_image = delete_unused_image,
   });
 }
 

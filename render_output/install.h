@@ -1,5 +1,5 @@
 #pragma once
-// The render pipeline in the service tables of the layers below it.
+// The render pipeline in the record of the layers below it.
 namespace orvane::rendering {
 
 void install_render_pipeline();

@@ -21,13 +21,13 @@
 #include "core/gl.h"
 #include "core/window_demon.h"
 #include "image/disk_machine.h"
+#include "letters/render_services.h"
 #include "render_output/file_probe.h"
 #include "render_output/render_loop.h"
 #include "widgets/api/editors.h"
 #include "widgets/api/tools_api.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/dialogs/dialogs.h"
-#include "widgets/tools/render_output_services.h"
 
 namespace orvane::rendering {
 

@@ -15,6 +15,7 @@
 #include "text/render_channels.h"
 #include "text_style/text_attribute.h"
 #include "text/text_block.h"
+#include "warp/keyframer_services.h"
 #include "warp/warp.h"
 #include "titler/editor/sketch_mode.h"
 #include "titler/editor/titler.h"

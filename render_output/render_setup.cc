@@ -9,6 +9,7 @@
 #include "render_output/render_preproc.h"
 #include "text_style/image_state.h"
 #include "titler/tools/background_dialog.h"
+#include "warp/keyframer_services.h"
 
 namespace orvane::rendering {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "render_output/disk_output.h"
-#include "titler/editor/titler_services.h"
+#include "letters/render_records.h"
 
 namespace orvane {
 struct toggleswitch;

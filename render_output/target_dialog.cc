@@ -9,6 +9,7 @@
 #include "core/generic_demon.h"
 #include "core/gl.h"
 #include "core/ic.h"
+#include "letters/render_services.h"
 #include "output_format/output_resolution.h"
 #include "output_format/video_state.h"
 #include "formats/omf.h"
@@ -20,7 +21,6 @@
 #include "widgets/api/widget_api.h"
 #include "widgets/classes/widgets.h"
 #include "widgets/dialogs/dialogs.h"
-#include "widgets/tools/render_output_services.h"
 
 namespace orvane::rendering {
 

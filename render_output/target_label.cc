@@ -10,12 +10,11 @@
 #include "core/event.h"
 #include "core/gl.h"
 #include "keyframer/keyframer.h"
+#include "letters/render_services.h"
 #include "render_output/render_editor.h"
 #include "render_output/render_panel.h"
 #include "render_output/render_setup.h"
-#include "titler/editor/titler_services.h"
 #include "widgets/classes/widgets.h"
-#include "widgets/tools/render_output_services.h"
 
 namespace orvane::rendering {
 

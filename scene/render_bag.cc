@@ -566,20 +566,23 @@ bool r_append_triangles(r_object* object, const int32_t* corners, int count, int
       if (object == active->current) active->triangle_capacity = grown;
     }
   }
-  // Written past the count, which moves only once every corner has passed.
+  // Every corner checked first, in one pass the compiler can widen; then
+  // the records, written past the count, which moves only when all fit.
+  int32_t low = INT32_MAX, high = INT32_MIN;
+  for (int i = 0; i < 3 * count; ++i) {
+    low = corners[i] < low ? corners[i] : low;
+    high = corners[i] > high ? corners[i] : high;
+  }
+  if (int64_t(base) + low < 0 || int64_t(base) + high >= floats) return false;
   r_triangle* t = object->triangles + have;
   const int32_t tag = active->count;
-  bool inside = true;
   for (int i = 0; i < count; ++i, ++t, corners += 3) {
     *t = r_triangle{};
     t->tag = tag;
-    for (int k = 0; k < 3; k++) {
-      const int64_t at = int64_t(base) + corners[k];
-      inside &= at >= 0 && at < floats;
-      t->corners[k].offset = static_cast<int32_t>(at);
-    }
+    t->corners[0].offset = base + corners[0];
+    t->corners[1].offset = base + corners[1];
+    t->corners[2].offset = base + corners[2];
   }
-  if (!inside) return false;
   object->triangle_count = need;
   return true;
 }
@@ -658,13 +661,16 @@ void r_xform_clip_part_object_bag(const matrix m, double xmin, double ymin, doub
   if (end > active->count) end = active->count;
   const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m12 = m[12], m13 = m[13];
   auto walk = [=](float* p, int32_t fpv, int32_t count) {
+    // Locals, so that the stores through p need not reload them.
+    const float a0 = m0, a1 = m1, a4 = m4, a5 = m5, a12 = m12, a13 = m13;
+    const float x0 = fx0, y0 = fy0, x1 = fx1, y1 = fy1;
     for (int32_t v = 0; v < count; v++, p += fpv) {
       const float x = p[0], y = p[1];
-      const float tx = m12 + (x * m0 + y * m4);
-      const float ty = m13 + (x * m1 + y * m5);
-      float cx = tx < fx0 ? fx0 : tx, cy = ty < fy0 ? fy0 : ty;
-      p[0] = tx > fx1 ? fx1 : cx;
-      p[1] = ty > fy1 ? fy1 : cy;
+      const float tx = a12 + (x * a0 + y * a4);
+      const float ty = a13 + (x * a1 + y * a5);
+      float cx = tx < x0 ? x0 : tx, cy = ty < y0 ? y0 : ty;
+      p[0] = tx > x1 ? x1 : cx;
+      p[1] = ty > y1 ? y1 : cy;
     }
   };
   // Each vertex alone: runs of vertices go to the workers, whatever their

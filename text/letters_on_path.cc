@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "letters/letter.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "scene/container.h"
 #include "text/line.h"
@@ -91,6 +92,7 @@ void place(letter* l, text_block* b, float u, object_keyframe* k, const vector& 
   matrix_mult(m, step, m);
   matrix_mult(m, inverse, m);
   std::memcpy(l->base.local, m, sizeof(matrix));
+  object3d_touch(&l->base);
 }
 
 letter* neighbour(letter* l, int code) {

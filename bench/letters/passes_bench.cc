@@ -30,6 +30,7 @@
 #include "tests/support/cairo_outline.h"
 #include "letters/letter.h"
 #include "letters/passes.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "scene/maps.h"

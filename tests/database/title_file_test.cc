@@ -32,6 +32,7 @@
 #include "titler/editor/mode_switch.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/title_commands.h"
+#include "titler/editor/titler_services.h"
 #include "titler/tools/background.h"
 #include "titler/tools/light_keys.h"
 #include "widgets/api/widget_api.h"

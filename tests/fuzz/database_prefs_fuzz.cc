@@ -16,6 +16,7 @@
 #include "core/system.h"
 #include "database/install_prefs.h"
 #include "database/prefs_file.h"
+#include "output_format/output_resolution.h"
 #include "output_format/video_state.h"
 #include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
@@ -45,6 +46,7 @@ void start() {
     gfx::settings().screen_height = 256;
     gfx::settings().draw_pixels = false;
     install_widget_library();
+    install_output_resolution();
     install_titler();
     keyframing::install_keyframer();
     rendering::install_render_pipeline();

@@ -143,6 +143,7 @@ void start() {
     gfx::settings().screen_height = 256;
     gfx::settings().draw_pixels = false;
     install_widget_library();
+    install_output_resolution();
     install_titler();
     keyframing::install_keyframer();
     rendering::install_render_pipeline();

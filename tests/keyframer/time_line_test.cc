@@ -9,6 +9,7 @@
 #include "keyframer/go_to_time.h"
 #include "keyframer/keyframer.h"
 #include "keyframer/keyframer_fixture.h"
+#include "letters/render_services.h"
 #include "scene/camera.h"
 #include "text/style_keyframe.h"
 #include "titler/editor/titler.h"
@@ -342,9 +343,9 @@ TEST_F(KeyframerTest, PreviewingWhilePlayingOrWhileTheTimeSliderIsDragged) {
 
 TEST_F(KeyframerTest, FrozenImagesStillShowTheKeyedBackgroundFill) {
   static std::vector<float> reds;
-  titler_render_services fake = {};
+  render_services fake = current_render_services();
   fake.set_background_surface = [](const surface_color* c) { reds.push_back(c->constant[0]); };
-  const titler_render_services previous = install_titler_render_services(fake);
+  const render_services previous = install_render_services(fake);
   titler* t = static_cast<titler*>(std::calloc(1, sizeof(titler)));
   t->background_block = block("", {0, 0, 0});
   titler* saved = the_titler;
@@ -367,7 +368,7 @@ TEST_F(KeyframerTest, FrozenImagesStillShowTheKeyedBackgroundFill) {
   the_titler = saved;
   background_win = saved_window;
   std::free(t);
-  install_titler_render_services(previous);
+  install_render_services(previous);
   reds.clear();
 }
 

@@ -11,6 +11,7 @@
 #include "image/synthetic_channels.h"
 #include "letters/outline.h"
 #include "letters/passes.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "letters/title_fixture.h"
 #include "scene/attributes.h"

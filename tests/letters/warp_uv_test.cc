@@ -8,6 +8,7 @@
 
 #include "core/dynamic_array.h"
 #include "image/image.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "scene/attributes.h"
 #include "scene/camera.h"

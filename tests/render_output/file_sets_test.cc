@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "letters/render_services.h"
 #include "render_output/image_file_tool.h"
-#include "widgets/tools/render_output_services.h"
 #include "widgets/tools/tools.h"
 #include "widgets/widget_test_support.h"
 
@@ -221,12 +221,12 @@ TEST_F(FileSets, HooksAnswerZeroWithoutAToolWithAScriptAndAFormat) {
   EXPECT_EQ(std::string(value->pattern), "test.%0.3d.rgb");
 
   // The browser's own accept check reaches the hook through its services.
-  render_output_services hooks{};
+  render_services hooks{};
   hooks.preread_image_file_set = rendering::preread_image_file_set;
-  const render_output_services before = install_render_output_services(hooks);
+  const render_services before = install_render_services(hooks);
   value->pattern[0] = 0;
   EXPECT_EQ(dd_readable_file(record(), "/no/such/file", nullptr), 255);
-  install_render_output_services(before);
+  install_render_services(before);
   EXPECT_EQ(std::string(value->pattern), "test.%0.3d.rgb");
 }
 

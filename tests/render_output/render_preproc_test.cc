@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/mesher.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "image/disk_machine.h"
 #include "keyframer/program_support.h"
@@ -116,7 +117,7 @@ TEST_F(RenderPreproc, TheBackgroundImageIsTheViewCopyOnlyWhileItsChannelIsInstal
   EXPECT_EQ(get_bg_image(), image);
   ImageObject* copy = titler_view_background_image();
   if (copy) {
-    set_bg_channel(getImageChannel(copy, 1));
+    rendering::set_bg_channel(getImageChannel(copy, 1));
     EXPECT_EQ(get_bg_image(), copy);
   }
   const float gain = 2.5f;

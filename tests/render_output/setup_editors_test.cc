@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "letters/render_services.h"
 #include "render_output/install.h"
 #include "render_output/interval_editor.h"
 #include "render_output/render_editor.h"
 #include "render_output/setup_editors.h"
 #include "widgets/api/editors.h"
-#include "widgets/tools/render_output_services.h"
 #include "widgets/widget_test_support.h"
 
 namespace orvane::rendering {
@@ -193,7 +193,7 @@ int api_changes = 0;
 void api_changed(void*) { ++api_changes; }
 
 TEST_F(SetupEditors, TheWidgetApiReachesTheInstalledEditors) {
-  const render_output_services before = current_render_output_services();
+  const render_services before = current_render_services();
   install_render_pipeline();
   const int domain[2] = {0, 100}, interval[2] = {10, 40};
   Widget editor = addIntervalEditor(window, 0, 0, 268, 40, domain, interval, 25, 1, kOutGrabber, 0, 0, 0, 0);
@@ -239,7 +239,7 @@ TEST_F(SetupEditors, TheWidgetApiReachesTheInstalledEditors) {
   EXPECT_EQ(ss->value.speed, 12);
 
   editor_adders_forget();
-  install_render_output_services(before);
+  install_render_services(before);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "image/image.h"
 #include "image/synthetic_channels.h"
 #include "letters/letter_fixtures.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "scene/generic_object3d.h"

@@ -6,6 +6,7 @@
 #include "image/disk_machine.h"
 #include "image/image.h"
 #include "image/synthetic_channels.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "letters/title_fixture.h"
 #include "text/motion_keyframe.h"

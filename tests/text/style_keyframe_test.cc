@@ -6,6 +6,7 @@
 #include <random>
 
 #include "letters/letter_fixtures.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "text/text_block.h"
 #include "text/transitions.h"

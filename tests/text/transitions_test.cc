@@ -8,6 +8,7 @@
 #include "image/image.h"
 #include "image/synthetic_channels.h"
 #include "letters/letter_fixtures.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "text_style/surface.h"
 

@@ -5,10 +5,11 @@
 #include "core/event_loop.h"
 #include "draw_fixture.h"
 #include "layout_fixture.h"
+#include "support/render_services_kept.h"
 #include "text/style_keyframe.h"
 #include "titler/editor/assign.h"
-#include "titler/editor/assign_sources.h"
-#include "titler/editor/titler_services.h"
+#include "titler/editor/copy_paste.h"
+#include "titler/tools/colour_panel.h"
 
 namespace orvane::testing_fixtures {
 namespace {
@@ -97,22 +98,17 @@ TEST_F(LayoutTest, MarginOffsetsAndNoBlock) {
   EXPECT_EQ(t().left_margin_offset, 3);
 }
 
-// Image collection with the outside sources faked.
+// Image collection with the render pipeline's loaded images faked.
 struct fake_images {
-  static inline std::vector<ImageObject*> loaded, deleted, held, pasted;
+  static inline std::vector<ImageObject*> loaded, deleted;
   static inline ImageObject* background = nullptr;
   static ImageObject* image(int i) { return reinterpret_cast<ImageObject*>(static_cast<uintptr_t>(0x1000 + 16 * i)); }
-  static titler_image_sources table() {
-    titler_image_sources s = {};
+  // The stand-ins otherwise: every image is named "image".
+  static render_services table() {
+    render_services s = {};
     s.get_image_list = [](std::vector<ImageObject*>* out) { *out = loaded; };
-    s.swatch_mgr_images_pending = [](ImageObject* out[4]) {
-      for (size_t i = 0; i < held.size(); ++i) out[i] = held[i];
-      return static_cast<int>(held.size());
-    };
-    s.check_paste_buffer_reference_image = [](ImageObject* i) {
-      return static_cast<int>(std::find(pasted.begin(), pasted.end(), i) != pasted.end());
-    };
     s.delete_image = [](ImageObject* i) { deleted.push_back(i); };
+    s.get_background_image = [] { return background; };
     return s;
   }
 };
@@ -127,20 +123,34 @@ TEST_F(LayoutTest, CollectionKeepsEveryImageInUseAndDropsUnusedAttributes) {
   style_keyframe key = {};
   key.surface.outline.color.image_source.image = fake_images::image(1);
   block()->style_keys = &key;
-  fake_images::held = {fake_images::image(2)};
-  fake_images::pasted = {fake_images::image(3)};
+  const swatch_slot swatch = swatch_slots[0];
+  swatch_slots[0].image = fake_images::image(2);
+  // The paste buffer holds a letter cut from the title, in an attribute of
+  // its own that nothing else uses.
+  text_attribute* pasted_look =
+      create_text_attribute(t().attribute_set, nullptr, 10, t().current_font, &t().current_surface);
+  pasted_look->surface.fill.color.image_source.image = fake_images::image(3);
+  vector at = next_position(letters()[1]);
+  letter* cut = create_letter(t().letter_set, 'c', nullptr, &at, pasted_look);
+  ASSERT_NE(cut, nullptr);
+  send_message(obj(current_line()), kMsgInsert, letters()[1], cut);
+  t().mark_first = t().mark_last = cut;
+  ASSERT_EQ(titler_copy(&t()), 1);
+  t().mark_first = t().mark_last = nullptr;
+  send_message(obj(current_line()), kMsgDelete, nullptr, cut);
+  send_message(obj(cut), kMsgDestroy);
   fake_images::background = fake_images::image(4);
   text_attribute* unused = create_text_attribute(t().attribute_set, nullptr, 10, nullptr, nullptr);
   text_attribute* current = t().current_attribute;
-  const titler_image_sources saved = install_titler_image_sources(fake_images::table());
-  titler_render_services render = {};
-  render.get_background_image = [] { return fake_images::background; };
-  const titler_render_services render_saved = install_titler_render_services(render);
-  testing::internal::CaptureStdout();
-  titler_garbage_collect_images(&t());
-  const std::string out = testing::internal::GetCapturedStdout();
-  install_titler_render_services(render_saved);
-  install_titler_image_sources(saved);
+  std::string out;
+  {
+    const support::render_services_kept faked(fake_images::table());
+    testing::internal::CaptureStdout();
+    titler_garbage_collect_images(&t());
+    out = testing::internal::GetCapturedStdout();
+  }
+  swatch_slots[0] = swatch;
+  paste_buffer_forget();
   block()->style_keys = nullptr;
   EXPECT_EQ(fake_images::deleted, std::vector<ImageObject*>{fake_images::image(5)});
   EXPECT_EQ(out, "deleting image image\n");
@@ -153,6 +163,7 @@ TEST_F(LayoutTest, CollectionKeepsEveryImageInUseAndDropsUnusedAttributes) {
 }
 
 TEST_F(LayoutTest, TheStandInsKeepEveryImage) {
+  const support::render_services_kept stand_ins({});
   type("a");
   testing::internal::CaptureStdout();
   titler_garbage_collect_images(&t());

@@ -16,13 +16,14 @@
 #include "image/disk_machine.h"
 #include "image/image.h"
 #include "image/synthetic_channels.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "startup_fixture.h"
 #include "support/output_resolution_kept.h"
+#include "support/render_services_kept.h"
 #include "text/style_keyframe.h"
 #include "text_style/text_attribute.h"
 #include "text/text_block.h"
-#include "titler/editor/assign_sources.h"
 #include "titler/editor/titler_services.h"
 #include "titler/tools/background.h"
 #include "titler/tools/background_dialog.h"
@@ -188,21 +189,12 @@ void destroy_noting(ImageObject* image) {
 
 TEST_F(BackgroundDialog, AnImageOfAnotherSizeSetsTheOutputResolution) {
   gone.clear();
-  titler_image_sources noting{};
-  noting.delete_image = destroy_noting;
-  titler_render_services fake{};
+  const render_services before = current_render_services();
+  render_services fake = before;
+  fake.delete_image = destroy_noting;
   fake.render_patchbay_use_input_res = input_res;
   fake.render_patchbay_get_resolution = target_res;
-  // The tables back however the case ends, so that no later case in the
-  // process draws on these stand-ins.
-  struct tables_kept {
-    titler_image_sources sources;
-    titler_render_services services;
-    ~tables_kept() {
-      install_titler_render_services(services);
-      install_titler_image_sources(sources);
-    }
-  } kept{install_titler_image_sources(noting), install_titler_render_services(fake)};
+  const support::render_services_kept kept(fake);
   std::vector<ImageObject*> pictures;
   callback* cb = create_callback(nullptr, count_told, nullptr);
   add_ic(get_output_res_ic_handle(), nullptr, cb, kMsgInvoke, nullptr);
@@ -237,7 +229,10 @@ TEST_F(BackgroundDialog, AnImageOfAnotherSizeSetsTheOutputResolution) {
       EXPECT_EQ(view->bounds.width, vw);
     }
   }
-  install_titler_render_services(kept.services);
+  // The target's own size again; deletions are still noted.
+  fake.render_patchbay_use_input_res = before.render_patchbay_use_input_res;
+  fake.render_patchbay_get_resolution = before.render_patchbay_get_resolution;
+  install_render_services(fake);
   upref_set_output_res(720, 486);
   // The image list would own what the background let go of while still in
   // use; here nothing does.

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "letters/render_services.h"
 #include "playback_check.h"
 #include "support/golden_files.h"
-#include "titler/editor/titler_services.h"
 #include "titler/event_script.h"
 #include "titler/tools/background.h"
 #include "titler/tools/background_dialog.h"

@@ -14,6 +14,7 @@
 #include "image/image.h"
 #include "image/synthetic_channels.h"
 #include "letters/letter.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "startup_fixture.h"
@@ -21,8 +22,9 @@
 #include "text/style_keyframe.h"
 #include "text_style/text_attribute.h"
 #include "text/text_block.h"
-#include "titler/editor/assign_sources.h"
-#include "titler/editor/titler_services.h"
+#include "titler/editor/copy_paste.h"
+#include "titler/editor/keystrokes.h"
+#include "titler/editor/titler.h"
 #include "titler/tools/background.h"
 
 namespace orvane {
@@ -63,8 +65,6 @@ void note_delete(ImageObject* image) {
   deleted.push_back(image);
   if (std::find(made.begin(), made.end(), image) == made.end()) destroyImageObject(image);
 }
-ImageObject* paste_holds = nullptr;
-int paste_check(ImageObject* image) { return image == paste_holds ? 1 : 0; }
 
 class Background : public testing::Test {
  protected:
@@ -76,15 +76,14 @@ class Background : public testing::Test {
     resolution.emplace();
     upref_set_output_res(64, 48);
     deleted.clear();
-    paste_holds = nullptr;
-    titler_image_sources sources{};
-    sources.check_paste_buffer_reference_image = paste_check;
-    sources.delete_image = note_delete;
-    previous_sources = install_titler_image_sources(sources);
+    render_services noting = current_render_services();
+    noting.delete_image = note_delete;
+    previous_services = install_render_services(noting);
   }
   void TearDown() override {
     resolution.reset();
-    install_titler_image_sources(previous_sources);
+    install_render_services(previous_services);
+    paste_buffer_forget();
     for (ImageObject* i : made)
       if (i != titler_background_image()) destroyImageObject(i);
     made.clear();
@@ -103,8 +102,32 @@ class Background : public testing::Test {
     record_bg_keyframe(cell);
   }
 
+  // Only the paste buffer holds the image: a letter typed in an attribute
+  // of its own is cut to the buffer.
+  void hold_in_paste_buffer_only(ImageObject* image) {
+    surface look = t->background_attribute->surface;
+    look.fill.color.image_source.image = image;
+    text_attribute* own =
+        create_text_attribute(t->attribute_set, nullptr, static_cast<double>(t->point_size), t->current_font, &look);
+    text_attribute* const current = t->current_attribute;
+    const auto mode = t->keyboard_mode;
+    t->current_attribute = own;
+    t->keyboard_mode = 1;
+    event e = {};
+    e.code = kMsgKeystroke;
+    e.keystroke = 'x';
+    titler_process_keystroke(t, &e);
+    t->current_attribute = current;
+    t->keyboard_mode = mode;
+    ASSERT_NE(t->prev_letter, nullptr);
+    t->mark_first = t->mark_last = t->prev_letter;
+    ASSERT_EQ(titler_cut(t), 1);
+    t->mark_first = t->mark_last = nullptr;
+    ASSERT_EQ(check_paste_buffer_reference_image(image), 1);
+  }
+
   titler* t = nullptr;
-  titler_image_sources previous_sources{};
+  render_services previous_services{};
   std::optional<support::output_resolution_kept> resolution;
 };
 
@@ -278,7 +301,7 @@ TEST_F(Background, AnImageInUseSurvivesAChangeOfBackground) {
     ASSERT_NE(titler_view_background_image(), nullptr);
     surface_color* holder = nullptr;
     switch (p) {
-      case kPaste: paste_holds = old; break;
+      case kPaste: hold_in_paste_buffer_only(old); break;
       case kLetter: holder = &letter_attribute->surface.fill.color; break;
       case kBackgroundKey:
         key(5, old, 0);
@@ -304,7 +327,7 @@ TEST_F(Background, AnImageInUseSurvivesAChangeOfBackground) {
       EXPECT_TRUE(deleted.empty());
     }
     if (holder) holder->image_source.image = kept;
-    paste_holds = nullptr;
+    paste_buffer_forget();
     if (p == kBackgroundKey) delete_background_keyframe(5);
   }
 }

@@ -12,7 +12,9 @@
 #include "core/window_demon.h"
 #include "image/image.h"
 #include "image/synthetic_channels.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
+#include "support/render_services_kept.h"
 #include "titler/startup_fixture.h"
 #include "widgets/classes/widgets.h"
 
@@ -195,6 +197,30 @@ TEST_F(ColourPanel, ImageModeWithoutAnImageGivesTransparentBlackOfTheEditWindowS
   EXPECT_EQ(get().image_source.image, out.image_source.image);  // made once
 }
 
+// Without the render pipeline the panel's Image Tool is an empty window of
+// its own, which keeps the state it is given but gives no image.
+TEST_F(ColourPanel, WithoutTheRenderPipelineTheImageToolIsAnEmptyWindow) {
+  const support::render_services_kept stand_ins({});
+  surface_color c = constant(0, 0, 0);
+  c.mode = kSurfaceImage;
+  set(c);
+  std::snprintf(p->value.image_source.path, sizeof p->value.image_source.path, "/pictures/a");
+  press_preview();
+  ASSERT_NE(p->image_tool, nullptr);
+  EXPECT_STREQ(static_cast<iris_window_demon*>(p->image_tool)->title, "Outline Image Tool");
+  image_state shown{};
+  send_message(p->image_tool, kMsgGetValue, nullptr, &shown);
+  EXPECT_STREQ(shown.path, "/pictures/a");
+  EXPECT_EQ(shown.image, nullptr);
+  send_message(p->image_tool, kMsgSpecial, nullptr, const_cast<char*>("Y"));
+  const surface_color out = get();
+  ASSERT_NE(out.image_source.image, nullptr);
+  owned.push_back(out.image_source.image);
+  EXPECT_STREQ(out.image_source.image->name, "cons");
+  send_message(p->image_tool, kMsgDestroy);
+  EXPECT_EQ(p->image_tool, nullptr) << "the close call reaches the panel";
+}
+
 TEST_F(ColourPanel, TheImageToolTakesOneSwatchSlotAndItsAcceptedImageIsKept) {
   surface_color c = constant(0, 0, 0);
   c.mode = kSurfaceImage;
@@ -232,7 +258,7 @@ TEST_F(ColourPanel, TheImageToolTakesOneSwatchSlotAndItsAcceptedImageIsKept) {
   const uint8_t red[4] = {255, 0, 0, 255};
   loaded = createConstantImageObject("picked", &b, kSubtypeRGBA, red);
   owned.push_back(loaded);
-  render_services with_image{};
+  render_services with_image = current_render_services();
   with_image.load_vorn_image = load_the_image;
   const render_services before = install_render_services(with_image);
   send_message(p->image_tool, kMsgSpecial, nullptr, const_cast<char*>("Y"));

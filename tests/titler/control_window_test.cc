@@ -10,6 +10,8 @@
 #include <string>
 
 #include "core/gl.h"
+#include "letters/render_services.h"
+#include "support/render_services_kept.h"
 #include "titler/startup_fixture.h"
 #include "widgets/classes/widgets.h"
 
@@ -85,13 +87,22 @@ toggleswitch* mode_button(titler* t, const char* label) {
 }
 
 // Without the keyframer the titler holds an empty panel of its own under
-// MOVES, and the buttons switch modes the same.
+// MOVES, without the render pipeline one under RENDER and the background
+// dialog over the stand-in background state, and the buttons switch modes
+// the same.
 TEST(ControlWindow, TheModeButtonsSwitchTextModeAndItsPanel) {
-  for (const bool keyframer : {true, false}) {
-    SCOPED_TRACE(keyframer ? "with the keyframer" : "without the keyframer");
-    startup_test::with_keyframer = keyframer;
+  const support::render_services_kept kept(current_render_services());
+  const struct {
+    bool keyframer, render_pipeline;
+  } starts[] = {{true, true}, {false, true}, {true, false}};
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.keyframer ? "with the keyframer" : "without the keyframer");
+    SCOPED_TRACE(start.render_pipeline ? "with the render pipeline" : "without the render pipeline");
+    startup_test::with_keyframer = start.keyframer;
+    startup_test::with_render_pipeline = start.render_pipeline;
     const int started = start_titler();
     startup_test::with_keyframer = true;
+    startup_test::with_render_pipeline = true;
     ASSERT_EQ(started, 0);
     titler* t = the_titler;
     auto* text = static_cast<toggleswitch*>(t->text_toggle);
@@ -113,6 +124,14 @@ TEST(ControlWindow, TheModeButtonsSwitchTextModeAndItsPanel) {
     EXPECT_EQ(render->state, 0);
     EXPECT_EQ(t->keyboard_mode, 1);
     EXPECT_EQ(t->keyboard_mode_menu->popped, 255);
+    background_state* s = get_background_state();
+    EXPECT_EQ(s->t, t);
+    EXPECT_NE(s->color_panel, nullptr) << "no background dialog was built";
+    if (!start.render_pipeline) {
+      // The next start destroys the dialog: the stand-in state forgets it.
+      s->color_panel = nullptr;
+      s->t = nullptr;
+    }
   }
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "titler/editor/assign_sources.h"
 #include "titler/editor/lifecycle.h"
 #include "titler/layout_fixture.h"
 
@@ -197,12 +196,11 @@ TEST_F(CopyPaste, TheBufferAnswersForTheImagesOfItsLetters) {
   a->surface.outline.color.image_source.image = used;
   mark(0, 0);
   ASSERT_EQ(titler_copy(&t()), 1);
-  const titler_image_sources& asked = titler_image_source_table();
-  EXPECT_EQ(asked.check_paste_buffer_reference_image(used), 1);
-  EXPECT_EQ(asked.check_paste_buffer_reference_image(other), 0);
-  EXPECT_EQ(asked.check_paste_buffer_reference_image(nullptr), 0);
+  EXPECT_EQ(check_paste_buffer_reference_image(used), 1);
+  EXPECT_EQ(check_paste_buffer_reference_image(other), 0);
+  EXPECT_EQ(check_paste_buffer_reference_image(nullptr), 0);
   std::vector<letter*> held;
-  asked.paste_buffer_letters(&held);
+  paste_buffer_letters(&held);
   ASSERT_EQ(held.size(), 1u);
   EXPECT_EQ(held[0]->character_code, 'a');
   a->surface.outline.color.image_source.image = nullptr;

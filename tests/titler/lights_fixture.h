@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/vector.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
-#include "titler/editor/titler_services.h"
 #include "titler/tools/light_keys.h"
 
 namespace lights_test {
@@ -43,15 +43,15 @@ struct key {
 
 class Lights : public testing::Test {
  protected:
-  titler_render_services render_before{};
+  render_services render_before{};
   titler_services tools_before{};
   keyframer_services keyframer_before{};
   void SetUp() override {
     lights_forget();
     calls = {};
-    titler_render_services r{};
+    render_services r = current_render_services();
     r.titler_set_soft_shadow = count_soft_shadow;
-    render_before = install_titler_render_services(r);
+    render_before = install_render_services(r);
     titler_services t = current_titler_services();
     t.titler_get_lights = count_light_reads;
     t.titler_lights_changing = titler_light_keys_changing;
@@ -62,7 +62,7 @@ class Lights : public testing::Test {
     keyframer_before = install_keyframer_services(k);
   }
   void TearDown() override {
-    install_titler_render_services(render_before);
+    install_render_services(render_before);
     install_titler_services(tools_before);
     install_keyframer_services(keyframer_before);
     lights_forget();

@@ -18,6 +18,7 @@
 #include "output_format/output_resolution.h"
 #include "keyframer/panel.h"
 #include "letters/letter.h"
+#include "letters/render_services.h"
 #include "platform/gfx/gfx.h"
 #include "render_output/install.h"
 #include "titler/editor/startup.h"
@@ -36,6 +37,8 @@ inline std::string start_home;
 // Off: the editor starts as in a build without the keyframer, its record at
 // the stand-ins. A case that turns it off turns it on again.
 inline bool with_keyframer = true;
+// Off: the same without the render pipeline.
+inline bool with_render_pipeline = true;
 
 struct screen {
   int width = 1280, height = 1024;
@@ -76,11 +79,13 @@ inline int start_titler(screen s = {}, std::vector<std::string> words = {}, cons
   widget_api_forget();
   system_forget();
   install_widget_library();
+  install_output_resolution();
   install_titler();
   // The real keyframer and render pipeline, as main installs them.
   if (with_keyframer) keyframing::install_keyframer();
   else install_keyframer_services({});
-  rendering::install_render_pipeline();
+  if (with_render_pipeline) rendering::install_render_pipeline();
+  else install_render_services({});
   preferences::install_preferences();
   if (system_init() == -1) return -1;
   static std::vector<std::string> kept;

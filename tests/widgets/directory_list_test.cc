@@ -11,8 +11,8 @@
 #include <fstream>
 
 #include "core/key_codes.h"
+#include "letters/render_services.h"
 #include "widget_test_support.h"
-#include "widgets/tools/render_output_services.h"
 #include "widgets/tools/tools.h"
 
 extern char** environ;
@@ -302,15 +302,15 @@ TEST_F(Lists, ChecksPassOrSayWhy) {
 }
 
 TEST_F(Lists, TheImageFileToolTakesTheFileFirst) {
-  render_output_services fake{};
+  render_services fake{};
   fake.preread_image_file_set = [](directory_demon_record*) { return 255; };
-  render_output_services before = install_render_output_services(fake);
+  render_services before = install_render_services(fake);
   EXPECT_EQ(dd_readable_file(nullptr, "/no/such/file", nullptr), 255);
   fake.preread_image_file_set = nullptr;
   fake.test_missing_field_files = [](directory_demon_record*) { return 1; };
-  install_render_output_services(fake);
+  install_render_services(fake);
   EXPECT_EQ(dd_readable_file(nullptr, "/", nullptr), 0);
-  install_render_output_services(before);
+  install_render_services(before);
   EXPECT_EQ(dd_readable_file(nullptr, "/", nullptr), 1);
 }
 

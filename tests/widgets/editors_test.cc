@@ -2,9 +2,9 @@
 // record made here (the render output makes no editor yet), the editor
 // adders with stand-in and fake editors, and the proceed/cancel questions.
 
+#include "letters/render_services.h"
 #include "widget_test_support.h"
 #include "widgets/api/editors.h"
-#include "widgets/tools/render_output_services.h"
 
 namespace widgettest {
 namespace {
@@ -131,10 +131,10 @@ TEST(SegmentEditor, ChannelAndChoicesOutsideTheirRangeOnlyStoreOrDoNothing) {
 class Editors : public WidgetTest {
  protected:
   void TearDown() override {
-    install_render_output_services(saved);
+    install_render_services(saved);
     WidgetTest::TearDown();
   }
-  render_output_services saved = current_render_output_services();
+  render_services saved = current_render_services();
 };
 
 TEST_F(Editors, ChainedLengthSumsTheEditorsMadeByTheApi) {
@@ -211,12 +211,12 @@ struct fake_editors {
 };
 
 TEST_F(Editors, TheFirstEditorOfEachKindIsTheMainOne) {
-  render_output_services fakes{};
+  render_services fakes{};
   fakes.add_disk_render_editor = fake_editors::render;
   fakes.add_speed_editor = fake_editors::speed;
   fakes.add_interval_editor = fake_editors::interval;
   fakes.update_file_naming_td = fake_editors::naming;
-  install_render_output_services(fakes);
+  install_render_services(fakes);
   fake_editors::made().clear();
   fake_editors::renamed() = 0;
   Widget bar = addMenuBar(window, 0, 370, 600, 30);

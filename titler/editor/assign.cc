@@ -13,15 +13,16 @@
 #include "core/gl.h"
 #include "core/object.h"
 #include "letters/display_lists.h"
+#include "letters/render_services.h"
 #include "scene/agent.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"
 #include "text/style_keyframe.h"
-#include "titler/editor/assign_sources.h"
+#include "titler/editor/copy_paste.h"
 #include "titler/editor/edit_mouse.h"
 #include "titler/editor/line_layout.h"
-#include "titler/editor/titler_services.h"
 #include "titler/editor/titler.h"
+#include "titler/tools/colour_panel.h"
 #include "titler/tools/margins.h"
 #include "titler/tools/title_safe.h"
 
@@ -403,18 +404,19 @@ void count_use(void* attribute) {
 
 void titler_garbage_collect_images(titler* t) {
   if (!t) return;
-  const titler_image_sources& src = titler_image_source_table();
   std::vector<ImageObject*> images;
-  src.get_image_list(&images);
+  get_image_list(&images);
   ImageObject* held[4] = {};
-  const int n_held = std::clamp(src.swatch_mgr_images_pending(held), 0, 4);
+  int n_held = 0;
+  swatch_mgr_images_pending(held, &n_held);
+  n_held = std::clamp(n_held, 0, 4);
   std::vector<text_attribute*> attributes;
   each<text_attribute>(t->attribute_set, [&](text_attribute* a) {
     a->header.refs = 0;
     attributes.push_back(a);
   });
   images.erase(std::remove_if(images.begin(), images.end(),
-                              [&](ImageObject* i) { return src.check_paste_buffer_reference_image(i) != 0; }),
+                              [](ImageObject* i) { return check_paste_buffer_reference_image(i) != 0; }),
                images.end());
   each<letter>(t->letter_set, [&](letter* l) { keep_used(images, l->base.attributes); });
   each<text_block>(t->block_set, [&](text_block* b) { keep_block_images(images, b); });
@@ -433,7 +435,7 @@ void titler_garbage_collect_images(titler* t) {
     if (!first(l)) count_use(l->base.base.attributes);
   });
   std::vector<letter*> pasted;
-  src.paste_buffer_letters(&pasted);
+  paste_buffer_letters(&pasted);
   for (letter* l : pasted) count_use(l ? l->base.attributes : nullptr);
   count_use(t->current_attribute);
   // The counts only tell the unused apart: every attribute left goes back to
@@ -445,8 +447,8 @@ void titler_garbage_collect_images(titler* t) {
   }
 
   for (ImageObject* i : images) {
-    std::printf("deleting image %s\n", src.image_name(i));
-    src.delete_image(i);
+    std::printf("deleting image %s\n", image_name(i));
+    delete_image(i);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "core/plane_geometry.h"
 #include "core/smpte.h"
 #include "core/window_demon.h"
+#include "letters/render_services.h"
 #include "titler/editor/debug_aids.h"
 #include "titler/editor/external_input.h"
 #include "titler/editor/geometry_export.h"
@@ -28,6 +29,7 @@
 #include "titler/editor/titler_services.h"
 #include "titler/editor/view_window.h"
 #include "titler/tools/background.h"
+#include "titler/tools/background_dialog.h"
 #include "titler/tools/lights_panel.h"
 #include "titler/tools/title_safe.h"
 #include "widgets/api/widget_api.h"
@@ -71,6 +73,16 @@ void title_safe(void* p) { titler_toggle_title_safe(static_cast<titler*>(p)); }
 void snapshot(void* p) { test_render_preproc(static_cast<titler*>(p)); }
 void test_function(void* p) { titler_test_function(static_cast<titler*>(p)); }
 void test_value(void* p) { titler_test_value(static_cast<titler*>(p)); }
+
+// Without the render pipeline the RENDER panel is empty; the background
+// dialog goes to the parent's hidden kids, where the control window takes
+// it from.
+Widget empty_renderer(demon* parent, int x, int y, int width, int height, titler* t, demon** background_dialog) {
+  demon* dialog = create_bg_dialog(parent, sz(640, 512), sz(300, 240), get_background_state(), t);
+  if (dialog && parent) add_pop_demon(dialog, parent);
+  if (background_dialog) *background_dialog = dialog;
+  return empty_mode_panel(parent, x, y, width, height, "RENDER");
+}
 
 int exit_procedure(object*, void*, void*, void*) {
   titler_exit();
@@ -147,8 +159,10 @@ demon* titler_create_menu(void*, void*) {
   }
 
   demon* background_dialog = nullptr;
-  auto* render = static_cast<toggleswitch*>(
-      add_renderer(w, sz(10, 4), sz(10, 4), sz(360, 315), sz(360, 252), t, &background_dialog));
+  Widget render_toggle = add_renderer(w, sz(10, 4), sz(10, 4), sz(360, 315), sz(360, 252), t, &background_dialog);
+  if (!render_toggle)
+    render_toggle = empty_renderer(w, sz(10, 4), sz(10, 4), sz(360, 315), sz(360, 252), t, &background_dialog);
+  auto* render = static_cast<toggleswitch*>(render_toggle);
   if (render) {
     if (small()) render->box[2] = static_cast<int16_t>(render->box[2] - 1);
     add_mode_button(render, group);

@@ -275,7 +275,6 @@ int init_application(int argc, char** argv) {
   start_up_file.clear();
   start_up_refused = false;
 
-  install_output_resolution();
   if (gl_small_screen()) init_upref_output_res(640, 486);
   else init_upref_output_res(720, 486);
 
@@ -322,6 +321,7 @@ int init_application(int argc, char** argv) {
     t->saved_event_kids = t->event_demon->first_kid;
     t->event_demon->first_kid = nullptr;
     t->event_demon->kid_under_cursor = nullptr;
+    note_kid_change(t->event_demon);
   }
   send_message(t->text_toggle, kMsgToggleOn);
 

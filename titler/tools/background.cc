@@ -13,6 +13,7 @@
 #include "image/image.h"
 #include "image/synthetic_channels.h"
 #include "letters/letter.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "scene/object3d.h"
@@ -20,10 +21,9 @@
 #include "text_style/text_attribute.h"
 #include "text/text_block.h"
 #include "warp/warp.h"
-#include "titler/editor/assign_sources.h"
+#include "titler/editor/copy_paste.h"
 #include "titler/editor/snap.h"
 #include "titler/editor/titler.h"
-#include "titler/editor/titler_services.h"
 #include "titler/editor/view_window.h"
 #include "widgets/tools/colour_tool.h"
 
@@ -109,7 +109,7 @@ bool block_uses(text_block* b, ImageObject* image) {
 }
 
 bool image_in_use(titler* t, ImageObject* image) {
-  if (titler_image_source_table().check_paste_buffer_reference_image(image)) return true;
+  if (check_paste_buffer_reference_image(image)) return true;
   if (!t) return false;
   if (t->letter_set)
     for (object* o = t->letter_set->live; o; o = o->next)
@@ -461,7 +461,7 @@ void titler_background_resize(int inform_box, int force) {
 
 void titler_delete_background_image(titler* t, ImageObject* image) {
   if (!image || image_in_use(t, image)) return;
-  titler_image_source_table().delete_image(image);
+  delete_image(image);
   drop_view_copy();
 }
 

@@ -12,8 +12,9 @@
 #include "core/window_demon.h"
 #include "image/image.h"
 #include "image/synthetic_channels.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
-#include "titler/editor/titler_services.h"
+#include "text_style/image_state.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/classes/widgets.h"
 #include "widgets/tools/colour_tool.h"
@@ -33,6 +34,61 @@ color_panel* of(void* p) { return static_cast<color_panel*>(p); }
 void destroy_tool(demon* tool) {
   // Its close callback clears the panel's slot.
   if (tool) send_message(tool, kMsgDestroy);
+}
+
+// Without the render pipeline the Image Tool is an empty window that keeps
+// the state it is set to but gives no image (get clears the image word).
+struct empty_image_tool_record {
+  image_state state;
+  image_tool_close_function close;
+  void* close_argument;
+  image_tool_accept_function accept;
+  void* accept_argument;
+};
+empty_image_tool_record* tool_of(object* o) {
+  return static_cast<empty_image_tool_record*>(static_cast<demon*>(o)->user_data);
+}
+int image_tool_set(object* o, void*, void* state, void*) {
+  if (tool_of(o) && state) tool_of(o)->state = *static_cast<const image_state*>(state);
+  return 0;
+}
+int image_tool_get(object* o, void*, void* out, void*) {
+  if (!tool_of(o) || !out) return 0;
+  auto* s = static_cast<image_state*>(out);
+  *s = tool_of(o)->state;
+  s->image = nullptr;
+  return 0;
+}
+int image_tool_special(object* o, void* sender, void* text, void*) {
+  empty_image_tool_record* r = tool_of(o);
+  if (r && r->accept && text && static_cast<const char*>(text)[0] == 'Y') r->accept(r->accept_argument, sender, "Y");
+  return 0;
+}
+int image_tool_destroy(object* o, void* sender, void* record, void* extra) {
+  empty_image_tool_record* r = tool_of(o);
+  static_cast<demon*>(o)->user_data = nullptr;
+  if (r && r->close) r->close(r->close_argument);
+  delete r;
+  return iris_demon_destroy(o, sender, record, extra);
+}
+demon* empty_image_tool(int x, int y, int width, int height, const char* bar_text, image_tool_close_function close,
+                        void* close_argument, image_tool_accept_function accept, void* accept_argument) {
+  iris_window_demon* w =
+      create_iris_window_demon_pushed(nullptr, x, y, width, height, bar_text ? bar_text : "Image Tool", nullptr,
+                                      nullptr);
+  if (!w) return nullptr;
+  auto* r = new empty_image_tool_record{};
+  init_image_state(&r->state);
+  r->close = close;
+  r->close_argument = close_argument;
+  r->accept = accept;
+  r->accept_argument = accept_argument;
+  w->user_data = r;
+  w->procedures[kGenSet] = image_tool_set;
+  w->procedures[kGenGet] = image_tool_get;
+  w->procedures[kGenSpecial] = image_tool_special;
+  w->procedures[kGenDestroy] = image_tool_destroy;
+  return w;
 }
 
 void redraw_preview(color_panel* p) {
@@ -220,6 +276,9 @@ int ed_color_panel_open_tool(object* o, void*, void*, void*) {
         std::snprintf(prompt, sizeof prompt, "Select %s Image", p->name);
         demon* tool = create_image_tool(p->tool_x, tool_y(W, 480), sz(380, 320), 480, title,
                                         ed_color_panel_image_tool_closed, p, accept_image, preview, prompt, nullptr);
+        if (!tool)
+          tool = empty_image_tool(p->tool_x, tool_y(W, 480), sz(380, 320), 480, title,
+                                  ed_color_panel_image_tool_closed, p, accept_image, preview);
         if (tool) {
           name_object(title, tool);
           setVisibilityWidget(tool, 0);

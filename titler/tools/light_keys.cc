@@ -9,11 +9,11 @@
 #include "core/object.h"
 #include "core/vector.h"
 #include "letters/letter.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "scene/object3d.h"
 #include "titler/editor/sketch_mode.h"
 #include "titler/editor/titler.h"
-#include "titler/editor/titler_services.h"
 #include "titler/tools/lights_panel.h"
 
 namespace orvane {

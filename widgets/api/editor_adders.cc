@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/window_demon.h"
+#include "letters/render_services.h"
 #include "widgets/api/editors.h"
-#include "widgets/tools/render_output_services.h"
 
 namespace orvane {
 
@@ -148,6 +148,11 @@ void updateChainedSegmentLength() {
 Widget main_render_editor() { return editors().render; }
 Widget main_preview_editor() { return editors().preview; }
 Widget main_speed_editor() { return editors().speed; }
+
+demon* add_segment_editor() { return nullptr; }
+void use_segment(void*, int) {}
+void getImageDeviceTypes(char (*)[64], int*, int*, int) {}
+void InvokeFunction() {}
 
 void editor_adders_forget() {
   editors() = editor_globals{};

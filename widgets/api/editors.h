@@ -3,9 +3,9 @@
 // editor's settings and its position-to-frame mapping, the interval, render,
 // preview and speed editor adders, and the proceed/cancel/edit questions.
 //
-// The editor windows belong to the render output setup (its services table,
-// widgets/tools/render_output_services.h); until it is installed no editor exists
-// and these calls act on none.
+// The editor windows belong to the render output setup (its slots of the
+// render services, letters/render_services.h); until it is installed no
+// editor exists and these calls act on none.
 
 #include <cstdint>
 
@@ -126,6 +126,12 @@ Widget main_preview_editor();
 Widget main_speed_editor();
 // Forgets the main editors, the device flag and chaining (a new run).
 void editor_adders_forget();
+
+// Placeholders of the output control that make and do nothing.
+demon* add_segment_editor();
+void use_segment(void* state, int flag);
+void getImageDeviceTypes(char (*names)[64], int* enabled, int* count, int flag);
+void InvokeFunction();
 
 // ---- proceed, cancel and edit questions ----
 int ask_cancel_save_quit(const char* text);

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/window_demon.h"
+#include "letters/render_services.h"
 #include "widgets/api/editors.h"
-#include "widgets/tools/render_output_services.h"
 
 namespace orvane {
 

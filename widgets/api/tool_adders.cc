@@ -6,10 +6,10 @@
 #include <string>
 
 #include "core/window_demon.h"
+#include "letters/render_services.h"
 #include "widgets/api/tools_api.h"
 #include "widgets/tools/colour_tool.h"
 #include "widgets/tools/gradient_tool.h"
-#include "widgets/tools/render_output_services.h"
 
 namespace orvane {
 

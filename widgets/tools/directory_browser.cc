@@ -11,8 +11,8 @@
 #include <string>
 
 #include "core/window_demon.h"
+#include "letters/render_services.h"
 #include "widgets/dialogs/dialogs.h"
-#include "widgets/tools/render_output_services.h"
 #include "widgets/tools/tools.h"
 
 namespace orvane {

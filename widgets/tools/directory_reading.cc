@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "letters/render_services.h"
 #include "widgets/dialogs/dialogs.h"
-#include "widgets/tools/render_output_services.h"
 #include "widgets/tools/tools.h"
 
 namespace orvane {

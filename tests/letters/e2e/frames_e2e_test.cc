@@ -35,6 +35,7 @@
 #include "image/image.h"
 #include "letters/kept_offsets.h"
 #include "letters/passes.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "letters/title_fixture.h"
 #include "scene/maps.h"
