@@ -198,6 +198,12 @@ int dispatch_check_event(int kind) {
   const int16_t play = get_play_on(), rec = get_record_on();
   set_play_on(0);
   set_record_on(0);
+  // Moves are not delivered here, so the record and the pump keep the
+  // position last delivered: the loop after the long operation is then told
+  // where the pointer went, and so are the controls (one lit under the
+  // pointer when the operation began would stay lit).
+  const int16_t delivered[2] = {the_record.x, the_record.y};
+  const int16_t reported[2] = {gl_input.cursor[0], gl_input.cursor[1]};
   int answer = 0;
   for (;;) {
     int16_t k = 0, code = 0, position[2] = {0, 0};
@@ -207,13 +213,24 @@ int dispatch_check_event(int kind) {
       break;
     }
     if (k == 1) {
-      the_record.x = position[0];
-      the_record.y = position[1];
       // The polled mouse yields a position on every call: the queue is dry.
       if (!gfx::qtest()) break;
       continue;
     }
     if (translate_event(k, code, position, &the_record)) dispatch_event(k, &the_record);
+  }
+  the_record.x = delivered[0];
+  the_record.y = delivered[1];
+  if (gl_input.cursor[0] != reported[0] || gl_input.cursor[1] != reported[1]) {
+    gl_input.cursor[0] = reported[0];
+    gl_input.cursor[1] = reported[1];
+    // Polled, the pump reports the pointer at its next call, also when the
+    // move took it off every window (no queued move would come then).
+    if (gl_input.mouse_queued) {
+      gfx::unqdevice(gfx::MOUSEX);
+      gfx::unqdevice(gfx::MOUSEY);
+      gl_input.mouse_queued = 0;
+    }
   }
   set_play_on(play);
   set_record_on(rec);

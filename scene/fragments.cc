@@ -423,8 +423,8 @@ inline bool needs_depth_at_centroid(const fragment* f) {
   return !(f->flags & (kFragmentShaded | kFragmentTableCentroid | kFragmentFlatDepth));
 }
 
-// A constant depth is the same at any point, and the position slots it
-// would leave in R_State are set afresh by everything that reads them.
+// f's depth at the centroid of its mask, in the column whose centre
+// R_State's x holds.
 [[gnu::noinline]] void set_depth_at_centroid(fragment* f) {
   double cx, cy;
   centroid_of(f, &cx, &cy);
@@ -479,7 +479,9 @@ inline void join_buddy(fragment* g, fragment* f) {
 [[gnu::always_inline]] inline fragment* insert_fragment(fragment* f, fragment* list) {
   if (!f) return list;
   // A mask still the table's has its centroid, and so its depth, from
-  // put_bucket: the same point gives the same depth.
+  // put_bucket: the same point gives the same depth. A constant depth is
+  // the same at any point, and the position slots it would leave in
+  // R_State are set afresh by everything that reads them.
   if (needs_depth_at_centroid(f)) set_depth_at_centroid(f);
   f->next = nullptr;
   if (!list) return f;
@@ -855,7 +857,7 @@ void keep_solid_run(const fill_run& run, int first, int last) {
 
 // put_bucket with the full-coverage entry over a run of columns, with what
 // does not change along the run taken out of the loop.
-void fill_buckets(span* s) {
+void fill_interior(span* s) {
   int first = s->start + 1;
   int last = s->end - 1;
   if (first < 0) first = 0;
@@ -1051,10 +1053,10 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
   shade_fragment(f, composite);
 }
 
-[[gnu::always_inline]] inline void precombine_buddies(fragment* f, short composite) {
-  // Precombining reads no R_State, so of the memoised shadings along the
-  // buddies only the last one's state needs to be put there.
-  const double* state = nullptr;
+// precombine_buddies with R_State left to the caller while `state` is
+// non-null (the memo whose state R_State is to hold), as it may be already.
+[[gnu::always_inline]] inline void precombine_buddies_deferred(fragment* f, short composite,
+                                                               const double*& state) {
   shade_deferred(f, composite, state);
   for (fragment* b = f->buddy; b; b = b->buddy) {
     if (!(b->flags & kFragmentShaded)) {
@@ -1073,6 +1075,13 @@ inline void shade_deferred(fragment* f, short composite, const double*& state) {
     }
     precombine_pair(f, b);
   }
+}
+
+[[gnu::always_inline]] inline void precombine_buddies(fragment* f, short composite) {
+  // Precombining reads no R_State, so of the memoised shadings along the
+  // buddies only the last one's state needs to be put there.
+  const double* state = nullptr;
+  precombine_buddies_deferred(f, composite, state);
   if (state) std::memcpy(&R_State[R_RED], state, sizeof(shading_memo::state));
 }
 
@@ -1495,13 +1504,17 @@ ORVANE_BIT_COUNTING bool edge_over_solid(fragment* f, span* s, float z, unsigned
   if (px_state.ranges_changed) list = sort(list, composite);
   fragment* a;
   if (!px_state.complex) {
+    // Combining reads no R_State either: only the column's last memoised
+    // shading's state is put there.
     a = list;
-    precombine_buddies(a, composite);
+    const double* state = nullptr;
+    precombine_buddies_deferred(a, composite, state);
     for (fragment* n = a->next; n; n = n->next) {
       if (area_of(a) > 0.999f && !transparent(a)) break;
-      precombine_buddies(n, composite);
+      precombine_buddies_deferred(n, composite, state);
       combine_pair(a, n);
     }
+    if (state) std::memcpy(&R_State[R_RED], state, sizeof(shading_memo::state));
   } else {
     a = supersample_pixel(list);
   }

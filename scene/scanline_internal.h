@@ -237,7 +237,13 @@ inline void put_entry(int column, const coverage_entry* e, span* s) {
   }
   put_new_entry(column, e, s, pending);
 }
-void fill_buckets(span* s);
+// fill_buckets for a span with columns between its edges' columns.
+void fill_interior(span* s);
+// put_bucket with the full-coverage entry over the span's columns between
+// its start and end; most spans of small triangles have none.
+inline void fill_buckets(span* s) {
+  if (s->end - s->start >= 2) fill_interior(s);
+}
 void resolve_scanline(int line, unsigned char* out, const unsigned char* background, int width,
                       short composite);
 fragment* sort(fragment* list, short composite);

@@ -1,5 +1,6 @@
 // Translation, delivery, event filters, nested loops and the dispatch loop.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "demon_test_support.h"
@@ -186,7 +187,20 @@ TEST_F(EventLoopTest, CheckEventDeliversOtherKindsAndAnswersTheWantedCode) {
   gfx::unqdevice(gfx::MOUSEX);
   gfx::inject_pointer(40, 40);
   EXPECT_EQ(dispatch_check_event(2), 0);  // the polled mouse does not hold it
-  EXPECT_EQ(gl_inq_event()->x, 40);
+  // Moves read there reach no one, and are not lost: the loop after it
+  // tells the kid the pointer left, which would otherwise stay lit.
+  gfx::inject_pointer(500, 500);
+  EXPECT_EQ(dispatch_check_event(2), 0);
+  EXPECT_TRUE(take_log().empty());
+  EXPECT_EQ(gl_inq_event()->x, 10);
+  // A turn of the loop: the polled pointer, translated and delivered.
+  int16_t k = 0, code = 0, at[2] = {0, 0};
+  ASSERT_NE(gl_event_get(&k, &code, at, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(k, 1);
+  if (translate_event(k, code, at, gl_inq_event())) dispatch_event(k, gl_inq_event());
+  const std::vector<heard> after = take_log();
+  EXPECT_NE(std::find(after.begin(), after.end(), heard{a, kMsgBoxOut}), after.end());
+  EXPECT_EQ(gl_inq_event()->x, 500);
 }
 
 void bump_at_start(void*) { bump(); }

@@ -163,6 +163,7 @@ TEST_F(LayoutTest, CollectionKeepsEveryImageInUseAndDropsUnusedAttributes) {
 }
 
 TEST_F(LayoutTest, TheStandInsKeepEveryImage) {
+  const support::render_services_kept stand_ins({});
   type("a");
   testing::internal::CaptureStdout();
   titler_garbage_collect_images(&t());

@@ -3,7 +3,8 @@
 // prefix) and Background (a constant blue) set in their dialogs; ten Targa
 // frames rendered; the title saved, cleared and loaded; TIFF frames and
 // mattes at a custom 1920 x 1080 with fields (the view then wider, with no
-// line across it); a window render with a reel (the Window kind offering
+// line across it; Start Render unlit once the pointer left it during the
+// render); a window render with a reel (the Window kind offering
 // the custom size fitted to the screen first), which the player plays
 // until Escape, its button unlit afterwards. Under a virtual X server xdotool
 // moves, clicks and types where a hand would, and ImageMagick reads the
@@ -11,6 +12,8 @@
 //   ORVANE_UPDATE_GOLDENS=1 build-asan/tests/titler_outside_tests --gtest_filter='OperatorRun*'
 // and looked at before they are committed.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -396,13 +399,52 @@ class OperatorRun : public testing::Test {
     }
     return false;
   }
-  static bool all_there(const std::vector<std::string>& paths) {
+  static std::size_t files_there(const std::vector<std::string>& paths) {
+    std::size_t n = 0;
     for (const std::string& p : paths) {
       struct stat st;
-      if (stat(p.c_str(), &st) != 0 || st.st_size == 0) return false;
+      n += stat(p.c_str(), &st) == 0 && st.st_size > 0;
+    }
+    return n;
+  }
+  static bool all_there(const std::vector<std::string>& paths) { return files_there(paths) == paths.size(); }
+  // The files made in a folder, as they are made.
+  struct watch {
+    int fd;
+    explicit watch(const std::string& folder) : fd(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+      if (fd >= 0 && inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_CLOSE_WRITE) < 0) {
+        close(fd);
+        fd = -1;
+      }
+    }
+    ~watch() {
+      if (fd >= 0) close(fd);
+    }
+    watch(const watch&) = delete;
+    watch& operator=(const watch&) = delete;
+  };
+  // Whether a file was made or written in the folder within ms (what came
+  // before is taken too).
+  static bool new_file_in(const watch& w, int ms) {
+    pollfd p = {w.fd, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return false;
+    char events[4096];
+    while (read(w.fd, events, sizeof events) > 0) {
     }
     return true;
   }
+  // The program stopped (SIGSTOP, every thread) until this goes: what the
+  // screen shows then stays as it is.
+  struct held {
+    pid_t pid;
+    explicit held(pid_t p) : pid(p) {
+      int status = 0;
+      if (kill(pid, SIGSTOP) == 0) waitpid(pid, &status, WUNTRACED);
+    }
+    ~held() { kill(pid, SIGCONT); }
+    held(const held&) = delete;
+    held& operator=(const held&) = delete;
+  };
   // Waits for the files, each whole (its size still a moment later).
   bool files_appear(const std::vector<std::string>& paths, int ms) {
     for (int waited = 0; waited < ms; waited += 500) {
@@ -520,18 +562,35 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
   }
   EXPECT_LT(line, 100u) << "a line across the view at 1920 x 1080";
   const std::vector<std::uint8_t> stopped = area(kTimeLabelArea);
+  const watch frames_watch(frames);
+  ASSERT_GE(frames_watch.fd, 0);
   move({kStartRender.x, kStartRender.y - 40}, 600);
   click(kStartRender);
   const std::vector<std::string> tiff = numbered(frames, "hiho.%03d_test.tif", 10);
   std::vector<std::string> written = tiff;
   for (const std::string& m : numbered(frames, "hiho.%03d_test_matte.tif", 10)) written.push_back(m);
+  // The label is read while the program is held, and again only once the
+  // program has written another file: however fast it renders, it cannot
+  // count past a read of the screen.
   std::vector<std::vector<std::uint8_t>> counts;
-  for (int waited = 0; waited < 120000 && !all_there(written); waited += 400) {
-    const std::vector<std::uint8_t> label = area(kTimeLabelArea);
+  std::size_t looked_at = 0;
+  for (int waited = 0; waited < 120000 && !all_there(written); waited += 50) {
+    if (!new_file_in(frames_watch, 50)) continue;
+    std::vector<std::uint8_t> label;
+    {
+      const held program_held(program.pid);
+      const std::size_t files = files_there(written);
+      if (files == looked_at) continue;
+      looked_at = files;
+      label = area(kTimeLabelArea);
+      // The pointer leaves Start Render while the frames render.
+      if (!same(pointer, kDesktop)) move(kDesktop, 0, true);
+    }
     if (differing(label, stopped) > 50 && (counts.empty() || differing(label, counts.back()) > 20)) counts.push_back(label);
   }
   ASSERT_TRUE(files_appear(written, 5000)) << "no TIFF frames and mattes in " << frames;
   EXPECT_GE(counts.size(), 3u) << "the Time label did not count the frames while they rendered";
+  EXPECT_TRUE(shows(kStartRender, true, false)) << "Start Render stays lit after the pointer left it during the render";
   for (const std::string& f : tiff) expect_title(f, 1920, 1080);
   EXPECT_LE(against_golden("operator_rendered_tiff.png", kPanelArea, kHilite), kHilite);
 
