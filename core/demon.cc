@@ -162,6 +162,7 @@ void init_demon(demon* d) {
   d->cursor_shown = 0;
   d->blink[0] = d->blink[1] = d->blink[2] = 0;
   d->user_data = nullptr;
+  note_kid_change(d);
   d->help_id = nullptr;
 }
 
@@ -356,6 +357,7 @@ int demon_destroy(object* o, void*, void* argument, void*) {
     send_message(d->first_pushed, kMsgDestroy, d, &e);
   }
   d->first_kid = d->first_pushed = d->kid_under_cursor = nullptr;
+  note_kid_change(d);
   gl_delete_rect(d->saved_rect);
   d->saved_rect = nullptr;
   if (propagates(record)) return pass_along(d, next, 1, record);
@@ -467,6 +469,8 @@ int demon_set_visibility(object* o, void*, void* argument, void*) {
   event* record = rec(argument);
   if (!d || !record) return 0;
   const bool on = record->value != 0;
+  note_kid_change(d->parent);
+  if (d->first_kid) note_kid_change(d);
   set_flag(d, kFlagVisible, on);
   if (d->delegate)
     send_message(d->delegate, kMsgSetVisibility, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(on ? 255 : 0)));

@@ -91,6 +91,10 @@ struct demon : display_object {
   int16_t cursor_shown;
   int16_t blink[3];  // on, period in idle ticks, countdown
   void* user_data;
+  // A fresh number whenever this demon's kid list changes or one of its
+  // kids' visibility is set: what a walk over the kids learned holds while
+  // it stands. Numbers are never given twice, also across demons.
+  uint64_t kid_changes;
   void* help_id;
 };
 
@@ -222,6 +226,8 @@ void add_pop_demon(demon* d, demon* parent);
 void delete_pop_demon(demon* d);
 void append_demon(demon* d, demon* first);
 void relink_demon(demon* d);
+// Gives parent a fresh kid_changes; code that links kids by hand calls it.
+void note_kid_change(demon* parent);
 void demon_gl_window_assign(demon* d);
 void do_demon_tree(demon* d, void (*function)(demon*));
 void move_demon(demon* d, int16_t dx, int16_t dy);

@@ -8,6 +8,11 @@ demon* demon_god = nullptr;
 
 demon* inq_demon_god() { return demon_god; }
 
+void note_kid_change(demon* parent) {
+  static uint64_t last = 0;
+  if (parent) parent->kid_changes = ++last;
+}
+
 namespace {
 
 event quiet_record(int code, int32_t value) {
@@ -40,6 +45,7 @@ int attach(demon* d, demon* parent, bool search) {
   send_message(d, kMsgSetVisibility, nullptr, &vis);
   event input = quiet_record(51, (parent->flags & kFlagInputEnabled) ? 255 : 0);
   const int result = send_message(d, kMsgSetInputEnable, nullptr, &input);
+  note_kid_change(parent);
   if (!search || !in_list(parent->first_kid, d)) {
     d->parent = parent;
     d->next_sibling = parent->first_kid;
@@ -62,6 +68,7 @@ void delete_demon(demon* d) {
   send_message(d, kMsgSetInputEnable, nullptr, &input);
   if (demon* p = d->parent) {
     if (p->kid_under_cursor == d) p->kid_under_cursor = nullptr;
+    note_kid_change(p);
     unlink(&p->first_kid, d);
   }
 }
@@ -89,6 +96,7 @@ void delete_pop_demon(demon* d) {
 
 void append_demon(demon* d, demon* first) {
   if (!d || !first) return;
+  note_kid_change(first->parent);
   demon* last = first;
   while (last->next_sibling) last = last->next_sibling;
   last->next_sibling = d;

@@ -243,6 +243,7 @@ void place(object3d* o, const tle_object& r) {
   o->up = r.up;
   o->angle = std::atan2(-r.up.x, r.up.y);
   std::memcpy(o->local, r.local, sizeof o->local);
+  object3d_touch(o);
 }
 
 float* rect_copy(const float* v) {

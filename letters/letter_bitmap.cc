@@ -97,7 +97,7 @@ void letter_get_gross_extent_no_soft(letter* l, extent* out, text_attribute* a, 
             points.push_back(p1);
             points.push_back(p2);
           }
-        keep_offsets(l, kept_extent_points, key, &points.data()->x, 3 * points.size());
+        keep_offsets(l, kept_extent_points, key, reinterpret_cast<const float*>(points.data()), 3 * points.size());
       }
       for (const vector& p : points) {
         const vector w = transformed(world, p);

@@ -501,8 +501,15 @@ void render_with_soft_shadows(ImageObject* source, ImageObject* target, ImageBou
     r_object* run = objects + i;
 
     ImageObject* base;
+    // The alpha of the runs before, added back at the end of a later run. A
+    // plain run that neither blends nor takes first-field lines leaves T as
+    // it is: T itself then holds it, without a copy of the frame.
+    ImageObject* saved = S;
     if (i > 0) {
-      copy_image(T, S, size);
+      if (!run_soft && resolve && !(second_field && first_field_result))
+        saved = T;
+      else
+        copy_image(T, S, size);
       if (second_field && first_field_result) copy_first_field_lines(first_field_result, T, size);
       base = T;
     } else {
@@ -525,13 +532,15 @@ void render_with_soft_shadows(ImageObject* source, ImageObject* target, ImageBou
       }
       ImageBounds roi;
       get_roi_bag(run, k, &roi, size, r);
-      copy_image(O, P, size);
+      // Composited over both fields, every row of P comes from the blur and
+      // T: what O would have left there is overwritten.
+      if (blend || mask != 3) copy_image(O, P, size);
       blur_image(T, O, P, size, &roi, r, mask, blend);
       if (i > 0) {
         if (blend)
-          blend_saved_alpha(S, T, P, size);
+          blend_saved_alpha(saved, T, P, size);
         else
-          add_saved_alpha(S, P, size);
+          add_saved_alpha(saved, P, size);
       }
       if (!last) copy_image(P, T, size);
     } else {
@@ -547,9 +556,9 @@ void render_with_soft_shadows(ImageObject* source, ImageObject* target, ImageBou
       }
       if (i > 0) {
         if (blend)
-          blend_saved_alpha(S, base, output, size);
+          blend_saved_alpha(saved, base, output, size);
         else
-          add_saved_alpha(S, output, size);
+          add_saved_alpha(saved, output, size);
       }
       if (!last) copy_image(O, T, size);
     }

@@ -107,6 +107,8 @@ int agent_destroy(object* self, void* sender, void* argument, void* extra) {
 
 int agent_set_object(object* self, void*, void* argument, void*) {
   self_of(self)->target = static_cast<object*>(argument);
+  // What walks over agents learned of their objects no longer holds.
+  note_kid_change(self_of(self)->parent);
   return 0;
 }
 

@@ -110,13 +110,25 @@ object3d* create_object3d_prepared(set* s, object3d* parent, const vector* posit
   return o;
 }
 
+void object3d_touch(object3d* o) {
+  // One counter for all objects: a number once used never comes back, also
+  // to an object whose slot is taken again.
+  static uint64_t last = 0;
+  // The parent chain ends at a root (set_parent refuses cycles), but a
+  // struct written around the messages could still close one.
+  int depth = 0;
+  for (; o && depth < 64; o = o->parent, ++depth) o->revision = ++last;
+}
+
 void init_object3d(object3d* o) {
-  init_object3d_geometry(o);
+  // A taken slot may still name its last parent: cleared before the touch.
   o->parent = nullptr;
   o->attributes = nullptr;
+  init_object3d_geometry(o);
 }
 
 void init_object3d_geometry(object3d* o) {
+  object3d_touch(o);
   o->header.flags &= static_cast<uint16_t>(~kFlagOriented);
   o->position = origin;
   o->forward = z_axis;
@@ -155,10 +167,15 @@ int object3d_set_position(object* self, void*, void* argument, void*) {
     vector pp = position_of(o->parent);
     vector_subtract(&p, &pp, &t);
   }
+  // Put where it stands (a justified line, its letters), nothing changes
+  // and what is kept of it holds.
+  const bool same = o->local[12] == t.x && o->local[13] == t.y && o->local[14] == t.z && o->position.x == p.x &&
+                    o->position.y == p.y && o->position.z == p.z;
   o->local[12] = t.x;
   o->local[13] = t.y;
   o->local[14] = t.z;
   o->position = p;
+  if (!same) object3d_touch(o);
   return 0;
 }
 
@@ -172,6 +189,7 @@ int object3d_get_orientation(object* self, void*, void* argument, void*) {
 int object3d_set_orientation(object* self, void*, void* argument, void*) {
   if (!argument) return 0;
   object3d* o = self_of(self);
+  object3d_touch(o);
   const orientation given = *static_cast<const orientation*>(argument);
 
   matrix r;
@@ -211,6 +229,7 @@ int object3d_get_transform(object* self, void*, void* argument, void*) {
 int object3d_set_transform(object* self, void*, void* argument, void*) {
   if (!argument) return 0;
   object3d* o = self_of(self);
+  object3d_touch(o);
   matrix m;
   copy_matrix(static_cast<const float*>(argument), m);
   copy_matrix(m, o->local);
@@ -240,6 +259,7 @@ int object3d_get_scale(object* self, void*, void* argument, void*) {
 int object3d_set_scale(object* self, void*, void* argument, void*) {
   if (!argument) return 0;
   object3d* o = self_of(self);
+  object3d_touch(o);
   vector s = *static_cast<const vector*>(argument);
   if (o->scale.x == 0.0f || o->scale.y == 0.0f || o->scale.z == 0.0f) {
     // No ratio can be formed from a zero factor: rebuild scale, rotation and
@@ -284,13 +304,16 @@ int object3d_get_extent(object* self, void*, void* argument, void*) {
 }
 
 int object3d_set_extent(object* self, void*, void* argument, void*) {
-  if (argument) self_of(self)->bounds = *static_cast<const extent*>(argument);
+  if (!argument) return 0;
+  self_of(self)->bounds = *static_cast<const extent*>(argument);
+  object3d_touch(self_of(self));
   return 0;
 }
 
 int object3d_scale(object* self, void*, void* argument, void*) {
   if (!argument) return 0;
   object3d* o = self_of(self);
+  object3d_touch(o);
   vector f = *static_cast<const vector*>(argument);
   o->scale = {o->scale.x * f.x, o->scale.y * f.y, o->scale.z * f.z};
   matrix s;
@@ -302,6 +325,7 @@ int object3d_scale(object* self, void*, void* argument, void*) {
 int object3d_translate(object* self, void*, void* argument, void*) {
   if (!argument) return 0;
   object3d* o = self_of(self);
+  object3d_touch(o);
   vector d = *static_cast<const vector*>(argument);
   vector_add(&o->position, &d, &o->position);
   concat_translate(&d, o->local);
@@ -315,6 +339,8 @@ int object3d_set_parent(object* self, void*, void* argument, void*) {
   // lookup walk it without a bound.
   for (object3d* p = parent; p; p = p->parent)
     if (p == o) return 0;
+  // The old parent's measures lose this object.
+  object3d_touch(o);
   identity_matrix(o->local);
   o->parent = parent;
   orientation r = orientation_of(o);
@@ -339,6 +365,7 @@ int object3d_get_attributes(object* self, void*, void* argument, void*) {
 
 int object3d_set_attributes(object* self, void*, void* argument, void*) {
   self_of(self)->attributes = argument;
+  object3d_touch(self_of(self));
   return 0;
 }
 

@@ -80,6 +80,10 @@ struct object3d {
   void* attributes;  // owned by whoever set it
   void* keyframes;   // head of the subclass's keyframe list
   int32_t selected;  // editor's selection mark
+  // A fresh number whenever this object's geometry, parent or attributes,
+  // or those of an object below it, change: what a line or block keeps of
+  // its letters' measures is good while this number stands.
+  uint64_t revision;
 };
 
 extern const vector z_axis;  // (0, 0, 1)
@@ -108,6 +112,10 @@ void init_object3d(object3d* o);
 // Resets position, orientation, angle, scale, extent and matrix and clears the
 // oriented flag; parent, attributes, keyframes and selection stay.
 void init_object3d_geometry(object3d* o);
+// Gives the object and each of its ancestors a fresh revision. The
+// messages call it; code that writes an object's fields directly calls it
+// too.
+void object3d_touch(object3d* o);
 // The world extent (message 31) the object would have detached at the origin.
 void object3d_get_local_extent(object3d* o, void* sender, extent* out);
 

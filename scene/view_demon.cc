@@ -340,6 +340,7 @@ int view_demon_add_agent(object* self, void*, void* argument, void*) {
   a->next_sibling = last->next_sibling;
   last->next_sibling = a;
   a->parent = area;
+  note_kid_change(area);
   return 0;
 }
 

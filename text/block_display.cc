@@ -10,6 +10,7 @@
 #include "letters/render_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
+#include "text/line.h"
 #include "text/motion_keyframe.h"
 #include "text/style_keyframe.h"
 #include "text_style/text_attribute.h"
@@ -223,6 +224,52 @@ void get_largest_font_extent_line(object* line, extent* out) {
   *out = e;
 }
 
+namespace {
+
+void fold_line_fresh(object* line, float* low, float* high) {
+  extent l;
+  get_largest_font_extent_line(line, &l);
+  *low = std::fmin(*low, l.min_y);
+  *high = std::fmax(*high, l.max_y);
+}
+
+// A line's font boxes folded into the block's heights from the origins the
+// line keeps per attribute: the box is asked once a run, and the lowest
+// origin plus the box's bottom is the lowest of each origin plus it, as
+// rounding keeps order. Lines that keep no runs are walked letter by letter.
+void line_font_heights(object* line, float* low, float* high) {
+  text_line_run runs[kKeptRuns];
+  const int n = line->cls == Text_Line_Class && text_line_keeping_heights()
+                    ? text_line_origin_runs(reinterpret_cast<text_line*>(line), runs, kKeptRuns)
+                    : -1;
+  if (n <= 0) {
+    fold_line_fresh(line, low, high);
+    return;
+  }
+  float lo = *low, hi = *high;
+  for (int r = 0; r < n; ++r) {
+    const void* a = runs[r].attribute;
+    for (object3d* o = reinterpret_cast<object3d*>(line); o && !a; o = o->parent) a = o->attributes;
+    extent box;
+    if (!font_box(static_cast<const text_attribute*>(a), &box)) continue;
+    lo = std::fmin(lo, box.min_y + runs[r].low);
+    hi = std::fmax(hi, box.max_y + runs[r].high);
+  }
+#ifndef NDEBUG
+  float check_lo = *low, check_hi = *high;
+  fold_line_fresh(line, &check_lo, &check_hi);
+  if (check_lo != lo || check_hi != hi) {
+    text_line_note_stale_heights("a line's font heights");
+    lo = check_lo;
+    hi = check_hi;
+  }
+#endif
+  *low = lo;
+  *high = hi;
+}
+
+}  // namespace
+
 int text_block_get_extent(object* self, void*, void* argument, void*) {
   if (!argument) return 0;
   text_block* b = self_of(self);
@@ -233,12 +280,7 @@ int text_block_get_extent(object* self, void*, void* argument, void*) {
   if (object* line = first_line(b)) {
     e.min_y = kEmptyMin;
     e.max_y = kEmptyMax;
-    for (; line; line = next_line(b, line)) {
-      extent l;
-      get_largest_font_extent_line(line, &l);
-      e.min_y = std::fmin(e.min_y, l.min_y);
-      e.max_y = std::fmax(e.max_y, l.max_y);
-    }
+    for (; line; line = next_line(b, line)) line_font_heights(line, &e.min_y, &e.max_y);
   } else if (text_attribute* a = attribute_of(self)) {
     extent f = {};
     if (font_box(a, &f)) {

@@ -92,6 +92,7 @@ void place(letter* l, text_block* b, float u, object_keyframe* k, const vector& 
   matrix_mult(m, step, m);
   matrix_mult(m, inverse, m);
   std::memcpy(l->base.local, m, sizeof(matrix));
+  object3d_touch(&l->base);
 }
 
 letter* neighbour(letter* l, int code) {

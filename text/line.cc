@@ -1,6 +1,10 @@
 #include "text/line.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "core/dynamic_array.h"
 #include "letters/letter.h"
@@ -74,7 +78,139 @@ float lowest_letter_origin(text_line* line) {
   return y;
 }
 
+bool keeping_heights = true;
+long stale_heights = 0;
+
+bool oriented_from(const object3d* o) {
+  for (int depth = 0; o && depth < 64; o = o->parent, ++depth)
+    if (o->header.flags & kFlagOriented) return true;
+  return false;
+}
+
+// One walk over the letters for everything a line keeps. *owned tells
+// whether every letter is the line's own, so that its changes reach the
+// line's revision.
+text_line_heights measure_heights(text_line* line, bool* owned) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  text_line_heights h{};
+  *owned = true;
+  h.judged = line->letter_count > 0 && line->letters;
+  h.extent_low = kInf;
+  h.extent_high = -kInf;
+  bool by_runs = true;
+  int runs = 0;
+  for (int i = 0; i < line->letter_count && line->letters; ++i) {
+    letter* l = entry(line, i);
+    if (!l) {
+      h.judged = by_runs = *owned = false;
+      continue;
+    }
+    object* o = &l->base.header;
+    if (l->base.parent != &line->base.base) *owned = false;
+    if (o->cls->slots[kMsgGetExtent] != letter_get_extent) {
+      h.judged = false;
+    } else {
+      extent e = {};
+      letter_get_extent(o, nullptr, &e, nullptr);
+      if (!std::isfinite(e.min_y) || !std::isfinite(e.max_y)) {
+        h.judged = false;
+      } else {
+        h.extent_low = std::min(h.extent_low, e.min_y);
+        h.extent_high = std::max(h.extent_high, e.max_y);
+      }
+    }
+    if (!by_runs) continue;
+    // The font boxes are asked of the attribute each letter finds by the
+    // plain walk up its parents, over the line's own walk of next letters.
+    const float y = l->base.position.y;
+    if (o->cls->slots[kMsgGetAttributes] != object3d_get_attributes || l->base.parent != &line->base.base ||
+        l->line_index != i || !std::isfinite(y)) {
+      by_runs = false;
+      continue;
+    }
+    int r = 0;
+    while (r < runs && h.run[r].attribute != l->base.attributes) ++r;
+    if (r == runs) {
+      if (runs == kKeptRuns) {
+        by_runs = false;
+        continue;
+      }
+      h.run[runs++] = {l->base.attributes, y, y};
+    } else {
+      h.run[r].low = std::min(h.run[r].low, y);
+      h.run[r].high = std::max(h.run[r].high, y);
+    }
+  }
+  h.runs = static_cast<int8_t>(by_runs ? runs : -1);
+  return h;
+}
+
+#ifndef NDEBUG
+bool same_heights(const text_line_heights& a, const text_line_heights& b) {
+  if (a.judged != b.judged || a.runs != b.runs) return false;
+  if (a.judged && (a.extent_low != b.extent_low || a.extent_high != b.extent_high)) return false;
+  for (int r = 0; r < a.runs; ++r)
+    if (a.run[r].attribute != b.run[r].attribute || a.run[r].low != b.run[r].low || a.run[r].high != b.run[r].high)
+      return false;
+  return true;
+}
+#endif
+
+// The line's heights: kept while its revision stands, measured afresh when
+// it moved on, when keeping is off, under a turned line or block (whose
+// matrices the letters' extents then read) or when a letter is not the
+// line's own.
+const text_line_heights& heights_of(text_line* line) {
+  static text_line_heights fresh;
+  text_line_heights& kept = line->heights;
+  const uint64_t now = line->base.base.revision;
+  const bool oriented = oriented_from(&line->base.base);
+  if (keeping_heights && !oriented && kept.revision != 0 && kept.revision == now) {
+#ifndef NDEBUG
+    bool owned = true;
+    const text_line_heights check = measure_heights(line, &owned);
+    if (!same_heights(check, kept)) {
+      text_line_note_stale_heights("a line's letter heights");
+      kept = check;
+      kept.revision = now;
+    }
+#endif
+    return kept;
+  }
+  bool owned = true;
+  fresh = measure_heights(line, &owned);
+  if (!keeping_heights || oriented || !owned) return fresh;
+  kept = fresh;
+  kept.revision = now;
+  return kept;
+}
+
 }  // namespace
+
+bool text_line_extent_heights(text_line* line, float* low, float* high) {
+  if (!line || !low || !high) return false;
+  const text_line_heights& h = heights_of(line);
+  if (!h.judged) return false;
+  *low = h.extent_low;
+  *high = h.extent_high;
+  return true;
+}
+
+int text_line_origin_runs(text_line* line, text_line_run* out, int room) {
+  if (!line || !out) return -1;
+  const text_line_heights& h = heights_of(line);
+  if (h.runs < 0 || h.runs > room) return -1;
+  for (int r = 0; r < h.runs; ++r) out[r] = h.run[r];
+  return h.runs;
+}
+
+void text_line_set_keeping_heights(bool on) { keeping_heights = on; }
+bool text_line_keeping_heights() { return keeping_heights; }
+long text_line_stale_heights() { return stale_heights; }
+
+void text_line_note_stale_heights(const char* what) {
+  if (stale_heights++ == 0) std::fprintf(stderr, "orvane: %s kept past a change that did not reach it\n", what);
+}
 
 object_class* create_text_line_class() {
   // Also makes the shared container record named as the superclass.
@@ -120,6 +256,7 @@ text_line* create_text_line(set* s, void*, object3d* parent, const vector* start
   line->left_offset = 0.0f;
   line->letter_count = 0;
   line->letters = nullptr;
+  line->heights = {};
   if (start) {
     vector p = *start;
     send_message(&c->base.header, kMsgSetPosition, nullptr, &p);
@@ -258,6 +395,7 @@ int text_line_insert(object* self, void* sender, void* argument, void*) {
   line->letters[index] = fresh;
   line->letter_count = static_cast<int16_t>(count + 1);
   renumber(line, index);
+  object3d_touch(&line->base.base);
   send_message(&fresh->base.header, kMsgSetParent, nullptr, &line->base.base);
   return 255;
 }
@@ -269,6 +407,7 @@ void text_line_cut(text_line* line, int keep) {
     line->letters[i] = nullptr;
   }
   line->letter_count = static_cast<int16_t>(keep);
+  object3d_touch(&line->base.base);
 }
 
 int text_line_delete(object* self, void*, void* argument, void*) {
@@ -284,6 +423,7 @@ int text_line_delete(object* self, void*, void* argument, void*) {
   line->letter_count = static_cast<int16_t>(count - 1);
   renumber(line, index);
   l->line_index = -1;
+  object3d_touch(&line->base.base);
   return 0;
 }
 

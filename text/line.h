@@ -24,11 +24,34 @@ enum text_line_message : int {
 // Indices are 16-bit: a line holds at most this many letters.
 inline constexpr int kMaxLineLetters = 32767;
 
+// The letters of a line naming one attribute (null: none, so the line's):
+// the lowest and highest y of their origins.
+struct text_line_run {
+  const void* attribute;
+  float low, high;
+};
+inline constexpr int kKeptRuns = 4;
+
+// What a line keeps of its letters' heights between changes: good while
+// the line's revision (object3d) is the one noted, that is until one of its
+// letters or the line itself changes.
+struct text_line_heights {
+  uint64_t revision;  // 0: nothing kept
+  // The letters' extents (message 31): lowest and highest y; judged is
+  // false when one cannot be read (another class, not finite).
+  bool judged;
+  float extent_low, extent_high;
+  // For the font boxes' reach. runs -1: the letters cannot be told by runs.
+  int8_t runs;
+  text_line_run run[kKeptRuns];
+};
+
 struct text_line {
   container base;  // the child list stays empty
   float left_offset;  // from the justified place; 0 at creation
   int16_t letter_count;
   void** letters;  // dynamic array of letter*, null until the first insert
+  text_line_heights heights;
 };
 
 extern object_class* Text_Line_Class;
@@ -44,6 +67,26 @@ void text_line_nominal_extent(text_line* line, void* sender, extent* out);
 // positions and belong to no line); a re-flow moves the tails of long lines
 // without shifting the array letter by letter.
 void text_line_cut(text_line* line, int keep);
+
+// The lowest and highest y of the line's letters' extents, as a walk over
+// them asking each would find; false when some letter's cannot be judged
+// (another class, not finite) or the line has none.
+bool text_line_extent_heights(text_line* line, float* low, float* high);
+// The line's letters' origins, lowest and highest y, per attribute the
+// letters name (null: they name none and take the line's). At most `room`
+// runs; answers how many, or -1 when the line's letters cannot be told
+// this way (another class, a letter the line does not own, an origin that
+// is not finite, more attributes than room).
+int text_line_origin_runs(text_line* line, text_line_run* out, int room);
+// Whether lines keep those answers between changes (on at start). Off,
+// each is measured afresh, as before they were kept.
+void text_line_set_keeping_heights(bool on);
+bool text_line_keeping_heights();
+// Builds with assertions measure afresh beside every kept answer and
+// count here each time the two differ (the fresh answer is the one used):
+// a change that reached a letter around its messages.
+long text_line_stale_heights();
+void text_line_note_stale_heights(const char* what);
 
 // Handlers. 61: sender the letter to insert after (or null), argument the
 // new letter; refused (answer 0) once the line is full or for a letter it

@@ -187,6 +187,7 @@ void store_state(text_block* b, const transform_state& s, matrix m) {
   o.up = s.up;
   o.angle = s.angle;
   o.scale = s.scale;
+  object3d_touch(&o);
 }
 
 }  // namespace

@@ -173,6 +173,7 @@ void text_block_int_motion_path_key(text_block* b, object_keyframe* k, double ti
   o.up = final_state.up;
   o.angle = final_state.angle;
   o.scale = final_state.scale;
+  object3d_touch(&o);
   if (mode == kPathLettersFollowRight || mode == kPathLettersFollowLeft) text_block_letters_follow_path(b, along, k);
 }
 

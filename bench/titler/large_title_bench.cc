@@ -9,11 +9,14 @@
 //   agent from the start of the view;
 // - rendering has none: only its growth is printed.
 // Prints each stage's seconds, its ratio to the reference and its growth
-// per doubling of the letters (linear is 2). A small title goes through
-// every stage first, untimed.
+// per doubling of the letters (linear is 2): the best of three runs of
+// each size, for the stage and its reference alike, since a busy machine
+// only ever adds time. A small title goes through every stage first,
+// untimed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +55,7 @@ namespace fs = std::filesystem;
 
 constexpr int kSizes[3] = {5000, 10000, 20000};
 constexpr int kPerLine = 500;
+constexpr int kRuns = 3;
 
 enum stage { kType, kRender, kSave, kLoad, kDelete, kStages };
 const char* const kStageNames[kStages] = {"type", "render one frame", "save", "clear and load", "delete all"};
@@ -226,9 +230,17 @@ void BM_LargeTitle(benchmark::State& state) {
   }
   figures& f = results[index];
   for (auto _ : state) {
-    if (const char* wrong = run_stages(t, count, f)) {
-      state.SkipWithError(wrong);
-      return;
+    for (int run = 0; run < kRuns; ++run) {
+      figures once;
+      if (const char* wrong = run_stages(t, count, once)) {
+        state.SkipWithError(wrong);
+        return;
+      }
+      for (int s = 0; s < kStages; ++s) {
+        f.seconds[s] = run ? std::min(f.seconds[s], once.seconds[s]) : once.seconds[s];
+        f.reference[s] = run ? std::min(f.reference[s], once.reference[s]) : once.reference[s];
+      }
+      f.made = true;
     }
   }
   state.counters["letters"] = count;

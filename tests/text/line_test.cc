@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -232,6 +233,116 @@ TEST_F(TextLineTest, Justification) {
   send_message(&block->base.base.header, kMsgDestroy);
   line_ = nullptr;
   made_.clear();  // the block took its letters
+}
+
+// What the line keeps of its letters' heights, and the block's extent read
+// from it, against the same measured afresh.
+struct kept_answers {
+  bool judged = false;
+  float low = 0, high = 0;
+  extent block = {};
+  bool operator==(const kept_answers& o) const {
+    return judged == o.judged && (!judged || (low == o.low && high == o.high)) && block.min_y == o.block.min_y &&
+           block.max_y == o.block.max_y && block.min_x == o.block.min_x && block.max_x == o.block.max_x;
+  }
+};
+
+kept_answers answers_of(text_line* line, text_block* b) {
+  kept_answers a;
+  a.judged = text_line_extent_heights(line, &a.low, &a.high);
+  a.block = extent_of(&b->base.base.header);
+  return a;
+}
+
+// Every kind of change a line's letters see through their messages: each
+// is read once kept before it and compared after it with keeping off, and
+// no kept answer is found stale (builds with assertions measure beside
+// every kept answer).
+TEST_F(TextLineTest, KeptHeightsFollowEveryChangeThroughTheMessages) {
+  text_block* block = create_text_block(nullptr, nullptr, font_, nullptr, nullptr, 0, 5000, 0, attribute_);
+  send_message(&block->base.base.header, kMsgInsert, nullptr, line_);
+  text_line* second = create_text_line(nullptr, nullptr, nullptr, nullptr, attribute_);
+  send_message(&block->base.base.header, kMsgInsert, line_, second);
+  std::vector<letter*> typed = type(line_, "Heights", {0, 0, 0});
+  type(second, "kept", {0, -150, 0});
+  text_attribute* big = make_attribute(300.0f, font_);
+  auto send_to = [](object* o, int code, auto value) { send_message(o, code, nullptr, &value); };
+  auto send = [&](letter* l, int code, auto value) { send_to(&l->base.header, code, value); };
+  const struct {
+    const char* name;
+    std::function<void()> apply;
+  } edits[] = {
+      {"a letter moved", [&] { send(typed[1], kMsgSetPosition, vector{40, 500, 0}); }},
+      {"a letter translated", [&] { send(typed[2], kMsgTranslateBy, vector{0, -700, 0}); }},
+      {"a letter scaled", [&] { send(typed[3], kMsgSetScale, vector{0.5f, 0.5f, 0.5f}); }},
+      {"a letter scaled by", [&] { send(typed[3], kMsgScaleBy, vector{6, 6, 6}); }},
+      {"a letter's extent set", [&] { send(typed[4], kMsgSetExtent, extent{0, -4000, 0, 500, 9000, 0}); }},
+      {"a letter's transform set",
+       [&] {
+         matrix m;
+         identity_matrix(m);
+         m[13] = 900;
+         send_message(&typed[5]->base.header, kMsgSetTransform, nullptr, m);
+       }},
+      {"a letter's attribute swapped", [&] { send_message(&typed[0]->base.header, kMsgSetAttributes, nullptr, big); }},
+      {"its attribute edited in place", [&] { big->point_size = 900; }},
+      {"a letter inserted", [&] { type(line_, "!", {0, 2000, 0}); }},
+      {"a letter deleted", [&] { send_message(self(), kMsgDelete, nullptr, typed[1]); }},
+      {"a letter taken to the other line",
+       [&] {
+         send_message(self(), kMsgDelete, nullptr, typed[4]);
+         send_message(&second->base.base.header, kMsgInsert, nullptr, typed[4]);
+       }},
+      {"the line cut", [&] { text_line_cut(line_, 3); }},
+      {"the line moved", [&] { send_to(self(), kMsgSetPosition, vector{0, -300, 0}); }},
+      {"a letter turned", [&] { send(typed[0], kMsgSetOrientation, orientation{{0, 0, 1}, {1, 1, 0}}); }},
+      {"the line turned", [&] { send_to(self(), kMsgSetOrientation, orientation{{0, 0, 1}, {-1, 2, 0}}); }},
+      {"a letter of the turned line moved", [&] { send(typed[0], kMsgSetPosition, vector{0, 4000, 0}); }},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.name);
+    answers_of(line_, block);
+    answers_of(second, block);
+    e.apply();
+    const long stale = text_line_stale_heights();
+    const kept_answers kept = answers_of(line_, block), kept_second = answers_of(second, block);
+    text_line_set_keeping_heights(false);
+    const kept_answers fresh = answers_of(line_, block), fresh_second = answers_of(second, block);
+    text_line_set_keeping_heights(true);
+    EXPECT_TRUE(kept == fresh);
+    EXPECT_TRUE(kept_second == fresh_second);
+    EXPECT_EQ(text_line_stale_heights(), stale);
+  }
+  // The block takes the letters still in its lines.
+  for (letter* l : made_)
+    if (l->line_index < 0) send_message(&l->base.header, kMsgDestroy);
+  send_message(&block->base.base.header, kMsgDestroy);
+  send_message(&big->header, kMsgDestroy);
+  line_ = nullptr;
+  made_.clear();
+}
+
+// A letter written around its messages and not touched leaves the line's
+// kept heights behind; builds with assertions notice, answer afresh and
+// count it. Touched, the line measures again.
+TEST_F(TextLineTest, AWriteAroundTheMessagesIsCaughtBesideTheKeptAnswer) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "only builds with assertions measure beside a kept answer";
+#endif
+  std::vector<letter*> typed = type(line_, "AB", {0, 0, 0});
+  float low = 0, high = 0;
+  ASSERT_TRUE(text_line_extent_heights(line_, &low, &high));
+  const float was_high = high;
+  const long stale = text_line_stale_heights();
+  typed[1]->base.position.y += 500;
+  ASSERT_TRUE(text_line_extent_heights(line_, &low, &high));
+  EXPECT_EQ(text_line_stale_heights(), stale + 1);
+  EXPECT_EQ(high, was_high + 500) << "the fresh answer is the one used";
+  typed[1]->base.position.y += 500;
+  object3d_touch(&typed[1]->base);
+  ASSERT_TRUE(text_line_extent_heights(line_, &low, &high));
+  EXPECT_EQ(text_line_stale_heights(), stale + 1);
+  EXPECT_EQ(high, was_high + 1000);
 }
 
 TEST_F(TextLineTest, MinYAndPosition) {

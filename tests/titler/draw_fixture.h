@@ -53,6 +53,8 @@ class DrawFixture : public testing::Test {
 
   // color_bits below 24: a display without full colour.
   void build(int color_bits, const std::string& text = "HELLO") {
+    stale_heights_ = text_line_stale_heights();
+    agent_visits_differed_ = titler_agent_visits_differed();
     gfx::reset();
     gfx::settings().color_bits = color_bits;
     gfx::settings().idle_timeout_ms = 200;
@@ -142,6 +144,10 @@ class DrawFixture : public testing::Test {
   }
 
   void tear_down() {
+    // Builds with assertions check every kept line height and every visit
+    // of the agents by lines against a fresh measure and a full walk.
+    EXPECT_EQ(text_line_stale_heights(), stale_heights_) << "a kept line height went stale";
+    EXPECT_EQ(titler_agent_visits_differed(), agent_visits_differed_) << "a visit by lines missed an agent";
     clear_event_filter();
     gl_set_none_event_demon(nullptr);
     disable_null_events();
@@ -198,6 +204,7 @@ class DrawFixture : public testing::Test {
 
  private:
   font* f_ = nullptr;
+  long stale_heights_ = 0, agent_visits_differed_ = 0;
   widget_services previous_{};
 };
 

@@ -25,6 +25,7 @@
 #include "text/line.h"
 #include "text_style/text_attribute.h"
 #include "text/text_block.h"
+#include "titler/editor/edit_mouse.h"
 #include "titler/editor/keystrokes.h"
 #include "titler/editor/lifecycle.h"
 #include "titler/editor/line_layout.h"
@@ -38,6 +39,8 @@ class LayoutTest : public EditWindowTest {
   void SetUp() override {
     EditWindowTest::SetUp();
     if (IsSkipped()) return;
+    stale_heights_ = text_line_stale_heights();
+    agent_visits_differed_ = titler_agent_visits_differed();
     gl_input.modifiers = 0;
     titler_services hooks = current_titler_services();
     hooks.titler_margin_hooks = titler_fill_margin_hooks;
@@ -68,6 +71,10 @@ class LayoutTest : public EditWindowTest {
 
   void TearDown() override {
     if (!ORVANE_TEST_HAVE_FONTS) return;
+    // Builds with assertions check every kept line height and every visit
+    // of the agents by lines against a fresh measure and a full walk.
+    EXPECT_EQ(text_line_stale_heights(), stale_heights_) << "a kept line height went stale";
+    EXPECT_EQ(titler_agent_visits_differed(), agent_visits_differed_) << "a visit by lines missed an agent";
     titler& t = *t_;
     // The view took the camera's device, which is the window's to free.
     if (t.edit_view_demon->device == device_) t.edit_view_demon->device = nullptr;
@@ -211,6 +218,7 @@ class LayoutTest : public EditWindowTest {
   font* font_ = nullptr;
   std::unique_ptr<titler> t_;
   titler_services saved_tools_ = {};
+  long stale_heights_ = 0, agent_visits_differed_ = 0;
 };
 
 }  // namespace orvane::testing_fixtures

@@ -21,8 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace orvane {
 
@@ -135,26 +137,53 @@ void set_box(demon* d) {
   send_message(d, kMsgAgentSetBox, nullptr, &e);
 }
 
+// The letter an agent stands for when its line can speak for it: a plain
+// letter agent of an orthographic view whose letter sits at its index in a
+// text line. Null for every other agent, whose own box test always runs.
+letter* line_judged_letter(demon* k) {
+  if (k->cls->slots[kMsgAgentSetBox] != agent_set_box) return nullptr;
+  auto* a = static_cast<agent*>(k);
+  camera* c = a->view ? a->view->cam : nullptr;
+  if (a->box_hook || a->type != 1 || !c || c->type != 0 || !a->target) return nullptr;
+  if (a->target->cls->slots[kMsgGetExtent] != letter_get_extent) return nullptr;
+  auto* l = reinterpret_cast<letter*>(a->target);
+  text_line* line = line_of(l);
+  if (!line || obj(line)->cls != Text_Line_Class || l->line_index < 0 || l->line_index >= line->letter_count ||
+      line->letters[l->line_index] != l)
+    return nullptr;
+  return l;
+}
+
+camera* agent_camera(demon* k) {
+  auto* a = static_cast<agent*>(k);
+  return a->view ? a->view->cam : nullptr;
+}
+
+// A line counts as out only when each of its letters' extents, as the
+// letter itself reports it, lies beyond the top or the bottom of the window
+// by a margin, so that no letter the agents' own test would show is hidden;
+// a line this cannot judge (a letter of another class, a box that is not
+// finite) is never out.
+bool out_of_view(text_line* line, const camera* c) {
+  float low_y = 0, high_y = 0;
+  if (!text_line_extent_heights(line, &low_y, &high_y)) return false;
+  const double low = low_y, high = high_y;
+  const double py = c->base.position.y, h = c->window[kWindowHeight];
+  if (!std::isfinite(py) || !std::isfinite(h)) return false;
+  const double margin = std::fabs(h) / 64 + 1;
+  return py + h / 2 + margin < low || high < py - h / 2 - margin;
+}
+
 // Whole lines out of view, so that a walk over a long title does not ask
-// every letter for its box. A line counts as out only when each of its
-// letters' extents, as the letter itself reports it, lies beyond the top or
-// the bottom of the window by a margin, so that no letter the agents' own
-// test would show is hidden; a line this cannot judge (a letter of another
-// class, a box that is not finite) is never out.
+// every letter for its box.
 class line_culler {
  public:
   // The agent's letter, when its line is wholly out of the window.
   bool hides(demon* k) {
-    if (k->cls->slots[kMsgAgentSetBox] != agent_set_box) return false;
-    auto* a = static_cast<agent*>(k);
-    camera* c = a->view ? a->view->cam : nullptr;
-    if (a->box_hook || a->type != 1 || !c || c->type != 0 || !a->target) return false;
-    if (a->target->cls->slots[kMsgGetExtent] != letter_get_extent) return false;
-    auto* l = reinterpret_cast<letter*>(a->target);
+    letter* l = line_judged_letter(k);
+    if (!l) return false;
     text_line* line = line_of(l);
-    if (!line || obj(line)->cls != Text_Line_Class || l->line_index >= line->letter_count ||
-        line->letters[l->line_index] != l)
-      return false;
+    camera* c = agent_camera(k);
     if (line != last_line_ || c != last_camera_) {
       auto [at, fresh] = judged_.try_emplace(key{line, c}, false);
       if (fresh) at->second = out_of_view(line, c);
@@ -177,29 +206,180 @@ class line_culler {
     }
   };
 
-  static bool out_of_view(text_line* line, const camera* c) {
-    if (line->letter_count <= 0 || !line->letters) return false;
-    double low = 1e300, high = -1e300;
-    for (int i = 0; i < line->letter_count; ++i) {
-      auto* l = static_cast<letter*>(line->letters[i]);
-      if (!l || obj(l)->cls->slots[kMsgGetExtent] != letter_get_extent) return false;
-      extent e = {};
-      letter_get_extent(obj(l), nullptr, &e, nullptr);
-      if (!std::isfinite(e.min_y) || !std::isfinite(e.max_y)) return false;
-      low = std::min<double>(low, e.min_y);
-      high = std::max<double>(high, e.max_y);
-    }
-    const double py = c->base.position.y, h = c->window[kWindowHeight];
-    if (!std::isfinite(py) || !std::isfinite(h)) return false;
-    const double margin = std::fabs(h) / 64 + 1;
-    return py + h / 2 + margin < low || high < py - h / 2 - margin;
-  }
-
   std::unordered_map<key, bool, key_hash> judged_;
   text_line* last_line_ = nullptr;
   camera* last_camera_ = nullptr;
   bool last_out_ = false;
 };
+
+// What the last walk over the edit window's letter agents learned, so that
+// a full redraw can visit only the agents of the lines in view, those it
+// showed last time and those made since, and leave the rest hidden as the
+// walk left them. It holds while no kid list or visibility changed in the
+// demon tree but through the titler's own making of letter agents, and
+// while the title's letters lie on the lines of its blocks. Agents are
+// ordered by their place in the kid list: the walk numbers them from the
+// front, and a fresh letter agent goes in before every other.
+struct agent_ledger {
+  titler* owner = nullptr;
+  demon* area = nullptr;
+  camera* cam = nullptr;
+  uint64_t changes = 0;
+  bool valid = false;
+  long newest = 0;  // the lowest number given
+  struct placed {
+    demon* agent;
+    long order;
+  };
+  std::unordered_map<const letter*, placed> by_letter;
+  std::vector<std::pair<long, demon*>> always;   // agents no line speaks for
+  std::vector<std::pair<long, demon*>> shown;    // left visible last time
+  std::vector<std::pair<long, demon*>> touched;  // made since
+
+  void forget() {
+    valid = false;
+    owner = nullptr;
+    area = nullptr;
+    cam = nullptr;
+    by_letter.clear();
+    always.clear();
+    shown.clear();
+    touched.clear();
+  }
+};
+
+agent_ledger ledger;
+long ledger_disagreements = 0;
+long ledger_visits = 0;
+
+bool ledger_in_use() { return cull_lines && text_line_keeping_heights(); }
+
+void hide_agent(demon* k) { k->flags &= static_cast<uint16_t>(~kFlagVisible); }
+
+// Every letter agent of the edit window, in its kid order, boxed or hidden
+// with its line; the ledger is written afresh on the way.
+void walk_every_agent(titler* t, std::vector<demon*>* shown) {
+  agent_ledger& L = ledger;
+  L.forget();
+  const bool keep = ledger_in_use() && t->block_set;
+  std::unordered_set<const object*> blocks;
+  if (keep)
+    for (object* o = t->block_set->live; o; o = o->next) blocks.insert(o);
+  bool valid = keep;
+  line_culler lines;
+  long order = 0;
+  for (demon* k = t->event_demon->first_kid; k; k = k->next_sibling) {
+    if (inq_agent_type(k) != 1) continue;
+    ++order;
+    if (keep) {
+      if (letter* l = line_judged_letter(k)) {
+        camera* c = agent_camera(k);
+        if (!L.cam) L.cam = c;
+        text_block* b = block_of(line_of(l));
+        const bool foreign = c != L.cam || !b || !blocks.count(obj(b));
+        if (foreign || !L.by_letter.try_emplace(l, agent_ledger::placed{k, order}).second) valid = false;
+      } else {
+        L.always.emplace_back(order, k);
+      }
+    }
+    if (cull_lines && lines.hides(k)) {
+      // As the agent's own test leaves a letter out of view: not picked,
+      // its box set again when its line comes back.
+      hide_agent(k);
+      continue;
+    }
+    set_box(k);
+    if (k->flags & kFlagVisible) {
+      if (shown) shown->push_back(k);
+      if (keep) L.shown.emplace_back(order, k);
+    }
+  }
+  if (!valid) {
+    L.forget();
+    return;
+  }
+  L.owner = t;
+  L.area = t->event_demon;
+  L.changes = t->event_demon->kid_changes;
+  L.newest = 0;
+  L.valid = true;
+}
+
+// The same from the ledger: false, having changed nothing, when it does not
+// hold.
+bool visit_agents_in_view(titler* t, std::vector<demon*>* shown) {
+  agent_ledger& L = ledger;
+  if (!ledger_in_use() || !L.valid || L.owner != t || L.area != t->event_demon ||
+      L.changes != t->event_demon->kid_changes || !L.cam || L.cam->type != 0 || !t->block_set)
+    return false;
+  std::vector<std::pair<long, demon*>> visit = L.always;
+  visit.insert(visit.end(), L.shown.begin(), L.shown.end());
+  visit.insert(visit.end(), L.touched.begin(), L.touched.end());
+  for (object* o = t->block_set->live; o; o = o->next) {
+    auto* b = reinterpret_cast<text_block*>(o);
+    for (text_line* line = first_line(b); line; line = next_line(b, line)) {
+      if (obj(line)->cls != Text_Line_Class) return false;
+      if (out_of_view(line, L.cam)) continue;
+      for (int i = 0; i < line->letter_count; ++i) {
+        auto at = L.by_letter.find(static_cast<letter*>(line->letters[i]));
+        if (at != L.by_letter.end()) visit.emplace_back(at->second.order, at->second.agent);
+      }
+    }
+  }
+  ++ledger_visits;
+  std::sort(visit.begin(), visit.end());
+  visit.erase(std::unique(visit.begin(), visit.end()), visit.end());
+  L.shown.clear();
+  L.touched.clear();
+  line_culler lines;
+  for (const auto& [order, k] : visit) {
+    if (!line_judged_letter(k) &&
+        std::find(L.always.begin(), L.always.end(), std::pair<long, demon*>{order, k}) == L.always.end())
+      L.always.emplace_back(order, k);
+    if (lines.hides(k)) {
+      hide_agent(k);
+      continue;
+    }
+    set_box(k);
+    if (k->flags & kFlagVisible) {
+      if (shown) shown->push_back(k);
+      L.shown.emplace_back(order, k);
+    }
+  }
+  return true;
+}
+
+#ifndef NDEBUG
+// Builds with assertions walk every agent after a visit by the ledger and
+// count each time the two left the agents differently. The ledger goes on
+// from the visit, so that what visits leave over many redraws is checked.
+void check_visit(titler* t, std::vector<demon*>* shown) {
+  agent_ledger visited = ledger;
+  struct state {
+    bool visible;
+    int16_t box[4];
+    bool operator==(const state&) const = default;
+  };
+  auto states = [t] {
+    std::vector<state> out;
+    for (demon* k = t->event_demon->first_kid; k; k = k->next_sibling)
+      if (inq_agent_type(k) == 1)
+        out.push_back({(k->flags & kFlagVisible) != 0, {k->box[0], k->box[1], k->box[2], k->box[3]}});
+    return out;
+  };
+  const std::vector<state> after_visit = states();
+  std::vector<demon*> walked;
+  walk_every_agent(t, &walked);
+  const std::vector<state> after_walk = states();
+  if (after_visit != after_walk || (shown && *shown != walked)) {
+    if (ledger_disagreements++ == 0)
+      std::fprintf(stderr, "orvane: the edit window's agents as visited by lines differ from a walk over all\n");
+    if (shown) *shown = walked;
+    return;
+  }
+  ledger = std::move(visited);
+}
+#endif
 
 }  // namespace
 
@@ -482,25 +662,48 @@ void titler_set_agents(titler* t) { titler_set_agents(t, nullptr); }
 void titler_set_agents(titler* t, std::vector<demon*>* shown) {
   if (!t) return;
   if (t->event_demon) {
-    line_culler lines;
-    const bool cull = cull_lines;
-    for (demon* k = t->event_demon->first_kid; k; k = k->next_sibling) {
-      if (inq_agent_type(k) != 1) continue;
-      if (cull && lines.hides(k)) {
-        // As the agent's own test leaves a letter out of view: not picked,
-        // its box set again when its line comes back.
-        k->flags &= static_cast<uint16_t>(~kFlagVisible);
-        continue;
-      }
-      set_box(k);
-      if (shown && (k->flags & kFlagVisible)) shown->push_back(k);
+    if (shown && visit_agents_in_view(t, shown)) {
+#ifndef NDEBUG
+      check_visit(t, shown);
+#endif
+    } else {
+      walk_every_agent(t, shown);
     }
   }
   if (t->marker_agent) set_box(t->marker_agent);
 }
 
+void titler_note_letter_agent(titler* t, letter* l, demon* a, uint64_t changes_before) {
+  agent_ledger& L = ledger;
+  const bool in_step = L.valid && L.owner == t && t->event_demon && L.changes == changes_before && a &&
+                       a->parent == t->event_demon &&
+                       inq_agent_type(a) == 1 && !L.by_letter.count(l);
+  if (!in_step) {
+    L.forget();
+    return;
+  }
+  L.changes = t->event_demon->kid_changes;
+  L.by_letter[l] = {a, --L.newest};
+  L.touched.emplace_back(L.newest, a);
+}
+
+void titler_note_marker_agent_moved(titler* t, uint64_t changes_before) {
+  agent_ledger& L = ledger;
+  demon* a = t ? t->marker_agent : nullptr;
+  if (!a || inq_agent_type(a) == 1 || !t->event_demon || a->parent != t->event_demon) {
+    if (L.owner == t) L.forget();
+    return;
+  }
+  if (L.valid && L.owner == t && L.changes == changes_before) L.changes = t->event_demon->kid_changes;
+}
+
+long titler_agent_visits_differed() { return ledger_disagreements; }
+long titler_agent_visits_by_lines() { return ledger_visits; }
+
 void titler_set_agents_line(titler* t, text_line* line) {
   if (!t || !t->event_demon || !line) return;
+  // Agents boxed here are not in the ledger's lists.
+  ledger.forget();
   for (demon* k = t->event_demon->first_kid; k; k = k->next_sibling) {
     object* target = nullptr;
     send_message(k, kMsgAgentGetObject, nullptr, &target);

@@ -8,6 +8,7 @@
 namespace orvane {
 
 struct titler;
+struct letter;
 struct text_line;
 struct object;
 struct demon;
@@ -30,8 +31,21 @@ int titler_inside_edit_window(titler* t);
 void titler_set_agents(titler* t);
 // As above, also listing in `shown`, in the agents' order, the letter
 // agents (type 1) left visible. The letters of a line wholly above or below
-// the view are hidden together, without a box each.
+// the view are hidden together, without a box each; while what the last
+// walk learned holds, only the agents of lines in view and those shown or
+// made since are visited, the rest staying hidden.
 void titler_set_agents(titler* t, std::vector<demon*>* shown);
+// Tells that walk's record of the agent just made for l; changes_before is
+// the event demon's kid_changes before the agent went into it.
+void titler_note_letter_agent(titler* t, letter* l, demon* agent, uint64_t changes_before);
+// The same for the marker's agent taken to the head of the kids, which
+// leaves the letter agents as they were.
+void titler_note_marker_agent_moved(titler* t, uint64_t changes_before);
+// Builds with assertions also walk every agent after such a visit: the
+// number of times the two differed (the walk's result is kept).
+long titler_agent_visits_differed();
+// How many redraws visited the agents by lines, not all of them.
+long titler_agent_visits_by_lines();
 // Off, every letter's box is set on its own (what the walk by lines must
 // match); on at start.
 void titler_set_line_culling(bool on);

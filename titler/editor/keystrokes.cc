@@ -117,12 +117,14 @@ void delete_marked_first(titler* t) {
 }  // namespace
 
 agent* titler_letter_agent(titler* t, letter* l) {
+  const uint64_t changes = t->event_demon ? t->event_demon->kid_changes : 0;
   agent* a = create_agent(nullptr, obj(l), reinterpret_cast<object**>(&t->next_letter), t->edit_view_demon, 1, 255,
                           nullptr);
   if (!a) return nullptr;
   if (ic* first_ic = t->letter_select_ics)
     add_ic(&a->changes, first_ic->sender, first_ic->receiver, first_ic->code, first_ic->argument);
   send_message(t->edit_view_demon, kMsgViewAddAgent, nullptr, a);
+  titler_note_letter_agent(t, l, a, changes);
   return a;
 }
 

@@ -327,6 +327,7 @@ void titler_delete_selected_blocks(titler* t) {
         if (drop) {
           demon* gone = *slot;
           *slot = gone->next_sibling;
+          note_kid_change(gone->parent);
           gone->next_sibling = nullptr;
           gone->parent = nullptr;
           send_message(gone, kMsgDestroy);

@@ -220,6 +220,7 @@ void toggle_keyboard_mode(titler* t) {
       ed->first_kid = t->saved_event_kids;
       ed->kid_under_cursor = nullptr;
       t->saved_event_kids = nullptr;
+      note_kid_change(ed);
     }
     if (ed && ed->first_kid) send_message(ed->first_kid, enable.code, ed, &enable);
   } else {
@@ -234,6 +235,7 @@ void toggle_keyboard_mode(titler* t) {
       t->saved_event_kids = ed->first_kid;
       ed->first_kid = nullptr;
       ed->kid_under_cursor = nullptr;
+      note_kid_change(ed);
     }
     titler_set_block_moves(t);
   }

@@ -321,6 +321,7 @@ int init_application(int argc, char** argv) {
     t->saved_event_kids = t->event_demon->first_kid;
     t->event_demon->first_kid = nullptr;
     t->event_demon->kid_under_cursor = nullptr;
+    note_kid_change(t->event_demon);
   }
   send_message(t->text_toggle, kMsgToggleOn);
 

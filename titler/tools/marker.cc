@@ -10,6 +10,7 @@
 #include "scene/camera.h"
 #include "scene/generic_agent.h"
 #include "scene/generic_object3d.h"
+#include "titler/editor/edit_mouse.h"
 #include "scene/view_demon.h"
 #include "text/line.h"
 #include "text/text_block.h"
@@ -63,10 +64,12 @@ void marker_display(generic_object3d* marker, camera* set_up, camera* draw_with,
     // goes to the head of the drawing area's kids; done directly when the
     // unlinking has just taken it out of that list, since the view's add
     // would search the letters' agents for it on every key.
-    delete_demon(a);
     demon* area = t->edit_view_demon->drawing_area;
+    const uint64_t changes = area ? area->kid_changes : 0;
+    delete_demon(a);
     if (area && inq_agent_type(a) == 0 && a->parent == area && !a->next_sibling) add_unlisted_demon(a, area);
     else send_message(t->edit_view_demon, kMsgViewAddAgent, nullptr, a);
+    titler_note_marker_agent_moved(t, changes);
   }
 }
 
