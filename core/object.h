@@ -127,11 +127,6 @@ void make_last_object(object* o);
 // Whether a pooled object is in its set's live list (a refused delete
 // leaves it there, marked deleted).
 bool object_is_live(object* o);
-// Calls fn(object, context) for every live object in memory order, not the
-// live list's: for sweeps whose order does not matter, which then read the
-// objects one after the other instead of chasing their links. fn must not
-// create or delete objects of the set.
-void sweep_live_objects(set* s, void (*fn)(object*, void*), void* context = nullptr);
 // Sets an object's mark flag (kFlagMarked) and notes it with its set, so
 // that clear_marks visits only what was marked since, not the whole set.
 // Every mark that clear_marks is to clear is set through here.

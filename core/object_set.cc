@@ -219,22 +219,6 @@ void make_last_object(object* o) {
 
 bool object_is_live(object* o) { return o && o->owner && link_of(o)->live_in == o->owner; }
 
-void sweep_live_objects(set* s, void (*fn)(object*, void*), void* context) {
-  if (!s || !fn) return;
-  const size_t size = slot_size(s);
-  // Objects of a few hundred bytes defeat the hardware's stride guess across
-  // pages: each is asked for a few slots ahead.
-  constexpr size_t kAhead = 8;
-  for (block* b = s->blocks; b; b = b->next) {
-    const size_t n = static_cast<size_t>(b->n);
-    for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) __builtin_prefetch(link_of(object_at(b, i + kAhead, size)));
-      object* o = object_at(b, i, size);
-      if (link_of(o)->live_in == s) fn(o, context);
-    }
-  }
-}
-
 void mark_object(object* o) {
   if (!o || (o->flags & kFlagMarked)) return;
   o->flags |= kFlagMarked;

@@ -74,10 +74,10 @@ void output_res_forget() {
 }
 
 preference_services install_output_resolution() {
-  preference_services mine = {};
-  mine.upref_get_output_res = output_res_get;
-  mine.upref_get_view_window_res = output_res_view_window;
-  return install_preference_services(mine);
+  return install_preference_services({
+      .upref_get_output_res = output_res_get,
+      .upref_get_view_window_res = output_res_view_window,
+  });
 }
 
 }  // namespace orvane

@@ -296,20 +296,20 @@ void write_dropshadows_only(int value) { dropshadows_only = value; }
 }  // namespace
 
 void install_text_block_services_for_letters() {
-  text_block_services s = {};
-  s.text_block_has_style_keyframe_list = has_style_keys;
-  s.text_block_fill_alpha = text_block_fill_alpha;
-  s.text_block_outline_alpha = text_block_outline_alpha;
-  s.text_block_dropshadow_alpha = text_block_dropshadow_alpha;
-  s.inq_text_block_dropshadows_only = read_dropshadows_only;
-  s.set_text_block_dropshadows_only = write_dropshadows_only;
-  s.text_block_moving = text_block_moving;
-  s.text_block_rotating_or_scaling = text_block_rotating_or_scaling;
-  s.text_block_fill_outline_animated = text_block_fill_outline_animated;
-  s.text_block_dropshadow_animated = text_block_dropshadow_animated;
-  s.letter_interpolate_style_keyframe_colors = letter_interpolate_style_keyframe_colors;
-  s.inq_text_block_display_dropshadows = inq_text_block_display_dropshadows;
-  install_text_block_services(s);
+  install_text_block_services({
+      .text_block_has_style_keyframe_list = has_style_keys,
+      .text_block_fill_alpha = text_block_fill_alpha,
+      .text_block_outline_alpha = text_block_outline_alpha,
+      .text_block_dropshadow_alpha = text_block_dropshadow_alpha,
+      .inq_text_block_dropshadows_only = read_dropshadows_only,
+      .set_text_block_dropshadows_only = write_dropshadows_only,
+      .text_block_moving = text_block_moving,
+      .text_block_rotating_or_scaling = text_block_rotating_or_scaling,
+      .text_block_fill_outline_animated = text_block_fill_outline_animated,
+      .text_block_dropshadow_animated = text_block_dropshadow_animated,
+      .letter_interpolate_style_keyframe_colors = letter_interpolate_style_keyframe_colors,
+      .inq_text_block_display_dropshadows = inq_text_block_display_dropshadows,
+  });
 }
 
 }  // namespace orvane

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/gfx/gfx.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/tools/tools.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -26,8 +28,8 @@ constexpr int kFrames = 20000;
 
 fs::path frames_directory() {
   static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("orvane_frames_" + std::to_string(getpid()));
-    fs::create_directories(d);
+    const fs::path d = orvane::support::make_temp_folder("orvane_frames");
+    if (d.empty()) std::abort();
     char name[32];
     for (int i = 0; i < kFrames; ++i) {
       std::snprintf(name, sizeof name, "frame.%05d.rgb", i);

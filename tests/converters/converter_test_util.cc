@@ -1,4 +1,5 @@
 #include "converters/converter_test_util.h"
+#include "support/temp_folder.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -36,10 +37,7 @@ std::string data_path(const std::string& name) {
 }
 
 scratch_dir::scratch_dir() {
-  std::string pattern = std::filesystem::temp_directory_path().string() + "/conv-test.XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data())) path = buf.data();
+  path = orvane::support::make_temp_folder("conv-test");
 }
 
 scratch_dir::~scratch_dir() {

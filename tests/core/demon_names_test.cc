@@ -9,6 +9,7 @@
 
 #include "core/demon_names.h"
 #include "demon_test_support.h"
+#include "support/temp_folder.h"
 
 namespace demontest {
 namespace {
@@ -17,8 +18,8 @@ class DemonNamesTest : public ToolkitTest {
  protected:
   void SetUp() override {
     ToolkitTest::SetUp();
-    char dir[] = "/tmp/demon_names_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string dir = orvane::support::make_temp_folder("demon_names");
+    ASSERT_FALSE(dir.empty());
     base = std::string(dir) + "/layout";
     folder = dir;
     main = window(100, 100, 400, 300);

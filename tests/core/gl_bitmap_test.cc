@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gl_test_support.h"
+#include "support/temp_folder.h"
 
 using namespace orvane;
 using gltest::GlTest;
@@ -30,8 +31,8 @@ class GlIcons : public GlTest {
  protected:
   void SetUp() override {
     GlTest::SetUp();
-    dir = fs::temp_directory_path() / ("gl_icons_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    dir = orvane::support::make_temp_folder("gl_icons");
+    ASSERT_FALSE(dir.empty());
     const char* old = std::getenv("ICON_DIR");
     had_icon_dir = old != nullptr;
     if (old) saved_icon_dir = old;

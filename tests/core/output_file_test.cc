@@ -1,4 +1,5 @@
 #include "core/output_file.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,8 +26,7 @@ void write_file(const std::string& path, const std::string& text) { std::ofstrea
 struct scratch_dir {
   std::string path;
   scratch_dir() {
-    char pattern[] = "/tmp/orvane-output-file-XXXXXX";
-    path = mkdtemp(pattern);
+    path = orvane::support::make_temp_folder("orvane-output-file");
   }
   ~scratch_dir() { std::filesystem::remove_all(path); }
   std::string operator/(const std::string& name) const { return path + "/" + name; }

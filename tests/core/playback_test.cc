@@ -16,6 +16,7 @@
 #include "core/playback.h"
 #include "platform/screen/screen.h"
 #include "demon_test_support.h"
+#include "support/temp_folder.h"
 
 namespace demontest {
 namespace {
@@ -24,9 +25,8 @@ class PlaybackTest : public ToolkitTest {
  protected:
   void SetUp() override {
     ToolkitTest::SetUp();
-    char dir[] = "/tmp/playback_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    folder = dir;
+    folder = orvane::support::make_temp_folder("playback");
+    ASSERT_FALSE(folder.empty());
     path = folder + "/events";
     reset_playback_state();
   }

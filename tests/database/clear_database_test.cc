@@ -2,6 +2,7 @@
 // reused, what is refused, and that nothing in the file's place is followed
 // or left behind.
 #include "database/clear_database.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -54,9 +55,8 @@ class ClearDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* old = std::getenv("ORVANE_TEMP_DIR")) saved_ = old;
-    std::string pattern = fs::temp_directory_path().string() + "/clear_db_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    temp_ = pattern;
+    temp_ = orvane::support::make_temp_folder("clear_db_test");
+    ASSERT_FALSE(temp_.empty());
     setenv("ORVANE_TEMP_DIR", temp_.c_str(), 1);
     private_dir_ = temp_ + "/orvane-" + std::to_string(geteuid());
     file_ = private_dir_ + "/clear_db.tle";

@@ -34,6 +34,7 @@
 #include "database/title_file.h"
 #include "database/title_parse.h"
 #include "support/outside_run.h"
+#include "support/temp_folder.h"
 #include "titler/editor/external_input.h"
 #include "titler/editor/title_commands.h"
 #include "titler/editor/titler.h"
@@ -55,9 +56,8 @@ struct fixture_files {
   std::string dir, said;
   int status = -1;
   fixture_files() {
-    char pattern[] = "/tmp/orvane-old-tle-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    dir = pattern;
+    dir = orvane::support::make_temp_folder("orvane-old-tle");
+    if (dir.empty()) return;
     const std::string out = dir + "/script.out";
     const pid_t pid = outside::spawn({ORVANE_PYTHON, kScript, dir}, out.c_str());
     int wait_status = 0;
@@ -699,9 +699,8 @@ class OldTitleLoad : public testing::Test {
   void SetUp() override {
     ASSERT_EQ(fixtures().status, 0) << fixtures().said;
     if (const char* old = std::getenv("ORVANE_TEMP_DIR")) saved_temp = old;
-    char pattern[] = "/tmp/orvane-old-tle-run-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    temp = pattern;
+    temp = orvane::support::make_temp_folder("orvane-old-tle-run");
+    ASSERT_FALSE(temp.empty());
     setenv("ORVANE_TEMP_DIR", temp.c_str(), 1);
     previous = install_titler_file_services({});
     install_titler_file_services(previous);

@@ -21,6 +21,7 @@
 #include "database/prefs_file.h"
 #include "render_output/render_setup.h"
 #include "render_output/warp_image.h"
+#include "support/temp_folder.h"
 #include "titler/editor/titler_services.h"
 #include "titler/startup_fixture.h"
 #include "widgets/classes/widgets.h"
@@ -63,9 +64,8 @@ std::string read_all(const fs::path& path) {
 class PrefsDialog : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/prefs_dialog_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home = pattern;
+    home = orvane::support::make_temp_folder("prefs_dialog");
+    ASSERT_FALSE(home.empty());
     const char* old = std::getenv("HOME");
     old_home = old ? old : "";
     setenv("HOME", home.c_str(), 1);

@@ -26,6 +26,7 @@
 #include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
 #include "support/golden_files.h"
+#include "support/temp_folder.h"
 #include "titler/event_script.h"
 #include "titler/playback_check.h"
 #include "widgets/classes/widgets.h"
@@ -61,9 +62,8 @@ void expect_golden(const std::string& shot, const std::string& name, const std::
 class PrefsE2E : public testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/orvane-prefs-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    dir = orvane::support::make_temp_folder("orvane-prefs-e2e");
+    ASSERT_FALSE(dir.empty());
     const char* own = std::getenv("HOME");
     own_home = own ? own : "";
   }

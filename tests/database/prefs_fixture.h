@@ -10,6 +10,7 @@
 #include "database/install_prefs.h"
 #include "database/prefs_file.h"
 #include "support/golden_files.h"
+#include "support/temp_folder.h"
 #include "titler/startup_fixture.h"
 #include "widgets/api/widget_api.h"
 
@@ -21,9 +22,8 @@ using namespace orvane::preferences;
 class PrefsFixture : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-prefs-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home = pattern;
+    home = orvane::support::make_temp_folder("orvane-prefs");
+    ASSERT_FALSE(home.empty());
     if (before_start) before_start(home);
     startup_test::start_home = home;
     const int status = startup_test::start_titler();

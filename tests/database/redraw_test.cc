@@ -19,6 +19,7 @@
 #include "core/gl.h"
 #include "platform/gfx/gfx.h"
 #include "platform/screen/screen.h"
+#include "support/temp_folder.h"
 #include "titler/editor/keystrokes.h"
 #include "titler/editor/title_commands.h"
 #include "titler/editor/titler.h"
@@ -42,8 +43,7 @@ class Redraws : public testing::Test {
   static inline std::optional<std::string> temp_setting;  // ORVANE_TEMP_DIR before the suite
   static inline titler_file_services file_services_before{};
   static void SetUpTestSuite() {
-    char name[] = "/tmp/orvane-redraws-XXXXXX";
-    temp = mkdtemp(name) ? name : "";
+    temp = orvane::support::make_temp_folder("orvane-redraws");
     if (const char* before = std::getenv("ORVANE_TEMP_DIR")) temp_setting = before;
     setenv("ORVANE_TEMP_DIR", temp.c_str(), 1);
     file_services_before = install_titler_file_services({});

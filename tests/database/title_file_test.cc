@@ -19,6 +19,7 @@
 #include "output_format/output_resolution.h"
 #include "database/title_file.h"
 #include "database/title_parse.h"
+#include "support/temp_folder.h"
 #include "warp/warp.h"
 #include "titler/editor/keystrokes.h"
 #include "titler/editor/line_layout.h"
@@ -42,24 +43,19 @@ namespace {
 
 const std::string kOutside = ORVANE_SOURCE_DIR "/tests/database/outside/";
 
-std::string temp_dir() {
-  char name[] = "/tmp/orvane-tle-XXXXXX";
-  return mkdtemp(name) ? name : "";
-}
+std::string temp_dir() { return orvane::support::make_temp_folder("orvane-tle"); }
 
 // The outside codec's answer and what it printed.
 int outside_codec(const std::vector<std::string>& args, std::string* printed) {
   std::vector<std::string> argv = {ORVANE_PYTHON};
   argv.insert(argv.end(), args.begin(), args.end());
-  char name[] = "/tmp/orvane-tle-out-XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd < 0) return -1;
-  close(fd);
-  const pid_t pid = outside::spawn(argv, name);
+  const std::string name = orvane::support::make_temp_file("orvane-tle-out");
+  if (name.empty()) return -1;
+  const pid_t pid = outside::spawn(argv, name.c_str());
   int status = -1;
   if (pid > 0) waitpid(pid, &status, 0);
   *printed = slurp(name);
-  std::remove(name);
+  std::remove(name.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 extern char** environ;
 
 namespace testtools {
@@ -73,10 +75,7 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvane_formatsXXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    if (mkdtemp(buf.data())) path_ = buf.data();
+    path_ = orvane::support::make_temp_folder("orvane_formats");
   }
   ~ScratchDir() {
     std::error_code ec;

@@ -9,12 +9,13 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace fuzz_temp {
 
 inline std::string make_folder(const char* prefix) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
-  if (!mkdtemp(pattern.data())) std::abort();
+  const std::string pattern = orvane::support::make_temp_folder(prefix);
+  if (pattern.empty()) std::abort();
   static std::vector<std::string> made;
   if (made.empty())
     std::atexit([] {

@@ -13,6 +13,7 @@
 
 #include "core/vector.h"
 #include "geometry/font.h"
+#include "support/temp_folder.h"
 
 namespace orvane {
 
@@ -108,8 +109,7 @@ inline bool equal_vectors(const vector& a, const vector& b) { return a.x == b.x 
 struct temp_dir {
   std::string path;
   temp_dir() {
-    char pattern[] = "/tmp/orvane-geometry-XXXXXX";
-    path = mkdtemp(pattern);
+    path = orvane::support::make_temp_folder("orvane-geometry");
   }
   ~temp_dir() {
     // Remove files made by the tests; names are known to the tests only.

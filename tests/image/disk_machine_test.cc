@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "image/native_file.h"
+#include "support/temp_folder.h"
 
 namespace orvane {
 namespace {
@@ -39,11 +40,8 @@ std::string ReadText(const std::string& path) {
 class DiskMachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "orvane_diskXXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    dir_ = buf.data();
+    dir_ = orvane::support::make_temp_folder("orvane_disk");
+    ASSERT_FALSE(dir_.empty());
     cache_dir_ = dir_ + "/cache";
     fs::create_directory(cache_dir_);
     setAlienImageFormats(nullptr);

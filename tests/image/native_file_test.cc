@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture_stderr.h"
+#include "support/temp_folder.h"
 
 namespace orvane {
 namespace {
@@ -26,9 +27,8 @@ using ImagePtr = std::unique_ptr<ImageObject, ImageDeleter>;
 class NativeFile : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(testing::TempDir()) /
-           ("native_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(dir_);
+    dir_ = orvane::support::make_temp_folder("native");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string path(const char* name) const { return (dir_ / name).string(); }

@@ -25,6 +25,7 @@
 #include "keyframer/program_support.h"
 #include "letters/services.h"
 #include "support/golden_files.h"
+#include "support/temp_folder.h"
 #include "text/motion_path.h"
 #include "text/path_handles.h"
 #include "text/path_keyframer_stand_in.h"
@@ -627,9 +628,8 @@ TEST(MotionPathScreens, ABlocksPathWithItsHandlesAltHeldAndNot) {
   keyframing::update_object_keyframe_data(&b->base.base.header, 0);
   keyframer_update_time(15);
 
-  char dir_name[] = "/tmp/orvane-paths-XXXXXX";
-  ASSERT_NE(mkdtemp(dir_name), nullptr);
-  const std::string dir = dir_name, events = dir + "/alt.play";
+  const std::string dir = orvane::support::make_temp_folder("orvane-paths"), events = dir + "/alt.play";
+  ASSERT_FALSE(dir.empty());
   // The pointer stays off every window, so the keys reach no handle.
   golden::spit(events, "266 1270 500 0\t\t//MOUSE\t\t ## \n143 1270 500 1\t\t//KEY\t\t ## alt down\n"
                        "143 1270 500 0\t\t//KEY\t\t ## alt up\n");

@@ -12,6 +12,7 @@
 #include "keyframer/panel.h"
 #include "platform/gfx/gfx.h"
 #include "support/golden_files.h"
+#include "support/temp_folder.h"
 #include "titler/editor/keystrokes.h"
 #include "titler/playback_check.h"
 
@@ -35,9 +36,8 @@ inline int start_typed_in_moves(const std::string& text) {
 // ORVANE_UPDATE_GOLDENS is set). A differing shot stays behind with its
 // diff in a directory of its own, which the failure names.
 inline void expect_keyframer_screen(const std::string& name) {
-  char dir_name[] = "/tmp/orvane-keyframer-XXXXXX";
-  ASSERT_NE(mkdtemp(dir_name), nullptr);
-  const std::string dir = dir_name, shot = dir + "/" + name;
+  const std::string dir = orvane::support::make_temp_folder("orvane-keyframer"), shot = dir + "/" + name;
+  ASSERT_FALSE(dir.empty());
   const std::string golden_path = ORVANE_SOURCE_DIR "/tests/keyframer/data/" + name;
   ASSERT_EQ(gfx::screen_snapshot(shot.c_str()), 255);
   const ::testing::AssertionResult same = golden::file_matches(shot, golden_path, dir + "/diff_" + name);

@@ -25,6 +25,7 @@
 #include "letters/render_services.h"
 #include "letters/services.h"
 #include "support/golden_files.h"
+#include "support/temp_folder.h"
 #include "text/style_keyframe.h"
 #include "text/text_block.h"
 #include "warp/warp.h"
@@ -39,9 +40,8 @@ void expect_golden(const std::string& name, const std::string& made) {
   const std::string path = std::string(ORVANE_SOURCE_DIR) + "/tests/letters/data/display/" + name + ".png";
   if (golden::bytes_match(made, path)) return;
   // A folder of its own: runs side by side keep their pictures apart.
-  const char* base = std::getenv("TMPDIR");
-  std::string folder = std::string(base && *base ? base : "/tmp") + "/orvane-display-XXXXXX";
-  ASSERT_NE(mkdtemp(folder.data()), nullptr) << folder;
+  const std::string folder = orvane::support::make_temp_folder("orvane-display");
+  ASSERT_FALSE(folder.empty());
   EXPECT_TRUE(golden::bytes_match(made, path, folder + "/" + name + ".made.png"));
 }
 

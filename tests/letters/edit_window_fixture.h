@@ -15,6 +15,7 @@
 #include "letters/title_fixture.h"
 #include "platform/gfx/gfx.h"
 #include "scene/camera.h"
+#include "support/temp_folder.h"
 
 namespace orvane::testing_fixtures {
 
@@ -71,16 +72,14 @@ class EditWindowTest : public testing::Test {
 
   // The screen as PNG bytes.
   static std::string snapshot() {
-    char path[] = "/tmp/orvane_display_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return {};
-    close(fd);
+    const std::string path = orvane::support::make_temp_file("orvane_display");
+    if (path.empty()) return {};
     std::string bytes;
-    if (gfx::screen_snapshot(path) == 255) {
+    if (gfx::screen_snapshot(path.c_str()) == 255) {
       std::ifstream in(path, std::ios::binary);
       bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    std::remove(path);
+    std::remove(path.c_str());
     return bytes;
   }
 

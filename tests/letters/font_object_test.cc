@@ -13,6 +13,7 @@
 
 #include "geometry/flatten.h"
 #include "letters/letter_fixtures.h"
+#include "support/temp_folder.h"
 
 namespace orvane {
 namespace {
@@ -66,9 +67,8 @@ TEST_F(FontDirectory, PathsTriedInOrder) {
 TEST(FontObject, ALoadAgainIsAFreshCopyWhileTheFileIsUnchanged) {
   if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
   namespace fs = std::filesystem;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvane-kept-font-XXXXXX";
-  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string folder = orvane::support::make_temp_folder("orvane-kept-font");
+  ASSERT_FALSE(folder.empty());
   const std::string name = folder + "/face";
   std::ifstream in(std::string(ORVANE_TEST_FONT_DIR) + "/NimbusSans-Regular.kfnt", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), {});

@@ -18,6 +18,7 @@
 #include "support/golden_files.h"
 #include "support/outside_run.h"
 #include "program/player/frames.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -30,8 +31,7 @@ const std::vector<colour> kColours = {{248, 0, 0}, {0, 248, 0}, {0, 0, 248}, {12
 struct scratch {
   std::string dir;
   scratch() {
-    char name[] = "/tmp/orvane-player-XXXXXX";
-    dir = mkdtemp(name) ? name : "";
+    dir = orvane::support::make_temp_folder("orvane-player");
   }
   ~scratch() {
     if (!dir.empty()) std::filesystem::remove_all(dir);

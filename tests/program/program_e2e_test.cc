@@ -27,6 +27,7 @@
 #include "titler/playback_check.h"
 #include "support/golden_files.h"
 #include "support/outside_run.h"
+#include "support/temp_folder.h"
 #include "titler/demo_title_stages.h"
 
 namespace {
@@ -43,9 +44,8 @@ class Program : public testing::Test {
  protected:
   std::string dir, back;
   void SetUp() override {
-    char name[] = "/tmp/orvane-program-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    dir = orvane::support::make_temp_folder("orvane-program");
+    ASSERT_FALSE(dir.empty());
     ASSERT_EQ(symlink(ORVANE_TEST_FONT_DIR, (dir + "/fonts").c_str()), 0);
     char* cwd = getcwd(nullptr, 0);
     ASSERT_NE(cwd, nullptr);

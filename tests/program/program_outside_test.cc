@@ -21,6 +21,7 @@
 
 #include "support/golden_files.h"
 #include "support/outside_run.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -30,9 +31,8 @@ TEST(ProgramOutside, TheWindowShowsTheScreenAfterTheDemo) {
   outside::x_server server;
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
 
-  char name[] = "/tmp/orvane-outside-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const std::string dir = name, shot = dir + "/demo.png", grab = dir + "/grab.png";
+  const std::string dir = orvane::support::make_temp_folder("orvane-outside"), shot = dir + "/demo.png", grab = dir + "/grab.png";
+  ASSERT_FALSE(dir.empty());
   // The settings go to the program alone, not to the cases after this one.
   const std::vector<std::string> settings = {"DISPLAY=" + server.display,
                                              "ORVANE_DISPLAY=window",
@@ -79,9 +79,8 @@ TEST(ProgramOutside, TheWindowShowsTheScreenAfterTheDemo) {
 TEST(ProgramOutside, SigtermEndsTheWindowedProgramWithoutAQuestion) {
   outside::x_server server;
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-  char name[] = "/tmp/orvane-outside-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const std::string dir = name;
+  const std::string dir = orvane::support::make_temp_folder("orvane-outside");
+  ASSERT_FALSE(dir.empty());
   // SDL's D-Bus connection is never freed; the leak check of the program's
   // own memory runs headless.
   const std::vector<std::string> settings = {"DISPLAY=" + server.display,
@@ -123,9 +122,8 @@ TEST(ProgramOutside, ThePlayerEndsOnEscapeWhenItsFramesRunLate) {
   ASSERT_FALSE(xdotool.empty() || convert.empty()) << "needs ImageMagick and xdotool";
   outside::x_server server;
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-  char name[] = "/tmp/orvane-player-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const std::string dir = name;
+  const std::string dir = orvane::support::make_temp_folder("orvane-player");
+  ASSERT_FALSE(dir.empty());
   for (const char* frame : {"red f1.tga", "blue f2.tga"}) {
     const std::string words = frame, colour = words.substr(0, words.find(' '));
     ASSERT_EQ(outside::run({convert, "-size", "320x240", "xc:" + colour, dir + "/" + words.substr(words.find(' ') + 1)}), 0);
@@ -175,9 +173,8 @@ class LiveInput : public testing::Test {
   void SetUp() override {
     ASSERT_FALSE(import.empty() || xdotool.empty()) << "needs ImageMagick and xdotool";
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    char name[] = "/tmp/orvane-live-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    dir = orvane::support::make_temp_folder("orvane-live");
+    ASSERT_FALSE(dir.empty());
     shot = dir + "/played.png";
     record = dir + "/live.rec";
   }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/golden_files.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -75,9 +76,8 @@ class Startup : public testing::Test {
  protected:
   std::string dir, home, tmp;
   void SetUp() override {
-    char name[] = "/tmp/orvane-startup-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    dir = orvane::support::make_temp_folder("orvane-startup");
+    ASSERT_FALSE(dir.empty());
     home = dir + "/home";
     tmp = dir + "/tmp";
     fs::create_directory(home);

@@ -11,6 +11,7 @@
 
 #include "support/golden_files.h"
 #include "support/outside_run.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -22,9 +23,8 @@ class StartUpTitle : public testing::Test {
  protected:
   std::string dir;
   void SetUp() override {
-    char name[] = "/tmp/orvane-start-up-title-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    dir = orvane::support::make_temp_folder("orvane-start-up-title");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     std::error_code ignored;

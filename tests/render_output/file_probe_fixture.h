@@ -13,14 +13,14 @@
 #include "image/disk_machine.h"
 #include "image/image.h"
 #include "render_output/file_probe.h"
+#include "support/temp_folder.h"
 
 namespace probe_files {
 
 struct folder {
   std::string path;
   folder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvane_probeXXXXXX").string();
-    if (mkdtemp(tmpl.data())) path = tmpl;
+    path = orvane::support::make_temp_folder("orvane_probe");
   }
   ~folder() {
     std::error_code ignored;

@@ -15,6 +15,7 @@
 
 #include "letters/render_services.h"
 #include "render_output/image_file_tool.h"
+#include "support/temp_folder.h"
 #include "widgets/tools/tools.h"
 #include "widgets/widget_test_support.h"
 
@@ -62,9 +63,8 @@ struct FileSets : widgettest::WidgetTest {
     had_icons = icons != nullptr;
     if (icons) old_icons = icons;
     WidgetTest::SetUp();
-    root = fs::temp_directory_path() / ("orvane_file_sets_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
+    root = orvane::support::make_temp_folder("orvane_file_sets");
+    ASSERT_FALSE(root.empty());
     set_image_file_tool_formats({"SGI", "Targa", "TIFF"});
     // A stand-alone image file tool, and apart from it a holder, a panel in
     // it and the browser in that: the hooks walk up to the tool once the

@@ -22,6 +22,7 @@
 #include "render_output/disk_machine_menu.h"
 #include "render_output/file_probe.h"
 #include "render_output/file_sets.h"
+#include "support/temp_folder.h"
 #include "text_style/image_state.h"
 #include "tests/support/outside_run.h"
 #include "widgets/api/tools_api.h"
@@ -66,9 +67,8 @@ class ImageFileTool : public widgettest::WidgetTest {
     if (icons) old_icons = icons;
     WidgetTest::SetUp();
     setQuibBatchMode();  // messages go to standard error
-    root = fs::temp_directory_path() / ("orvane_image_file_tool_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
+    root = orvane::support::make_temp_folder("orvane_image_file_tool");
+    ASSERT_FALSE(root.empty());
   }
   void TearDown() override {
     image_file_tool_forget();

@@ -23,6 +23,7 @@
 #include "keyframer/program_support.h"
 #include "letters/services.h"
 #include "scene/camera.h"
+#include "support/temp_folder.h"
 #include "tests/support/outside_run.h"
 #include "titler/editor/titler.h"
 #include "widgets/classes/widgets.h"
@@ -256,9 +257,8 @@ class IrisPreview : public IrisRenderer {
   void SetUp() override {
     IrisRenderer::SetUp();
     if (HasFatalFailure()) return;
-    char name[] = "/tmp/orvane-iris-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
+    dir_ = orvane::support::make_temp_folder("orvane-iris");
+    ASSERT_FALSE(dir_.empty());
     ASSERT_NE(getcwd(here_, sizeof here_), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
   }

@@ -19,6 +19,7 @@
 #include "core/window_demon.h"
 #include "image/disk_machine.h"
 #include "platform/gfx/gfx.h"
+#include "support/temp_folder.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/classes/widgets.h"
 
@@ -449,9 +450,9 @@ TEST_F(RenderEditor, PresetsUpdateAndUndo) {
 
 TEST_F(RenderEditor, DirectoriesAreCheckedWhenTypedAndTheToolsAnswerIntoTheirFields) {
   const std::string old = value().directory;
-  char dir_template[] = "/tmp/render_editor_XXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const std::string file = std::string(dir_template) + "/plain";
+  const std::string dir = orvane::support::make_temp_folder("render_editor");
+  ASSERT_FALSE(dir.empty());
+  const std::string file = dir + "/plain";
   FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
@@ -472,18 +473,18 @@ TEST_F(RenderEditor, DirectoriesAreCheckedWhenTypedAndTheToolsAnswerIntoTheirFie
     EXPECT_EQ(text_in(s->path_field), old);
     EXPECT_EQ(changes, 1) << "reported all the same";
   }
-  type(s->path_field, dir_template);
-  EXPECT_STREQ(value().directory, dir_template);
+  type(s->path_field, dir.c_str());
+  EXPECT_STREQ(value().directory, dir.c_str());
 
   // The two tools: a directory chosen in "Output Directory", a script in
   // "Control Scripts"; closing the editor closes them.
   type(s->path_field, old.c_str());
   changes = 0;
   // A path tool takes the directory of what it is given.
-  const std::string chosen = std::string(dir_template) + "/";
+  const std::string chosen = dir + "/";
   setWidgetValue(s->path_tool, const_cast<char*>(chosen.c_str()));
-  EXPECT_STREQ(value().directory, dir_template);
-  EXPECT_EQ(text_in(s->path_field), dir_template);
+  EXPECT_STREQ(value().directory, dir.c_str());
+  EXPECT_EQ(text_in(s->path_field), dir);
   EXPECT_EQ(changes, 1);
   setWidgetValue(s->script_tool, const_cast<char*>(file.c_str()));
   EXPECT_EQ(value().control_script, file);
@@ -497,7 +498,7 @@ TEST_F(RenderEditor, DirectoriesAreCheckedWhenTypedAndTheToolsAnswerIntoTheirFie
   EXPECT_FALSE(s->script_tool->parent->popped);
   EXPECT_FALSE(static_cast<iris_window_demon*>(editor)->popped);
   std::remove(file.c_str());
-  rmdir(dir_template);
+  rmdir(dir.c_str());
 }
 
 TEST_F(RenderEditor, StartNumberAndAPercentInThePrefix) {
@@ -543,9 +544,8 @@ TEST_F(RenderEditor, AnEmptyFormatTableMakesNoEditor) {
 }
 
 TEST(RenderOverride, FillsTheValueFromAPathAndAScript) {
-  char dir_template[] = "/tmp/render_override_XXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const std::string dir = dir_template;
+  const std::string dir = orvane::support::make_temp_folder("render_override");
+  ASSERT_FALSE(dir.empty());
   const struct {
     std::string path;
     int length_in, length_out, start;
@@ -583,7 +583,7 @@ TEST(RenderOverride, FillsTheValueFromAPathAndAScript) {
   EXPECT_STREQ(v.directory, "kept");
   EXPECT_STREQ(v.pattern, "kept.%d");
   EXPECT_STREQ(v.control_script, "post.sh");
-  rmdir(dir_template);
+  rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "render_output/disk_output.h"
 #include "render_output/render_preproc.h"
 #include "render_output/render_setup.h"
+#include "support/temp_folder.h"
 
 namespace orvane::rendering {
 namespace {
@@ -141,9 +142,8 @@ struct asked {
 class RenderLoopFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/orvane-render-loop-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    dir_ = orvane::support::make_temp_folder("orvane-render-loop");
+    ASSERT_FALSE(dir_.empty());
     asked::questions.clear();
     asked::messages.clear();
     asked::yes = 1;

@@ -26,6 +26,7 @@
 #include "render_output/render_loop.h"
 #include "render_output/render_panel.h"
 #include "render_output/render_setup.h"
+#include "support/temp_folder.h"
 #include "titler/editor/titler.h"
 #include "titler/playback_check.h"
 #include "widgets/classes/widgets.h"
@@ -120,9 +121,8 @@ class RenderProgram : public testing::Test {
   void SetUp() override {
     ASSERT_GT(played_, 0);
     ASSERT_NE(the_titler, nullptr);
-    char name[] = "/tmp/orvane-render-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
+    dir_ = orvane::support::make_temp_folder("orvane-render");
+    ASSERT_FALSE(dir_.empty());
     ASSERT_NE(getcwd(here_, sizeof here_), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);  // the error log goes here
     shown::clear();

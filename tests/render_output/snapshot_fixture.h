@@ -21,6 +21,7 @@
 #include "render_output/warp_image.h"
 #include "support/golden_files.h"
 #include "support/output_resolution_kept.h"
+#include "support/temp_folder.h"
 #include "titler/editor/titler.h"
 
 namespace snapshot_test {
@@ -109,9 +110,8 @@ inline ::testing::AssertionResult same_pixels(const std::string& made, const std
 // a directory of its own, which the failure names.
 inline void expect_image_golden(ImageObject* image, const std::string& name) {
   ASSERT_NE(image, nullptr);
-  char dir_name[] = "/tmp/orvane-snapshot-XXXXXX";
-  ASSERT_NE(mkdtemp(dir_name), nullptr);
-  const std::string dir = dir_name, shot = dir + "/" + name;
+  const std::string dir = orvane::support::make_temp_folder("orvane-snapshot"), shot = dir + "/" + name;
+  ASSERT_FALSE(dir.empty());
   const std::string golden_path = ORVANE_SOURCE_DIR "/tests/render_output/data/" + name;
   int w = 0, h = 0;
   const std::vector<uint8_t> made = rgba_rows(image, &w, &h);

@@ -14,6 +14,7 @@
 #include "core/system.h"
 #include "platform/gfx/gfx.h"
 #include "program/install.h"
+#include "temp_folder.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/titler.h"
 
@@ -34,9 +35,8 @@ inline titler* start_headless_program(const headless_start& how, std::string* fo
   setenv("ORVANE_DISPLAY", "headless", 1);
   if (how.font_dir) setenv("ORVANE_FONT_DIR", how.font_dir, 1);
   if (how.default_font) setenv("ORVANE_DEFAULT_FONT", how.default_font, 1);
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + how.folder_name + "-XXXXXX";
-  if (!mkdtemp(pattern.data())) return nullptr;
+  const std::string pattern = make_temp_folder(how.folder_name);
+  if (pattern.empty()) return nullptr;
   if (folder) *folder = pattern;
   setenv("HOME", pattern.c_str(), 1);
   setenv("ORVANE_TEMP_DIR", pattern.c_str(), 1);

@@ -22,6 +22,7 @@
 #include "geometry/flatten.h"
 #include "letters/letter_fixtures.h"
 #include "letters/letter_stream.h"
+#include "support/temp_folder.h"
 #include "text/line.h"
 #include "text/text_block.h"
 
@@ -134,8 +135,8 @@ TEST(ExportEndToEnd, TwoLinesInTwoFontsThroughThePipe) {
   rot_matrix_angle(&turn, r);
   matrix_mult(b->base.base.local, r, b->base.base.local);
 
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("orvane-export-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = orvane::support::make_temp_folder("orvane-export");
+  ASSERT_FALSE(dir.empty());
   const std::string obj = (dir / "title.obj").string();
   const std::string program = std::string(ORVANE_BIN_DIR) + "/geometry_to_obj";
   int in[2];

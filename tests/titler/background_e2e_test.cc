@@ -16,6 +16,7 @@
 #include "letters/render_services.h"
 #include "playback_check.h"
 #include "support/golden_files.h"
+#include "support/temp_folder.h"
 #include "titler/event_script.h"
 #include "titler/tools/background.h"
 #include "titler/tools/background_dialog.h"
@@ -38,9 +39,8 @@ class BackgroundPlayback : public testing::TestWithParam<mode_row> {
  protected:
   std::string dir;
   void SetUp() override {
-    char name[] = "/tmp/orvane-background-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    dir = orvane::support::make_temp_folder("orvane-background");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     for (const char* f : {"/events.play", "/shot.png", "/diff.png"}) std::remove((dir + f).c_str());

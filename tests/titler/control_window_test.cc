@@ -11,6 +11,7 @@
 
 #include "core/gl.h"
 #include "letters/render_services.h"
+#include "support/temp_folder.h"
 #include "support/render_services_kept.h"
 #include "titler/startup_fixture.h"
 #include "widgets/classes/widgets.h"
@@ -44,9 +45,8 @@ TEST(Player, OneTrailingSlashOfTheHomeMakesNoDifference) {
 
 TEST(Player, RunsThePlayerByItsPathAndWaitsForIt) {
   HomeSetting keep;
-  char dir_template[] = "/tmp/orvane-player-XXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const std::string home = dir_template;
+  const std::string home = orvane::support::make_temp_folder("orvane-player");
+  ASSERT_FALSE(home.empty());
   // A home with a blank and a quote: only an argument vector runs it.
   const std::string odd = home + "/it's here";
   ASSERT_EQ(mkdir(odd.c_str(), 0700), 0);

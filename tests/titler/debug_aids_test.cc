@@ -19,6 +19,7 @@
 #include "startup_fixture.h"
 #include "support/golden_files.h"
 #include "scene/camera.h"
+#include "support/temp_folder.h"
 #include "text/line.h"
 #include "text/motion_keyframe.h"
 #include "text_style/text_attribute.h"
@@ -252,9 +253,8 @@ TEST(DebugAids, TheFontExportWritesTheBlocksLettersUnderANameOfAnyLength) {
   fakes.ask_string = fake_ask_string;
   fakes.ask_yes_no = fake_ask_yes_no;
   const widget_services before = install_widget_services(fakes);
-  char made[] = "/tmp/orvane-export-XXXXXX";
-  ASSERT_NE(mkdtemp(made), nullptr);
-  const std::string dir = made, deep = dir + "/" + std::string(150, 'd');
+  const std::string dir = orvane::support::make_temp_folder("orvane-export"), deep = dir + "/" + std::string(150, 'd');
+  ASSERT_FALSE(dir.empty());
   ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
   answer_name = deep + "/" + std::string(100, 'n');
   asked_yes_no.clear();

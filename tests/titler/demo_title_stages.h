@@ -17,6 +17,7 @@
 #include "playback_check.h"
 #include "support/golden_files.h"
 #include "support/outside_run.h"
+#include "support/temp_folder.h"
 #include "titler/event_script.h"
 
 namespace demo_stages {
@@ -41,9 +42,8 @@ class DemoTitleProgram : public testing::Test {
  protected:
   std::string dir;
   void SetUp() override {
-    char name[] = "/tmp/orvane-stage-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    dir = orvane::support::make_temp_folder("orvane-stage");
+    ASSERT_FALSE(dir.empty());
   }
   // The folder also holds the program's clear database; a failure's shots
   // and diffs stay.

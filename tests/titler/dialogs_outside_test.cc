@@ -24,6 +24,7 @@
 
 #include "support/golden_files.h"
 #include "support/outside_run.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -254,9 +255,8 @@ class DialogsOutside : public testing::Test {
     on = layout;
     s = std::make_unique<shared>();
     ASSERT_FALSE(s->server.display.empty()) << "Xvfb did not start";
-    char name[] = "/tmp/orvane-dialogs-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    s->dir = name;
+    s->dir = orvane::support::make_temp_folder("orvane-dialogs");
+    ASSERT_FALSE(s->dir.empty());
     const std::string events = s->dir + "/start.play", shot = s->dir + "/started.png";
     golden::spit(events, "266 700 225 0\n");
     const std::vector<std::string> env = {"ORVANE_FONT_DIR=" ORVANE_TEST_FONT_DIR,

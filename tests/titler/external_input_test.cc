@@ -30,6 +30,7 @@
 #include "platform/gfx/gfx.h"
 #include "support/golden_files.h"
 #include "support/outside_run.h"
+#include "support/temp_folder.h"
 #include "text/line.h"
 #include "text/text_block.h"
 #include "titler/editor/keystrokes.h"
@@ -113,9 +114,8 @@ class ExternalInput : public ::testing::Test {
 
   void SetUp() override {
     if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "no built fonts";
-    char name[] = "/tmp/orvane-extin-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    temp = name;
+    temp = orvane::support::make_temp_folder("orvane-extin");
+    ASSERT_FALSE(temp.empty());
     setenv("ORVANE_TEMP_DIR", temp.c_str(), 1);
     external_input_forget();
   }
@@ -582,8 +582,8 @@ TEST_F(ExternalInput, PlaybackRunOfTheStandInGivesTheGoldenScreensAndEndsClean) 
   golden::spit(script, kScript);
   setenv("ORVANE_PEER_SCRIPT", script.c_str(), 1);
   setenv("ORVANE_PEER_REPORT", report.c_str(), 1);
-  char shots[] = "/tmp/orvane-extin-shots-XXXXXX";
-  ASSERT_NE(mkdtemp(shots), nullptr);
+  const std::string shots = orvane::support::make_temp_folder("orvane-extin-shots");
+  ASSERT_FALSE(shots.empty());
   run = {shots, 0, {}};
   gfx::settings().idle_timeout_ms = 300;
   start(kPeer.c_str());
@@ -623,9 +623,8 @@ TEST_F(ExternalInput, PlaybackRunOfTheStandInGivesTheGoldenScreensAndEndsClean) 
 // The real program, ended by the end of its headless input: the child goes
 // with it, and so does the private directory.
 TEST(ExternalInputProgram, TheChildAndItsDirectoryDoNotOutliveTheProgram) {
-  char name[] = "/tmp/orvane-extin-program-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const std::string dir = name;
+  const std::string dir = orvane::support::make_temp_folder("orvane-extin-program");
+  ASSERT_FALSE(dir.empty());
   const int status = outside::run_with(
       {ORVANE_BIN_DIR "/orvane"},
       {"ORVANE_DISPLAY=headless", "ORVANE_IDLE_TIMEOUT_MS=300", "ORVANE_FONT_DIR=" ORVANE_TEST_FONT_DIR,

@@ -23,6 +23,7 @@
 #include "titler/tools/surface_editors.h"
 #include "support/golden_files.h"
 #include "support/outside_run.h"
+#include "support/temp_folder.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/classes/widgets.h"
 #include "widgets/tools/tools.h"
@@ -50,9 +51,8 @@ class GeometryExport : public testing::Test {
     setQuibBatchMode();
     window = export_browser ? export_browser->parent : nullptr;
     ASSERT_NE(window, nullptr);
-    char name[] = "/tmp/orvane-export-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    dir = orvane::support::make_temp_folder("orvane-export");
+    ASSERT_FALSE(dir.empty());
     scripts = dir / "scripts";
     fs::create_directory(scripts);
     const char* path = std::getenv("PATH");

@@ -20,6 +20,7 @@
 #include "scene/camera.h"
 #include "startup_fixture.h"
 #include "support/golden_files.h"
+#include "support/temp_folder.h"
 #include "text/text_block.h"
 #include "titler/editor/edit_draw.h"
 #include "titler/editor/edit_mouse.h"
@@ -51,9 +52,8 @@ class LetterViewer : public testing::Test {
     }
     letter_viewer() = {};
     titler_set_3d_viewer(t);
-    char name[] = "/tmp/orvane-viewer-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    dir = orvane::support::make_temp_folder("orvane-viewer");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     for (const char* f : {"/shot.png", "/diff.png"}) std::remove((dir + f).c_str());

@@ -10,6 +10,7 @@
 
 #include "support/golden_files.h"
 #include "support/outside_run.h"
+#include "support/temp_folder.h"
 #include "titler/lights_fixture.h"
 #include "titler/tools/light_keys.h"
 
@@ -63,9 +64,8 @@ class LightsSection : public lights_test::Lights {
   std::string dir;
   void SetUp() override {
     Lights::SetUp();
-    char name[] = "/tmp/orvane-lights-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    dir = orvane::support::make_temp_folder("orvane-lights");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     for (const char* f : {"/section", "/out.txt"}) std::remove((dir + f).c_str());

@@ -30,6 +30,7 @@
 
 #include "support/golden_files.h"
 #include "support/outside_run.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -114,9 +115,8 @@ class OperatorRun : public testing::Test {
   void SetUp() override {
     ASSERT_FALSE(import.empty() || xdotool.empty() || convert.empty()) << "needs ImageMagick and xdotool";
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    char name[] = "/tmp/orvane-operator-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    dir = orvane::support::make_temp_folder("orvane-operator");
+    ASSERT_FALSE(dir.empty());
     grab = dir + "/grab.png";
     record = dir + "/record.txt";
   }

@@ -21,6 +21,7 @@
 #include "letters/render_services.h"
 #include "platform/gfx/gfx.h"
 #include "render_output/install.h"
+#include "support/temp_folder.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/titler.h"
 #include "warp/keyframer_services.h"
@@ -98,8 +99,7 @@ inline int start_titler(screen s = {}, std::vector<std::string> words = {}, cons
   const std::string own_home = home ? home : "";
   std::string empty_home = start_home;
   if (empty_home.empty()) {
-    char pattern[] = "/tmp/orvane-start-home-XXXXXX";
-    if (mkdtemp(pattern)) empty_home = pattern;
+    empty_home = orvane::support::make_temp_folder("orvane-start-home");
   }
   setenv("HOME", empty_home.c_str(), 1);
   const int status = init_application(static_cast<int>(kept.size()), argv.data());

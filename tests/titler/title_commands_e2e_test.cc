@@ -20,6 +20,7 @@
 
 #include "support/golden_files.h"
 #include "support/outside_run.h"
+#include "support/temp_folder.h"
 #include "titler/event_script.h"
 
 namespace {
@@ -45,9 +46,8 @@ class TitleCommandsProgram : public testing::Test {
  protected:
   std::string dir, work;
   void SetUp() override {
-    char name[] = "/tmp/orvane-commands-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    dir = orvane::support::make_temp_folder("orvane-commands-e2e");
+    ASSERT_FALSE(dir.empty());
     work = dir + "/work";
     ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
     spit(work + "/in.txt", "Imported line one\n\tand a tab\n");

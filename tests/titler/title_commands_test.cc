@@ -22,6 +22,7 @@
 #include "letters/font_object.h"
 #include "letters/render_services.h"
 #include "scene/agent.h"
+#include "support/temp_folder.h"
 #include "text/style_keyframe.h"
 #include "titler/editor/copy_paste.h"
 #include "titler/editor/keystrokes.h"
@@ -79,9 +80,8 @@ class TitleCommands : public testing::Test {
     t = the_titler;
     ASSERT_NE(t, nullptr);
     setQuibBatchMode();
-    char name[] = "/tmp/orvane-commands-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    dir = orvane::support::make_temp_folder("orvane-commands");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     paste_buffer_forget();

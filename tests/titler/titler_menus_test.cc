@@ -11,6 +11,7 @@
 
 #include "core/demon_names.h"
 #include "letters/font_object.h"
+#include "support/temp_folder.h"
 #include "text_style/surface.h"
 #include "titler/editor/startup.h"
 #include "titler/startup_fixture.h"
@@ -26,8 +27,7 @@ using startup_test::start_titler;
 struct TempDir {
   std::string path;
   TempDir() {
-    char name[] = "/tmp/orvane-menus-XXXXXX";
-    path = mkdtemp(name) ? name : "";
+    path = orvane::support::make_temp_folder("orvane-menus");
   }
   ~TempDir() {
     for (const char* f : {"/a.kfnt", "/b.txt", "/new.txt"}) std::remove((path + f).c_str());

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "support/temp_folder.h"
 #include "widget_test_support.h"
 #include "widgets/api/tools_api.h"
 #include "widgets/tools/tools.h"
@@ -300,8 +301,8 @@ TEST(BrowserEndToEnd, PlayedEventsGiveTheGoldenReportsAndScreens) {
   const fixed_tree tree;
   ASSERT_TRUE(tree.made);
   const std::string data = ORVANE_SOURCE_DIR "/tests/widgets/data/", events = ORVANE_TEST_FIXTURES "/browser.events";
-  char dir[] = "/tmp/orvane_browser_shots_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string dir = orvane::support::make_temp_folder("orvane_browser_shots");
+  ASSERT_FALSE(dir.empty());
   R.shots = dir;
   const bool update = golden::updating();
   const widget_services before = start_playback_run();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/temp_folder.h"
 #include "widget_test_support.h"
 #include "widgets/api/tools_api.h"
 #include "widgets/tools/tools.h"
@@ -27,9 +28,8 @@ void record_done(void* path) { done_calls().push_back(static_cast<const char*>(p
 struct Browser : WidgetTest {
   void SetUp() override {
     WidgetTest::SetUp();
-    root = fs::temp_directory_path() / ("orvane_browser_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
+    root = orvane::support::make_temp_folder("orvane_browser");
+    ASSERT_FALSE(root.empty());
     ASSERT_TRUE(run_fixture_script(ORVANE_TEST_FIXTURES "/make_tree.py", root.string()));
     tree = (root / "tree").string();
     fs::create_directory_symlink("..", root / "tree" / "loop");

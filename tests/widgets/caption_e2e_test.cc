@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/temp_folder.h"
 #include "widget_test_support.h"
 
 namespace widgettest {
@@ -28,8 +29,8 @@ void fresh_run() {
 }
 
 TEST_F(WidgetTest, F11CaptionsAreAskedForAndShownOnPlayback) {
-  char dir[] = "/tmp/orvane_caption_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string dir = orvane::support::make_temp_folder("orvane_caption");
+  ASSERT_FALSE(dir.empty());
   const std::string recording = std::string(dir) + "/caption.events";
   fresh_run();
   script::start({[] {
@@ -63,7 +64,7 @@ TEST_F(WidgetTest, F11CaptionsAreAskedForAndShownOnPlayback) {
   ASSERT_NE(caption->first_kid, nullptr);
   EXPECT_STREQ(static_cast<text_demon*>(caption->first_kid)->text, "hello");
   std::remove(recording.c_str());
-  rmdir(dir);
+  rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "support/temp_folder.h"
 #include "widget_test_support.h"
 #include "widgets/api/tools_api.h"
 #include "widgets/tools/colour_tool.h"
@@ -133,8 +134,8 @@ std::string play(const std::string& events, const std::string& recording) {
 
 TEST(ColourToolEndToEnd, PlayedEventsGiveTheGoldenReportsAndScreens) {
   const std::string data = ORVANE_SOURCE_DIR "/tests/widgets/data/", events = ORVANE_TEST_FIXTURES "/colour_tool.events";
-  char dir[] = "/tmp/orvane_colour_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string dir = orvane::support::make_temp_folder("orvane_colour");
+  ASSERT_FALSE(dir.empty());
   R.shots = dir;
   const bool update = golden::updating();
   const widget_services before = start_playback_run();

@@ -21,6 +21,7 @@
 
 #include "support/golden_files.h"
 #include "support/outside_run.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -36,9 +37,8 @@ const char* const kPrinted =
     "dialog 255\narea 13 10,10 0 0\narea 1 10,10 0 0\narea 3 10,10 0 0\narea 14 -290,390 0 0\nshot 3\nquit\n";
 
 TEST(DemoEndToEnd, TheFixturePlaysToThePrintedValuesAndGoldenScreens) {
-  char dir[] = "/tmp/orvane_demo_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string folder = dir, out = folder + "/printed.txt";
+  const std::string folder = orvane::support::make_temp_folder("orvane_demo"), out = folder + "/printed.txt";
+  ASSERT_FALSE(folder.empty());
   ASSERT_EQ(outside::run_with({ORVANE_BIN_DIR "/widget_demo", "-p", ORVANE_SOURCE_DIR "/tests/widgets/data/widget_demo.events",
                                "-shots", folder},
                               {std::string("ICON_DIR=") + ORVANE_TEST_ICON_DIR}, nullptr, nullptr, out.c_str()),
@@ -51,7 +51,7 @@ TEST(DemoEndToEnd, TheFixturePlaysToThePrintedValuesAndGoldenScreens) {
                                                     std::to_string(i) + ".png"));
     std::remove(made_path.c_str());
   }
-  rmdir(dir);
+  rmdir(folder.c_str());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "core/key_codes.h"
 #include "letters/render_services.h"
+#include "support/temp_folder.h"
 #include "widget_test_support.h"
 #include "widgets/tools/tools.h"
 
@@ -26,9 +27,8 @@ struct Lists : WidgetTest {
   void SetUp() override {
     WidgetTest::SetUp();
     setQuibBatchMode();
-    root = fs::temp_directory_path() / ("orvane_lists_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
+    root = orvane::support::make_temp_folder("orvane_lists");
+    ASSERT_FALSE(root.empty());
   }
   void TearDown() override {
     // The locked directories must be opened up before they can go.

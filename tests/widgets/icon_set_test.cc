@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/outside_run.h"
+#include "support/temp_folder.h"
 #include "widget_test_support.h"
 
 namespace widgettest {
@@ -80,15 +81,15 @@ TEST_F(Icons, NoKeyframeIsAnEmptySlotWhereEachKindShowsItsLetter) {
 
 #ifdef ORVANE_TEST_ICON_BUILDER
 TEST_F(Icons, BuildsAreByteIdentical) {
-  char dir[] = "/tmp/orvane_icons_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string dir = orvane::support::make_temp_folder("orvane_icons");
+  ASSERT_FALSE(dir.empty());
   ASSERT_EQ(outside::run_with({ORVANE_TEST_ICON_BUILDER, dir}, {}), 0);
   for (const expected_icon& i : kIcons) {
     const std::string again = std::string(dir) + "/" + i.name + ".icn";
     EXPECT_EQ(slurp(again), slurp(std::string(ORVANE_TEST_ICON_DIR) + "/" + i.name + ".icn")) << i.name;
     std::remove(again.c_str());
   }
-  rmdir(dir);
+  rmdir(dir.c_str());
 }
 #endif
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "support/temp_folder.h"
 #include "widget_test_support.h"
 #include "widgets/tools/tools.h"
 
@@ -218,7 +219,8 @@ struct PathLists : WidgetTest {
   void SetUp() override {
     WidgetTest::SetUp();
     setQuibBatchMode();
-    root = std::filesystem::temp_directory_path() / ("orvane_paths_" + std::to_string(getpid()));
+    root = orvane::support::make_temp_folder("orvane_paths");
+    ASSERT_FALSE(root.empty());
     std::filesystem::create_directories(root / "clips");
   }
   void TearDown() override {

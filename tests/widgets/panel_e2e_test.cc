@@ -29,6 +29,7 @@
 #include <sstream>
 
 #include "core/smpte.h"
+#include "support/temp_folder.h"
 #include "widget_test_support.h"
 
 extern char** environ;
@@ -283,8 +284,8 @@ std::string play(const std::string& events, const std::string& recording) {
 
 TEST(PanelEndToEnd, PlayedEventsGiveTheGoldenMessagesAndScreens) {
   const std::string data = ORVANE_SOURCE_DIR "/tests/widgets/data/", events = ORVANE_TEST_FIXTURES "/panel.events";
-  char dir[] = "/tmp/orvane_panel_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string dir = orvane::support::make_temp_folder("orvane_panel");
+  ASSERT_FALSE(dir.empty());
   P.shots = dir;
   const bool update = golden::updating();
   gfx::reset();

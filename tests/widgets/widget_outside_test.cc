@@ -18,6 +18,7 @@
 
 #include "support/golden_files.h"
 #include "support/outside_run.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -82,9 +83,8 @@ TEST_F(WidgetOutside, ClicksDragsAndTypingReachTheWidgets) {
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
   display = server.display;
 
-  char dir[] = "/tmp/orvane_outside_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  folder = dir;
+  folder = orvane::support::make_temp_folder("orvane_outside");
+  ASSERT_FALSE(folder.empty());
   printed = folder + "/printed.txt";
   setenv("DISPLAY", display.c_str(), 1);
   setenv("ORVANE_DISPLAY", "window", 1);
@@ -135,7 +135,7 @@ TEST_F(WidgetOutside, ClicksDragsAndTypingReachTheWidgets) {
   demo.pid = -1;
   EXPECT_TRUE(wait_printed("quit"));
   std::remove(printed.c_str());
-  rmdir(dir);
+  rmdir(folder.c_str());
 }
 
 }  // namespace

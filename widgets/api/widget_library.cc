@@ -35,23 +35,23 @@ void draw(demon* w) { widget_draw(w); }
 }  // namespace
 
 widget_services install_widget_library() {
-  widget_services s{};
-  s.get_batch_mode = widget_batch_mode;
-  s.get_graphics = widget_get_graphics;
-  s.put_graphics = widget_put_graphics;
-  s.pulldown_set_fill_color = widget_pulldown_set_fill_color;
-  s.pulldown_set_text_color = widget_pulldown_set_text_color;
-  s.pulldown_set_bevel_color = widget_pulldown_set_bevel_color;
-  s.ask_yes_no = widget_ask_yes_no;
-  s.ask_string = widget_ask_string;
-  s.inform = widget_inform;
-  s.message = widget_message;
-  s.create_interval_slider = view_interval_slider;
-  s.interval_slider_change_list = view_interval_slider_change_list;
-  s.add_button = view_button;
-  s.draw_widget = draw;
-  s.destroy_widget = widget_destroy;
-  return install_widget_services(s);
+  return install_widget_services({
+      .get_batch_mode = widget_batch_mode,
+      .get_graphics = widget_get_graphics,
+      .put_graphics = widget_put_graphics,
+      .pulldown_set_fill_color = widget_pulldown_set_fill_color,
+      .pulldown_set_text_color = widget_pulldown_set_text_color,
+      .pulldown_set_bevel_color = widget_pulldown_set_bevel_color,
+      .ask_yes_no = widget_ask_yes_no,
+      .ask_string = widget_ask_string,
+      .inform = widget_inform,
+      .message = widget_message,
+      .create_interval_slider = view_interval_slider,
+      .interval_slider_change_list = view_interval_slider_change_list,
+      .add_button = view_button,
+      .draw_widget = draw,
+      .destroy_widget = widget_destroy,
+  });
 }
 
 }  // namespace orvane

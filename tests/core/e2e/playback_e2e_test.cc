@@ -27,6 +27,7 @@
 #include "core/system.h"
 #include "core/window_demon.h"
 #include "platform/gfx/gfx.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -155,9 +156,8 @@ std::string slurp(const std::string& path) {
 class PlaybackEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/orvane_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    folder = dir;
+    folder = orvane::support::make_temp_folder("orvane_e2e");
+    ASSERT_FALSE(folder.empty());
     gfx::reset();
     gfx::settings().idle_timeout_ms = 3000;
   }

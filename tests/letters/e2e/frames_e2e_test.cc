@@ -43,6 +43,7 @@
 #include "scene/scanline_internal.h"
 #include "scene/scanline_renderer.h"
 #include "support/golden_files.h"
+#include "support/temp_folder.h"
 #include "text/render_channels.h"
 #include "text/style_keyframe.h"
 #include "warp/warp.h"
@@ -153,8 +154,8 @@ class FramesEndToEnd : public testing::Test {
     render_services r = {};
     r.inq_make_bitmaps = making_answer;
     saved_render_ = install_render_services(r);
-    scratch_ = fs::temp_directory_path() / ("orvane_frames_" + std::to_string(getpid()));
-    fs::create_directories(scratch_);
+    scratch_ = orvane::support::make_temp_folder("orvane_frames");
+    ASSERT_FALSE(scratch_.empty());
     cam_ = make_render_camera(kW, kH);
     // A transparent dark blue background: the alpha of the frame is the
     // letters' coverage.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 extern char** environ;
 
 namespace {
@@ -32,7 +34,9 @@ TEST(GfxDemo, HeadlessScreenshotShowsBothWindows) {
   }
   std::string demo = dir + "/gfx_demo";
   if (access(demo.c_str(), X_OK) != 0) GTEST_SKIP() << "gfx_demo is not built";
-  std::string out = testing::TempDir() + "gfx_demo_test.png";
+  const std::string folder = orvane::support::make_temp_folder("gfx-demo");
+  ASSERT_FALSE(folder.empty());
+  const std::string out = folder + "/demo.png";
   setenv("ORVANE_DISPLAY", "headless", 1);
   std::vector<char*> argv = {const_cast<char*>(demo.c_str()), const_cast<char*>(out.c_str()), nullptr};
   posix_spawn_file_actions_t fa;
@@ -66,6 +70,7 @@ TEST(GfxDemo, HeadlessScreenshotShowsBothWindows) {
   EXPECT_NE(at(300, 810), at(50, 50));                         // first window's title bar
   png_image_free(&img);
   std::remove(out.c_str());
+  rmdir(folder.c_str());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "gfx_fixture.h"
 #include "platform/screen/screen.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -204,13 +205,16 @@ TEST_F(GfxTest, SnapshotWritesAPngOfTheScreen) {
   open(0, 0, 6, 5);
   gfx::cpack(0xff0000ffu);
   gfx::clear();
-  std::string path = testing::TempDir() + "gfx_snapshot.png";
+  const std::string folder = orvane::support::make_temp_folder("gfx-snapshot");
+  ASSERT_FALSE(folder.empty());
+  const std::string path = folder + "/snapshot.png";
   EXPECT_EQ(gfx::screen_snapshot(path.c_str()), 255);
   std::ifstream f(path, std::ios::binary);
   char sig[8] = {};
   f.read(sig, 8);
   EXPECT_EQ(std::string(sig + 1, 3), "PNG");
   std::remove(path.c_str());
+  rmdir(folder.c_str());
   EXPECT_EQ(gfx::screen_snapshot("/nonexistent-dir/x.png"), 0);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/screen/screen.h"
 #include "support/outside_run.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ TEST(WindowBackend, XScreenGrabMatchesTheSnapshot) {
     screen::present();
   }
   // A folder of this run's own: concurrent runs never share the pictures.
-  std::string dir = testing::TempDir() + "gfx_backend_XXXXXX";
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::string dir = orvane::support::make_temp_folder("gfx_backend");
+  ASSERT_FALSE(dir.empty());
   std::string ours = dir + "/snapshot.png", theirs = dir + "/grab.png";
   ASSERT_EQ(gfx::screen_snapshot(ours.c_str()), 255);
   int w1, h1, w2, h2;

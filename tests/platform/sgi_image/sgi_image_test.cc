@@ -1,4 +1,5 @@
 #include "platform/sgi_image/sgi_image.h"
+#include "support/temp_folder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -69,11 +70,8 @@ TEST(SgiRle, MalformedDataIsRefused) {
 class SgiFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/sgi_image_testXXXXXX";
-    int fd = mkstemp(tmpl);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    path_ = tmpl;
+    path_ = orvane::support::make_temp_file("sgi_image_test");
+    ASSERT_FALSE(path_.empty());
   }
   void TearDown() override { unlink(path_.c_str()); }
 

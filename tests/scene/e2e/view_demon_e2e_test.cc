@@ -35,6 +35,7 @@
 #include "scene/generic_object3d.h"
 #include "scene/view_demon.h"
 #include "support/golden_files.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -196,9 +197,8 @@ void build() {
 }
 
 TEST(ViewDemonEndToEnd, PointerClickPanHomeAndZoom) {
-  char dir[] = "/tmp/orvane_view_e2e_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  folder = dir;
+  folder = orvane::support::make_temp_folder("orvane_view_e2e");
+  ASSERT_FALSE(folder.empty());
   gfx::reset();
   gfx::settings().idle_timeout_ms = 3000;
   heard.clear();

@@ -43,6 +43,7 @@
 #include "platform/gfx/gfx.h"
 #include "scene/view_demon.h"
 #include "support/golden_files.h"
+#include "support/temp_folder.h"
 #include "text/block_agent.h"
 #include "text/line.h"
 #include "text/mesh_handles.h"
@@ -553,9 +554,8 @@ std::vector<std::string> run(const std::string& events, const char* record) {
 }
 
 TEST(MovesModeEndToEnd, SelectDragAndQuarterTurn) {
-  char dir[] = "/tmp/orvane_moves_e2e_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  folder = dir;
+  folder = orvane::support::make_temp_folder("orvane_moves_e2e");
+  ASSERT_FALSE(folder.empty());
   // The script needs the scene's screen layout: build once to measure.
   gfx::reset();
   build();
@@ -605,9 +605,8 @@ TEST(MovesModeEndToEnd, SelectDragAndQuarterTurn) {
 // The script is worked out from the scene's screen layout: build once to
 // measure, then run it.
 std::vector<std::string> first_run(const std::string& name, std::string (*make_script)()) {
-  char dir[] = "/tmp/orvane_e2e_XXXXXX";
-  EXPECT_NE(mkdtemp(dir), nullptr);
-  folder = dir;
+  folder = orvane::support::make_temp_folder("orvane_e2e");
+  EXPECT_FALSE(folder.empty());
   shot_name = name;
   gfx::reset();
   build();
