@@ -163,10 +163,10 @@ void load_image(load_state& L, surface_color* c, const std::string& key) {
   if (known && known->replaced) {
     std::snprintf(s.path, sizeof s.path, "%s", known->path.c_str());
     std::snprintf(s.pattern, sizeof s.pattern, "%s", known->pattern.c_str());
-    s.image = load_vorn_image(&s, -1, -1, 0, nullptr);
+    s.image = rd::load_vorn_image(&s, -1, -1, 0, nullptr);
   } else if (!known) {
     const std::string path = s.path, pattern = s.pattern;
-    s.image = load_vorn_image(&s, -1, -1, 1, nullptr);
+    s.image = rd::load_vorn_image(&s, -1, -1, 1, nullptr);
     if (s.image && (path != s.path || pattern != s.pattern)) L.aliases.push_back({key, true, s.path, s.pattern});
   }
   if (!s.image) {
@@ -321,9 +321,9 @@ void style_keys_in(load_state& L, const std::vector<tle_style_key>& keys, style_
     k->time = r.time;
     std::memcpy(k->unset, r.unset, sizeof k->unset);
     k->surface = r.s;
-    set_vorn_segment_reuse(0);
+    rd::set_vorn_segment_reuse(0);
     load_surface(L, &k->surface);
-    set_vorn_segment_reuse(1);
+    rd::set_vorn_segment_reuse(1);
     k->prev = previous;
     if (previous) previous->next = k;
     else *head = k;

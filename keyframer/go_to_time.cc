@@ -12,6 +12,7 @@
 #include "core/event.h"
 #include "core/gl.h"
 #include "core/object.h"
+#include "keyframer/keyframe_ops.h"
 #include "keyframer/warp_keys.h"
 #include "letters/render_services.h"
 #include "letters/services.h"
@@ -64,7 +65,7 @@ void show_key_time_and_slider(int cell) {
 }
 
 void refresh_menus(int flag) {
-  update_object_keyframe_data(get_curr_keyframe_object(), flag);
+  keyframing::update_object_keyframe_data(get_curr_keyframe_object(), flag);
   update_lights_data();
 }
 

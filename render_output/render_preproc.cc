@@ -5,6 +5,7 @@
 #include "geometry/kept_mesh.h"
 #include "geometry/mesher.h"
 #include "image/image.h"
+#include "keyframer/warp_keys.h"
 #include "letters/font_object.h"
 #include "letters/letter.h"
 #include "letters/warp_uv.h"
@@ -15,7 +16,6 @@
 #include "text/render_channels.h"
 #include "text_style/text_attribute.h"
 #include "text/text_block.h"
-#include "warp/keyframer_services.h"
 #include "warp/warp.h"
 #include "titler/editor/sketch_mode.h"
 #include "titler/editor/titler.h"
@@ -67,7 +67,7 @@ void render_blocks(titler* t) {
 bool look_ahead_pays = true;
 
 void mesh_letters_ahead(titler* t) {
-  if (work_pool_workers() < 2 || !kept_meshes_on() || inq_warp_mesh_on() || inq_make_bitmaps()) return;
+  if (work_pool_workers() < 2 || !kept_meshes_on() || keyframing::inq_warp_mesh_on() || inq_make_bitmaps()) return;
   if (!look_ahead_pays) return;
   const float tolerance = mesher_tolerance;
   const int width_positive = outline_width_positive;

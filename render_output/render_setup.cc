@@ -9,7 +9,6 @@
 #include "render_output/render_preproc.h"
 #include "text_style/image_state.h"
 #include "titler/tools/background_dialog.h"
-#include "warp/keyframer_services.h"
 
 namespace orvane::rendering {
 
@@ -52,7 +51,7 @@ int surface_is_background(const surface_color* s) {
 }
 
 int surface_bounds_equal_background(const surface_color* s) {
-  if (!s || inq_warp_mesh_on() || s->map_extent != kMapWipeLetters) return 0;
+  if (!s || keyframing::inq_warp_mesh_on() || s->map_extent != kMapWipeLetters) return 0;
   if (s->mode == kSurfaceGradient) return 1;
   if (s->mode != kSurfaceImage || !patchbay.background.color.image_source.image) return 0;
   ImageObject* under = get_bg_image();

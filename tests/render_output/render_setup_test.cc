@@ -5,29 +5,27 @@
 
 #include "image/image.h"
 #include "render_output/render_setup.h"
-#include "warp/keyframer_services.h"
+#include "keyframer/warp_keys.h"
 #include "titler/tools/background.h"
 
 namespace orvane::rendering {
 namespace {
 
-int warp_on() { return 1; }
-
 class RenderSetup : public testing::Test {
  protected:
   void SetUp() override {
     render_setup_forget();
-    previous_keyframer_ = current_keyframer_services();
+    previous_warp_switch_ = keyframing::inq_warp_mesh_on_text_mode();
   }
   void TearDown() override {
-    install_keyframer_services(previous_keyframer_);
+    keyframing::set_warp_mesh_on(previous_warp_switch_);
     titler_background_forget();
     render_setup_forget();
   }
+  // With no titler started the switch alone puts the mesh in effect.
   void warp_mesh_on() {
-    keyframer_services w = current_keyframer_services();
-    w.inq_warp_mesh_on = warp_on;
-    install_keyframer_services(w);
+    keyframing::set_warp_mesh_on(1);
+    ASSERT_TRUE(keyframing::inq_warp_mesh_on());
   }
   static surface_color gradient(float corner_base, int extent = kMapWipeLetters) {
     surface_color s{};
@@ -43,7 +41,7 @@ class RenderSetup : public testing::Test {
     s.map_extent = extent;
     return s;
   }
-  keyframer_services previous_keyframer_ = {};
+  int previous_warp_switch_ = 0;
 };
 
 TEST_F(RenderSetup, OnlyTheDiskKindAsksTheDiskSetupWhetherToUseTheInputSize) {
