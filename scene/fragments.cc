@@ -912,6 +912,24 @@ void fill_interior(span* s) {
 
 // ---- shading and compositing ----
 
+namespace {
+
+// shade_fragment for a fragment whose span's shading is memoised, but for
+// R_State: the memo whose state R_State is to hold is given back.
+inline const double* shade_from_memo(fragment* f, const span* s) {
+  f->r = s->memo.values[0];
+  f->g = s->memo.values[1];
+  f->b = s->memo.values[2];
+  f->tr = s->memo.values[3];
+  f->tg = s->memo.values[4];
+  f->tb = s->memo.values[5];
+  f->flags |= kFragmentShaded | s->memo.flags;
+  area_of(f);
+  return s->memo.state;
+}
+
+}  // namespace
+
 ORVANE_BIT_COUNTING void shade_fragment(fragment* f, short composite) {
   if (f->flags & kFragmentShaded) return;
   span* s = f->owner;
@@ -920,15 +938,7 @@ ORVANE_BIT_COUNTING void shade_fragment(fragment* f, short composite) {
     // The evaluation would give the same again; leave R_State as it would
     // (but for the position slots, which every reader sets first: the
     // centroid is not needed here).
-    std::memcpy(&R_State[R_RED], s->memo.state, sizeof s->memo.state);
-    f->r = s->memo.values[0];
-    f->g = s->memo.values[1];
-    f->b = s->memo.values[2];
-    f->tr = s->memo.values[3];
-    f->tg = s->memo.values[4];
-    f->tb = s->memo.values[5];
-    f->flags |= kFragmentShaded | s->memo.flags;
-    area_of(f);
+    std::memcpy(&R_State[R_RED], shade_from_memo(f, s), sizeof s->memo.state);
     return;
   }
   double cx, cy;
@@ -1023,20 +1033,6 @@ inline void precombine_pair(fragment* a, fragment* b) {
 ORVANE_BIT_COUNTING void precombine(fragment* a, fragment* b) { precombine_pair(a, b); }
 
 namespace {
-
-// shade_fragment for a fragment whose span's shading is memoised, but for
-// R_State: the memo whose state R_State is to hold is given back.
-inline const double* shade_from_memo(fragment* f, const span* s) {
-  f->r = s->memo.values[0];
-  f->g = s->memo.values[1];
-  f->b = s->memo.values[2];
-  f->tr = s->memo.values[3];
-  f->tg = s->memo.values[4];
-  f->tb = s->memo.values[5];
-  f->flags |= kFragmentShaded | s->memo.flags;
-  area_of(f);
-  return s->memo.state;
-}
 
 // Shades f as shade_fragment does; R_State is left to the caller while
 // `state` (the memo whose state it should hold) is non-null.
