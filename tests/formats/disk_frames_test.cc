@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -224,7 +226,7 @@ TEST_F(DiskFrames, LargeFramesPassThroughOxu) {
   }
   destroyImageObject(out);
   ASSERT_TRUE(std::filesystem::exists(frame));
-  EXPECT_EQ(std::filesystem::file_size(frame), 18u + 64 + 4ull * w * h + 26);
+  EXPECT_EQ(std::filesystem::file_size(frame), 18u + 64 + 4ull * w * h + 495 + 26);
   // No cache is left behind.
   EXPECT_TRUE(std::filesystem::is_empty(dir_ / "cache"));
 
@@ -294,6 +296,11 @@ TEST(Oxu, VerboseSaysWhatItRead) {
   setAlienImageFormats(nullptr);
 }
 
+std::string Slurp(const std::string& path) {
+  const std::vector<uint8_t> bytes = testtools::ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 TEST(Oxu, ConvertsBetweenFormatsAndRefusesBadCommandLines) {
   ScratchDir dir;
   std::string oxu = Oxu();
@@ -314,7 +321,33 @@ TEST(Oxu, ConvertsBetweenFormatsAndRefusesBadCommandLines) {
   std::fclose(f);
   EXPECT_EQ(back.pixels(), frame.pixels());
 
-  EXPECT_EQ(RunTool({oxu}), 1);
+  // The usage lists every type code, and says which only read or write.
+  EXPECT_EQ(RunTool({oxu}, "", "", dir / "usage.txt"), 1);
+  EXPECT_EQ(RunTool({oxu, "--help"}, dir / "help.txt"), 0);
+  const std::string usage = Slurp(dir / "usage.txt");
+  EXPECT_EQ(Slurp(dir / "help.txt"), usage);
+  for (const char* row : {"    1  SGI image (.img)", "    5  Targa (.tga)", "   11  TIFF (.tif)",
+                          "   12  native image file (.im2)", "   13  Tessik (.image), read only",
+                          "   17  raw CMYK (.cmyk), written only", "  200  VFR transfer text (.vfrfoo), read only"})
+    EXPECT_NE(usage.find(row), std::string::npos) << row << " in\n" << usage;
+  // What it writes but cannot read back, and a missing input: the cause.
+  struct refused_case {
+    std::vector<std::string> words;
+    std::string said;
+  };
+  ASSERT_EQ(RunTool({oxu, "-i", "5", "-o", "17", dir / "in.tga", dir / "out.cmyk"}), 0);
+  for (const refused_case& c :
+       {refused_case{{"-i", "17", dir / "out.cmyk"}, "a raw CMYK file (type 17) holds no size, so oxu cannot read it"},
+        refused_case{{"-i", "0", dir / "out.cmyk"}, "a raw CMYK file (type 17) holds no size, so oxu cannot read it"},
+        refused_case{{"-i", "5", dir / "missing.tga"}, std::strerror(ENOENT)},
+        refused_case{{"-i", "0", dir / "usage.txt"}, "no type that oxu reads takes it"}}) {
+    std::vector<std::string> args = {oxu};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    args.push_back(dir / "back.im2");
+    EXPECT_EQ(RunTool(args, "", "", dir / "said.txt"), 1) << c.said;
+    const std::string said = Slurp(dir / "said.txt"), last = "oxu: unable to read '" + c.words.back() + "': " + c.said + "\n";
+    EXPECT_EQ(said.substr(said.size() - std::min(said.size(), last.size())), last) << said;
+  }
   EXPECT_EQ(RunTool({oxu, "-i", "5", dir / "in.tga"}), 1);
   EXPECT_EQ(RunTool({oxu, "-x", "5", dir / "in.tga", dir / "o"}), 1);
   EXPECT_EQ(RunTool({oxu, "-i", "five", dir / "in.tga", dir / "o"}), 1);

@@ -7,6 +7,8 @@
 // read: format, size, channels and bits. Large native inputs are read line by line, large foreign inputs
 // are buffered in a temporary file, so frames of any size pass through.
 // Exit status 0 on success, 1 on failure (the reason on standard error).
+// A raw CMYK file (17) holds no size: oxu writes one but cannot read it.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,9 +25,37 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: oxu [-v] -i <input type> [-o <output type>] <input file> <output file>\n"
+    "The types (input 0: found from the file; output 12 unless given):\n"
+    "    1  SGI image (.img)               2  SGI image (.sgi)\n"
+    "    3  RLA (.rla)                     4  RLB (.rlb)\n"
+    "    5  Targa (.tga)                   6  Targa (.pix)\n"
+    "    7  OMF video (.omf)               8  OMF video, JPEG frames (.omf)\n"
+    "    9  Abekas RGB dump (.rgb)        10  Abekas YUV dump (.yuv)\n"
+    "   11  TIFF (.tif)                   12  native image file (.im2)\n"
+    "   13  Tessik (.image), read only    14  Alias pix (.alias)\n"
+    "   15  Softimage picture (.pic)      16  Scitex CT2T (.ct)\n"
+    "   17  raw CMYK (.cmyk), written only: the file holds no size to read it by\n"
+    "  200  VFR transfer text (.vfrfoo), read only\n";
+
 int usage() {
-  std::fprintf(stderr, "usage: oxu [-v] -i <input type> [-o <output type>] <input file> <output file>\n");
+  std::fputs(kUsage, stderr);
   return 1;
+}
+
+// Why the input could not be read, as far as oxu can tell.
+std::string unreadable(const char* path, int type) {
+  using namespace orvane;
+  if (std::FILE* f = std::fopen(path, "rb")) std::fclose(f);
+  else return std::strerror(errno);
+  if (type == 0) {
+    const char* dot = std::strrchr(path, '.');
+    if (dot && fileSuffix2ImageType(dot) == kImageRawCmyk) type = kImageRawCmyk;
+  }
+  if (type == kImageRawCmyk) return "a raw CMYK file (type 17) holds no size, so oxu cannot read it";
+  if (type == 0) return "no type that oxu reads takes it";
+  return "it is no file of type " + std::to_string(type) + " that oxu can read";
 }
 
 // The file's own layout for the formats that have several; "" for the rest.
@@ -90,6 +120,10 @@ int main(int argc, char** argv) {
   int in_type = 0, out_type = orvane::kImageNative;
   bool verbose = false;
   int i = 1;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (i < argc && std::strcmp(argv[i], "-v") == 0) verbose = true, ++i;
   for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
     if (std::strcmp(argv[i], "-i") == 0) {
@@ -106,9 +140,10 @@ int main(int argc, char** argv) {
 
   orvane::installAlienImageFormats();
   int frame = 0;
-  orvane::ImageObject* image = orvane::readAlienImage(in, in_type, nullptr, 1, &frame);
+  orvane::ImageObject* image =
+      in_type == orvane::kImageRawCmyk ? nullptr : orvane::readAlienImage(in, in_type, nullptr, 1, &frame);
   if (!image) {
-    std::fprintf(stderr, "oxu: unable to read '%s'\n", in);
+    std::fprintf(stderr, "oxu: unable to read '%s': %s\n", in, unreadable(in, in_type).c_str());
     return 1;
   }
   if (verbose) {
