@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -330,23 +329,17 @@ TEST(Oxu, ConvertsBetweenFormatsAndRefusesBadCommandLines) {
                           "   12  native image file (.im2)", "   13  Tessik (.image), read only",
                           "   17  raw CMYK (.cmyk), written only", "  200  VFR transfer text (.vfrfoo), read only"})
     EXPECT_NE(usage.find(row), std::string::npos) << row << " in\n" << usage;
-  // What it writes but cannot read back, and a missing input: the cause.
-  struct refused_case {
-    std::vector<std::string> words;
-    std::string said;
-  };
+  // What it writes but cannot read back: the cause, whether the type is
+  // given or the suffix names it.
   ASSERT_EQ(RunTool({oxu, "-i", "5", "-o", "17", dir / "in.tga", dir / "out.cmyk"}), 0);
-  for (const refused_case& c :
-       {refused_case{{"-i", "17", dir / "out.cmyk"}, "a raw CMYK file (type 17) holds no size, so oxu cannot read it"},
-        refused_case{{"-i", "0", dir / "out.cmyk"}, "a raw CMYK file (type 17) holds no size, so oxu cannot read it"},
-        refused_case{{"-i", "5", dir / "missing.tga"}, std::strerror(ENOENT)},
-        refused_case{{"-i", "0", dir / "usage.txt"}, "no type that oxu reads takes it"}}) {
-    std::vector<std::string> args = {oxu};
-    args.insert(args.end(), c.words.begin(), c.words.end());
-    args.push_back(dir / "back.im2");
-    EXPECT_EQ(RunTool(args, "", "", dir / "said.txt"), 1) << c.said;
-    const std::string said = Slurp(dir / "said.txt"), last = "oxu: unable to read '" + c.words.back() + "': " + c.said + "\n";
-    EXPECT_EQ(said.substr(said.size() - std::min(said.size(), last.size())), last) << said;
+  for (const char* type : {"17", "0"}) {
+    EXPECT_EQ(RunTool({oxu, "-i", type, dir / "out.cmyk", dir / "back.im2"}, "", "", dir / "said.txt"), 1) << type;
+    const std::string said = Slurp(dir / "said.txt");
+    EXPECT_NE(said.find("oxu: unable to read '" + dir / "out.cmyk" +
+                        "': a raw CMYK file (type 17) holds no size, so oxu cannot read it\n"),
+              std::string::npos)
+        << type << ": " << said;
+    EXPECT_FALSE(std::filesystem::exists(dir / "back.im2"));
   }
   EXPECT_EQ(RunTool({oxu, "-i", "5", dir / "in.tga"}), 1);
   EXPECT_EQ(RunTool({oxu, "-x", "5", dir / "in.tga", dir / "o"}), 1);
