@@ -348,6 +348,39 @@ void cone_line(const In* in, int n, Acc* out, int o0, int o1, int h, Acc* b1) {
   for (int i = o0 + 1; i <= o1; ++i) out[i - o0] = s += b1[i + r2 - j0] - b1[i - 1 - l2 - j0];
 }
 
+uint32_t pixel_word(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+uint64_t eight_bytes(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// The first and the last k < n where a[k] != b[k], eight bytes a compare;
+// -1 when none.
+int first_mismatch(const uint8_t* a, const uint8_t* b, int n) {
+  int k = 0;
+  for (; k + 8 <= n; k += 8)
+    if (const uint64_t d = eight_bytes(a + k) ^ eight_bytes(b + k))
+      return k + (std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d)) / 8;
+  for (; k < n; ++k)
+    if (a[k] != b[k]) return k;
+  return -1;
+}
+int last_mismatch(const uint8_t* a, const uint8_t* b, int n) {
+  int k = n;
+  for (; k >= 8; k -= 8)
+    if (const uint64_t d = eight_bytes(a + k - 8) ^ eight_bytes(b + k - 8))
+      return k - 1 - (std::endian::native == std::endian::little ? std::countl_zero(d) : std::countr_zero(d)) / 8;
+  for (; k > 0; --k)
+    if (a[k - 1] != b[k - 1]) return k - 1;
+  return -1;
+}
+
 // The rows of the mask among y0 .. y1: the first, the step, how many.
 struct mask_rows {
   int first = 0, step = 1, count = 0;
@@ -433,18 +466,23 @@ bool blur_with(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
           uint8_t* a = alpha_row(i);
           row_scan& s = scans[static_cast<size_t>(i)];
           for (int c = 0; c < n; ++c) a[c] = p[4 * c];
-          for (int c = 0; c < n; ++c) {
-            if (!a[c]) continue;
-            const uint32_t colour = static_cast<uint32_t>(p[4 * c + 1]) | static_cast<uint32_t>(p[4 * c + 2]) << 8 |
-                                    static_cast<uint32_t>(p[4 * c + 3]) << 16;
-            if (!s.any_alpha) s.colour = colour, s.any_alpha = true;
-            else if (colour != s.colour) s.one_colour = false;
-          }
-          for (int c = 0; c + 1 < n; ++c)
-            if (a[c] != a[c + 1]) {
-              s.lo = std::min(s.lo, c);
-              s.hi = std::max(s.hi, c + 1);
+          int c = 0;
+          while (c < n && !a[c]) ++c;
+          if (c < n) {
+            s.any_alpha = true;
+            s.colour = pixel_word(p + 4 * c) >> 8;
+            uint32_t other = 0;
+            for (; c < n; ++c) {
+              const uint32_t v = pixel_word(p + 4 * c);
+              other |= (v & 0xff) ? (v >> 8) ^ s.colour : 0;
             }
+            s.one_colour = other == 0;
+          }
+          const int first = first_mismatch(a, a + 1, n - 1);
+          if (first >= 0) {
+            s.lo = first;
+            s.hi = last_mismatch(a, a + 1, n - 1) + 1;
+          }
         }
       }))
     return false;
@@ -455,13 +493,9 @@ bool blur_with(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
   for (int i = 0; i < count; ++i) {
     row_scan& s = scans[static_cast<size_t>(i)];
     if (i + 1 < count) {
-      const uint8_t* a = alpha_row(i);
-      const uint8_t* b = alpha_row(i + 1);
-      int c = 0;
-      for (; c < n && a[c] == b[c]; ++c) {}
-      if (c < n) {
-        int d = n - 1;
-        for (; a[d] == b[d]; --d) {}
+      const int c = first_mismatch(alpha_row(i), alpha_row(i + 1), n);
+      if (c >= 0) {
+        const int d = last_mismatch(alpha_row(i), alpha_row(i + 1), n);
         s.lo = std::min(s.lo, c);
         s.hi = std::max(s.hi, d);
         row_scan& next = scans[static_cast<size_t>(i + 1)];
@@ -560,6 +594,8 @@ bool blur_with(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
     }
     cone_line(ones.data(), n, weight_across.data(), 0, n - 1, r, b1.data());
   }
+  std::vector<double> inverse_across(static_cast<size_t>(n));
+  for (int c = 0; c < n; ++c) inverse_across[c] = 1.0 / static_cast<double>(weight_across[c]);
 
   // Along each row: every row of the mask starts as the shadow's, and its
   // summed pixels are made from the sums.
@@ -580,6 +616,7 @@ bool blur_with(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
       }
       const uint8_t* a = alpha_row(i);
       const size_t stride = static_cast<size_t>(wx1 - wx0 + 1);
+      const double inverse_down = 1.0 / static_cast<double>(weight_down[i]);
       for (int c = wx0; c <= wx1; ++c) {
         const size_t k = static_cast<size_t>(c - wx0);
         const Wide sa = across[k];
@@ -590,12 +627,18 @@ bool blur_with(int width, int x0, int x1, int y0, int y1, int r, int mask, doubl
           // One alpha over every tap: the pixel stays.
           if (sa == ac * weight && across[stride + k] == ac * ac * weight) continue;
         }
-        const double v = static_cast<double>(sa) * gain / static_cast<double>(weight);
-        q[0] = static_cast<uint8_t>(v >= 255.0 ? 255 : v > 0 ? static_cast<int>(v) : 0);
         if (alpha_only) {
+          // The gain is 1: sa / weight, by a product with the reciprocal put
+          // right by one where it rounded across a whole number.
+          Wide a = static_cast<Wide>(static_cast<double>(sa) * inverse_down * inverse_across[c]);
+          if (a * weight > sa) --a;
+          else if ((a + 1) * weight <= sa) ++a;
+          q[0] = static_cast<uint8_t>(a);
           if (sa > 0) q[1] = colour & 0xff, q[2] = (colour >> 8) & 0xff, q[3] = (colour >> 16) & 0xff;
           continue;
         }
+        const double v = static_cast<double>(sa) * gain / static_cast<double>(weight);
+        q[0] = static_cast<uint8_t>(v >= 255.0 ? 255 : v > 0 ? static_cast<int>(v) : 0);
         const Wide taps = across[2 * stride + k];
         for (int j = 0; j < 3; ++j) q[1 + j] = static_cast<uint8_t>(across[(3 + j) * stride + k] / taps);
       }

@@ -22,6 +22,7 @@
 #include "core/work_pool.h"
 #include "image/image.h"
 #include "image/channel.h"
+#include "image/disk_machine.h"
 #include "render_output/render_preproc.h"
 #include "render_output/soft_shadow.h"
 
