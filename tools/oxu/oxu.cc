@@ -6,7 +6,11 @@
 // output); input type 0 finds the format from the file. -v prints what was
 // read: format, size, channels and bits. Large native inputs are read line by line, large foreign inputs
 // are buffered in a temporary file, so frames of any size pass through.
-// Exit status 0 on success, 1 on failure (the reason on standard error).
+// Exit status 0 on success, 1 on failure (the reason on standard error, and
+// no output file).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +80,20 @@ std::string layoutOf(const char* path, int type) {
   return text;
 }
 
+// A name in the output's folder that ends as the output's name does.
+std::string besideName(const char* out) {
+  const std::string path = out;
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp;
+  for (int n = 0;; ++n) {
+    temp = dir + ".oxu-" + std::to_string(getpid()) + "-" + std::to_string(n) + "-" + name;
+    struct stat st;
+    if (lstat(temp.c_str(), &st) != 0) return temp;
+  }
+}
+
 bool parseType(const char* text, int* out) {
   char* end = nullptr;
   long v = std::strtol(text, &end, 10);
@@ -106,11 +124,9 @@ int main(int argc, char** argv) {
 
   orvane::installAlienImageFormats();
   int frame = 0;
+  // The reader names the file and where it broke, once.
   orvane::ImageObject* image = orvane::readAlienImage(in, in_type, nullptr, 1, &frame);
-  if (!image) {
-    std::fprintf(stderr, "oxu: unable to read '%s'\n", in);
-    return 1;
-  }
+  if (!image) return 1;
   if (verbose) {
     int type = in_type ? in_type : orvane::queryImageType(in);
     if (type == 0) {
@@ -123,11 +139,23 @@ int main(int argc, char** argv) {
     if (layout.empty()) layout = std::string("type ") + std::to_string(type) + " (" + suffix + "), read as 8-bit RGBA";
     std::printf("%s: %s, %d x %d\n", in, layout.c_str(), image->bounds.width, image->bounds.height);
   }
-  int ok = orvane::writeAlienImage(out, out_type, image);
+  // Written beside the output under a name of its own (keeping the suffix,
+  // which some writers go by) and renamed once whole: a frame whose lines
+  // fail on the way, read from disk as the writer asks for them, leaves no
+  // output file, nor a half-written one in place of an older one.
+  // The Softimage writer puts ".pic" on a name without it.
+  std::string target = out;
+  if (out_type == orvane::kImageSoft && (target.size() < 5 || target.compare(target.size() - 4, 4, ".pic") != 0))
+    target += ".pic";
+  out = target.c_str();
+  const std::string temp = besideName(out);
+  int ok = orvane::writeAlienImage(temp.c_str(), out_type, image);
   orvane::destroyImageObject(image);
   // An OMF file stays open between frames; it is complete only once closed.
   orvane::close_OMF();
+  if (ok && std::rename(temp.c_str(), out) != 0) ok = 0;
   if (!ok) {
+    std::remove(temp.c_str());
     std::fprintf(stderr, "oxu: unable to write '%s'\n", out);
     return 1;
   }
