@@ -642,6 +642,7 @@ struct flight {
   int64_t sequence = 0;
   bool whole = false;     // rendered to its end
   bool write_ok = false;  // and its file written
+  int cause = 0;          // errno when it was not
   std::atomic<bool> ended{false};  // its job has done all it will
   work_ticket job;
   ~flight() {
@@ -815,10 +816,12 @@ void write_flight(render_run& r, flight& fl) {
   ChannelObject* from = getImageChannel(fl.output, kSubtypeRGBA);
   ChannelObject* to = getImageChannel(fl.disk, kSubtypeRGBA);
   const uint8_t* pixels = from ? from->methods->GetCache(from, 1) : nullptr;
+  errno = 0;
   if (pixels && to && fl.disk->methods->SetTime(fl.disk, fl.number)) {
     to->methods->PutCache(to, pixels);
     fl.write_ok = fl.disk->methods->Flush(fl.disk) != 0;
   }
+  if (!fl.write_ok) fl.cause = errno;
   // A file that failed is not tried again.
   if (!fl.write_ok && to) to->flags &= ~kChannelCacheDirty;
 }
@@ -845,7 +848,7 @@ bool take_back(render_run& r) {
   }
   r.idle.push_back(fl);
   if (!fl->whole) return false;
-  if (!fl->write_ok) note_write_error(r, fl->frame);
+  if (!fl->write_ok) note_write_error(r, fl->frame, fl->cause);
   r.output_frame = fl->frame;
   r.output_number = fl->number;
   char text[64];
@@ -854,7 +857,8 @@ bool take_back(render_run& r) {
   gfx::gflush();
   if (r.matte) {
     stage_timer timer(&render_stage_times::writing);
-    if (!r.matte->methods->SetTime(r.matte, fl->number)) note_write_error(r, fl->frame);
+    errno = 0;
+    if (!r.matte->methods->SetTime(r.matte, fl->number)) note_write_error(r, fl->frame, errno);
   }
   if (r.blit || r.reel || r.matte) {
     copyImage(fl->output, r.output);
@@ -915,6 +919,7 @@ bool render_in_flight(render_run& r) {
     fl->frame = frame;
     fl->number = int(int64_t(frame) + r.offset - r.first);
     fl->whole = fl->write_ok = fl->ended = false;
+    fl->cause = 0;
     fl->context.scanline.stop = 0;
     // A frame whose bag reads the program's state renders here, after the
     // frames before it, each pass before the next is prepared, with the
