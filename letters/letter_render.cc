@@ -164,7 +164,7 @@ struct prepared {
 // The output size the passes flatten for; the program thread's, set by the
 // render around its passes.
 int render_width = 0, render_height = 0;
-float last_tolerance = 0;
+float last_tolerance = 0;  // the program thread's, like the two above
 
 vector turned(const matrix m, const vector& d) {
   return {d.x * m[0] + d.y * m[4] + d.z * m[8], d.x * m[1] + d.y * m[5] + d.z * m[9],
