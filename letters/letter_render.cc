@@ -172,17 +172,20 @@ vector turned(const matrix m, const vector& d) {
 }
 
 // The size of a pixel of the frame being rendered (the render's output
-// size over the camera's window), in the letter's own units, clamped.
+// size over the camera's window, at most the preference's pixel), in the
+// letter's own units, clamped.
 // Directions only: a letter's place does not enter its size.
 float pixel_size(camera* cam, const matrix inverse) {
-  int h = render_height;
-  if (h <= 0) {
-    if (inq_make_bitmaps()) {
-      h = cam->view.box[3];
-    } else {
-      int w = 0;
-      upref_get_output_res(&w, &h);
-    }
+  int h = 0;
+  if (inq_make_bitmaps() && render_height <= 0) {
+    h = cam->view.box[3];
+  } else {
+    int w = 0;
+    upref_get_output_res(&w, &h);
+    // A render finer than the preference flattens finer; one coarser keeps
+    // the preference's, as frames rendered small keep their closeness to
+    // what they were.
+    if (render_height > h) h = render_height;
   }
   // As the camera's screen-to-view scale reads a box of that height.
   const float hp = static_cast<float>(static_cast<double>(h) + 0.5);
@@ -195,13 +198,6 @@ float pixel_size(camera* cam, const matrix inverse) {
   return size;
 }
 
-// The tolerance a pass flattens at: a fraction of the pixel, taken down to
-// a step of a ladder of half octaves, so that a letter scaled a little
-// from frame to frame keeps its flattening and its kept meshes.
-float pass_tolerance(float fraction_of_pixel) {
-  const float steps = std::floor(2.0f * std::log2(fraction_of_pixel));
-  return std::exp2(steps / 2.0f);
-}
 
 // P3 to P12; false when the letter yields nothing.
 bool prepare(letter* l, camera* cam, int shift, bool drop_shadow_pass, prepared* p) {
@@ -230,7 +226,7 @@ bool prepare(letter* l, camera* cam, int shift, bool drop_shadow_pass, prepared*
   p->warp = inq_warp_mesh_on() != 0;
   if (s.fill.color.mode != kSurfaceOff || outline_on || s.dropshadow.color.mode != kSurfaceOff) {
     const float size = pixel_size(cam, p->inverse);
-    const float t = pass_tolerance((outline_on && s.outline.bevel && s.outline.thickness > 0.0f) ? size / 4 : size / 8);
+    const float t = (outline_on && s.outline.bevel && s.outline.thickness > 0.0f) ? size / 4 : size / 8;
     last_tolerance = t;
     if (!p->warp) {
       if (l->external_character)
@@ -241,7 +237,7 @@ bool prepare(letter* l, camera* cam, int shift, bool drop_shadow_pass, prepared*
       copy_warp_chd(l, p->own, l->external_character ? nullptr : p->own->font->outline_font);
       adapt_unloaded_character(&l->adapted_character, t, p->world, p->inverse, &p->clip);
       if (outline_on)
-        adapt_outline_unloaded_letter(&l->warped_character, pass_tolerance(size / 4), p->world, p->inverse, &p->clip);
+        adapt_outline_unloaded_letter(&l->warped_character, size / 4, p->world, p->inverse, &p->clip);
     }
   }
   if (!p->warp) {
