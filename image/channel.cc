@@ -163,7 +163,12 @@ uint8_t* genericChannelAccessLine(ChannelObject* c, int y, ImageBounds span, int
   if (!c->channel_cache) {
     if (!c->line && !c->methods->AllocLine(c)) return nullptr;
     if (read && !has(c, kChannelLineValid)) {
-      c->machine->methods->GetLine(c->machine, c, y);
+      // A line the machine could not give is no line: handing out the
+      // buffer would pass its old contents off as this line.
+      if (!c->machine->methods->GetLine(c->machine, c, y)) {
+        c->current_line = kNoLine;
+        return nullptr;
+      }
       set(c, kChannelLineValid);
       clear(c, kChannelLineDirty);
     }
@@ -384,7 +389,7 @@ int genericChannelCopy(ChannelObject* d, ChannelObject* s, int) {
   }
   for (int y = 0; y < d->bounds.height; ++y) {
     uint8_t* p = s->methods->AccessLine(s, y, span, 1);
-    if (p) d->methods->CommitLine(d, y, span, p);
+    if (!p || !d->methods->CommitLine(d, y, span, p)) return 0;
   }
   return 1;
 }

@@ -576,7 +576,7 @@ void letter_style_keyframe_dropshadow_render(letter* l, void*, camera* cam) {
   free_outline_caches(l);
 }
 
-// ---- message 21 ----
+// ---- kMsgRender ----
 
 namespace {
 
