@@ -322,18 +322,20 @@ demon* add_disk_render_editor(int x, int y, render_callback fn, void* arg, const
   return table().add_disk_render_editor(x, y, fn, arg, title, fn2, index);
 }
 void update_file_naming_td(demon* e) { table().update_file_naming_td(e); }
-demon* add_interval_editor(demon* parent, int x, int y, int w, int h, const float* first, const float* second,
-                           float value, int flag, int16_t e, int f, int g, int h2, int l, int m) {
-  return table().add_interval_editor(parent, x, y, w, h, first, second, value, flag, e, f, g, h2, l, m);
+demon* add_interval_editor(demon* parent, int x, int y, int w, int h, const float* domain, const float* interval,
+                           float current, int jogs_at_right, int16_t activate, int selected, int kept1, int kept2,
+                           int unused, int argument) {
+  return table().add_interval_editor(parent, x, y, w, h, domain, interval, current, jogs_at_right, activate,
+                                     selected, kept1, kept2, unused, argument);
 }
 void activate_interval_editor(demon* e) { table().activate_interval_editor(e); }
 void deactivate_interval_editor(demon* e) { table().deactivate_interval_editor(e); }
 int interval_editor_state(demon* e) { return table().interval_editor_state(e); }
-demon* add_preview_editor(int f, int g, int h, render_callback fn, int l, int r, int16_t index) {
-  return table().add_preview_editor(f, g, h, fn, l, r, index);
+demon* add_preview_editor(int x, int y, int unused, render_callback fn, int argument, int unused2, int16_t no_title) {
+  return table().add_preview_editor(x, y, unused, fn, argument, unused2, no_title);
 }
-demon* add_speed_editor(int f, int g, int h, int l, int k, int m, int16_t index) {
-  return table().add_speed_editor(f, g, h, l, k, m, index);
+demon* add_speed_editor(int x, int y, int speed, int unused, int argument, int unused2, int16_t no_title) {
+  return table().add_speed_editor(x, y, speed, unused, argument, unused2, no_title);
 }
 void get_render_output_resolution(int* w, int* h) { table().get_render_output_resolution(w, h); }
 void get_render_output_resolution_type(int* type) { table().get_render_output_resolution_type(type); }

@@ -137,15 +137,16 @@ struct render_services {
                                    render_callback fn2, int16_t index);
   // The output file naming follows a changed duration.
   void (*update_file_naming_td)(demon* render_editor);
-  demon* (*add_interval_editor)(demon* parent, int x, int y, int w, int h, const float* first,
-                                const float* second, float value, int flag, int16_t e, int f, int g,
-                                int h2, int l, int m);
+  demon* (*add_interval_editor)(demon* parent, int x, int y, int w, int h, const float* domain,
+                                const float* interval, float current, int jogs_at_right, int16_t activate,
+                                int selected, int kept1, int kept2, int unused, int argument);
   void (*activate_interval_editor)(demon* editor);
   void (*deactivate_interval_editor)(demon* editor);
   // The state word of an interval editor's record. Stand-in: 0.
   int (*interval_editor_state)(demon* editor);
-  demon* (*add_preview_editor)(int f, int g, int h, render_callback fn, int l, int r, int16_t index);
-  demon* (*add_speed_editor)(int f, int g, int h, int l, int k, int m, int16_t index);
+  demon* (*add_preview_editor)(int x, int y, int unused, render_callback fn, int argument, int unused2,
+                               int16_t no_title);
+  demon* (*add_speed_editor)(int x, int y, int speed, int unused, int argument, int unused2, int16_t no_title);
   // Stand-in: 720 x 486.
   void (*get_render_output_resolution)(int* width, int* height);
   // 0: the output follows its source (the stand-in's answer).
@@ -214,14 +215,14 @@ int preread_image_file(directory_demon_record* browser, const char* path);
 demon* add_disk_render_editor(int x, int y, render_callback fn, void* arg, const char* title,
                               render_callback fn2, int16_t index);
 void update_file_naming_td(demon* render_editor);
-demon* add_interval_editor(demon* parent, int x, int y, int w, int h, const float* first,
-                           const float* second, float value, int flag, int16_t e, int f, int g, int h2,
-                           int l, int m);
+demon* add_interval_editor(demon* parent, int x, int y, int w, int h, const float* domain,
+                           const float* interval, float current, int jogs_at_right, int16_t activate,
+                           int selected, int kept1, int kept2, int unused, int argument);
 void activate_interval_editor(demon* editor);
 void deactivate_interval_editor(demon* editor);
 int interval_editor_state(demon* editor);
-demon* add_preview_editor(int f, int g, int h, render_callback fn, int l, int r, int16_t index);
-demon* add_speed_editor(int f, int g, int h, int l, int k, int m, int16_t index);
+demon* add_preview_editor(int x, int y, int unused, render_callback fn, int argument, int unused2, int16_t no_title);
+demon* add_speed_editor(int x, int y, int speed, int unused, int argument, int unused2, int16_t no_title);
 void get_render_output_resolution(int* width, int* height);
 void get_render_output_resolution_type(int* type);
 void notify_preview_editor_resolution(int width, int height);
