@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/widget_services.h"
+#include "letters/render_services.h"
 #include "letters/services.h"
 #include "program/install.h"
 #include "text/render_channels.h"
+#include "titler/editor/titler_services.h"
 
 namespace orvane {
 namespace {
@@ -20,9 +23,14 @@ std::vector<std::string> every_gap() {
   auto add = [&all](const char* seam, const std::vector<std::string>& gaps) {
     for (const std::string& g : gaps) all.push_back(std::string(seam) + ": " + g);
   };
+  add("widget_services", widget_services_gaps(current_widget_services()));
+  add("keyframer_services", keyframer_services_gaps(current_keyframer_services()));
+  add("render_services", render_services_gaps(current_render_services()));
   add("titler_services", titler_services_gaps(current_titler_services()));
   add("preference_services", preference_services_gaps(current_preference_services()));
   add("text_block_services", text_block_services_gaps(text_blocks()));
+  add("titler_file_services", titler_file_services_gaps(current_titler_file_services()));
+  add("titler_prefs_services", titler_prefs_services_gaps(current_titler_prefs_services()));
   return all;
 }
 
