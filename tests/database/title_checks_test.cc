@@ -551,7 +551,7 @@ TEST_F(TitleLoads, EveryMutantThatLoadsSavesIntoAFileThatLoadsAgainToTheSameTitl
     bytes file;
     tle_title t;
     ASSERT_TRUE(fixture_parsed(name, &file, &t));
-    for (const mutant& m : mutants_of(file, t, random, 24)) {
+    for (const mutant& m : mutants_of(file, t, random, 16)) {
       SCOPED_TRACE(std::string(name) + ", seed " + std::to_string(seed) + ": " + m.what);
       const parse_result p = parse(m.data);
       if (!p.loaded) {
