@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -24,6 +26,7 @@
 #include "keyframer/keyframer.h"
 #include "keyframer/warp_keys.h"
 #include "letters/letter.h"
+#include "letters/passes.h"
 #include "render_output/render_preproc.h"
 #include "scene/scanline_internal.h"
 #include "scene/scanline_renderer.h"
@@ -385,9 +388,7 @@ TEST_F(RenderProgram, AFrameRenderedAloneEqualsItsFrameInTheSequenceAndRunsRepea
 
 // A render after another of the same title finds every mesh the first
 // kept, from the first letter on: nothing a mesh leaves behind for the next
-// one enters a key of a mesh that does not read it. The title's letters
-// move, so every pass meshes anew the first time: two frames, with fields
-// four passes, are as many as a slot keeps.
+// one enters a key.
 TEST_F(RenderProgram, ASecondRenderMakesNoMeshAgain) {
   set_work_pool_workers(1);
   for (bool fields : {false, true}) {
@@ -411,6 +412,34 @@ TEST_F(RenderProgram, ASecondRenderMakesNoMeshAgain) {
     EXPECT_EQ(get_kept_flattening_stats().misses, first_flat.misses);
     EXPECT_GT(get_kept_flattening_stats().hits, first_flat.hits);
   }
+  set_work_pool_workers(0);
+}
+
+// The passes flatten for the frame being rendered: a render larger than
+// the output preference (720 x 486 here) asks for a finer tolerance, about
+// as its pixel shrinks; a smaller one keeps the preference's.
+TEST_F(RenderProgram, ThePassesFlattenForTheSizeBeingRendered) {
+  set_work_pool_workers(1);
+  struct size_case {
+    int width, height;
+    float tolerance;
+  };
+  size_case sizes[] = {{1920, 1080, 0}, {720, 486, 0}, {360, 243, 0}};
+  for (size_case& k : sizes) {
+    SCOPED_TRACE(testing::Message() << k.width << " x " << k.height);
+    const std::string out = out_ + "/" + std::to_string(k.width);
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    range(0, 0, 1);
+    disk_target(kSgi, k.width, k.height, out);
+    render();
+    EXPECT_EQ(last_label(), "Done");
+    k.tolerance = last_letter_pass_tolerance();
+    EXPECT_GT(k.tolerance, 0.0f);
+  }
+  EXPECT_LT(sizes[0].tolerance, sizes[1].tolerance);
+  EXPECT_EQ(sizes[2].tolerance, sizes[1].tolerance);
+  // As the pixel's height.
+  EXPECT_NEAR(sizes[1].tolerance / sizes[0].tolerance, 1080.5f / 486.5f, 1e-3f);
   set_work_pool_workers(0);
 }
 
@@ -522,16 +551,15 @@ TEST_F(RenderProgram, AFrameThatCannotBeWrittenIsLoggedAndReportedAtTheEnd) {
     disk_format format;
     int first, last, step;
     const char* blocked;  // a directory where this frame's file goes
-    int frame;            // the frame the log names
+    int frame;            // the frame the log names, as the Time label counts it
     const char* written;  // a later file that must be there
-    const char* first_file;
   };
   const blocked_case cases[] = {
-      {kSgi, 0, 2, 1, "test.002.rgb", 1, "test.003.rgb", "test.001.rgb"},
-      {kSgi, 0, 4, 2, "test.003.rgb", 2, "test.005.rgb", "test.001.rgb"},
-      {kSgi, 0, 2, 1, "test.003.rgb", 2, "test.002.rgb", "test.001.rgb"},
-      {kSoftimage, 0, 4, 2, "test.003.pic", 2, "test.005.pic", "test.001.pic"},
-      {kSoftimage, 0, 2, 1, "test.003.pic", 2, "test.002.pic", "test.001.pic"},
+      {kSgi, 0, 2, 1, "test.002.rgb", 2, "test.003.rgb"},
+      {kSgi, 0, 4, 2, "test.003.rgb", 3, "test.005.rgb"},
+      {kSgi, 0, 2, 1, "test.003.rgb", 3, "test.002.rgb"},
+      {kSoftimage, 0, 4, 2, "test.003.pic", 3, "test.005.pic"},
+      {kSoftimage, 0, 2, 1, "test.003.pic", 3, "test.002.pic"},
   };
   for (const blocked_case& c : cases) {
     SCOPED_TRACE(c.blocked);
@@ -549,11 +577,12 @@ TEST_F(RenderProgram, AFrameThatCannotBeWrittenIsLoggedAndReportedAtTheEnd) {
     std::ifstream log(dir_ + "/ORVANE_ERROR_LOG");
     std::string line;
     ASSERT_TRUE(std::getline(log, line));
-    const std::regex shape(R"([A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} \S* orvane\[[0-9]+\]: Unable to save frame ([0-9]+) of '(.*)')");
+    const std::regex shape(R"([A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} \S* orvane\[[0-9]+\]: Unable to save frame ([0-9]+) to '(.*)': (.*))");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
     EXPECT_EQ(m[1], std::to_string(c.frame));
-    EXPECT_EQ(m[2], out + "/" + c.first_file);
+    EXPECT_EQ(m[2], out + "/" + c.blocked);
+    EXPECT_EQ(m[3], std::strerror(EISDIR));
     EXPECT_FALSE(std::getline(log, line)) << "a second error: " << line;
     EXPECT_FALSE(slurp(out + "/" + c.written).empty());
   }
