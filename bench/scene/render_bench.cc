@@ -20,6 +20,7 @@
 #include "core/work_pool.h"
 #include "scene/attributes.h"
 #include "scene/render_bag.h"
+#include "scene/scanline_internal.h"
 #include "scene/scanline_renderer.h"
 
 namespace orvane {
@@ -120,6 +121,8 @@ size_t triangle_count(const std::vector<object_geometry>& scene) {
 // Milliseconds a frame of each run, by scene part: ours on one worker and
 // on all, Cairo per triangle and per object.
 double ours_ms[3][2], cairo_ms[3][2];
+// One worker, flat objects by their outlines against triangle by triangle.
+double outline_ms[3][2];
 
 double ms_per_frame(const benchmark::State& state, std::chrono::steady_clock::duration d) {
   return state.iterations() ? std::chrono::duration<double, std::milli>(d).count() / state.iterations() : 0;
@@ -149,6 +152,32 @@ void BM_ScanlineRenderer(benchmark::State& state) {
   set_work_pool_workers(0);
   state.SetLabel(all ? "all workers" : "one worker");
   state.counters["triangles"] = static_cast<double>(triangle_count(scene));
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  r_destroy_object_bag();
+}
+
+void BM_Outlines(benchmark::State& state) {
+  const int part = static_cast<int>(state.range(0)), on = static_cast<int>(state.range(1));
+  set_work_pool_workers(1);
+  set_render_outlines(on != 0);
+  std::vector<object_geometry> scene = make_scene(part);
+  fill_bag(scene);
+  std::vector<unsigned char> background(kWidth * kHeight * 4, 30);
+  std::vector<unsigned char> pixels(background.size());
+  ImageBounds bounds{0, kWidth, 0, kHeight};
+  int count = 0;
+  r_object* objects = r_get_object_bag(&count);
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    std::memcpy(pixels.data(), background.data(), pixels.size());
+    render_triangle_bag_buffer(objects, count, pixels.data(), &bounds, 3, 1);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  outline_ms[part][on] = ms_per_frame(state, std::chrono::steady_clock::now() - t0);
+  set_render_outlines(false);
+  set_work_pool_workers(0);
+  state.SetLabel(on ? "outlines, one worker" : "triangles, one worker");
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   r_destroy_object_bag();
@@ -225,6 +254,10 @@ BENCHMARK(BM_ScanlineRenderer)
     ->ArgsProduct({{kWhole, kLettersOnly, kPanelsOnly}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Outlines)
+    ->ArgsProduct({{kWhole, kLettersOnly, kPanelsOnly}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FieldPasses)
     ->Arg(kWhole)
     ->Arg(kLettersOnly)
@@ -253,6 +286,11 @@ void print_summary() {
     const double obj = cairo_ms[part][1];
     std::printf("%-14s %9.2f %9.2f %11.2f %11.2f  %14.2f %14.2f\n", kParts[part], ours_ms[part][0], ours_ms[part][1],
                 cairo_ms[part][0], obj, obj > 0 ? ours_ms[part][0] / obj : 0, obj > 0 ? ours_ms[part][1] / obj : 0);
+  }
+  std::printf("\nflat objects by their outlines, one worker: ms a frame, triangles, outlines, outlines / triangles, outlines / Cairo obj\n");
+  for (int part = 0; part < 3; part++) {
+    const double t = outline_ms[part][0], o = outline_ms[part][1], obj = cairo_ms[part][1];
+    std::printf("%-14s %9.2f %9.2f %9.2f %9.2f\n", kParts[part], t, o, t > 0 ? o / t : 0, obj > 0 ? o / obj : 0);
   }
   std::printf("\nfields on, one worker: ms a frame as its two field passes, and two passes / one frame\n");
   for (int part = 0; part < 3; part++)

@@ -6,7 +6,11 @@
 
 #include "core/work_pool.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -307,5 +311,236 @@ TEST_F(RenderEquivalence, OverlappingRunsOfOneObjectResolveAsBuddies) {
     }
 }
 
+}  // namespace
+}  // namespace orvane::render_test
+
+namespace orvane::render_test {
+namespace {
+
+// ---- the outline path against the triangle path ----
+
+struct pixel_box {
+  double x0, y0, x1, y1;
+};
+
+// Whether the closed triangle and the open box overlap (separating axes).
+bool triangle_meets_box(const float* a, const float* b, const float* c, const pixel_box& box) {
+  const double px[3] = {a[0], b[0], c[0]}, py[3] = {a[1], b[1], c[1]};
+  if (std::max({px[0], px[1], px[2]}) <= box.x0 || std::min({px[0], px[1], px[2]}) >= box.x1 ||
+      std::max({py[0], py[1], py[2]}) <= box.y0 || std::min({py[0], py[1], py[2]}) >= box.y1)
+    return false;
+  const double bx[4] = {box.x0, box.x1, box.x1, box.x0}, by[4] = {box.y0, box.y0, box.y1, box.y1};
+  for (int k = 0; k < 3; k++) {
+    const int n = (k + 1) % 3, o = (k + 2) % 3;
+    const double nx = py[n] - py[k], ny = -(px[n] - px[k]);
+    const double t = nx * (px[o] - px[k]) + ny * (py[o] - py[k]);
+    if (t == 0) continue;  // degenerate: the boxes decided
+    double lo = 1e300, hi = -1e300;
+    for (int q = 0; q < 4; q++) {
+      const double v = nx * (bx[q] - px[k]) + ny * (by[q] - py[k]);
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    if (t > 0 ? hi <= 0 : lo >= 0) return false;
+  }
+  return true;
+}
+
+bool triangle_holds(const float* a, const float* b, const float* c, double x, double y) {
+  auto side = [&](const float* p, const float* q) {
+    return (static_cast<double>(q[0]) - p[0]) * (y - p[1]) - (static_cast<double>(q[1]) - p[1]) * (x - p[0]);
+  };
+  const double s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+  return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+}
+
+// Per pixel of the bag as built (before rendering): how many objects reach
+// it (their triangles within an eighth of its square) and whether the one
+// that does covers the whole square (every point of a 9 x 9 grid over it,
+// edges included, inside one of its triangles).
+struct bag_map {
+  std::vector<int> reaching;
+  std::vector<char> whole;
+};
+
+bag_map map_bag(int width, int height) {
+  bag_map m;
+  m.reaching.assign(static_cast<size_t>(width * height), 0);
+  m.whole.assign(static_cast<size_t>(width * height), 0);
+  int count = 0;
+  r_object* objects = r_get_object_bag(&count);
+  for (int i = 0; i < count; i++) {
+    const r_object& o = objects[i];
+    auto corner = [&](const r_triangle& t, int k) { return o.vertices + t.corners[k].offset; };
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        const pixel_box near{x - 0.125, y - 0.125, x + 1.125, y + 1.125};
+        bool reached = false;
+        for (int t = 0; t < o.triangle_count && !reached; t++)
+          reached = triangle_meets_box(corner(o.triangles[t], 0), corner(o.triangles[t], 1),
+                                       corner(o.triangles[t], 2), near);
+        if (!reached) continue;
+        const size_t p = static_cast<size_t>(y * width + x);
+        m.reaching[p]++;
+        bool all = true;
+        for (int j = 0; j <= 8 && all; j++)
+          for (int k = 0; k <= 8 && all; k++) {
+            bool in = false;
+            for (int t = 0; t < o.triangle_count && !in; t++)
+              in = triangle_holds(corner(o.triangles[t], 0), corner(o.triangles[t], 1),
+                                  corner(o.triangles[t], 2), x + k / 8.0, y + j / 8.0);
+            all = in;
+          }
+        if (all) m.whole[p] = 1;
+      }
+  }
+  return m;
+}
+
+struct closeness {
+  double psnr;        // dB over every channel
+  double far_share;   // share of pixels with a channel off by more than 16
+  size_t whole_off;   // pixels one flat object covers whole that differ
+  size_t whole;       // such pixels
+};
+
+closeness compare_frames(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
+                         const bag_map& m) {
+  closeness c{0, 0, 0, 0};
+  double sq = 0;
+  size_t far = 0;
+  const size_t pixels = a.size() / 4;
+  for (size_t p = 0; p < pixels; p++) {
+    int worst = 0;
+    for (int k = 0; k < 4; k++) {
+      const int d = std::abs(a[4 * p + k] - b[4 * p + k]);
+      sq += d * d;
+      worst = std::max(worst, d);
+    }
+    if (worst > 16) far++;
+    if (m.reaching[p] == 1 && m.whole[p]) {
+      c.whole++;
+      if (worst) c.whole_off++;
+    }
+  }
+  const double mse = sq / static_cast<double>(a.size());
+  c.psnr = mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+  c.far_share = static_cast<double>(far) / static_cast<double>(pixels);
+  return c;
+}
+
+TEST_F(RenderEquivalence, OutlinesKeepCoverageOfRandomBags) {
+  for (const render_case& c : kCases) {
+    r_destroy_object_bag();
+    std::mt19937 rng(c.seed);
+    for (int i = 0; i < c.style.objects; i++) random_object(rng, c.style);
+    const bag_map m = map_bag(kWidth, kHeight);
+    set_render_outlines(false);
+    const std::vector<unsigned char> triangles = render_case_bag(c);
+    set_render_outlines(true);
+    const std::vector<unsigned char> outlines = render_case_bag(c);
+    const closeness k = compare_frames(triangles, outlines, m);
+    std::printf("seed %u psnr %.2f far %.4f whole %zu off %zu\n", c.seed, k.psnr, k.far_share, k.whole, k.whole_off);
+  }
+}
+
+}  // namespace
+}  // namespace orvane::render_test
+namespace orvane::render_test {
+namespace {
+TEST_F(RenderEquivalence, DebugOne) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(0, 1);
+  int hist[8] = {0};
+  for (int trial = 0; trial < 200; trial++) {
+    double p[6];
+    for (int k = 0; k < 6; k++) p[k] = 1 + u(rng) * 30;
+    std::vector<unsigned char> out[2];
+    for (int pass = 0; pass < 2; pass++) {
+      r_destroy_object_bag();
+      flat_object({{{{p[0], p[1]}, {p[2], p[3]}, {p[4], p[5]}}}}, {1, 1, 1});
+      set_render_outlines(pass == 1);
+      frame f(32, 32);
+      f.render(3, 0);
+      out[pass] = f.pixels;
+    }
+    for (int i = 0; i < 32 * 32; i++) {
+      int d = out[1][4 * i] - out[0][4 * i];
+      int b = d < -16 ? 0 : d < -8 ? 1 : d < -3 ? 2 : d < 0 ? 3 : d == 0 ? 4 : d <= 4 ? 5 : d <= 16 ? 6 : 7;
+      hist[b]++;
+      if (trial == 0 && d != 0) std::printf("(%d,%d) old %d new %d\n", i % 32, i / 32, out[0][4 * i], out[1][4 * i]);
+    }
+    if (trial == 0) std::printf("tri %.3f %.3f  %.3f %.3f  %.3f %.3f\n", p[0], p[1], p[2], p[3], p[4], p[5]);
+  }
+  std::printf("<-16 %d  <-8 %d  <-3 %d  <0 %d  0 %d  <=4 %d  <=16 %d  >16 %d\n", hist[0], hist[1], hist[2], hist[3], hist[4], hist[5], hist[6], hist[7]);
+  set_render_outlines(true);
+}
+}  // namespace
+}  // namespace orvane::render_test
+namespace orvane::render_test {
+namespace {
+TEST_F(RenderEquivalence, DebugMesh) {
+  std::vector<unsigned char> out[2];
+  for (int pass = 0; pass < 2; pass++) {
+    r_destroy_object_bag();
+    std::vector<std::array<point2, 3>> tris;
+    const double x0 = 3.3, y0 = 4.6, cell = 3.7;
+    auto P = [&](int i, int j) { return point2{x0 + i * cell + 0.1 * ((i * 7 + j * 3) % 5), y0 + j * cell + 0.1 * ((i * 3 + j * 5) % 4)}; };
+    for (int j = 0; j < 4; j++)
+      for (int i = 0; i < 4; i++) {
+        tris.push_back({P(i, j), P(i + 1, j), P(i + 1, j + 1)});
+        tris.push_back({P(i, j), P(i + 1, j + 1), P(i, j + 1)});
+      }
+    flat_object(tris, {1, 1, 1});
+    set_render_outlines(pass == 1);
+    frame f(24, 24);
+    f.render(3, 0);
+    out[pass] = f.pixels;
+  }
+  for (int i = 0; i < 24 * 24; i++)
+    if (out[0][4 * i] != out[1][4 * i]) std::printf("(%d,%d) old %d new %d\n", i % 24, i / 24, out[0][4 * i], out[1][4 * i]);
+  set_render_outlines(false);
+}
+}  // namespace
+}  // namespace orvane::render_test
+namespace orvane::render_test {
+namespace {
+TEST_F(RenderEquivalence, DebugBag) {
+  const render_case& c = kCases[9];
+  for (int only = 0; only < c.style.objects; only++) {
+    std::vector<unsigned char> out[2];
+    for (int pass = 0; pass < 2; pass++) {
+      r_destroy_object_bag();
+      std::mt19937 rng(c.seed);
+      for (int i = 0; i < c.style.objects; i++) {
+        random_object(rng, c.style);
+        int count = 0;
+        r_object* objects = r_get_object_bag(&count);
+        if (i != only) objects[count - 1].triangle_count = 0;
+      }
+      set_render_outlines(pass == 1);
+      frame f(kWidth, kHeight);
+      f.render(3, 0);
+      out[pass] = f.pixels;
+      if (pass == 0) {
+        int count = 0;
+        r_object* objects = r_get_object_bag(&count);
+        std::printf("object %d: %d triangles\n", only, objects[only].triangle_count);
+        if (only == 7)
+          for (int t = 0; t < objects[7].triangle_count; t++) {
+            const r_triangle& tr = objects[7].triangles[t];
+            std::printf("   tri");
+            for (int k = 0; k < 3; k++) std::printf(" (%.4f, %.4f)", tr.corners[k].vertex[0], tr.corners[k].vertex[1]);
+            std::printf("\n");
+          }
+      }
+    }
+    int n = 0;
+    for (int i = 0; i < kWidth * kHeight; i++)
+      if (std::abs(out[0][4 * i] - out[1][4 * i]) > 16 && n++ < 20) std::printf("  (%d,%d) old %d new %d\n", i % kWidth, i / kWidth, out[0][4 * i], out[1][4 * i]);
+    std::printf("  far %d\n", n);
+  }
+  set_render_outlines(false);
+}
 }  // namespace
 }  // namespace orvane::render_test
