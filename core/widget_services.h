@@ -39,7 +39,7 @@ struct widget_services {
   // Copies the typed text into buffer (of buffer_size bytes) on acceptance.
   int (*ask_string)(const char* prompt, char* buffer, int buffer_size);
   // Returns the informing window's demon (destroyed by the caller with
-  // message 1), or null.
+  // kMsgDestroy), or null.
   void* (*inform)(const char* text, int font, int x, int y);
   // The modal message; batch mode's answer (and the stand-in's) is 0.
   int (*message)(const char* text);

@@ -163,24 +163,21 @@ struct prepared {
 
 // The pixel size in the letter's own units, clamped.
 float pixel_size(camera* cam, const matrix inverse) {
-  const camera_view saved = cam->view;
-  const bool resize = !inq_make_bitmaps();
-  if (resize) {
+  // The output's view is worked out on a copy: the camera is the program's,
+  // read by other frames' passes.
+  camera at_output = *cam;
+  if (!inq_make_bitmaps()) {
     int w = 0, h = 0;
     upref_get_output_res(&w, &h);
-    cam->view.box[2] = static_cast<int16_t>(w);
-    cam->view.box[3] = static_cast<int16_t>(h);
-    set_camera_transforms(cam);
+    at_output.view.box[2] = static_cast<int16_t>(w);
+    at_output.view.box[3] = static_cast<int16_t>(h);
+    set_camera_transforms(&at_output);
   }
   vector p[2] = {{0, 0, 0}, {0, 1, 0}};
   for (vector& q : p) {
-    matrix_multiply_vector(cam->screen_to_view, &q, &q);
-    matrix_multiply_vector(cam->view_to_world, &q, &q);
+    matrix_multiply_vector(at_output.screen_to_view, &q, &q);
+    matrix_multiply_vector(at_output.view_to_world, &q, &q);
     matrix_multiply_vector(inverse, &q, &q);
-  }
-  if (resize) {
-    cam->view = saved;
-    set_camera_transforms(cam);
   }
   vector d;
   vector_subtract(&p[1], &p[0], &d);
@@ -549,7 +546,7 @@ void letter_style_keyframe_dropshadow_render(letter* l, void*, camera* cam) {
   free_outline_caches(l);
 }
 
-// ---- message 21 ----
+// ---- kMsgRender ----
 
 namespace {
 

@@ -68,6 +68,7 @@ void close_note(void* note) {
 // few milliseconds.
 int poll_cancel(bool always) {
   if (block_user_cancel) return 0;
+  // The program thread's: only it reads the event queue.
   static std::chrono::steady_clock::time_point last{};
   const auto now = std::chrono::steady_clock::now();
   if (!always && now - last < std::chrono::milliseconds(20)) return 0;
@@ -80,6 +81,7 @@ int poll_cancel(bool always) {
 }
 
 
+// The program thread's, set between renders.
 void (*frame_hook)(int) = nullptr;
 render_stage_times* stage_times = nullptr;
 render_stage_times* stage_runs = nullptr;
@@ -87,6 +89,7 @@ const work_pool_record* stage_pool = nullptr;
 
 using stage_timer = render_stage_timer;
 
+// The program thread's: the window's draw method runs on it.
 ImageObject* render_blit_image = nullptr;
 std::vector<uint8_t> render_blit_row;
 camera* blit_camera = nullptr;
@@ -161,6 +164,7 @@ struct render_run {
   int frame = 0;
 };
 
+// The program thread's: renders start and end there.
 render_run* current_run = nullptr;
 
 void set_time_label(render_run& r, const char* text) {

@@ -4,6 +4,7 @@
 #include "render_output/soft_shadow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -36,11 +37,14 @@ const char* const kSlotNames[kSoftShadowSlotCount] = {
     "Drop shadow temp image", "Drop shadow object image", "Save alpha image",
     "pre target image",       "bitmap temp",              "Save alpha bitmap image"};
 
-ImageObject* slots[kSoftShadowSlotCount] = {};
-int images_created = 0;
-// Kept between the two field passes of one frame.
-ImageObject* first_field_source = nullptr;
-ImageObject* first_field_result = nullptr;
+// Added to by any thread that renders (tests read it).
+std::atomic<int> images_created{0};
+
+// The program thread's state, for renders that bind none.
+soft_shadow_state program_state;
+constinit thread_local soft_shadow_state* bound_state = nullptr;
+
+soft_shadow_state& state() { return bound_state ? *bound_state : program_state; }
 
 bool valid_size(const ImageBounds* size) { return size && size->width > 0 && size->height > 0; }
 
@@ -49,7 +53,7 @@ bool valid_size(const ImageBounds* size) { return size && size->width > 0 && siz
 bool row_in_mask(int y, int mask) { return ((mask >> ((y + 1) % 2)) & 1) != 0; }
 
 ImageObject* reuse_cached_image(int slot, const ImageBounds* size) {
-  ImageObject*& image = slots[slot];
+  ImageObject*& image = state().slots[slot];
   if (image && image->bounds.width == size->width && image->bounds.height == size->height) return image;
   if (image) destroyImageObject(image);
   image = createStoredImageObject(kSlotNames[slot], size);
@@ -58,8 +62,9 @@ ImageObject* reuse_cached_image(int slot, const ImageBounds* size) {
 }
 
 void destroy_slot(int slot) {
-  if (slots[slot]) destroyImageObject(slots[slot]);
-  slots[slot] = nullptr;
+  ImageObject*& image = state().slots[slot];
+  if (image) destroyImageObject(image);
+  image = nullptr;
 }
 
 // Rows of an image through its channel 1, whole rows of the size's width.
@@ -489,6 +494,8 @@ void render_with_soft_shadows(ImageObject* source, ImageObject* target, ImageBou
   ImageObject* O = reuse_cached_image(kSoftShadowObject, size);
   ImageObject* S = reuse_cached_image(kSoftShadowSaveAlpha, size);
   ImageObject* P = reuse_cached_image(kSoftShadowPreTarget, size);
+  ImageObject*& first_field_source = state().first_field_source;
+  ImageObject*& first_field_result = state().first_field_result;
   if (field == 1) first_field_source = source;
   const int r = titler_get_soft_shadow_size();
   const bool second_field = field == 2;
@@ -913,15 +920,25 @@ void resize_render_preproc_bitmap_2d(const extent* rect, int width, int height) 
 }
 
 ImageObject* soft_shadow_working_image(int slot) {
-  return slot >= 0 && slot < kSoftShadowSlotCount ? slots[slot] : nullptr;
+  return slot >= 0 && slot < kSoftShadowSlotCount ? state().slots[slot] : nullptr;
 }
 int soft_shadow_images_created() { return images_created; }
-ImageObject* soft_shadow_first_field_source() { return first_field_source; }
-ImageObject* soft_shadow_first_field_result() { return first_field_result; }
+ImageObject* soft_shadow_first_field_source() { return state().first_field_source; }
+ImageObject* soft_shadow_first_field_result() { return state().first_field_result; }
 void soft_shadow_forget() {
   destroy_static_images();
   images_created = 0;
-  first_field_source = first_field_result = nullptr;
+  state().first_field_source = state().first_field_result = nullptr;
 }
+
+soft_shadow_state::~soft_shadow_state() {
+  for (ImageObject*& image : slots) {
+    if (image) destroyImageObject(image);
+    image = nullptr;
+  }
+}
+
+soft_shadow_scope::soft_shadow_scope(soft_shadow_state* state) : saved_(bound_state) { bound_state = state; }
+soft_shadow_scope::~soft_shadow_scope() { bound_state = static_cast<soft_shadow_state*>(saved_); }
 
 }  // namespace orvane::rendering

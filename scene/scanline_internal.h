@@ -177,12 +177,16 @@ struct outline_edge {
   bool left;  // inside to the right of the walk: a left edge
 };
 
-// What building the outlines of a frame keeps between objects (and frames).
+// The outlines of a frame, in its scanline context (kept for the next
+// frame's storage).
 struct outline_builder {
   std::vector<unsigned char> slots;
   std::vector<uint32_t> order;
   std::vector<outline_edge> edges;
   int skipped = 0;  // triangles with corners missing or beyond +-32000
+  // The edges by first line, and where each line's begin.
+  std::vector<outline_edge> by_line;
+  std::vector<int> lines;
 };
 // Appends the edges of object `index`'s outline: those of its triangles, each
 // taken in one turning sense, whose senses do not cancel.

@@ -49,7 +49,7 @@ class SoftShadowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     r_destroy_object_bag();
-    EXIT = 0;
+    current_scanline_context().stop = 0;
     set_render_escape_function(nullptr);
     soft_shadow_forget();
     render_preproc_forget();

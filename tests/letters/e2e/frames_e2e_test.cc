@@ -1,5 +1,5 @@
 // End to end: a typed word rendered into finished frames the way the render
-// pipeline drives it (style channels, texture extents, message 21, mapping
+// pipeline drives it (style channels, texture extents, kMsgRender, mapping
 // onto the output, the scanline renderer over a background, end of pass),
 // written through a disk machine as SGI, TIFF and Targa frames.
 //

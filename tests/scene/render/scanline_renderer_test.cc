@@ -396,13 +396,13 @@ TEST_F(Renderer, EscapeStopsAfterTheLineItAnswers) {
   EXPECT_EQ(f.render(), kRenderStopped);
   EXPECT_EQ(lines_seen, 11);
   for (int y = 0; y < 20; y++) EXPECT_EQ(f.red(1, y), y <= 10 ? 255 : 0) << y;
-  // EXIT stops before the first line.
+  // The context's stop flag stops before the first line.
   set_render_escape_function(nullptr);
   frame g(3, 4, {0, 0, 0}, 0);
-  EXIT = 1;
+  current_scanline_context().stop = 1;
   EXPECT_EQ(g.render(), kRenderStopped);
   EXPECT_EQ(g.red(1, 0), 0);
-  EXIT = 0;
+  current_scanline_context().stop = 0;
   set_work_pool_workers(0);
 }
 
