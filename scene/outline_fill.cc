@@ -19,7 +19,7 @@
 namespace orvane {
 
 namespace {
-bool outlines_on = false;
+bool outlines_on = true;
 }  // namespace
 
 void set_render_outlines(bool on) { outlines_on = on; }
@@ -132,7 +132,7 @@ void append_outline(const r_object* o, int index, outline_builder& b) {
     // degenerate triangle's edges stay: they pass through subpixels, which
     // its span would cover, and their windings cancel.)
     if (s.winding == 0) continue;
-    outline_edge e;
+    contour_edge e;
     e.x0 = s.key.x0;
     e.y0 = s.key.y0;
     e.x1 = s.key.x1;
@@ -158,7 +158,7 @@ void append_outline(const r_object* o, int index, outline_builder& b) {
 
 namespace {
 
-inline double x_at(const outline_edge& e, double y) {
+inline double x_at(const contour_edge& e, double y) {
   if (y <= e.y0) return e.x0;
   if (y >= e.y1) return e.x1;
   return e.x0 + (y - e.y0) * e.slope;
@@ -176,8 +176,8 @@ inline void cross(outline_scratch& w, int r, double x, int dir) {
 }
 
 // Of the subpixels of row r the edge passes through ([xa, xb] on the row),
-// those whose centre lies outside it (between `from` and `to`): where
-// edges meet in a column they are covered, as a triangle's are.
+// those whose centre lies outside it (between `from` and `to`): where the
+// walkers leave no entry to go by, they are covered, as a triangle's are.
 inline void ring(outline_scratch& w, int r, double xa, double xb, double from, double to) {
   const double limit = 8.0 * w.width;
   double fa = fast_floor(8 * xa), fb = -fast_floor(-8 * xb) - 1;
@@ -212,19 +212,21 @@ inline void mark_corner(outline_scratch& w, double x) {
 
 constinit thread_local outline_scratch* Outline_Capture = nullptr;
 
-void outline_edge_line(outline_scratch& w, const outline_edge& e, int line) {
+void outline_edge_line(outline_scratch& w, const contour_edge& e, int line) {
   const double top = line;
   w.current++;
+  w.edge = &e;
   if (e.y0 >= top && e.y0 < top + 1) mark_corner(w, e.x0);
   if (e.y1 >= top && e.y1 < top + 1) mark_corner(w, e.x1);
   if (e.y1 == e.y0) {
     const double f = (e.y0 - top) * 8;
     if (f < 0 || f >= 8) return;
     const int r = static_cast<int>(f);
-    // Of a horizontal edge's row, the part outside: the row above a top
-    // edge's (inside below, its winding negative), below a bottom edge's.
+    // Of a level edge's row, the part outside: the row above a top edge's
+    // (inside below, its winding negative), below a bottom edge's.
     const double yc = top + r * 0.125 + 0.0625;
-    if (e.winding < 0 ? yc < e.y0 : yc > e.y0) ring(w, r, e.x0 < e.x1 ? e.x0 : e.x1, e.x0 < e.x1 ? e.x1 : e.x0, -1e300, 1e300);
+    if (e.winding < 0 ? yc < e.y0 : yc > e.y0)
+      ring(w, r, e.x0 < e.x1 ? e.x0 : e.x1, e.x0 < e.x1 ? e.x1 : e.x0, -1e300, 1e300);
     return;
   }
   int r0 = e.y0 > top ? static_cast<int>((e.y0 - top) * 8) : 0;
@@ -254,12 +256,22 @@ void outline_capture(int column, const coverage_entry* entry) {
   outline_cell& c = w.cell(column);
   const uint64_t m = static_cast<uint64_t>(entry->mask[1]) << 32 | entry->mask[0];
   if (c.edges && c.last_edge == w.current) {
-    c.first_mask &= m;  // as a span's own entries narrow its fragment
-  } else {
-    if (!c.edges) c.first_mask = m;
-    c.edges++;
-    c.last_edge = w.current;
+    // As a span's own entries narrow its fragment.
+    if (c.edges == 1)
+      c.first_mask &= m;
+    else if (c.edges == 2)
+      c.second_mask &= m;
+    return;
   }
+  if (c.edges == 0) {
+    c.first_mask = m;
+    c.first_edge = w.edge;
+  } else if (c.edges == 1) {
+    c.second_mask = m;
+    c.second_edge = w.edge;
+  }
+  if (c.edges < 0xffff) c.edges++;
+  c.last_edge = w.current;
 }
 
 namespace {
@@ -296,6 +308,30 @@ inline coverage_entry entry_of(uint64_t m) {
   e.cx = n ? static_cast<float>(sx / n) : 0.0f;
   e.cy = n ? static_cast<float>(sy / n) : 0.0f;
   return e;
+}
+
+// An edge as it is walked round its object, inside on its right.
+struct walked {
+  double ax, ay, bx, by;
+  explicit walked(const contour_edge& e) {
+    const bool up = e.winding > 0;
+    ax = up ? e.x1 : e.x0;
+    ay = up ? e.y1 : e.y0;
+    bx = up ? e.x0 : e.x1;
+    by = up ? e.y0 : e.y1;
+  }
+  // Positive where a point lies on the inside (right, y pointing down).
+  double side(double x, double y) const { return (bx - ax) * (y - ay) - (by - ay) * (x - ax); }
+};
+
+// Whether two edges in a column bound what lies between them (a convex
+// corner, a thin part): their entries meet; else (a reflex corner, a gap)
+// they join.
+bool meet(const contour_edge& p, const contour_edge& q) {
+  const walked a(p), b(q);
+  if (a.bx == b.ax && a.by == b.ay) return a.side(b.bx, b.by) >= 0;  // a, then b
+  if (b.bx == a.ax && b.by == a.ay) return b.side(a.bx, a.by) >= 0;  // b, then a
+  return a.side(0.5 * (b.ax + b.bx), 0.5 * (b.ay + b.by)) >= 0;
 }
 
 // The object's full columns [a, b] as one span interior.
@@ -354,10 +390,9 @@ void emit_outline_cells(span* s, outline_scratch& w) {
     between(previous + 1, col - 1);
     outline_cell& c = w.cells[static_cast<size_t>(col)];
     uint64_t m = 0;
-    uint64_t inside = 0;  // rows inside on both sides of the column
+    unsigned crossed_full = 0, level_inside = 0;  // rows, see below
     for (int r = 0; r < 8; r++) {
       int v = winding[r];
-      const bool before = v != 0;
       if (c.rows >> r & 1) {
         unsigned bits = 0;
         for (int k = 0; k < 8; k++) {
@@ -366,20 +401,46 @@ void emit_outline_cells(span* s, outline_scratch& w) {
         }
         winding[r] = v;
         m |= static_cast<uint64_t>(bits) << (8 * r);
+        if (bits == 0xff) crossed_full |= 1u << r;
       } else if (v) {
         m |= uint64_t{0xff} << (8 * r);
+        level_inside |= 1u << r;
       }
-      if (before && v) inside |= uint64_t{0xff} << (8 * r);
     }
-    // A column one edge passes through (no corner in it) is that edge's
-    // entry, as the triangle path's seams inside leave it, but for rows
-    // inside on both sides (the edge lies within another triangle of the
-    // object there); elsewhere the subpixel centres inside and the subpixels
-    // the edges pass through.
-    if (c.edges == 1 && !c.corner)
-      m = c.first_mask | inside;
-    else
+    if ((c.edges == 1 && !c.corner) || c.edges == 2) {
+      // A column one edge passes through (no corner in it) is that edge's
+      // entry, as the triangle path's seams inside leave it. Two edges (a
+      // corner, or the two sides of a thin part) meet as a triangle's
+      // entries do at a convex corner or a strip, or join as neighbouring
+      // triangles' do at a reflex corner or a gap.
+      uint64_t e = c.first_mask;
+      if (c.edges == 2)
+        e = meet(*c.first_edge, *c.second_edge) ? e & c.second_mask : e | c.second_mask;
+      // Rows whose centres are all inside are whole (the edges lie within
+      // other triangles of the object there), but for a row inside by its
+      // centres whose entry row is empty next to a covered one: that is the
+      // entry's own rounding of a level edge, and stays empty.
+      unsigned empty = 0, covered = 0;
+      bool level = true;  // every row of the entry empty or whole
+      for (int r = 0; r < 8; r++) {
+        const unsigned row = (e >> (8 * r)) & 0xffu;
+        if (row)
+          covered |= 1u << r;
+        else
+          empty |= 1u << r;
+        level = level && (row == 0 || row == 0xff);
+      }
+      const unsigned next_to_covered = ((covered << 1) | (covered >> 1)) & 0xffu;
+      const unsigned rounded = level ? empty & next_to_covered : 0;
+      const unsigned whole = crossed_full | (level_inside & ~rounded);
+      for (int r = 0; r < 8; r++)
+        if (whole >> r & 1) e |= uint64_t{0xff} << (8 * r);
+      m = e;
+    } else {
+      // Elsewhere the subpixel centres inside and the subpixels the edges
+      // pass through.
       m |= c.touched;
+    }
     put_mask(col, m);
     if (c.rows) std::memset(c.delta, 0, sizeof c.delta);
     c = outline_cell{};

@@ -167,7 +167,7 @@ bool outline_eligible(const r_object* o);
 // object's index in the frame, and the ends in the order the triangle path
 // would walk it (of two in one eighth row step, the left one first) with the
 // line it starts on and the side it is walked as.
-struct outline_edge {
+struct contour_edge {
   double x0, y0, x1, y1;
   double slope;  // dx / dy (0 when horizontal)
   int32_t winding;
@@ -182,10 +182,10 @@ struct outline_edge {
 struct outline_builder {
   std::vector<unsigned char> slots;
   std::vector<uint32_t> order;
-  std::vector<outline_edge> edges;
+  std::vector<contour_edge> edges;
   int skipped = 0;  // triangles with corners missing or beyond +-32000
   // The edges by first line, and where each line's begin.
-  std::vector<outline_edge> by_line;
+  std::vector<contour_edge> by_line;
   std::vector<int> lines;
 };
 // Appends the edges of object `index`'s outline: those of its triangles, each
@@ -195,7 +195,10 @@ void append_outline(const r_object* o, int index, outline_builder& b);
 // One column's coverage of an object on the line being emitted.
 struct outline_cell {
   uint64_t touched;     // subpixels edges pass through, centres outside
-  uint64_t first_mask;  // the entry of the first edge the walkers gave here
+  uint64_t first_mask;  // the entries of the first two edges the walkers gave here
+  uint64_t second_mask;
+  const contour_edge* first_edge;  // their edges
+  const contour_edge* second_edge;
   int16_t delta[8][8];  // winding changes at subpixel centres, by row, column
   uint32_t last_edge;   // the edge whose entry came last
   uint16_t edges;       // how many edges gave entries here
@@ -209,6 +212,7 @@ struct outline_scratch {
   std::vector<int> used;
   // A number for the edge being stepped.
   uint32_t current = 0;
+  const contour_edge* edge = nullptr;
   void resize(int w) {
     width = w;
     if (cells.size() < static_cast<size_t>(w)) cells.resize(static_cast<size_t>(w), outline_cell{});
@@ -228,7 +232,7 @@ extern constinit thread_local outline_scratch* Outline_Capture;
 void outline_capture(int column, const coverage_entry* entry);
 // The edge's share of `line` before its walker steps it: the winding
 // changes at its rows' centres and its ends.
-void outline_edge_line(outline_scratch& w, const outline_edge& e, int line);
+void outline_edge_line(outline_scratch& w, const contour_edge& e, int line);
 // The object's coverage of the line from what its edges left in the columns,
 // put into the pixel stage as span s's: full columns as interiors, others as
 // fragments. Leaves the columns empty.

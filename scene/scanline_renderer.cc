@@ -1034,7 +1034,7 @@ struct frame_plan {
   // The outlines of the flat objects, ordered by first line (then object):
   // those of line y are [outline_lines[y], outline_lines[y + 1]); edges
   // above line 0 count from line 0.
-  const outline_edge* outline_edges = nullptr;
+  const contour_edge* outline_edges = nullptr;
   const int* outline_lines = nullptr;
 };
 
@@ -1093,7 +1093,7 @@ constinit thread_local uint64_t bands_begun = 0;
 // object's span, made with its first edge. Kept between frames for their
 // storage.
 struct active_outline {
-  const outline_edge* e;
+  const contour_edge* e;
   edge* walker;
 };
 struct outline_band {
@@ -1103,7 +1103,7 @@ struct outline_band {
 };
 thread_local outline_band band_outlines;
 
-inline bool outline_order(const outline_edge* a, const outline_edge* b) {
+inline bool outline_order(const contour_edge* a, const contour_edge* b) {
   return a->object < b->object || (a->object == b->object && a < b);
 }
 
@@ -1134,7 +1134,7 @@ span* outline_span(r_object* o) {
 
 // The edge's walker, set up on its first line as a triangle's would be;
 // null when memory ran out.
-edge* outline_walker(const frame_plan& plan, const outline_edge& e) {
+edge* outline_walker(const frame_plan& plan, const contour_edge& e) {
   span*& s = band_outlines.spans[static_cast<size_t>(e.object)];
   if (!s) s = outline_span(const_cast<r_object*>(&plan.objects[e.object]));
   edge* w = s ? make_edge(e.left ? kEdgeLeft : kEdgeRight, const_cast<float*>(e.from),
@@ -1153,7 +1153,7 @@ void start_outlines(const frame_plan& plan, int y0) {
   b.scratch.resize(plan.width);
   if (!plan.outline_lines) return;
   for (int i = 0; i < plan.outline_lines[y0]; i++) {
-    const outline_edge& e = plan.outline_edges[i];
+    const contour_edge& e = plan.outline_edges[i];
     if (e.y1 < y0 - 1) continue;
     edge* w = outline_walker(plan, e);
     for (int line = e.first_line; w && line < y0; line++) w = skip_edge_line(w);
@@ -1174,7 +1174,7 @@ void advance_outlines(const frame_plan& plan, int line) {
   // A line's edges come ordered by object, then by place.
   size_t i = 0;
   for (int k = from; k < to; k++) {
-    const outline_edge* e = plan.outline_edges + k;
+    const contour_edge* e = plan.outline_edges + k;
     while (i < b.active.size() && outline_order(b.active[i].e, e)) b.merged.push_back(b.active[i++]);
     if (edge* w = outline_walker(plan, *e)) b.merged.push_back({e, w});
   }
@@ -1465,18 +1465,18 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
   int (*const escape_function)(void) = context.escape;
   void (*const hook)(int) = band_hook.load();
   std::vector<int>& outline_lines = outline.lines;
-  std::vector<outline_edge>& by_line = outline.by_line;
+  std::vector<contour_edge>& by_line = outline.by_line;
   if (!outline.edges.empty()) {
     // By first line, stably: within a line by object, then as appended.
     outline_lines.assign(static_cast<size_t>(height) + 2, 0);
-    auto line_of = [height](const outline_edge& e) {
+    auto line_of = [height](const contour_edge& e) {
       return e.first_line < 0 ? 0 : e.first_line > height ? height : e.first_line;
     };
-    for (const outline_edge& e : outline.edges) outline_lines[static_cast<size_t>(line_of(e)) + 1]++;
+    for (const contour_edge& e : outline.edges) outline_lines[static_cast<size_t>(line_of(e)) + 1]++;
     for (int y = 0; y <= height; y++) outline_lines[static_cast<size_t>(y) + 1] += outline_lines[static_cast<size_t>(y)];
     by_line.resize(outline.edges.size());
     std::vector<int> place(outline_lines.begin(), outline_lines.end() - 1);
-    for (const outline_edge& e : outline.edges) by_line[static_cast<size_t>(place[static_cast<size_t>(line_of(e))]++)] = e;
+    for (const contour_edge& e : outline.edges) by_line[static_cast<size_t>(place[static_cast<size_t>(line_of(e))]++)] = e;
     plan.outline_edges = by_line.data();
     plan.outline_lines = outline_lines.data();
   }

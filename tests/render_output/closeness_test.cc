@@ -97,6 +97,20 @@ void expect_close(const std::string& run, const std::vector<closeness::rgba_fram
   ASSERT_EQ(kept.size(), made.size()) << kept_path << " holds another number of frames";
   for (size_t i = 0; i < made.size(); ++i) {
     const closeness::figures f = closeness::compare(kept[i], made[i]);
+    if (std::getenv("RASTER64_DUMP")) {
+      closeness::rgba_frame d = made[i];
+      int far = 0;
+      for (size_t p = 0; p < d.pixels.size() / 4; p++) {
+        int worst = 0;
+        for (int c = 0; c < 4; c++) worst = std::max(worst, std::abs(kept[i].pixels[4 * p + c] - made[i].pixels[4 * p + c]));
+        if (worst > 16 && far++ < 40) std::printf("far at (%zu, %zu) by %d kept %d %d %d %d made %d %d %d %d\n", p % d.width, p / d.width, worst, kept[i].pixels[4*p], kept[i].pixels[4*p+1], kept[i].pixels[4*p+2], kept[i].pixels[4*p+3], made[i].pixels[4*p], made[i].pixels[4*p+1], made[i].pixels[4*p+2], made[i].pixels[4*p+3]);
+        const uint8_t v = static_cast<uint8_t>(std::min(255, worst * 4));
+        d.pixels[4 * p] = v; d.pixels[4 * p + 1] = worst > 16 ? 255 : v / 2; d.pixels[4 * p + 2] = v / 4; d.pixels[4 * p + 3] = 255;
+      }
+      closeness::write_png("/tmp/raster64_" + run + std::to_string(i) + "_diff.png", d);
+      closeness::write_png("/tmp/raster64_" + run + std::to_string(i) + "_made.png", made[i]);
+      closeness::write_png("/tmp/raster64_" + run + std::to_string(i) + "_kept.png", kept[i]);
+    }
     std::printf("closeness %s frame %zu: %s\n", run.c_str(), i, closeness::describe(f).c_str());
     EXPECT_TRUE(closeness::within_bound(f)) << run << " frame " << i;
   }

@@ -420,7 +420,7 @@ closeness compare_frames(const std::vector<unsigned char>& a, const std::vector<
     if (worst > 16) far++;
     if (m.reaching[p] == 1 && m.whole[p]) {
       c.whole++;
-      if (worst) c.whole_off++;
+      if (worst && c.whole_off++ < 4) std::printf("whole off at (%zu, %zu) by %d: %d %d %d %d vs %d %d %d %d\n", p % kWidth, p / kWidth, worst, a[4*p], a[4*p+1], a[4*p+2], a[4*p+3], b[4*p], b[4*p+1], b[4*p+2], b[4*p+3]);
     }
   }
   const double mse = sq / static_cast<double>(a.size());
@@ -484,13 +484,14 @@ TEST_F(RenderEquivalence, DebugMesh) {
   for (int pass = 0; pass < 2; pass++) {
     r_destroy_object_bag();
     std::vector<std::array<point2, 3>> tris;
-    const double x0 = 3.3, y0 = 4.6, cell = 3.7;
-    auto P = [&](int i, int j) { return point2{x0 + i * cell + 0.1 * ((i * 7 + j * 3) % 5), y0 + j * cell + 0.1 * ((i * 3 + j * 5) % 4)}; };
-    for (int j = 0; j < 4; j++)
-      for (int i = 0; i < 4; i++) {
-        tris.push_back({P(i, j), P(i + 1, j), P(i + 1, j + 1)});
-        tris.push_back({P(i, j), P(i + 1, j + 1), P(i, j + 1)});
-      }
+    const double cx = 12.37, cy = 12.21;
+    for (int i = 0; i < 40; i++) {
+      double a0 = i * 6.2831853 / 40, a1 = (i + 1) * 6.2831853 / 40;
+      point2 p0{cx + 9 * std::cos(a0), cy + 9 * std::sin(a0)}, p1{cx + 11.5 * std::cos(a0), cy + 11.5 * std::sin(a0)};
+      point2 p2{cx + 11.5 * std::cos(a1), cy + 11.5 * std::sin(a1)}, p3{cx + 9 * std::cos(a1), cy + 9 * std::sin(a1)};
+      tris.push_back({p0, p1, p2});
+      tris.push_back({p0, p2, p3});
+    }
     flat_object(tris, {1, 1, 1});
     set_render_outlines(pass == 1);
     frame f(24, 24);
