@@ -19,10 +19,11 @@
 namespace orvane {
 
 namespace {
-bool outlines_on = true;
+bool outlines_on = false;
 }  // namespace
 
 void set_render_outlines(bool on) { outlines_on = on; }
+bool render_outlines_setting() { return outlines_on; }
 bool render_outlines() { return outlines_on && render_fast_paths(); }
 
 bool outline_eligible(const r_object* o) {
@@ -220,7 +221,8 @@ void outline_edge_line(outline_scratch& w, const contour_edge& e, int line) {
   if (e.y1 >= top && e.y1 < top + 1) mark_corner(w, e.x1);
   if (e.y1 == e.y0) {
     const double f = (e.y0 - top) * 8;
-    if (f < 0 || f >= 8) return;
+    // On a row boundary it passes through no subpixel.
+    if (f < 0 || f >= 8 || f == fast_floor(f)) return;
     const int r = static_cast<int>(f);
     // Of a level edge's row, the part outside: the row above a top edge's
     // (inside below, its winding negative), below a bottom edge's.
@@ -327,11 +329,14 @@ struct walked {
 // Whether two edges in a column bound what lies between them (a convex
 // corner, a thin part): their entries meet; else (a reflex corner, a gap)
 // they join.
-bool meet(const contour_edge& p, const contour_edge& q) {
+// Edges that do not share an end (a thin part, a gap, or two triangles'
+// edges crossing where they overlap) go by the subpixel centres inside: the
+// choice nearer them.
+bool meet(const contour_edge& p, const contour_edge& q, uint64_t both, uint64_t either, uint64_t centres) {
   const walked a(p), b(q);
   if (a.bx == b.ax && a.by == b.ay) return a.side(b.bx, b.by) >= 0;  // a, then b
   if (b.bx == a.ax && b.by == a.ay) return b.side(a.bx, a.by) >= 0;  // b, then a
-  return a.side(0.5 * (b.ax + b.bx), 0.5 * (b.ay + b.by)) >= 0;
+  return bit_count64(both ^ centres) <= bit_count64(either ^ centres);
 }
 
 // The object's full columns [a, b] as one span interior.
@@ -414,8 +419,10 @@ void emit_outline_cells(span* s, outline_scratch& w) {
       // entries do at a convex corner or a strip, or join as neighbouring
       // triangles' do at a reflex corner or a gap.
       uint64_t e = c.first_mask;
-      if (c.edges == 2)
-        e = meet(*c.first_edge, *c.second_edge) ? e & c.second_mask : e | c.second_mask;
+      if (c.edges == 2) {
+        const uint64_t both = e & c.second_mask, either = e | c.second_mask;
+        e = meet(*c.first_edge, *c.second_edge, both, either, m) ? both : either;
+      }
       // Rows whose centres are all inside are whole (the edges lie within
       // other triangles of the object there), but for a row inside by its
       // centres whose entry row is empty next to a covered one: that is the
@@ -430,8 +437,19 @@ void emit_outline_cells(span* s, outline_scratch& w) {
           empty |= 1u << r;
         level = level && (row == 0 || row == 0xff);
       }
-      const unsigned next_to_covered = ((covered << 1) | (covered >> 1)) & 0xffu;
-      const unsigned rounded = level ? empty & next_to_covered : 0;
+      // (A row inside beyond it too means the edge lies inside: then it is
+      // whole as well.)
+      unsigned rounded = 0;
+      if (level) {
+        const unsigned inside = level_inside | crossed_full;
+        for (int r = 0; r < 8; r++) {
+          if (!(empty >> r & 1)) continue;
+          const bool below = r > 0 && (covered >> (r - 1) & 1), above = r < 7 && (covered >> (r + 1) & 1);
+          if (!below && !above) continue;
+          const int beyond = below ? r + 1 : r - 1;
+          if (beyond < 0 || beyond > 7 || !(inside >> beyond & 1)) rounded |= 1u << r;
+        }
+      }
       const unsigned whole = crossed_full | (level_inside & ~rounded);
       for (int r = 0; r < 8; r++)
         if (whole >> r & 1) e |= uint64_t{0xff} << (8 * r);

@@ -156,6 +156,8 @@ bool render_fast_paths();
 // rasterized from their outlines instead of triangle by triangle. For
 // comparing the two.
 void set_render_outlines(bool on);
+// The switch as set; render_outlines() also needs the fast paths.
+bool render_outlines_setting();
 bool render_outlines();
 // Whether every triangle of the object shades alike at every point at one
 // constant depth: no per-vertex entry, depth const_Z, the rest reading no

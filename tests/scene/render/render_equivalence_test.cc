@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -186,6 +187,7 @@ const render_case kCases[] = {
 class RenderEquivalence : public RenderTest {
  protected:
   void TearDown() override {
+    set_render_outlines(false);
     set_render_fast_paths(true);
     set_work_pool_workers(0);
     set_render_band_lines(0);
@@ -220,10 +222,13 @@ namespace orvane::render_test {
 namespace {
 
 // Bands of lines on 1, 4 and 16 workers give the same bytes, fast paths on
-// and off; the cases include supersampled pixels and field passes.
+// and off, flat objects by their outlines too; the cases include
+// supersampled pixels and field passes.
 TEST_F(RenderEquivalence, AnyNumberOfWorkersGivesTheSameBytes) {
-  for (bool fast : {true, false}) {
+  for (int mode : {0, 1, 2}) {
+    const bool fast = mode != 1;
     set_render_fast_paths(fast);
+    set_render_outlines(mode == 2);
     for (const render_case& c : kCases) {
       set_work_pool_workers(1);
       std::vector<unsigned char> one = render_case_bag(c);
@@ -233,7 +238,8 @@ TEST_F(RenderEquivalence, AnyNumberOfWorkersGivesTheSameBytes) {
           set_render_band_lines(lines);
           EXPECT_TRUE(render_case_bag(c) == one) << "seed " << c.seed << ", " << workers
                                                  << " workers, bands of " << lines
-                                                 << " lines, fast paths " << fast;
+                                                 << " lines, fast paths " << fast << ", outlines "
+                                                 << (mode == 2);
         }
       set_render_band_lines(0);
     }
@@ -397,39 +403,84 @@ bag_map map_bag(int width, int height) {
   return m;
 }
 
-struct closeness {
-  double psnr;        // dB over every channel
-  double far_share;   // share of pixels with a channel off by more than 16
-  size_t whole_off;   // pixels one flat object covers whole that differ
-  size_t whole;       // such pixels
+// Of the pixels one flat object covers whole and no other reaches: how many,
+// and how many differ between two frames.
+struct whole_pixels {
+  size_t count = 0, differing = 0;
 };
 
-closeness compare_frames(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
-                         const bag_map& m) {
-  closeness c{0, 0, 0, 0};
-  double sq = 0;
-  size_t far = 0;
-  const size_t pixels = a.size() / 4;
-  for (size_t p = 0; p < pixels; p++) {
-    int worst = 0;
-    for (int k = 0; k < 4; k++) {
-      const int d = std::abs(a[4 * p + k] - b[4 * p + k]);
-      sq += d * d;
-      worst = std::max(worst, d);
-    }
-    if (worst > 16) far++;
-    if (m.reaching[p] == 1 && m.whole[p]) {
-      c.whole++;
-      if (worst && c.whole_off++ < 4) std::printf("whole off at (%zu, %zu) by %d: %d %d %d %d vs %d %d %d %d\n", p % kWidth, p / kWidth, worst, a[4*p], a[4*p+1], a[4*p+2], a[4*p+3], b[4*p], b[4*p+1], b[4*p+2], b[4*p+3]);
-    }
+whole_pixels compare_whole(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
+                           const bag_map& m) {
+  whole_pixels w;
+  for (size_t p = 0; p < a.size() / 4; p++) {
+    if (m.reaching[p] != 1 || !m.whole[p]) continue;
+    w.count++;
+    if (std::memcmp(&a[4 * p], &b[4 * p], 4) != 0) w.differing++;
   }
-  const double mse = sq / static_cast<double>(a.size());
-  c.psnr = mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
-  c.far_share = static_cast<double>(far) / static_cast<double>(pixels);
-  return c;
+  return w;
 }
 
-TEST_F(RenderEquivalence, OutlinesKeepCoverageOfRandomBags) {
+// Each object of the random bags alone, its coverage in alpha (no
+// compositing), by outlines against triangle by triangle: where the object
+// covers a pixel whole, the same bytes; elsewhere each pixel within a
+// subpixel row (32 levels) and nearly all within 16 levels.
+TEST_F(RenderEquivalence, OutlinesKeepEachFlatObjectsCoverage) {
+  size_t boundary = 0, far = 0;
+  int worst = 0;
+  for (const render_case& c : kCases) {
+    if (c.style.linear_depth || c.style.vertex_colour || c.style.vertex_alpha) continue;
+    for (int only = 0; only < c.style.objects; only++) {
+      auto render = [&](bool outlines) {
+        r_destroy_object_bag();
+        std::mt19937 rng(c.seed);
+        for (int i = 0; i < c.style.objects; i++) {
+          random_object(rng, c.style);
+          int count = 0;
+          r_object* objects = r_get_object_bag(&count);
+          if (i != only) objects[count - 1].triangle_count = 0;
+        }
+        set_render_outlines(outlines);
+        frame f(kWidth, kHeight);
+        EXPECT_EQ(f.render(c.field_mask, 0), kRenderDone);
+        return f.pixels;
+      };
+      r_destroy_object_bag();
+      {
+        std::mt19937 rng(c.seed);
+        for (int i = 0; i < c.style.objects; i++) {
+          random_object(rng, c.style);
+          int count = 0;
+          r_object* objects = r_get_object_bag(&count);
+          if (i != only) objects[count - 1].triangle_count = 0;
+        }
+      }
+      const bag_map m = map_bag(kWidth, kHeight);
+      const std::vector<unsigned char> triangles = render(false), outlines = render(true);
+      for (size_t p = 0; p < triangles.size() / 4; p++) {
+        const int d = std::abs(triangles[4 * p] - outlines[4 * p]);
+        if (m.whole[p]) {
+          EXPECT_EQ(d, 0) << "seed " << c.seed << " object " << only << " pixel " << p % kWidth << ", "
+                          << p / kWidth << " covered whole";
+          continue;
+        }
+        if (!m.reaching[p]) continue;
+        boundary++;
+        if (d > 16) far++;
+        worst = std::max(worst, d);
+      }
+    }
+  }
+  set_render_outlines(false);
+  std::printf("flat objects alone: %zu boundary pixels, %zu over 16 levels, largest difference %d\n", boundary, far,
+              worst);
+  EXPECT_LE(worst, 32);
+  EXPECT_LE(static_cast<double>(far), 0.01 * static_cast<double>(boundary));
+}
+
+// Whole random bags (compositing, transparency, equal depths, field passes)
+// with their flat objects by outlines: pixels one flat object covers whole
+// and no other object reaches keep their bytes.
+TEST_F(RenderEquivalence, OutlinesKeepWholePixelsOfRandomBags) {
   for (const render_case& c : kCases) {
     r_destroy_object_bag();
     std::mt19937 rng(c.seed);
@@ -439,109 +490,71 @@ TEST_F(RenderEquivalence, OutlinesKeepCoverageOfRandomBags) {
     const std::vector<unsigned char> triangles = render_case_bag(c);
     set_render_outlines(true);
     const std::vector<unsigned char> outlines = render_case_bag(c);
-    const closeness k = compare_frames(triangles, outlines, m);
-    std::printf("seed %u psnr %.2f far %.4f whole %zu off %zu\n", c.seed, k.psnr, k.far_share, k.whole, k.whole_off);
+    const whole_pixels w = compare_whole(triangles, outlines, m);
+    EXPECT_GT(w.count, 100u) << "seed " << c.seed;
+    EXPECT_EQ(w.differing, 0u) << "seed " << c.seed;
   }
+  set_render_outlines(false);
 }
 
-}  // namespace
-}  // namespace orvane::render_test
-namespace orvane::render_test {
-namespace {
-TEST_F(RenderEquivalence, DebugOne) {
-  std::mt19937 rng(5);
-  std::uniform_real_distribution<double> u(0, 1);
-  int hist[8] = {0};
-  for (int trial = 0; trial < 200; trial++) {
-    double p[6];
-    for (int k = 0; k < 6; k++) p[k] = 1 + u(rng) * 30;
+// Shapes where the outline's rule has to follow the triangles' choices:
+// overlapping triangles of one object (their union), a level top edge that
+// rises by less than an eighth (walked left to right, inside below), the
+// reflex corners of a ring's inner side, a sliver, and a mesh whose corners
+// do not meet (T-junctions along a seam). Coverage in alpha, per pixel.
+TEST_F(RenderEquivalence, OutlinesFollowTheTrianglesOnAwkwardShapes) {
+  using tri = std::array<point2, 3>;
+  std::vector<tri> ring;
+  for (int i = 0; i < 40; i++) {
+    const double a0 = i * 6.2831853 / 40, a1 = (i + 1) * 6.2831853 / 40, cx = 16.37, cy = 16.21;
+    const point2 p0{cx + 9 * std::cos(a0), cy + 9 * std::sin(a0)}, p1{cx + 11.5 * std::cos(a0), cy + 11.5 * std::sin(a0)};
+    const point2 p2{cx + 11.5 * std::cos(a1), cy + 11.5 * std::sin(a1)}, p3{cx + 9 * std::cos(a1), cy + 9 * std::sin(a1)};
+    ring.push_back({p0, p1, p2});
+    ring.push_back({p0, p2, p3});
+  }
+  struct shape {
+    const char* name;
+    std::vector<tri> triangles;
+    int largest;  // the largest difference allowed, in levels
+  };
+  const shape shapes[] = {
+      {"overlapping pair", {{{{2.3, 3.1}, {28.7, 5.4}, {9.2, 29.6}}}, {{{4.1, 27.2}, {29.5, 24.8}, {20.3, 1.7}}}}, 16},
+      {"rising level top", {{{{3.25, 6.99}, {27.5, 6.89}, {27.5, 20.4}}}, {{{3.25, 6.99}, {27.5, 20.4}, {3.25, 20.4}}}}, 16},
+      {"ring", ring, 32},
+      {"sliver", {{{{1.6, 4.5}, {30.9, 9.3}, {15.8, 8.1}}}}, 32},
+      {"T-junctions",
+       {{{{2.5, 2.5}, {16.25, 2.5}, {2.5, 28.5}}},
+        {{{16.25, 2.5}, {16.25, 28.5}, {2.5, 28.5}}},
+        {{{16.25, 2.5}, {29.5, 2.5}, {16.25, 15.5}}},
+        {{{29.5, 2.5}, {29.5, 15.5}, {16.25, 15.5}}},
+        {{{16.25, 15.5}, {29.5, 15.5}, {29.5, 28.5}}},
+        {{{16.25, 15.5}, {29.5, 28.5}, {16.25, 28.5}}}},
+       16},
+  };
+  for (const shape& sh : shapes) {
     std::vector<unsigned char> out[2];
+    bag_map m;
     for (int pass = 0; pass < 2; pass++) {
       r_destroy_object_bag();
-      flat_object({{{{p[0], p[1]}, {p[2], p[3]}, {p[4], p[5]}}}}, {1, 1, 1});
+      flat_object(sh.triangles, {1, 1, 1});
+      if (pass == 0) m = map_bag(32, 32);
       set_render_outlines(pass == 1);
       frame f(32, 32);
-      f.render(3, 0);
+      EXPECT_EQ(f.render(3, 0), kRenderDone);
       out[pass] = f.pixels;
     }
-    for (int i = 0; i < 32 * 32; i++) {
-      int d = out[1][4 * i] - out[0][4 * i];
-      int b = d < -16 ? 0 : d < -8 ? 1 : d < -3 ? 2 : d < 0 ? 3 : d == 0 ? 4 : d <= 4 ? 5 : d <= 16 ? 6 : 7;
-      hist[b]++;
-      if (trial == 0 && d != 0) std::printf("(%d,%d) old %d new %d\n", i % 32, i / 32, out[0][4 * i], out[1][4 * i]);
-    }
-    if (trial == 0) std::printf("tri %.3f %.3f  %.3f %.3f  %.3f %.3f\n", p[0], p[1], p[2], p[3], p[4], p[5]);
-  }
-  std::printf("<-16 %d  <-8 %d  <-3 %d  <0 %d  0 %d  <=4 %d  <=16 %d  >16 %d\n", hist[0], hist[1], hist[2], hist[3], hist[4], hist[5], hist[6], hist[7]);
-  set_render_outlines(true);
-}
-}  // namespace
-}  // namespace orvane::render_test
-namespace orvane::render_test {
-namespace {
-TEST_F(RenderEquivalence, DebugMesh) {
-  std::vector<unsigned char> out[2];
-  for (int pass = 0; pass < 2; pass++) {
-    r_destroy_object_bag();
-    std::vector<std::array<point2, 3>> tris;
-    const double cx = 12.37, cy = 12.21;
-    for (int i = 0; i < 40; i++) {
-      double a0 = i * 6.2831853 / 40, a1 = (i + 1) * 6.2831853 / 40;
-      point2 p0{cx + 9 * std::cos(a0), cy + 9 * std::sin(a0)}, p1{cx + 11.5 * std::cos(a0), cy + 11.5 * std::sin(a0)};
-      point2 p2{cx + 11.5 * std::cos(a1), cy + 11.5 * std::sin(a1)}, p3{cx + 9 * std::cos(a1), cy + 9 * std::sin(a1)};
-      tris.push_back({p0, p1, p2});
-      tris.push_back({p0, p2, p3});
-    }
-    flat_object(tris, {1, 1, 1});
-    set_render_outlines(pass == 1);
-    frame f(24, 24);
-    f.render(3, 0);
-    out[pass] = f.pixels;
-  }
-  for (int i = 0; i < 24 * 24; i++)
-    if (out[0][4 * i] != out[1][4 * i]) std::printf("(%d,%d) old %d new %d\n", i % 24, i / 24, out[0][4 * i], out[1][4 * i]);
-  set_render_outlines(false);
-}
-}  // namespace
-}  // namespace orvane::render_test
-namespace orvane::render_test {
-namespace {
-TEST_F(RenderEquivalence, DebugBag) {
-  const render_case& c = kCases[9];
-  for (int only = 0; only < c.style.objects; only++) {
-    std::vector<unsigned char> out[2];
-    for (int pass = 0; pass < 2; pass++) {
-      r_destroy_object_bag();
-      std::mt19937 rng(c.seed);
-      for (int i = 0; i < c.style.objects; i++) {
-        random_object(rng, c.style);
-        int count = 0;
-        r_object* objects = r_get_object_bag(&count);
-        if (i != only) objects[count - 1].triangle_count = 0;
+    int worst = 0;
+    for (size_t p = 0; p < 32 * 32; p++) {
+      const int d = std::abs(out[0][4 * p] - out[1][4 * p]);
+      if (m.whole[p]) {
+        EXPECT_EQ(d, 0) << sh.name << ": pixel " << p % 32 << ", " << p / 32 << " covered whole";
       }
-      set_render_outlines(pass == 1);
-      frame f(kWidth, kHeight);
-      f.render(3, 0);
-      out[pass] = f.pixels;
-      if (pass == 0) {
-        int count = 0;
-        r_object* objects = r_get_object_bag(&count);
-        std::printf("object %d: %d triangles\n", only, objects[only].triangle_count);
-        if (only == 7)
-          for (int t = 0; t < objects[7].triangle_count; t++) {
-            const r_triangle& tr = objects[7].triangles[t];
-            std::printf("   tri");
-            for (int k = 0; k < 3; k++) std::printf(" (%.4f, %.4f)", tr.corners[k].vertex[0], tr.corners[k].vertex[1]);
-            std::printf("\n");
-          }
-      }
+      worst = std::max(worst, d);
     }
-    int n = 0;
-    for (int i = 0; i < kWidth * kHeight; i++)
-      if (std::abs(out[0][4 * i] - out[1][4 * i]) > 16 && n++ < 20) std::printf("  (%d,%d) old %d new %d\n", i % kWidth, i / kWidth, out[0][4 * i], out[1][4 * i]);
-    std::printf("  far %d\n", n);
+    EXPECT_LE(worst, sh.largest) << sh.name;
   }
   set_render_outlines(false);
 }
+
 }  // namespace
 }  // namespace orvane::render_test
