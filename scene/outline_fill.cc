@@ -172,15 +172,25 @@ inline void cross(outline_scratch& w, int r, double x, int dir) {
   if (k < 0) k = 0;
   const int ki = static_cast<int>(k);
   outline_cell& c = w.cell(ki >> 3);
-  c.delta[r][ki & 7] = static_cast<int16_t>(c.delta[r][ki & 7] + dir);
-  c.rows |= static_cast<uint8_t>(1u << r);
+  const unsigned bit = 1u << r, at = static_cast<unsigned>(ki & 7);
+  if (!(c.rows & bit)) {
+    c.rows = static_cast<uint8_t>(c.rows | bit);
+    c.at[r] = static_cast<uint8_t>(at);
+    c.by[r] = static_cast<int16_t>(dir);
+    return;
+  }
+  if (!(c.many & bit)) {
+    c.many = static_cast<uint8_t>(c.many | bit);
+    std::memset(c.delta[r], 0, sizeof c.delta[r]);
+    c.delta[r][c.at[r]] = c.by[r];
+  }
+  c.delta[r][at] = static_cast<int16_t>(c.delta[r][at] + dir);
 }
 
 // Of the subpixels of row r the edge passes through ([xa, xb] on the row),
-// those whose centre lies outside it (between `from` and `to`): where the
-// walkers leave no entry to go by, they are covered, as a triangle's are.
-inline void ring(outline_scratch& w, int r, double xa, double xb, double from, double to) {
-  const double limit = 8.0 * w.width;
+// those of column `col` whose centre lies outside it (between `from` and
+// `to`), as row r's bits of the column's mask.
+inline uint64_t ring(int col, int r, double xa, double xb, double from, double to) {
   double fa = fast_floor(8 * xa), fb = -fast_floor(-8 * xb) - 1;
   if (fb < fa) fb = fa;
   // Centres (k + 0.5) / 8 strictly between from and to.
@@ -192,15 +202,59 @@ inline void ring(outline_scratch& w, int r, double xa, double xb, double from, d
     const double k = -fast_floor(-(8 * to - 0.5)) - 1;
     if (k < fb) fb = k;
   }
-  if (fb < fa || fb < 0 || fa >= limit) return;
-  if (fa < 0) fa = 0;
-  if (fb >= limit) fb = limit - 1;
-  const int lo = static_cast<int>(fa), hi = static_cast<int>(fb);
-  for (int col = lo >> 3; col <= hi >> 3; col++) {
-    const int a = col == lo >> 3 ? lo & 7 : 0, b = col == hi >> 3 ? hi & 7 : 7;
-    const uint64_t bits = (0xffu << a) & (0xffu >> (7 - b));
-    w.cell(col).touched |= bits << (8 * r);
+  const double first = 8.0 * col;
+  if (fa < first) fa = first;
+  if (fb > first + 7) fb = first + 7;
+  if (fb < fa) return 0;
+  const int lo = static_cast<int>(fa - first), hi = static_cast<int>(fb - first);
+  const uint64_t bits = (0xffu << lo) & (0xffu >> (7 - hi));
+  return bits << (8 * r);
+}
+
+// The subpixels of column `col` the edge passes through on `line` whose
+// centres lie outside it: where the walkers leave no entry to go by, they
+// are covered, as a triangle's are.
+uint64_t edge_ring(const contour_edge& e, int line, int col) {
+  const double top = line;
+  if (e.y1 == e.y0) {
+    const double f = (e.y0 - top) * 8;
+    // On a row boundary it passes through no subpixel.
+    if (f < 0 || f >= 8 || f == fast_floor(f)) return 0;
+    const int r = static_cast<int>(f);
+    // Of a level edge's row, the part outside: the row above a top edge's
+    // (inside below, its winding negative), below a bottom edge's.
+    const double yc = top + r * 0.125 + 0.0625;
+    if (!(e.winding < 0 ? yc < e.y0 : yc > e.y0)) return 0;
+    return ring(col, r, e.x0 < e.x1 ? e.x0 : e.x1, e.x0 < e.x1 ? e.x1 : e.x0, -1e300, 1e300);
   }
+  int r0 = e.y0 > top ? static_cast<int>((e.y0 - top) * 8) : 0;
+  int r1 = e.y1 < top + 1 ? static_cast<int>(-fast_floor(-(e.y1 - top) * 8)) - 1 : 7;
+  if (r0 < 0) r0 = 0;
+  if (r1 > 7) r1 = 7;
+  uint64_t m = 0;
+  for (int r = r0; r <= r1; r++) {
+    const double ya = top + r * 0.125, yb = ya + 0.125, yc = ya + 0.0625;
+    const double lo = ya > e.y0 ? ya : e.y0, hi = yb < e.y1 ? yb : e.y1;
+    if (!(lo < hi)) continue;
+    // The line's x at the row's centre, beyond the edge's ends too: the
+    // side of it a subpixel centre lies on.
+    const double xc = e.x0 + (yc - e.y0) * e.slope;
+    const double xa = x_at(e, lo), xb = x_at(e, hi);
+    // Winding up to the right: outside lies left of the line.
+    if (e.winding > 0)
+      m |= ring(col, r, xa < xb ? xa : xb, xa < xb ? xb : xa, -1e300, xc);
+    else
+      m |= ring(col, r, xa < xb ? xa : xb, xa < xb ? xb : xa, xc, 1e300);
+  }
+  return m;
+}
+
+// Whether the edge reaches column col on the line (within a subpixel).
+bool edge_reaches(const contour_edge& e, int line, int col) {
+  const double top = line;
+  const double xa = x_at(e, top > e.y0 ? top : e.y0), xb = x_at(e, top + 1 < e.y1 ? top + 1 : e.y1);
+  const double lo = xa < xb ? xa : xb, hi = xa < xb ? xb : xa;
+  return hi >= col - 0.125 && lo <= col + 1.125;
 }
 
 inline void mark_corner(outline_scratch& w, double x) {
@@ -217,38 +271,19 @@ void outline_edge_line(outline_scratch& w, const contour_edge& e, int line) {
   const double top = line;
   w.current++;
   w.edge = &e;
+  w.group.push_back(&e);
   if (e.y0 >= top && e.y0 < top + 1) mark_corner(w, e.x0);
   if (e.y1 >= top && e.y1 < top + 1) mark_corner(w, e.x1);
-  if (e.y1 == e.y0) {
-    const double f = (e.y0 - top) * 8;
-    // On a row boundary it passes through no subpixel.
-    if (f < 0 || f >= 8 || f == fast_floor(f)) return;
-    const int r = static_cast<int>(f);
-    // Of a level edge's row, the part outside: the row above a top edge's
-    // (inside below, its winding negative), below a bottom edge's.
-    const double yc = top + r * 0.125 + 0.0625;
-    if (e.winding < 0 ? yc < e.y0 : yc > e.y0)
-      ring(w, r, e.x0 < e.x1 ? e.x0 : e.x1, e.x0 < e.x1 ? e.x1 : e.x0, -1e300, 1e300);
-    return;
-  }
+  if (e.y1 == e.y0) return;
   int r0 = e.y0 > top ? static_cast<int>((e.y0 - top) * 8) : 0;
   int r1 = e.y1 < top + 1 ? static_cast<int>(-fast_floor(-(e.y1 - top) * 8)) - 1 : 7;
   if (r0 < 0) r0 = 0;
   if (r1 > 7) r1 = 7;
-  for (int r = r0; r <= r1; r++) {
-    const double ya = top + r * 0.125, yb = ya + 0.125, yc = ya + 0.0625;
-    // The line's x at the row's centre, beyond the edge's ends too: the
-    // side of it a subpixel centre lies on.
-    const double xc = e.x0 + (yc - e.y0) * e.slope;
-    if (e.y0 <= yc && yc < e.y1) cross(w, r, xc, e.winding);
-    const double lo = ya > e.y0 ? ya : e.y0, hi = yb < e.y1 ? yb : e.y1;
-    if (!(lo < hi)) continue;
-    const double xa = x_at(e, lo), xb = x_at(e, hi);
-    // Winding up to the right: outside lies left of the line.
-    if (e.winding > 0)
-      ring(w, r, xa < xb ? xa : xb, xa < xb ? xb : xa, -1e300, xc);
-    else
-      ring(w, r, xa < xb ? xa : xb, xa < xb ? xb : xa, xc, 1e300);
+  const double y = top + 0.0625 + r0 * 0.125, step = 0.125 * e.slope;
+  double x = e.x0 + (y - e.y0) * e.slope;
+  for (int r = r0; r <= r1; r++, x += step) {
+    const double yc = y + (r - r0) * 0.125;
+    if (e.y0 <= yc && yc < e.y1) cross(w, r, x, e.winding);
   }
 }
 
@@ -348,8 +383,11 @@ inline void put_full(span* s, int a, int b) {
 
 }  // namespace
 
-void emit_outline_cells(span* s, outline_scratch& w) {
-  if (w.used.empty()) return;
+void emit_outline_cells(span* s, outline_scratch& w, int line) {
+  if (w.used.empty()) {
+    w.group.clear();
+    return;
+  }
   std::sort(w.used.begin(), w.used.end());
   int winding[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   int full_from = -1, full_to = -2;  // the full columns waiting to be put
@@ -400,9 +438,16 @@ void emit_outline_cells(span* s, outline_scratch& w) {
       int v = winding[r];
       if (c.rows >> r & 1) {
         unsigned bits = 0;
-        for (int k = 0; k < 8; k++) {
-          v += c.delta[r][k];
-          bits |= static_cast<unsigned>(v != 0) << k;
+        if (c.many >> r & 1) {
+          for (int k = 0; k < 8; k++) {
+            v += c.delta[r][k];
+            bits |= static_cast<unsigned>(v != 0) << k;
+          }
+        } else {
+          const unsigned at = c.at[r];
+          if (v) bits = (1u << at) - 1;
+          v += c.by[r];
+          if (v) bits |= (0xffu << at) & 0xffu;
         }
         winding[r] = v;
         m |= static_cast<uint64_t>(bits) << (8 * r);
@@ -457,14 +502,16 @@ void emit_outline_cells(span* s, outline_scratch& w) {
     } else {
       // Elsewhere the subpixel centres inside and the subpixels the edges
       // pass through.
-      m |= c.touched;
+      for (const contour_edge* e : w.group)
+        if (edge_reaches(*e, line, col)) m |= edge_ring(*e, line, col);
     }
     put_mask(col, m);
-    if (c.rows) std::memset(c.delta, 0, sizeof c.delta);
-    c = outline_cell{};
+    c.edges = 0;
+    c.rows = c.many = c.corner = c.in_use = 0;
     previous = col;
   }
   w.used.clear();
+  w.group.clear();
   between(previous + 1, w.width - 1);
   flush_full();
 }

@@ -196,22 +196,25 @@ void append_outline(const r_object* o, int index, outline_builder& b);
 
 // One column's coverage of an object on the line being emitted.
 struct outline_cell {
-  uint64_t touched;     // subpixels edges pass through, centres outside
   uint64_t first_mask;  // the entries of the first two edges the walkers gave here
   uint64_t second_mask;
   const contour_edge* first_edge;  // their edges
   const contour_edge* second_edge;
-  int16_t delta[8][8];  // winding changes at subpixel centres, by row, column
   uint32_t last_edge;   // the edge whose entry came last
   uint16_t edges;       // how many edges gave entries here
-  uint8_t rows;         // rows with a winding change
+  uint8_t rows;         // rows with a winding change at a subpixel centre
+  uint8_t many;         // ... with more than one: those are in `delta`
   uint8_t corner;       // an end of an edge lies in the column
   uint8_t in_use;
+  uint8_t at[8];        // a row's one change: at which subpixel, by how much
+  int16_t by[8];
+  int16_t delta[8][8];  // the changes of rows in `many`, by row, subpixel
 };
 struct outline_scratch {
   int width = 0;
   std::vector<outline_cell> cells;  // width of them, cleared after use
   std::vector<int> used;
+  std::vector<const contour_edge*> group;  // the object's edges on the line
   // A number for the edge being stepped.
   uint32_t current = 0;
   const contour_edge* edge = nullptr;
@@ -238,7 +241,7 @@ void outline_edge_line(outline_scratch& w, const contour_edge& e, int line);
 // The object's coverage of the line from what its edges left in the columns,
 // put into the pixel stage as span s's: full columns as interiors, others as
 // fragments. Leaves the columns empty.
-void emit_outline_cells(span* s, outline_scratch& w);
+void emit_outline_cells(span* s, outline_scratch& w, int line);
 
 // ---- pixel stage ----
 

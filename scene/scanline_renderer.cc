@@ -1202,7 +1202,7 @@ void step_outlines(int line, bool silent) {
       a.walker = a.walker->step(a.walker);
       Outline_Capture = nullptr;
     }
-    if (!silent) emit_outline_cells(b.spans[static_cast<size_t>(object)], w);
+    if (!silent) emit_outline_cells(b.spans[static_cast<size_t>(object)], w, line);
     i = j;
   }
   std::erase_if(b.active, [](const active_outline& a) { return !a.walker; });
