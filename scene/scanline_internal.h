@@ -282,6 +282,9 @@ bool begin_fragment_lines(int width);
 void end_fragment_lines();
 // Set by any stage that could not allocate; the frame loop abandons the frame.
 bool render_out_of_memory();
+// The fragments this thread's pixel stage has made since the thread began
+// (for benchmarks).
+uint64_t render_fragments_made();
 void clear_render_out_of_memory();
 void note_render_out_of_memory();
 // The line being stepped (for depth at fragment centroids), once its field
