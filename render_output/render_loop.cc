@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <chrono>
 #include <cstdio>
@@ -118,6 +119,12 @@ int16_t s16(int v) { return static_cast<int16_t>(v); }
 int64_t cell_count(int first, int last) { return last < first ? 0 : int64_t(last) - first + 1; }
 
 // One render's working objects and flags.
+// A frame written on a worker: whether it was, and errno when it was not.
+struct write_result {
+  int ok = 0;
+  int cause = 0;
+};
+
 struct render_run {
   render_setup* setup = nullptr;
   titler* t = nullptr;
@@ -139,7 +146,7 @@ struct render_run {
   ImageObject* disk_output = nullptr;
   ImageObject* spare_output = nullptr;
   work_ticket write_job;  // the flush under way, for write_job_frame
-  std::shared_ptr<int> write_job_ok;  // its result, once it has ended
+  std::shared_ptr<write_result> write_job_ok;  // its result, once it has ended
   int write_job_frame = 0;
   int output_frame = 0;   // the frame `output` holds
   int output_number = 0;  // and its file number
@@ -172,7 +179,9 @@ void set_time_label(render_run& r, const char* text) {
   if (ts.set_label) ts.set_label(ts.label, text);
 }
 
-void note_write_error(render_run& r, int frame) {
+// The log names the frame as the Time label counts it, the file that frame
+// went to and the cause (errno as the write left it; 0 when none was given).
+void note_write_error(render_run& r, int frame, int cause) {
   if (!r.write_error) {
     char text[256];
     std::snprintf(text, sizeof text, "Write error. Please check log file '%s'", kRenderErrorLog);
@@ -181,8 +190,16 @@ void note_write_error(render_run& r, int frame) {
     r.error_note = inform(text, 1, x, y);
   }
   r.write_error = true;
-  if (!r.first_path.empty()) log_render_error("Unable to save frame %d of '%s'\n", frame, r.first_path.c_str());
-  else log_render_error("Unable to save frame %d\n", frame);
+  const char* why = cause ? std::strerror(cause) : "the image could not be written";
+  std::string path;
+  if (!r.first_path.empty()) {
+    const render_editor_value& d = r.setup->target.disk;
+    std::string error;
+    const std::string name = expand_pattern(d.pattern, int(int64_t(frame) + r.offset - r.first), &error);
+    if (!name.empty()) path = std::string(d.directory) + "/" + name;
+  }
+  if (!path.empty()) log_render_error("Unable to save frame %d to '%s': %s\n", frame + 1, path.c_str(), why);
+  else log_render_error("Unable to save frame %d: %s\n", frame + 1, why);
 }
 
 void destroy(ImageObject*& image) {
@@ -320,8 +337,8 @@ std::atomic<int> writes_in_flight{0};
 void collect_write(render_run& r) {
   if (!r.write_job) return;
   work_pool_finish(r.write_job);
-  if (*r.write_job_ok) return;
-  note_write_error(r, r.write_job_frame);
+  if (r.write_job_ok->ok) return;
+  note_write_error(r, r.write_job_frame, r.write_job_ok->cause);
   // The frame that failed is not tried again with the next one.
   if (ChannelObject* c = getImageChannel(r.disk_output, kSubtypeRGBA)) c->flags &= ~kChannelCacheDirty;
 }
@@ -340,22 +357,24 @@ void write_beside(render_run& r) {
   const uint8_t* pixels = c->methods->GetCache(c, 1);
   drawn->methods->Flush(drawn);
   if (!pixels) {
-    note_write_error(r, r.output_frame);
+    note_write_error(r, r.output_frame, 0);
     return;
   }
   std::swap(r.output, r.spare_output);
   r.write_job_frame = r.output_frame;
   writes_in_flight.fetch_add(1);
-  auto ok = std::make_shared<int>(0);
+  auto ok = std::make_shared<write_result>();
   r.write_job_ok = ok;
   ImageObject* disk = r.disk_output;
   const int number = r.output_number;
   r.write_job = work_pool_start([disk, number, pixels, ok] {
     ChannelObject* to = getImageChannel(disk, kSubtypeRGBA);
+    errno = 0;
     if (to && disk->methods->SetTime(disk, number)) {
       to->methods->PutCache(to, pixels);
-      *ok = disk->methods->Flush(disk);
+      ok->ok = disk->methods->Flush(disk);
     }
+    if (!ok->ok) ok->cause = errno;
     writes_in_flight.fetch_sub(1);
   });
 }
@@ -609,12 +628,14 @@ void end_render(render_run& r) {
     stage_timer timer(&render_stage_times::writing);
     write_beside(r);
     collect_write(r);
-    if (r.matte && !r.matte->methods->Flush(r.matte)) note_write_error(r, r.output_frame);
+    errno = 0;
+    if (r.matte && !r.matte->methods->Flush(r.matte)) note_write_error(r, r.output_frame, errno);
   } else if (r.setup->target.kind != kTargetWindow || r.window) {
     stage_timer timer(&render_stage_times::writing);
+    errno = 0;
     int ok = r.output ? r.output->methods->Flush(r.output) : 1;
     if (ok && r.matte) ok = r.matte->methods->Flush(r.matte);
-    if (!ok) note_write_error(r, r.output_frame);
+    if (!ok) note_write_error(r, r.output_frame, errno);
   }
   if (r.write_error) {
     close_note(r.error_note);
@@ -811,11 +832,12 @@ void start_render(render_setup* setup) {
       // Within an int: the disk target refused ranges whose numbers pass it.
       const int file_number = int(int64_t(frame) + r.offset - r.first);
       write_beside(r);
+      errno = 0;
       if (r.matte) ok = r.matte->methods->SetTime(r.matte, file_number);
       if (ok) ok = r.output->methods->SetTime(r.output, file_number);
     }
     // Moving on writes the frame before, the one named when that fails.
-    if (!ok) note_write_error(r, frame == r.first ? frame : r.output_frame);
+    if (!ok) note_write_error(r, frame == r.first ? frame : r.output_frame, errno);
     r.output_frame = frame;
     r.output_number = int(int64_t(frame) + r.offset - r.first);
     char text[64];

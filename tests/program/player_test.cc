@@ -172,7 +172,11 @@ TEST(Player, TheProgramPlaysReelsAndSetsAtTheGivenRate) {
   EXPECT_EQ(p.printed, "played 6 frames\n");
   ASSERT_EQ(p.w, 16);
   ASSERT_EQ(p.h, 12);
-  EXPECT_EQ((colour{p.shot[0], p.shot[1], p.shot[2]}), kColours[2]);
+  // Every pixel is the frame's: the pointer is no part of the snapshot.
+  std::size_t others = 0;
+  for (std::size_t i = 0; i + 2 < p.shot.size(); i += 3)
+    others += colour{p.shot[i], p.shot[i + 1], p.shot[i + 2]} != kColours[2];
+  EXPECT_EQ(others, 0u) << "pixels of the snapshot that are not the last frame's";
   EXPECT_GE(p.seconds, 0.25) << "six frames at 20 a second";
 
   // Without a count a headless run plays the set once through.

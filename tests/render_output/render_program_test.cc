@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -522,16 +524,15 @@ TEST_F(RenderProgram, AFrameThatCannotBeWrittenIsLoggedAndReportedAtTheEnd) {
     disk_format format;
     int first, last, step;
     const char* blocked;  // a directory where this frame's file goes
-    int frame;            // the frame the log names
+    int frame;            // the frame the log names, as the Time label counts it
     const char* written;  // a later file that must be there
-    const char* first_file;
   };
   const blocked_case cases[] = {
-      {kSgi, 0, 2, 1, "test.002.rgb", 1, "test.003.rgb", "test.001.rgb"},
-      {kSgi, 0, 4, 2, "test.003.rgb", 2, "test.005.rgb", "test.001.rgb"},
-      {kSgi, 0, 2, 1, "test.003.rgb", 2, "test.002.rgb", "test.001.rgb"},
-      {kSoftimage, 0, 4, 2, "test.003.pic", 2, "test.005.pic", "test.001.pic"},
-      {kSoftimage, 0, 2, 1, "test.003.pic", 2, "test.002.pic", "test.001.pic"},
+      {kSgi, 0, 2, 1, "test.002.rgb", 2, "test.003.rgb"},
+      {kSgi, 0, 4, 2, "test.003.rgb", 3, "test.005.rgb"},
+      {kSgi, 0, 2, 1, "test.003.rgb", 3, "test.002.rgb"},
+      {kSoftimage, 0, 4, 2, "test.003.pic", 3, "test.005.pic"},
+      {kSoftimage, 0, 2, 1, "test.003.pic", 3, "test.002.pic"},
   };
   for (const blocked_case& c : cases) {
     SCOPED_TRACE(c.blocked);
@@ -549,11 +550,12 @@ TEST_F(RenderProgram, AFrameThatCannotBeWrittenIsLoggedAndReportedAtTheEnd) {
     std::ifstream log(dir_ + "/ORVANE_ERROR_LOG");
     std::string line;
     ASSERT_TRUE(std::getline(log, line));
-    const std::regex shape(R"([A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} \S* orvane\[[0-9]+\]: Unable to save frame ([0-9]+) of '(.*)')");
+    const std::regex shape(R"([A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} \S* orvane\[[0-9]+\]: Unable to save frame ([0-9]+) to '(.*)': (.*))");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
     EXPECT_EQ(m[1], std::to_string(c.frame));
-    EXPECT_EQ(m[2], out + "/" + c.first_file);
+    EXPECT_EQ(m[2], out + "/" + c.blocked);
+    EXPECT_EQ(m[3], std::strerror(EISDIR));
     EXPECT_FALSE(std::getline(log, line)) << "a second error: " << line;
     EXPECT_FALSE(slurp(out + "/" + c.written).empty());
   }

@@ -7,7 +7,8 @@
 // read: format, size, channels and bits. Large native inputs are read line by line, large foreign inputs
 // are buffered in a temporary file, so frames of any size pass through.
 // Exit status 0 on success, 1 on failure (the reason on standard error, and
-// no output file).
+// no output file). A raw CMYK file (17) holds no size: oxu writes one but
+// cannot read it.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,9 +28,29 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: oxu [-v] -i <input type> [-o <output type>] <input file> <output file>\n"
+    "The types (input 0: found from the file; output 12 unless given):\n"
+    "    1  SGI image (.img)               2  SGI image (.sgi)\n"
+    "    3  RLA (.rla)                     4  RLB (.rlb)\n"
+    "    5  Targa (.tga)                   6  Targa (.pix)\n"
+    "    7  OMF video (.omf)               8  OMF video, JPEG frames (.omf)\n"
+    "    9  Abekas RGB dump (.rgb)        10  Abekas YUV dump (.yuv)\n"
+    "   11  TIFF (.tif)                   12  native image file (.im2)\n"
+    "   13  Tessik (.image), read only    14  Alias pix (.alias)\n"
+    "   15  Softimage picture (.pic)      16  Scitex CT2T (.ct)\n"
+    "   17  raw CMYK (.cmyk), written only: the file holds no size to read it by\n"
+    "  200  VFR transfer text (.vfrfoo), read only\n";
+
 int usage() {
-  std::fprintf(stderr, "usage: oxu [-v] -i <input type> [-o <output type>] <input file> <output file>\n");
+  std::fputs(kUsage, stderr);
   return 1;
+}
+
+// A raw CMYK file by its type or, found by no probe, by its suffix.
+bool raw_cmyk(const char* path, int type) {
+  const char* dot = std::strrchr(path, '.');
+  return type == orvane::kImageRawCmyk || (type == 0 && dot && orvane::fileSuffix2ImageType(dot) == orvane::kImageRawCmyk);
 }
 
 // The file's own layout for the formats that have several; "" for the rest.
@@ -108,6 +129,10 @@ int main(int argc, char** argv) {
   int in_type = 0, out_type = orvane::kImageNative;
   bool verbose = false;
   int i = 1;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (i < argc && std::strcmp(argv[i], "-v") == 0) verbose = true, ++i;
   for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
     if (std::strcmp(argv[i], "-i") == 0) {
@@ -124,9 +149,16 @@ int main(int argc, char** argv) {
 
   orvane::installAlienImageFormats();
   int frame = 0;
-  // The reader names the file and where it broke, once.
-  orvane::ImageObject* image = orvane::readAlienImage(in, in_type, nullptr, 1, &frame);
-  if (!image) return 1;
+  // The reader names the file and where it broke, once; a raw CMYK file
+  // has no reader here, so oxu says why.
+  orvane::ImageObject* image =
+      in_type == orvane::kImageRawCmyk ? nullptr : orvane::readAlienImage(in, in_type, nullptr, 1, &frame);
+  if (!image) {
+    if (raw_cmyk(in, in_type))
+      std::fprintf(stderr, "oxu: unable to read '%s': a raw CMYK file (type 17) holds no size, so oxu cannot read it\n",
+                   in);
+    return 1;
+  }
   if (verbose) {
     int type = in_type ? in_type : orvane::queryImageType(in);
     if (type == 0) {
