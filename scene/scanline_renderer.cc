@@ -1030,7 +1030,7 @@ struct frame_plan {
   int height = 0;
   int field_mask = 0;
   short composite = 0;
-  const int32_t* stop = nullptr;  // the frame's context's stop flag
+  const std::atomic<int32_t>* stop = nullptr;  // the frame's context's stop flag
   // The outlines of the flat objects, ordered by first line (then object):
   // those of line y are [outline_lines[y], outline_lines[y + 1]); edges
   // above line 0 count from line 0.
@@ -1249,7 +1249,7 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
       break;
     }
   for (int line = first; line < y1; line++) {
-    if (*plan.stop != 0) {
+    if (plan.stop->load(std::memory_order_relaxed) != 0) {
       status = kRenderStopped;
       break;
     }
