@@ -541,7 +541,9 @@ bool render_pass(render_run& r, int frame, int f) {
     stage_timer timer(&render_stage_times::preprocessing);
     init_render_preproc();
     rendering::set_bg_channel(getImageChannel(source, kSubtypeRGBA));
+    set_letter_render_size(r.bounds.width, r.bounds.height);
     render_preproc(r.t);
+    set_letter_render_size(0, 0);
     if (!inq_render_escape() && r.cam) {
       vector position{};
       float window[6] = {};

@@ -26,6 +26,7 @@
 #include "keyframer/keyframer.h"
 #include "keyframer/warp_keys.h"
 #include "letters/letter.h"
+#include "letters/passes.h"
 #include "render_output/render_preproc.h"
 #include "scene/scanline_internal.h"
 #include "scene/scanline_renderer.h"
@@ -387,9 +388,7 @@ TEST_F(RenderProgram, AFrameRenderedAloneEqualsItsFrameInTheSequenceAndRunsRepea
 
 // A render after another of the same title finds every mesh the first
 // kept, from the first letter on: nothing a mesh leaves behind for the next
-// one enters a key of a mesh that does not read it. The title's letters
-// move, so every pass meshes anew the first time: two frames, with fields
-// four passes, are as many as a slot keeps.
+// one enters a key.
 TEST_F(RenderProgram, ASecondRenderMakesNoMeshAgain) {
   set_work_pool_workers(1);
   for (bool fields : {false, true}) {
@@ -413,6 +412,34 @@ TEST_F(RenderProgram, ASecondRenderMakesNoMeshAgain) {
     EXPECT_EQ(get_kept_flattening_stats().misses, first_flat.misses);
     EXPECT_GT(get_kept_flattening_stats().hits, first_flat.hits);
   }
+  set_work_pool_workers(0);
+}
+
+// The passes flatten for the frame being rendered: a render larger than
+// the output preference (720 x 486 here) asks for a finer tolerance, about
+// as its pixel shrinks; a smaller one keeps the preference's.
+TEST_F(RenderProgram, ThePassesFlattenForTheSizeBeingRendered) {
+  set_work_pool_workers(1);
+  struct size_case {
+    int width, height;
+    float tolerance;
+  };
+  size_case sizes[] = {{1920, 1080, 0}, {720, 486, 0}, {360, 243, 0}};
+  for (size_case& k : sizes) {
+    SCOPED_TRACE(testing::Message() << k.width << " x " << k.height);
+    const std::string out = out_ + "/" + std::to_string(k.width);
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    range(0, 0, 1);
+    disk_target(kSgi, k.width, k.height, out);
+    render();
+    EXPECT_EQ(last_label(), "Done");
+    k.tolerance = last_letter_pass_tolerance();
+    EXPECT_GT(k.tolerance, 0.0f);
+  }
+  EXPECT_LT(sizes[0].tolerance, sizes[1].tolerance);
+  EXPECT_EQ(sizes[2].tolerance, sizes[1].tolerance);
+  // As the pixel's height.
+  EXPECT_NEAR(sizes[1].tolerance / sizes[0].tolerance, 1080.5f / 486.5f, 1e-3f);
   set_work_pool_workers(0);
 }
 
