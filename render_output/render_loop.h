@@ -86,7 +86,7 @@ void set_render_frame_hook(void (*hook)(int frame));
 // has returned).
 int render_writes_in_flight();
 
-// What the movie player plays (see render_services::player_source).
+// What the movie player plays (see render_panel_services::player_source).
 std::string player_source();
 
 }  // namespace orvane::rendering
