@@ -291,7 +291,7 @@ int genericChannelWriteHeader(ChannelObject* c, std::FILE* file) {
   std::memcpy(h + 44, c->name, sizeof c->name);
   putBigInt32(h + 76, c->constant_word);
   putBigInt32(h + 84, c->private_size);
-  putBig32(h + 96, c->flags);
+  putBig32(h + 96, c->flags & ~kChannelReadFailed);
   putBigInt32(h + 108, c->time);
   putBig32(h + 116, c->raw_lines & kChannelRawLines);
   bool ok = std::fwrite(h, 1, sizeof h, file) == sizeof h;

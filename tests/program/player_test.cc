@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -136,6 +137,29 @@ TEST(Player, ANumberedSetCountsUpFromTheGivenFileUntilOneIsMissing) {
   write_reel(s.dir + "/cut.reel", 8, 8, kColours);
   std::filesystem::resize_file(s.dir + "/cut.reel", 30);
   EXPECT_FALSE(player::open_frames(s.dir + "/cut.reel", &error));
+}
+
+// A frame whose file was cut short is not shown, is said once, and is not
+// read again on every pass of the loop.
+TEST(Player, AFrameThatCannotBeReadIsSaidOnceAndSkipped) {
+  scratch s;
+  for (int n : {1, 2, 3}) write_targa(s.dir + "/cut." + std::to_string(n) + ".tga", 24, 16, kColours[std::size_t(n)]);
+  const std::string broken = s.dir + "/cut.2.tga";
+  std::filesystem::resize_file(broken, std::filesystem::file_size(broken) / 2);
+  std::string error;
+  auto frames = player::open_frames(s.dir + "/cut.1.tga", &error);
+  ASSERT_TRUE(frames) << error;
+  ASSERT_EQ(frames->count(), 3);
+  player::frame f;
+  testing::internal::CaptureStderr();
+  for (int pass = 0; pass < 3; ++pass) {
+    EXPECT_FALSE(frames->read(1, &f));
+    ASSERT_TRUE(frames->read(2, &f));
+    EXPECT_EQ(pixel_of(f, 0, 0), kColours[3]);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(broken), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 // The program, headless: how many frames it showed and the last screen.
