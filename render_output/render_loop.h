@@ -93,7 +93,7 @@ uint64_t render_flight_image_bytes();
 // has returned).
 int render_writes_in_flight();
 
-// What the movie player plays (see render_services::player_source).
+// What the movie player plays (see render_panel_services::player_source).
 std::string player_source();
 
 }  // namespace orvane::rendering
