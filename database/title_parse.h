@@ -27,6 +27,20 @@ extern const char* const tle_version_lines[kTleVersions];
 // The index of the header's version line, -1 when it matches none.
 int tle_match_header(const uint8_t* header, size_t size);
 
+// The byte layout of every record of the title files, field by field in file
+// order (padding left out); a row without a field opens a record and gives
+// its size. Kept equal to the outside codec's by the database tests.
+struct tle_field {
+  const char* record;
+  const char* field;
+  size_t offset;     // in the record; the record's size on its opening row
+  char type;         // 'd' double, 'f' float32, 'i' int32, 'h' int16, 's' chars, 'r' a record
+  int count;         // of the type
+  const char* part;  // the record of an 'r'
+};
+extern const tle_field tle_layout[];
+extern const size_t tle_layout_rows;
+
 struct tle_object {
   vector position, scale, forward, up;
   matrix local;
@@ -88,6 +102,11 @@ struct tle_span {
   size_t offset = 0, size = 0;
 };
 
+struct tle_section {
+  const char* name;
+  tle_span span;  // in the body
+};
+
 struct tle_title {
   tle_version version = kTle23;
   std::vector<tle_attribute> attributes;
@@ -130,8 +149,15 @@ struct tle_title {
   int32_t warp_on = 0;
   warp_mesh_state mesh = {};
   std::vector<keyframing::warp_keyframe> warp_keys;  // links unset
+  // The target's kind was none the program renders to: the window stands in
+  // and the output size stays.
+  bool target_kind_repaired = false;
   // Said when the title is built: what the old layouts' conversions changed.
   std::vector<std::string> messages;
+  // Where the file's sections stand, and its counts (body offsets), in file
+  // order.
+  std::vector<tle_section> sections;
+  std::vector<size_t> counts;
 };
 
 // Reads the body after the header. 0 and the title; -1 and the name of the

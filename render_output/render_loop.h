@@ -82,11 +82,14 @@ class render_stage_timer {
 // Called after each finished frame with its number (tests queue Escape from
 // it); null removes it.
 void set_render_frame_hook(void (*hook)(int frame));
+// Frames handed to workers to render and write while the program thread
+// prepares the next ones, since the program started.
+long render_frames_in_flight();
 // Disk frames being written beside the render right now (0 once a render
 // has returned).
 int render_writes_in_flight();
 
-// What the movie player plays (see render_services::player_source).
+// What the movie player plays (see render_panel_services::player_source).
 std::string player_source();
 
 }  // namespace orvane::rendering
