@@ -19,6 +19,8 @@
 namespace orvane {
 
 namespace {
+// Off until the outline path is faster. Set between renders (tests and
+// benchmarks), read by every thread that renders.
 bool outlines_on = false;
 }  // namespace
 
