@@ -92,4 +92,4 @@ build-tsan/tests/scene_render_tests
 build-tsan/tests/mesher_threads_tests
 build-tsan/tests/image_tests --gtest_filter='ChannelViews.*'
 build-tsan/tests/render_output_tests \
-  --gtest_filter='SoftShadowTest.*:RenderProgram.OneFour*:RenderProgram.ImageFills*:RenderProgram.Escape*:RenderProgram.AFrameThatCannotBeWritten*'
+  --gtest_filter='SoftShadowTest.*:RenderProgram.OneFour*:RenderProgram.ImageFills*:RenderProgram.Escape*:RenderProgram.AFrameThatCannotBeWritten*:RenderProgram.FramesInFlight*'

@@ -68,6 +68,13 @@ void letter_get_uv_extents(letter* l, camera* cam, const extent* fill_box, const
                            float dropshadow_fraction, const surface* default_surface);
 
 // ---- render passes ----
+// The frame size the passes flatten and mesh for (a fraction of its pixel
+// over the camera's window, when finer than the output preference's): a
+// render sets it for its frames and puts 0 x 0 back, which leaves the
+// preference's (the cached bitmaps their own). The program thread's.
+void set_letter_render_size(int width, int height);
+// The flattening tolerance the last pass asked for, in its letter's units.
+float last_letter_pass_tolerance();
 // kMsgRender: sender passed on, argument the camera.
 int letter_render(object* self, void* sender, void* argument, void* extra);
 void do_letter_render(letter* l, void* sender, camera* cam);

@@ -60,13 +60,15 @@ void render_blocks(titler* t) {
 // every mesh kept. Refinements of a font's flattening are held back (and
 // end the look-ahead): the render makes them in its own order.
 // The look-ahead walks the letters a second time; it runs only while the
-// last render pass missed a mesh or the last look-ahead found some. The
-// program thread's: the letters are walked there.
+// last render pass missed a mesh or the last look-ahead found some, or
+// nothing is kept. The program thread's: the letters are walked there.
 bool look_ahead_pays = true;
 
 void mesh_letters_ahead(titler* t) {
   if (work_pool_workers() < 2 || !kept_meshes_on() || keyframing::inq_warp_mesh_on() || inq_make_bitmaps()) return;
-  if (!look_ahead_pays) return;
+  // An empty store (a program's first render, or after its meshes were
+  // forgotten) is a frame of misses.
+  if (!look_ahead_pays && get_kept_mesh_stats().entries > 0) return;
   const float tolerance = mesher_tolerance;
   const int width_positive = outline_width_positive;
   const float alpha = letter_alpha;

@@ -1013,7 +1013,7 @@ struct frame_plan {
   int height = 0;
   int field_mask = 0;
   short composite = 0;
-  const int32_t* stop = nullptr;  // the frame's context's stop flag
+  const std::atomic<int32_t>* stop = nullptr;  // the frame's context's stop flag
 };
 
 // The last line a triangle's edges can step: its span is gone by the line
@@ -1094,7 +1094,7 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
       break;
     }
   for (int line = first; line < y1; line++) {
-    if (*plan.stop != 0) {
+    if (plan.stop->load(std::memory_order_relaxed) != 0) {
       status = kRenderStopped;
       break;
     }

@@ -22,6 +22,7 @@
 // per-vertex entries; vertex coordinates must be finite and within +-32000.
 // Objects or triangles outside that range are skipped with a message; the
 // rest of the frame is rendered.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -41,8 +42,8 @@ inline constexpr int kRenderFailed = 0;    // out of memory: frame abandoned, er
 // flight has its own, inside its render context. A thread renders with the
 // context bound to it by a scanline_context_scope, else with one of its own.
 struct scanline_context {
-  // Non-zero stops the frame before its next line.
-  int32_t stop = 0;
+  // Non-zero stops the frame before its next line (any thread may set it).
+  std::atomic<int32_t> stop{0};
   // Polled once after every line (on several workers: before the bands and
   // after each band the calling thread renders); a non-zero answer stops the
   // frame.
