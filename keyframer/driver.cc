@@ -5,7 +5,7 @@
 
 #include "core/object.h"
 #include "keyframer/warp_keys.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"
 #include "text/text_block.h"

@@ -15,7 +15,7 @@
 #include "letters/letter_internal.h"
 #include "letters/outline.h"
 #include "letters/passes.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "letters/warp_uv.h"
 #include "scene/attributes.h"

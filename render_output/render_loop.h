@@ -89,7 +89,7 @@ long render_frames_in_flight();
 // has returned).
 int render_writes_in_flight();
 
-// What the movie player plays (see render_services::player_source).
+// What the movie player plays (see render_panel_services::player_source).
 std::string player_source();
 
 }  // namespace orvane::rendering

@@ -6,6 +6,7 @@
 //
 // Sections: module state / pool / fragments and buckets / shading and
 // compositing / sorting / supersampling / scanline resolution.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -87,6 +88,7 @@ struct pixel_stage {
   uint32_t sample_bit = 0;
   double sum_c[3] = {0, 0, 0};
   double sum_t[3] = {0, 0, 0};
+  uint64_t fragments_made = 0;  // since the thread began
 };
 
 // One per thread that renders a band.
@@ -171,6 +173,7 @@ void set_render_fast_paths(bool on) { fast_paths = on; }
 bool render_fast_paths() { return fast_paths; }
 
 bool render_out_of_memory() { return px_state.out_of_memory; }
+uint64_t render_fragments_made() { return px_state.fragments_made; }
 void clear_render_out_of_memory() { px_state.out_of_memory = false; }
 void note_render_out_of_memory() { px_state.out_of_memory = true; }
 void set_fragment_line(int line) {
@@ -228,6 +231,7 @@ inline void reset_touched_columns() {
 
 inline fragment* alloc_fragment() {
   if (px_state.next_free == px_state.block_end && !next_fragment_block()) return nullptr;
+  px_state.fragments_made++;
   fragment* f = px_state.next_free++;
   f->next = nullptr;
   f->buddy = nullptr;
@@ -1378,15 +1382,20 @@ namespace {
   auto bk = [background](int byte) { return static_cast<double>(background[byte] << 4); };
   double alpha_value;
   if (!transparent(a)) {
-    if (w > 0.001) {
-      if (comp) {
+    alpha_value = w > 0.001 ? 255.0 * area * alpha : 255.0 * alpha;
+    if (comp) {
+      // Premultiplied, an opaque surface's colour never exceeds its alpha:
+      // colour runs on the 4096 scale and alpha on 255 x 16, so a saturated
+      // channel of a partly covered pixel would come out a level above it.
+      const double most = alpha_value * 16.0;
+      v0 = std::min(v0, most);
+      v1 = std::min(v1, most);
+      v2 = std::min(v2, most);
+      if (w > 0.001) {
         v0 += w * bk(3);
         v1 += w * bk(2);
         v2 += w * bk(1);
       }
-      alpha_value = 255.0 * area * alpha;
-    } else {
-      alpha_value = 255.0 * alpha;
     }
   } else {
     a->tr *= area;

@@ -444,6 +444,28 @@ BENCHMARK(BM_KeptMeshes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
+// Flat surfaces by their outlines against triangle by triangle: case 0 and
+// 1 of the table (720 x 486, disk, one worker, fields off and on).
+result outline_results[2][2];  // fields, outlines
+
+void BM_Outlines(benchmark::State& state) {
+  const int fields = static_cast<int>(state.range(0)), on = static_cast<int>(state.range(1));
+  const render_case& c = kCases[static_cast<size_t>(fields)];
+  const bool was = render_outlines_setting();
+  set_render_outlines(on != 0);
+  if (prepare_case(state, c, "outlines" + std::to_string(fields) + std::to_string(on)))
+    time_renders(state, outline_results[fields][on]);
+  set_render_outlines(was);
+  set_work_pool_workers(0);
+  state.SetLabel(std::string(c.name) + (on ? ", flat surfaces by outlines" : ", triangle by triangle"));
+}
+
+BENCHMARK(BM_Outlines)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
 // The title with the bevel off: disk, fields off, at both sizes, one worker
 // and all.
 void BM_BevelOff(benchmark::State& state) {
@@ -846,6 +868,18 @@ void print_summary() {
     std::printf("fields %-4s made again %6.2f fps (preproc %4.1f%%), kept %6.2f fps (preproc %4.1f%%), ratio %.2f\n",
                 f ? "on" : "off", again.fps(), share(again.times.preprocessing, again.seconds), kept.fps(),
                 share(kept.times.preprocessing, kept.seconds), kept.fps() / again.fps());
+  }
+  std::printf("\nflat surfaces (720x486, disk, one worker): frames a second triangle by triangle, by outlines, "
+              "by processor time, ratio\n");
+  for (int f = 0; f < 2; ++f) {
+    const result& tri = outline_results[f][0];
+    const result& out = outline_results[f][1];
+    if (!tri.made || !out.made) continue;
+    std::printf("fields %-4s triangles %6.2f fps (%6.2f cpu, scanline %4.1f%%), outlines %6.2f fps (%6.2f cpu, "
+                "scanline %4.1f%%), cpu ratio %.2f\n",
+                f ? "on" : "off", tri.fps(), tri.cpu_fps(), share(tri.times.shadows_and_scanline - tri.times.blur, tri.seconds),
+                out.fps(), out.cpu_fps(), share(out.times.shadows_and_scanline - out.times.blur, out.seconds),
+                out.cpu_fps() / tri.cpu_fps());
   }
   const kept_mesh_stats k = get_kept_mesh_stats();
   std::printf("kept meshes at the end: %d, %.1f MB; %lld hits, %lld misses in the whole run\n", k.entries,

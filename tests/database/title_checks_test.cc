@@ -7,11 +7,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -573,6 +575,39 @@ TEST_F(TitleLoads, EveryMutantThatLoadsSavesIntoAFileThatLoadsAgainToTheSameTitl
 }
 
 }  // namespace editor
+
+}  // namespace
+}  // namespace title_checks_test
+
+namespace title_checks_test {
+namespace {
+
+// The program's table of the records' bytes is the outside codec's.
+TEST(TitleLayout, TheTableOfRecordsIsTheOutsideCodecs) {
+  const std::string out = orvane::support::make_temp_file("orvane-tle-layout");
+  ASSERT_FALSE(out.empty());
+  const pid_t pid =
+      outside::spawn({ORVANE_PYTHON, ORVANE_SOURCE_DIR "/tests/database/outside/tle_layout_table.py"}, out.c_str());
+  int status = -1;
+  ASSERT_GT(pid, 0);
+  waitpid(pid, &status, 0);
+  std::ifstream in(out);
+  const std::string codec((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(out.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << codec;
+  std::string ours;
+  for (size_t i = 0; i < orvane::tle_layout_rows; ++i) {
+    const orvane::tle_field& f = orvane::tle_layout[i];
+    ours += f.record;
+    if (!f.field) {
+      ours += "|" + std::to_string(f.offset) + "\n";
+      continue;
+    }
+    ours += std::string("|") + f.field + "|" + std::to_string(f.offset) + "|" + f.type + "|" +
+            (f.type == 'r' ? std::string(f.part) : std::to_string(f.count)) + "\n";
+  }
+  EXPECT_EQ(ours, codec);
+}
 
 }  // namespace
 }  // namespace title_checks_test

@@ -168,7 +168,8 @@ class OperatorRun : public testing::Test {
   // y-up coordinates): it reads its input in order, so by then it acted on
   // every press and key before the move. Moves the program hears without
   // recording are not waited on (unheard): a held button's, read by a loop
-  // of the control's own, and one within a title bar, which is no input.
+  // of the control's own, and one within a title bar, which is no input;
+  // they, and moves that make no new record, are given ms instead.
   void move(spot s, int ms = 250, bool unheard = false) {
     const std::size_t from = outside::record_size(record);
     xdo({"mousemove", std::to_string(s.x), std::to_string(s.y)}, 0);
@@ -176,7 +177,11 @@ class OperatorRun : public testing::Test {
     pointer = s;
     if (news && !unheard && !editor_waits) {
       const std::string line = "266 " + std::to_string(s.x) + " " + std::to_string(1023 - s.y) + " ";
-      if (outside::record_reads(record, from, line, 20000)) recorded = s;
+      // Read, and all before it acted on: no time is set aside.
+      if (outside::record_reads(record, from, line, 20000)) {
+        recorded = s;
+        return;
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }

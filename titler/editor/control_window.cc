@@ -17,7 +17,7 @@
 #include "core/plane_geometry.h"
 #include "core/smpte.h"
 #include "core/window_demon.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "titler/editor/debug_aids.h"
 #include "titler/editor/external_input.h"
 #include "titler/editor/geometry_export.h"

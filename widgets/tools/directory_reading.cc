@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "letters/render_services.h"
+#include "widgets/tools/image_file_hooks.h"
 #include "widgets/dialogs/dialogs.h"
 #include "widgets/tools/tools.h"
 
