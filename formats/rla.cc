@@ -57,6 +57,7 @@
 #include <ctime>
 #include <vector>
 
+#include "core/truth.h"
 #include "formats/dispatch.h"
 #include "formats/file_io.h"
 #include "formats/image_rows.h"
@@ -682,7 +683,7 @@ int rlb_write(const char* path, const ImageBounds& b, RowSource& source) {
     std::fprintf(stderr, "Couldn't write file '%s'.\n", path);
     return 0;
   }
-  return 255;
+  return kTrue;
 }
 
 int writeRLBImage(ImageObject* image, const char* path, ImageObject*) {

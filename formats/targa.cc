@@ -34,6 +34,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/truth.h"
 #include "formats/dispatch.h"
 #include "formats/file_io.h"
 #include "formats/image_rows.h"
@@ -387,7 +388,7 @@ int tga_write(const char* path, const ImageBounds& bounds, RowSource& source) {
     std::fprintf(stderr, "ERROR:Couldn't write TGA file.\n");
     return 0;
   }
-  return 255;
+  return kTrue;
 }
 
 // --- image objects ---------------------------------------------------------
