@@ -57,6 +57,7 @@
 #include <ctime>
 #include <vector>
 
+#include "core/truth.h"
 #include "formats/dispatch.h"
 #include "formats/file_io.h"
 #include "formats/image_rows.h"
@@ -537,6 +538,16 @@ int rlb_read_rows(std::FILE* f, const char* path, const RLB_Header& h, RowSink& 
     }
     o = int32_t(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
   }
+  // Every line the table names lies past the table and inside the file,
+  // before any line is read.
+  const long size = fileSize(f);
+  for (int i = 0; i < lines; ++i) {
+    const long at = offsets[size_t(i)];
+    if (at < kRlbHeaderSize + 4L * lines || at >= size) {
+      std::fprintf(stderr, "Line %d of RLB file '%s' lies outside the file.\n", i, path);
+      return 0;
+    }
+  }
   // Red, green, blue, matte planes of 8-bit samples.
   std::vector<uint8_t> planes(size_t(width) * 4), buffer(65536), plane(size_t(width) * 4);
   for (int i = 0; i < lines; ++i) {
@@ -672,7 +683,7 @@ int rlb_write(const char* path, const ImageBounds& b, RowSource& source) {
     std::fprintf(stderr, "Couldn't write file '%s'.\n", path);
     return 0;
   }
-  return 255;
+  return kTrue;
 }
 
 int writeRLBImage(ImageObject* image, const char* path, ImageObject*) {

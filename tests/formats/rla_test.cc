@@ -180,6 +180,8 @@ TEST(RlaFiles, ProbeAndHostileFiles) {
   std::vector<uint8_t> long_record = good;
   putBig16(&long_record[kRlbHeaderSize + 8], 17);  // more than 4 x width bytes
   const std::string incomplete = "Incomplete RLB file '" + path + "'.\n";
+  std::vector<uint8_t> line_outside = good;
+  putBig32(&line_outside[kRlbHeaderSize + 4], 0x7fff0000);  // the second line's offset
   const Case cases[] = {
       {"good", good, 1, ""},
       {"other channel names", File(w4, w4, 3, 1, "xyz", {Line(4, 10)}), 0, ""},
@@ -190,6 +192,8 @@ TEST(RlaFiles, ProbeAndHostileFiles) {
       {"truncated", cut(good, 3), 1, incomplete},
       {"a run past the line is cut at its end", File(w4, w4, 3, 1, "rgb", {Line(4, 10, 1)}), 1, ""},
       {"a record longer than the buffer", long_record, 1, incomplete},
+      {"a line outside the file, refused before any line is read", line_outside, 1,
+       "Line 1 of RLB file '" + path + "' lies outside the file.\n"},
       // The probe compares sizes only.
       {"active window outside the window", File(w4, outside, 3, 1, "rgb", {Line(4, 10)}), 1,
        "Bad window in RLB file '" + path + "'.\n"},
