@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "core/truth.h"
 #include "formats/dispatch.h"
 #include "formats/file_io.h"
 #include "formats/image_rows.h"
@@ -150,7 +151,7 @@ int alias_write(const char* path, int width, int height, RowSource& source) {
     std::fprintf(stderr, "Unable to write to file '%s'.\n", path);
     return 0;
   }
-  return 255;
+  return kTrue;
 }
 
 ImageObject* readAliasImage(const char* path, int load) {

@@ -19,6 +19,8 @@
 namespace orvane {
 
 namespace {
+// Off until the outline path is faster. Set between renders (tests and
+// benchmarks), read by every thread that renders.
 bool outlines_on = false;
 }  // namespace
 
@@ -332,18 +334,18 @@ inline coverage_entry entry_of(uint64_t m) {
   coverage_entry e;
   e.mask[0] = static_cast<uint32_t>(m);
   e.mask[1] = static_cast<uint32_t>(m >> 32);
-  int n = 0;
-  double sx = 0, sy = 0;
+  int n = 0, sy = 0;  // sy in sixteenths: row r's centre is (2r - 7) / 16 off
+  double sx = 0;
   for (int r = 0; r < 8; r++) {
     const unsigned byte = static_cast<unsigned>(m >> (8 * r)) & 0xffu;
     const int k = kByteSums.bits[byte];
     n += k;
     sx += kByteSums.x[byte];
-    sy += k * ((r + 0.5) / 8 - 0.5);
+    sy += k * (2 * r - 7);
   }
   e.area = static_cast<float>(n / 64.0);
   e.cx = n ? static_cast<float>(sx / n) : 0.0f;
-  e.cy = n ? static_cast<float>(sy / n) : 0.0f;
+  e.cy = n ? static_cast<float>(sy / 16.0 / n) : 0.0f;
   return e;
 }
 
@@ -472,6 +474,13 @@ void emit_outline_cells(span* s, outline_scratch& w, int line) {
       // other triangles of the object there), but for a row inside by its
       // centres whose entry row is empty next to a covered one: that is the
       // entry's own rounding of a level edge, and stays empty.
+      if (!(crossed_full | level_inside)) {
+        put_mask(col, e);
+        c.edges = 0;
+        c.rows = c.many = c.corner = c.in_use = 0;
+        previous = col;
+        continue;
+      }
       unsigned empty = 0, covered = 0;
       bool level = true;  // every row of the entry empty or whole
       for (int r = 0; r < 8; r++) {

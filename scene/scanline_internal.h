@@ -222,7 +222,7 @@ struct outline_scratch {
     width = w;
     if (cells.size() < static_cast<size_t>(w)) cells.resize(static_cast<size_t>(w), outline_cell{});
   }
-  outline_cell& cell(int col) {
+  [[gnu::always_inline]] outline_cell& cell(int col) {
     outline_cell& c = cells[static_cast<size_t>(col)];
     if (!c.in_use) {
       c.in_use = 1;

@@ -1149,9 +1149,9 @@ edge* outline_walker(const frame_plan& plan, const contour_edge& e) {
 void start_outlines(const frame_plan& plan, int y0) {
   outline_band& b = band_outlines;
   b.active.clear();
+  if (!plan.outline_lines) return;
   b.spans.assign(static_cast<size_t>(plan.object_count), nullptr);
   b.scratch.resize(plan.width);
-  if (!plan.outline_lines) return;
   for (int i = 0; i < plan.outline_lines[y0]; i++) {
     const contour_edge& e = plan.outline_edges[i];
     if (e.y1 < y0 - 1) continue;
