@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "formats/dispatch.h"
 #include "formats/image_rows.h"
@@ -343,6 +347,44 @@ int sgi_read_rows(Image& file, const char* path, RowSink& sink) {
   return 1;
 }
 
+namespace {
+
+// A row of A, B, G, R pixels as the file's channel rows R, G, B, A of
+// `width` samples each; eight pixels a step where SSE2 is there.
+void split_channels(const uint8_t* row, int width, uint16_t* out) {
+  uint16_t* r = out;
+  uint16_t* g = out + width;
+  uint16_t* b = out + 2 * size_t(width);
+  uint16_t* a = out + 3 * size_t(width);
+  int x = 0;
+#if defined(__SSE2__)
+  if constexpr (std::endian::native == std::endian::little) {
+    const __m128i low = _mm_set1_epi32(0xff);
+    for (; x + 8 <= width; x += 8) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+      const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x + 16));
+      auto put = [&](uint16_t* to, int shift) {
+        const __m128i s = _mm_and_si128(_mm_srli_epi32(p, shift), low), t = _mm_and_si128(_mm_srli_epi32(q, shift), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_packs_epi32(s, t));
+      };
+      put(a, 0);
+      put(b, 8);
+      put(g, 16);
+      put(r, 24);
+    }
+  }
+#endif
+  for (; x < width; ++x) {
+    const uint8_t* p = row + 4 * x;
+    r[x] = p[kR];
+    g[x] = p[kG];
+    b[x] = p[kB];
+    a[x] = p[kA];
+  }
+}
+
+}  // namespace
+
 int sgi_write_rows(const char* path, int width, int height, RowSource& source) {
   if (width < 1 || height < 1 || width > 32767 || height > 32767) return 0;
   SgiRecord file(vorn_iopen(path, "w", 0x0101, 3, unsigned(width), unsigned(height), 4));
@@ -362,13 +404,7 @@ int sgi_write_rows(const char* path, int width, int height, RowSource& source) {
       std::fprintf(stderr, "ERROR: Couldn't get image data in writeSgiImage.\n");
       return 0;
     }
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* p = row + 4 * x;
-      rows[size_t(x)] = p[kR];
-      rows[size_t(width + x)] = p[kG];
-      rows[size_t(2 * width + x)] = p[kB];
-      rows[size_t(3 * width + x)] = p[kA];
-    }
+    split_channels(row, width, rows.data());
     for (int z = 0; z < 4; ++z)
       sgi_image::putrow(*file, rows.data() + size_t(z) * width, unsigned(y), unsigned(z));
   }
