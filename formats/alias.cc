@@ -62,7 +62,7 @@ int alias_read_header(std::FILE* f, const char* path, AliasHeader& h) {
   return 1;
 }
 
-int alias_read_rows(std::FILE* f, const AliasHeader& h, RowSink& sink) {
+int alias_read_rows(std::FILE* f, const char* path, const AliasHeader& h, RowSink& sink) {
   for (int i = 0; i < h.height; ++i) {
     const int y = h.height - 1 - i;
     uint8_t* row = sink.row(y);
@@ -73,7 +73,7 @@ int alias_read_rows(std::FILE* f, const AliasHeader& h, RowSink& sink) {
     for (int x = 0; x < h.width;) {
       uint8_t run[4];
       if (std::fread(run, 1, 4, f) != 4) {
-        std::fprintf(stderr, "Unable to read image data.\n");
+        std::fprintf(stderr, "Unable to read image data of line %d in '%s'.\n", i, path);
         return 0;
       }
       // A count of 0 would never end the line: it covers nothing.
@@ -163,7 +163,7 @@ ImageObject* readAliasImage(const char* path, int load) {
   if (!alias_read_header(f.get(), path, h)) return nullptr;
   ImageBounds bounds{int16_t(h.x_offset), int16_t(h.width), 0, int16_t(h.height)};
   return readStoredImage(path, bounds, load, "Couldn't create new image object.\n", "Couldn't get channel data.\n",
-                         [&](RowSink& sink) { return alias_read_rows(f.get(), h, sink); });
+                         [&](RowSink& sink) { return alias_read_rows(f.get(), path, h, sink); });
 }
 
 int writeAliasImage(ImageObject* image, const char* path, ImageObject*) {
