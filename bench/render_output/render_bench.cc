@@ -895,6 +895,67 @@ void BM_Sweep(benchmark::State& state) {
   state.SetLabel(all ? "all workers" : "one worker");
 }
 
+// Frames in flight: 720 x 486 and 1920 x 1080 to disk, fields off and on,
+// on 1, 2, 4, 8 and all workers, over a range long enough to keep every
+// worker's frame in flight.
+constexpr int kFlightFrames = 60;
+constexpr int kFlightWorkers[5] = {1, 2, 4, 8, 0};
+struct flight_result {
+  result r;
+  long handed = 0;         // frames handed to workers
+  uint64_t bytes = 0;      // the frames in flight's images
+  int workers = 0;
+};
+flight_result flight_results[2][2][5];  // size; fields; workers
+
+void BM_Flight(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0)), fields = static_cast<int>(state.range(1)),
+            w = static_cast<int>(state.range(2));
+  const render_case c = {"flight", kTargetDisk, fields != 0, size, false, 66};
+  if (!prepare_case(state, c, "flight" + std::to_string(size) + std::to_string(fields) + std::to_string(w))) return;
+  set_work_pool_workers(kFlightWorkers[w]);
+  patchbay.time.end = kFlightFrames - 1;
+  flight_result& f = flight_results[size][fields][w];
+  f = {};
+  f.workers = work_pool_workers();
+  result& r = f.r;
+  r.workers = f.workers;
+  const long handed = render_frames_in_flight();
+  for (auto _ : state) {
+    set_render_stage_times(&r.times);
+    frames_done = 0;
+    last_label.clear();
+    const double cpu0 = process_cpu_seconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    start_render(&patchbay);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.cpu_seconds += process_cpu_seconds() - cpu0;
+    set_render_stage_times(nullptr);
+    if (frames_done != kFlightFrames || last_label != "Done") {
+      state.SkipWithError("a timed render stopped early");
+      break;
+    }
+    state.SetIterationTime(seconds);
+    r.seconds += seconds;
+    r.frames += kFlightFrames;
+    f.bytes = std::max<uint64_t>(f.bytes, render_flight_image_bytes());
+  }
+  r.made = r.seconds > 0;
+  f.handed = render_frames_in_flight() - handed;
+  state.counters["fps"] = r.fps();
+  state.counters["x_real_time"] = r.fps() / kRealTimeFps;
+  state.counters["in_flight"] = static_cast<double>(f.handed);
+  patchbay.time.end = kFrames - 1;
+  set_work_pool_workers(0);
+  state.SetLabel(std::to_string(f.workers) + " workers");
+}
+
+BENCHMARK(BM_Flight)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2, 3, 4}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // The last argument varies slowest: the title only grows.
 BENCHMARK(BM_Sweep)
     ->ArgsProduct({{0, 1}, {0, 1, 2}})
@@ -1049,6 +1110,32 @@ void print_summary() {
                 ratio(one_cpu, cairo_cpu_fps[size]).c_str(), ratio(one_cpu, ffmpeg_cpu_fps[size]).c_str(),
                 figure(flat_cpu).c_str(), ratio(flat_cpu, cairo_cpu_fps[size]).c_str());
   }
+  std::printf("\nframes in flight (disk, %d frames a render): frames a second, x real time, scaling over one worker,"
+              "\nframes handed to workers, the program thread's time a frame by stage (driver, warp, letter walk,"
+              "\nwaiting for frames to come back, finishing), the frames in flight's images\n",
+              kFlightFrames);
+  std::printf("%-11s %-6s %-3s %8s %7s %7s %6s | %6s %6s %6s %6s %6s %6s | %8s\n", "size", "fields", "wk", "fps",
+              "x real", "scale", "flown", "driver", "warp", "walk", "wait", "finish", "alone", "MB");
+  for (int size = 0; size < 2; ++size)
+    for (int fields = 0; fields < 2; ++fields) {
+      const double one = flight_results[size][fields][0].r.fps();
+      for (int w = 0; w < 5; ++w) {
+        const flight_result& f = flight_results[size][fields][w];
+        const result& r = f.r;
+        if (!r.made || r.frames == 0) continue;
+        const render_stage_times& t = r.times;
+        const double ms = 1000.0 / r.frames;
+        // On one worker everything is the program thread's; with frames in
+        // flight the stages timed are its own and the rest is handing out
+        // and taking back.
+        const double alone = t.driver + t.warp + t.preprocessing + t.finishing;
+        std::printf("%-11s %-6s %-3d %8.2f %7.3f %7.2f %6ld | %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f | %8.1f\n",
+                    (std::to_string(kSizes[size].width) + "x" + std::to_string(kSizes[size].height)).c_str(),
+                    fields ? "on" : "off", f.workers, r.fps(), r.fps() / kRealTimeFps, one > 0 ? r.fps() / one : 0,
+                    f.handed, t.driver * ms, t.warp * ms, t.preprocessing * ms, t.writing * ms, t.finishing * ms,
+                    alone * ms, f.bytes / 1048576.0);
+      }
+    }
   std::printf("\nletters' meshes (720x486, disk, one worker): frames a second made again, kept, kept / made again\n");
   for (int f = 0; f < 2; ++f) {
     const result& again = kept_results[f][0];
