@@ -428,7 +428,8 @@ std::string text_of(const bytes& b) { return std::string(b.begin(), b.end()); }
 
 // Every reproducer the fuzz entry keeps: refused naming its section, or,
 // where the layout gives a repair, loaded repaired, said once, and saved into
-// a file that reopens to the same title.
+// a file that reopens to the same title. (The repair of a target of no known
+// kind keeps the output size.)
 TEST_F(TitleLoads, EachReproducerIsRefusedNamingItsSectionOrLoadsRepairedAndReopens) {
   const struct {
     const char* file;
@@ -453,6 +454,8 @@ TEST_F(TitleLoads, EachReproducerIsRefusedNamingItsSectionOrLoadsRepairedAndReop
     const bytes file = bytes_of(kReproducers + c.file);
     ASSERT_FALSE(file.empty());
     const std::string before = title_now();
+    int size[2] = {0, 0};
+    upref_get_output_res(&size[0], &size[1]);
     std::string said;
     const int r = load("reproducer", text_of(file), &said);
     if (c.section) {
@@ -463,6 +466,10 @@ TEST_F(TitleLoads, EachReproducerIsRefusedNamingItsSectionOrLoadsRepairedAndReop
       continue;
     }
     ASSERT_EQ(r, 1) << said;
+    int now[2] = {0, 0};
+    upref_get_output_res(&now[0], &now[1]);
+    EXPECT_EQ(now[0], size[0]);
+    EXPECT_EQ(now[1], size[1]);
     if (c.said) {
       size_t times = 0;
       for (size_t at = said.find(c.said); at != std::string::npos; at = said.find(c.said, at + 1)) ++times;

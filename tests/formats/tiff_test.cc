@@ -23,7 +23,7 @@ bool ReadTiff(const std::string& path, Picture* out, TiffLayout* layout_out = nu
   TiffLayout layout;
   TiffReadHandle file = tiff_open(path.c_str(), layout);
   if (!file) return false;
-  PixelFrame frame(layout.width, layout.height);
+  PixelFrame frame(layout.frame_width(), layout.frame_height());
   if (!tiff_read_rows(file.get(), frame)) return false;
   *out = testtools::FromProgramRows(frame.width(), frame.height(), frame.pixels().data());
   if (layout_out) *layout_out = layout;
@@ -271,36 +271,9 @@ std::vector<uint8_t> SmallTiff(int width, int height, int photometric, int bits,
   return b;
 }
 
-TEST(TiffFiles, BilevelGreyAndOrientationRules) {
-  ScratchDir dir;
-  std::string path = dir / "small.tif";
-  struct Case {
-    std::string name;
-    std::vector<uint8_t> file;
-    std::vector<uint8_t> red;  // expected red of each pixel, top row first
-  };
-  std::vector<Case> cases = {
-      {"bilevel black is zero", SmallTiff(9, 1, 1, 1, 1, {0xA5, 0x80}), {255, 0, 255, 0, 0, 255, 0, 255, 255}},
-      {"bilevel white is zero", SmallTiff(9, 1, 0, 1, 1, {0xA5, 0x80}), {0, 255, 0, 255, 255, 0, 255, 0, 0}},
-      {"grey4", SmallTiff(3, 1, 1, 4, 1, {0xF1, 0x20}), {255, 17, 34}},
-      {"grey4 white is zero", SmallTiff(3, 1, 0, 4, 1, {0xF1, 0x20}), {0, 238, 221}},
-      {"orientation 1 puts the first row on top", SmallTiff(1, 2, 1, 8, 1, {10, 20}), {10, 20}},
-      {"orientation 4 is not flipped", SmallTiff(1, 2, 1, 8, 4, {10, 20}), {20, 10}},
-      {"little endian", SmallTiff(2, 1, 1, 8, 1, {7, 9}, 'I'), {7, 9}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    testtools::WriteBytes(path, c.file);
-    Picture back;
-    ASSERT_TRUE(ReadTiff(path, &back));
-    ASSERT_EQ(back.rgba.size(), c.red.size() * 4);
-    for (size_t i = 0; i < c.red.size(); ++i) EXPECT_EQ(back.rgba[4 * i], c.red[i]) << i;
-  }
-}
-
-// A big-endian file of 2 x 1 pixels of two 12-bit samples, which libtiff
-// cannot convert.
-std::vector<uint8_t> TwelveBitTiff() {
+// A big-endian grey file of 2 x 1 pixels of two samples of the given depth
+// (at most 24 bits).
+std::vector<uint8_t> TwoSampleTiff(int bits) {
   std::vector<uint8_t> b = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 7};
   auto entry = [&](int tag, int type, uint32_t count, uint32_t value) {
     b.insert(b.end(), {uint8_t(tag >> 8), uint8_t(tag), 0, uint8_t(type), uint8_t(count >> 24), uint8_t(count >> 16),
@@ -310,14 +283,67 @@ std::vector<uint8_t> TwelveBitTiff() {
   const uint32_t data = 10 + 7 * 12 + 4;
   entry(256, 3, 1, 2u << 16);
   entry(257, 3, 1, 1u << 16);
-  entry(258, 3, 2, 12u << 16 | 12u);  // two SHORTs in the value field
+  entry(258, 3, 2, uint32_t(bits) << 16 | uint32_t(bits));  // two SHORTs in the value field
   entry(262, 3, 1, 1u << 16);
   entry(273, 4, 1, data);
   entry(277, 3, 1, 2u << 16);
-  entry(279, 4, 1, 6);
+  entry(279, 4, 1, uint32_t(4 * bits / 8));
   b.insert(b.end(), 4, 0);
-  b.insert(b.end(), {1, 2, 3, 4, 5, 6});
+  for (int i = 0; i < 4 * bits / 8; ++i) b.push_back(uint8_t(i + 1));
   return b;
+}
+
+TEST(TiffFiles, BilevelGreyAndOrientationRules) {
+  ScratchDir dir;
+  std::string path = dir / "small.tif";
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> red;  // expected red of each pixel, top row first
+    int width = 0;              // the picture's, when turned
+  };
+  const std::vector<uint8_t> rows = {1, 2, 3, 4, 5, 6};  // 3 x 2, as stored
+  std::vector<Case> cases = {
+      {"bilevel black is zero", SmallTiff(9, 1, 1, 1, 1, {0xA5, 0x80}), {255, 0, 255, 0, 0, 255, 0, 255, 255}},
+      {"bilevel white is zero", SmallTiff(9, 1, 0, 1, 1, {0xA5, 0x80}), {0, 255, 0, 255, 255, 0, 255, 0, 0}},
+      {"grey4", SmallTiff(3, 1, 1, 4, 1, {0xF1, 0x20}), {255, 17, 34}},
+      {"grey4 white is zero", SmallTiff(3, 1, 0, 4, 1, {0xF1, 0x20}), {0, 238, 221}},
+      {"orientation 1 puts the first row on top", SmallTiff(1, 2, 1, 8, 1, {10, 20}), {10, 20}},
+      {"orientation 4 is not flipped", SmallTiff(1, 2, 1, 8, 4, {10, 20}), {20, 10}},
+      {"little endian", SmallTiff(2, 1, 1, 8, 1, {7, 9}, 'I'), {7, 9}},
+      // Depths libtiff leaves packed: a stream of bits, most significant first.
+      {"grey6", SmallTiff(4, 1, 1, 6, 1, {0xFC, 0x05, 0x6A}), {255, 0, 85, 170}},
+      {"grey12 across bytes", SmallTiff(3, 1, 1, 12, 1, {0xFF, 0xF0, 0x00, 0x80, 0x00}), {255, 0, 128}},
+      {"grey12 little endian is packed the same", SmallTiff(3, 1, 1, 12, 1, {0xFF, 0xF0, 0x00, 0x80, 0x00}, 'I'),
+       {255, 0, 128}},
+      // Depths libtiff turns to host order.
+      {"grey24", SmallTiff(3, 1, 1, 24, 1, {0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0, 0xFF}), {255, 128, 0}},
+      {"grey24 little endian", SmallTiff(3, 1, 1, 24, 1, {0xFF, 0xFF, 0xFF, 0, 0, 0x80, 0xFF, 0, 0}, 'I'),
+       {255, 128, 0}},
+      {"grey32", SmallTiff(2, 1, 1, 32, 1, {0x80, 0, 0, 0, 0, 0, 0, 0xFF}), {128, 0}},
+      {"grey16 little endian", SmallTiff(2, 1, 1, 16, 1, {0x00, 0x80, 0xFF, 0x00}, 'I'), {128, 0}},
+      // The extra sample is neither colour nor alpha.
+      {"two samples of 12 bits", TwoSampleTiff(12), {1, 4}},
+      // Every orientation of the same stored rows.
+      {"orientation 2 mirrors", SmallTiff(3, 2, 1, 8, 2, rows), {3, 2, 1, 6, 5, 4}},
+      {"orientation 3 turns half", SmallTiff(3, 2, 1, 8, 3, rows), {6, 5, 4, 3, 2, 1}},
+      {"orientation 5 transposes", SmallTiff(3, 2, 1, 8, 5, rows), {1, 4, 2, 5, 3, 6}, 2},
+      {"orientation 6 turns clockwise", SmallTiff(3, 2, 1, 8, 6, rows), {4, 1, 5, 2, 6, 3}, 2},
+      {"orientation 7", SmallTiff(3, 2, 1, 8, 7, rows), {6, 3, 5, 2, 4, 1}, 2},
+      {"orientation 8 turns anticlockwise", SmallTiff(3, 2, 1, 8, 8, rows), {3, 6, 2, 5, 1, 4}, 2},
+      {"orientation 6 of 12 bits", SmallTiff(3, 1, 1, 12, 6, {0xFF, 0xF0, 0x00, 0x80, 0x00}), {255, 0, 128}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testtools::WriteBytes(path, c.file);
+    Picture back;
+    ASSERT_TRUE(ReadTiff(path, &back));
+    ASSERT_EQ(back.rgba.size(), c.red.size() * 4);
+    if (c.width) {
+      EXPECT_EQ(back.width, c.width);
+    }
+    for (size_t i = 0; i < c.red.size(); ++i) EXPECT_EQ(back.rgba[4 * i], c.red[i]) << i;
+  }
 }
 
 TEST(TiffFiles, RefusedAndHostileFilesFailWithMessages) {
@@ -351,7 +377,7 @@ TEST(TiffFiles, RefusedAndHostileFilesFailWithMessages) {
       {"width over 32767", with(0, 40000, true), "Error: Bad image size (x,y) == (40000,2).\n"},
       {"strip past the end", with(4, 1u << 30, false), sorry + "Read error on strip 0; got 18446744072635809898 bytes, expected 8 (grey, 1 sample of 8 bits, uncompressed).\n"},
       {"pixels cut", std::vector<uint8_t>(good.begin(), good.end() - 3), sorry + "Read error on strip 0; got 5 bytes, expected 8 (grey, 1 sample of 8 bits, uncompressed).\n"},
-      {"two samples of 12 bits", TwelveBitTiff(), sorry + "can not handle images with 12-bit samples (grey, 2 samples of 12 bits, uncompressed).\n"},
+      {"samples past 32 bits", TwoSampleTiff(40), sorry + "grey, 2 samples of 40 bits, uncompressed.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
