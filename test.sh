@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/, and runs every test headless;
-# runs the fast test binaries once more, each whole in one process with its
+# runs the fast test binaries (those of the suites ctest labels fast: all
+# but the ones that need an X server) once more, each whole in one process with its
 # cases shuffled (seed 1 unless ORVANE_TEST_SEED=<seed> names another; the
 # seed is printed), and the editor's, the database's and the render tests
 # shuffled in shards of one process each; then builds the threaded render
@@ -13,11 +14,24 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/setup-debian.sh
 jobs=$(nproc)
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BENCH=OFF
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BENCH=OFF -DORVANE_TESTS=ON
 cmake --build build-asan -j "$jobs"
 export ORVANE_DISPLAY=headless
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Every test is labelled fast or outside (needs an X server), so that
+# `ctest -L fast` leaves out only what needs X.
+python=$(command -v python3)
+ctest --test-dir build-asan --show-only=json-v1 | "$python" -c '
+import json, sys
+unlabelled = []
+for test in json.load(sys.stdin)["tests"]:
+    labels = next((p["value"] for p in test.get("properties", []) if p["name"] == "LABELS"), [])
+    if not {"fast", "outside"} & set(labels):
+        unlabelled.append(test["name"])
+if unlabelled:
+    sys.exit("test.sh: tests labelled neither fast nor outside: " + ", ".join(unlabelled))
+'
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
 # A case that leans on what another case left fails here. (ctest runs
 # each suite as one process, its cases in their declared order.)
@@ -43,14 +57,32 @@ shuffled() {
 }
 export -f shuffled
 export seed
-{
-  printf '%s\n' 'render_output_tests 0 2' 'render_output_tests 1 2' 'titler_tests 0 3' 'titler_tests 1 3' \
-    'titler_tests 2 3' 'database_tests 0 2' 'database_tests 1 2' program_tests
-  printf '%s\n' core_tests core_e2e_tests gfx_tests screen_tests fm_tests sgi_image_tests image_tests \
-    window_machine_tests scene_tests scene_render_tests scene_ui_tests scene_e2e_tests letters_tests \
-    text_style_tests warp_tests text_tests text_e2e_tests converters_tests widgets_tests output_format_tests \
-    geometry_tests formats_tests keyframer_tests letters_e2e_tests mesher_threads_tests gfx_window_backend_tests
-} | xargs -P "$jobs" -I{} bash -c 'shuffled {}'
+# The binaries of the suites labelled fast (all but those that need an X
+# server), as ctest lists them; the largest run in shards.
+declare -A shards=([titler_tests]=3 [render_output_tests]=2 [database_tests]=2)
+mapfile -t binaries < <(ctest --test-dir build-asan -L fast --show-only=json-v1 | "$python" -c '
+import json, os, sys
+seen = []
+for test in json.load(sys.stdin)["tests"]:
+    command = test.get("command") or []
+    if any(word.startswith("--gtest_filter=") for word in command[1:]):
+        name = os.path.basename(command[0])
+        if name not in seen:
+            seen.append(name)
+print("\n".join(seen))
+')
+if [ "${#binaries[@]}" -eq 0 ]; then
+  echo "test.sh: ctest lists no test binary labelled fast" >&2
+  exit 1
+fi
+for name in "${binaries[@]}"; do
+  count=${shards[$name]:-}
+  if [ -z "$count" ]; then
+    echo "$name"
+  else
+    for ((i = 0; i < count; i++)); do echo "$name $i $count"; done
+  fi
+done | xargs -P "$jobs" -I{} bash -c 'shuffled {}'
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_TSAN=ON -DORVANE_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target core_tests scene_render_tests mesher_threads_tests image_tests \
   render_output_tests
@@ -60,4 +92,4 @@ build-tsan/tests/scene_render_tests
 build-tsan/tests/mesher_threads_tests
 build-tsan/tests/image_tests --gtest_filter='ChannelViews.*'
 build-tsan/tests/render_output_tests \
-  --gtest_filter='SoftShadowTest.*:RenderProgram.OneFour*:RenderProgram.ImageFills*:RenderProgram.Escape*:RenderProgram.AFrameThatCannotBeWritten*'
+  --gtest_filter='SoftShadowTest.*:RenderProgram.OneFour*:RenderProgram.ImageFills*:RenderProgram.Escape*:RenderProgram.AFrameThatCannotBeWritten*:RenderProgram.FramesInFlight*'

@@ -33,18 +33,21 @@ function(orvane_depends_if_built target)
   endforeach()
 endfunction()
 
-# orvane_test(NAME sources... [FONTS] [ICONS] [DEPS libs...] [GOLDEN_SUITES suites...])
+# orvane_test(NAME sources... [FONTS] [ICONS] [OUTSIDE] [DEPS libs...] [GOLDEN_SUITES suites...])
 # One GoogleTest executable per test folder. Each of its suites is a test of
 # the suite's name (see orvane_suites.cmake), listed when ctest runs, so a
 # build never has to run test binaries: a suite's cases run in one process,
 # so a set-up shared by the suite (a started program with the demo played)
 # runs once, and no case pays a process start of its own. The suites named
 # in GOLDEN_SUITES compare with golden files and carry the label golden.
+# Every suite carries the label outside when the binary is OUTSIDE (its
+# cases start a virtual X server), else fast: `ctest -L fast` runs all that
+# needs no X server, and test.sh shuffles the binaries of those suites.
 # FONTS: the tests find the built fonts at ORVANE_TEST_FONT_DIR, and
 # ORVANE_TEST_HAVE_FONTS says whether this build makes them; ICONS: the
 # built icons at ORVANE_TEST_ICON_DIR.
 function(orvane_test name)
-  cmake_parse_arguments(ARG "FONTS;ICONS" "" "SOURCES;DEPS;GOLDEN_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "FONTS;ICONS;OUTSIDE" "" "SOURCES;DEPS;GOLDEN_SUITES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
@@ -65,6 +68,10 @@ function(orvane_test name)
     target_compile_definitions(${name} PRIVATE ORVANE_TEST_ICON_DIR="${CMAKE_BINARY_DIR}/icons")
     orvane_depends_if_built(${name} orvane_icons)
   endif()
+  set(kind fast)
+  if(ARG_OUTSIDE)
+    set(kind outside)
+  endif()
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
   # Longer than a single case may take: a whole suite is one test.
   file(GENERATE OUTPUT "${include_file}" CONTENT
@@ -73,6 +80,7 @@ set(orvane_list [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
 set(orvane_dir [==[${CMAKE_BINARY_DIR}/tests]==])
 set(orvane_timeout 1500)
 set(orvane_golden_suites [==[${ARG_GOLDEN_SUITES}]==])
+set(orvane_kind ${kind})
 include([==[${CMAKE_SOURCE_DIR}/cmake/orvane_suites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")

@@ -8,7 +8,8 @@
 # orvane_dir (the tests' working directory), orvane_timeout,
 # orvane_golden_suites (the suites that compare with golden files: they get
 # the label golden, and ORVANE_GOLDEN_LABEL tells each suite whether it has
-# it; a named suite the binary lacks is a failing test).
+# it; a named suite the binary lacks is a failing test), orvane_kind (the
+# label of every test here: fast, or outside for those that need X).
 
 # ctest reads this without the project's policies (IN_LIST).
 cmake_policy(VERSION 3.20)
@@ -17,6 +18,7 @@ if(NOT EXISTS "${orvane_binary}")
   # Not built: the test fails as a missing program does.
   get_filename_component(orvane_name "${orvane_binary}" NAME)
   add_test("${orvane_name}_NOT_BUILT" "${orvane_binary}")
+  set_tests_properties("${orvane_name}_NOT_BUILT" PROPERTIES LABELS "${orvane_kind}")
   return()
 endif()
 
@@ -30,6 +32,7 @@ if(NOT EXISTS "${orvane_list}" OR "${orvane_binary}" IS_NEWER_THAN "${orvane_lis
     get_filename_component(orvane_name "${orvane_binary}" NAME)
     message(WARNING "${orvane_binary} --gtest_list_tests failed (${orvane_status}):\n${orvane_errors}")
     add_test("${orvane_name}_CANNOT_LIST" "${orvane_binary}" --gtest_list_tests)
+    set_tests_properties("${orvane_name}_CANNOT_LIST" PROPERTIES LABELS "${orvane_kind}")
     return()
   endif()
   set(orvane_suites "")
@@ -55,10 +58,12 @@ foreach(orvane_suite IN LISTS orvane_suites)
   set_property(GLOBAL APPEND PROPERTY orvane_suite_names "${orvane_test}")
   add_test("${orvane_test}" "${orvane_binary}" "--gtest_filter=${orvane_suite}.*")
   set(orvane_golden 0)
+  set(orvane_labels "${orvane_kind}")
   if(orvane_suite IN_LIST orvane_golden_suites)
     set(orvane_golden 1)
-    set_tests_properties("${orvane_test}" PROPERTIES LABELS golden)
+    list(APPEND orvane_labels golden)
   endif()
+  set_tests_properties("${orvane_test}" PROPERTIES LABELS "${orvane_labels}")
   # A suite renamed away would otherwise pass with no case run.
   set_tests_properties("${orvane_test}" PROPERTIES
     WORKING_DIRECTORY "${orvane_dir}"
@@ -70,6 +75,7 @@ foreach(orvane_suite IN LISTS orvane_golden_suites)
   if(NOT orvane_suite IN_LIST orvane_suites)
     add_test("${orvane_name}_NO_GOLDEN_SUITE_${orvane_suite}" "${orvane_binary}" "--gtest_filter=${orvane_suite}.*")
     set_tests_properties("${orvane_name}_NO_GOLDEN_SUITE_${orvane_suite}" PROPERTIES
-      WORKING_DIRECTORY "${orvane_dir}" FAIL_REGULAR_EXPRESSION "Running 0 tests")
+      WORKING_DIRECTORY "${orvane_dir}" FAIL_REGULAR_EXPRESSION "Running 0 tests"
+      LABELS "${orvane_kind};golden")
   endif()
 endforeach()

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <new>
 #include <ostream>
@@ -115,6 +116,17 @@ void stream_printf(std::ostream& out, const char* format, ...) {
     }
   }
   va_end(again);
+}
+
+bool foreign_stream_line(const std::string& line) {
+  return !line.empty() && !std::strchr("NBVPFSE \t\r+-.0123456789", line[0]);
+}
+
+void report_foreign_stream(const std::string& line, std::ostream& messages) {
+  std::string shown = line.substr(0, 60);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) >= 127) c = '?';
+  messages << "ERROR: Not a letter geometry stream: \"" << shown << (line.size() > 60 ? "...\"" : "\"") << ".\n";
 }
 
 }  // namespace orvane

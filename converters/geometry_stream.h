@@ -42,6 +42,13 @@ bool check_vertex_index(long long index, long long vertex_count, std::ostream& m
 // A loop has at least one vertex; max_count bounds what the caller can store.
 bool check_outline_count(long long count, long long max_count, std::ostream& messages);
 
+// Lines that are no records are skipped, but an input with no record at
+// all and a line that no record, index line or segment line starts as is
+// no stream (a text file given by mistake). The converters keep the first
+// such line, and after the input refuse it with an "ERROR: " line naming it.
+bool foreign_stream_line(const std::string& line);
+void report_foreign_stream(const std::string& line, std::ostream& messages);
+
 // printf into a stream; the stream's converters write the exact printf forms.
 void stream_printf(std::ostream& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

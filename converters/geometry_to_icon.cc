@@ -3,6 +3,7 @@
 // standard input. Operands after the second are ignored.
 
 #include <cstdio>
+#include <cstring>
 
 #include "converters/converter_main.h"
 #include "converters/geometry_workspace.h"
@@ -21,6 +22,13 @@ bool to_icon(std::istream& in, std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("usage: %s [-f] [infile] outfile\n"
+                "Converts the letter geometry stream the titler exports (from infile, else standard input)\n"
+                "into an icon drawing.\n",
+                argv[0]);
+    return 0;
+  }
   if (argc < 2) {
     // A wrong command line is a failure, so that an export script notices it.
     std::fprintf(stderr, "usage: %s [-f] [infile] outfile\n", argv[0]);

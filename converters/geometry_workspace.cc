@@ -126,6 +126,8 @@ int ConvertSpline(geometry_workspace& w, std::istream& in) {
 
 int read_geometry_workspace(geometry_workspace& w, std::istream& in) {
   int ok = 1;
+  bool any_record = false;
+  std::string foreign;  // the first line that is none of the stream's
   while (ok && read_stream_line(in, w.buffer)) {
     if (w.buffer.empty()) continue;
     switch (w.buffer[0]) {
@@ -136,11 +138,18 @@ int read_geometry_workspace(geometry_workspace& w, std::istream& in) {
       case 'P': ok = ConvertPolygon(w, in); break;
       case 'F': ok = ConvertFace(w, in); break;
       case 'S': ok = ConvertSpline(w, in); break;
-      default: break;  // index lines left over, control points, blank lines
+      default:  // index lines left over, control points, blank lines
+        if (foreign.empty() && foreign_stream_line(w.buffer)) foreign = w.buffer;
+        continue;
     }
+    any_record = true;
   }
   if (ok && in.bad()) {
     *w.messages << "ERROR: Unable to read the input.\n";
+    ok = 0;
+  }
+  if (ok && !any_record && !foreign.empty()) {
+    report_foreign_stream(foreign, *w.messages);
     ok = 0;
   }
   return ok ? 0 : -1;

@@ -99,6 +99,8 @@ int ConvertSpline(obj_converter& c, std::istream& in, std::ostream&) {
 
 int convert_geometry_to_obj(obj_converter& c, std::istream& in, std::ostream& out) {
   int ok = 1;
+  bool any_record = false;
+  std::string foreign;  // the first line that is none of the stream's
   while (ok && out && read_stream_line(in, c.buffer)) {
     if (c.buffer.empty()) continue;
     switch (c.buffer[0]) {
@@ -109,11 +111,18 @@ int convert_geometry_to_obj(obj_converter& c, std::istream& in, std::ostream& ou
       case 'P': ok = ConvertPolygon(c, in, out); break;
       case 'F': ok = ConvertFace(c, in, out); break;
       case 'S': ok = ConvertSpline(c, in, out); break;
-      default: break;  // index lines left over, control points, blank lines
+      default:  // index lines left over, control points, blank lines
+        if (foreign.empty() && foreign_stream_line(c.buffer)) foreign = c.buffer;
+        continue;
     }
+    any_record = true;
   }
   if (ok && in.bad()) {
     *c.messages << "ERROR: Unable to read the input.\n";
+    ok = 0;
+  }
+  if (ok && !any_record && !foreign.empty()) {
+    report_foreign_stream(foreign, *c.messages);
     ok = 0;
   }
   // A dead output stops the conversion; the caller reports the write error.

@@ -13,9 +13,9 @@ object_class* create_callback_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "callback class ");
   cls->superclass = Object_Class;
-  cls->slots[1] = callback_destroy;
-  cls->slots[8] = callback_set_arg;
-  cls->slots[19] = callback_invoke;
+  cls->slots[kMsgDestroy] = callback_destroy;
+  cls->slots[kMsgSetArgument] = callback_set_arg;
+  cls->slots[kMsgInvoke] = callback_invoke;
   return cls;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Callback objects: a plain function and its argument as an object, so that
-// an interconnection entry with code 19 can call it. Widgets that share one
+// an interconnection entry with code kMsgInvoke can call it. Widgets that share one
 // callback reference it; the last dereference destroys it.
 
 #include <cstdint>
@@ -29,7 +29,7 @@ extern set* Callback_Set;
 
 object_class* create_callback_class();
 callback* create_callback(set* s, callback_function function, void* argument);
-// Message 19: calls the function with the message's argument, or the stored
+// kMsgInvoke: calls the function with the message's argument, or the stored
 // one when that is null. With flag 0x10 the call runs inside the graphics
 // state the widget library saved (restored before, saved again after).
 int callback_invoke(object* cb, void* sender, void* argument, void* extra = nullptr);

@@ -48,9 +48,9 @@ object_class* create_collection_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "collection_class");
   cls->superclass = Object_Class;
-  cls->slots[1] = destroy_collection;
-  cls->slots[21] = get_num_objs;
-  for (int code : {19, 20, 22, 23, 24}) cls->slots[code] = null_method;
+  cls->slots[kMsgDestroy] = destroy_collection;
+  cls->slots[kMsgCountElements] = get_num_objs;
+  for (int code : {kMsgAddElement, kMsgDeleteElement, kMsgFirstElement, kMsgNextElement, kMsgDestroyElements}) cls->slots[code] = null_method;
   return cls;
 }
 
@@ -59,14 +59,14 @@ object_class* create_list_double_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "list_double_class");
   cls->superclass = Collection_Class;
-  cls->slots[1] = destroy_list_double;
-  cls->slots[19] = add_obj_list_double;
-  cls->slots[20] = del_obj_list_double;
-  cls->slots[22] = get_first_obj;
-  cls->slots[23] = get_next_object_list_double;
-  cls->slots[24] = destroy_elements_double_list;
-  cls->slots[25] = insert_in_double_list;
-  cls->slots[26] = get_preview_object_list_double;
+  cls->slots[kMsgDestroy] = destroy_list_double;
+  cls->slots[kMsgAddElement] = add_obj_list_double;
+  cls->slots[kMsgDeleteElement] = del_obj_list_double;
+  cls->slots[kMsgFirstElement] = get_first_obj;
+  cls->slots[kMsgNextElement] = get_next_object_list_double;
+  cls->slots[kMsgDestroyElements] = destroy_elements_double_list;
+  cls->slots[kMsgInsertElement] = insert_in_double_list;
+  cls->slots[kMsgPreviousElement] = get_preview_object_list_double;
   return cls;
 }
 

@@ -64,7 +64,7 @@ int del_obj_list_double(object* l, void* sender, void* element, void* extra = nu
 int get_first_obj(object* l, void* sender, void* out, void* extra = nullptr);
 int get_next_object_list_double(object* l, void* sender, void* out, void* extra = nullptr);
 int get_preview_object_list_double(object* l, void* sender, void* out, void* extra = nullptr);
-// Message 25: the second argument is the element to insert behind.
+// kMsgInsertElement: the second argument is the element to insert behind.
 int insert_in_double_list(object* l, void* after, void* element, void* extra = nullptr);
 int destroy_elements_double_list(object* l, void* sender = nullptr, void* argument = nullptr,
                                  void* extra = nullptr);

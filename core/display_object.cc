@@ -27,14 +27,14 @@ object_class* create_display_object_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "display object class ");
   cls->superclass = Object_Class;
-  cls->slots[5] = init_me;
-  cls->slots[19] = draw_me;
-  cls->slots[20] = erase_me;
-  cls->slots[22] = hilite_me;
-  cls->slots[23] = dehilite_me;
-  cls->slots[24] = move_me;
-  cls->slots[27] = set_my_visibility;
-  cls->slots[28] = get_my_visibility;
+  cls->slots[kMsgInit] = init_me;
+  cls->slots[kMsgDemonDraw] = draw_me;
+  cls->slots[kMsgDemonErase] = erase_me;
+  cls->slots[kMsgDemonHilite] = hilite_me;
+  cls->slots[kMsgDemonDehilite] = dehilite_me;
+  cls->slots[kMsgMoveBy] = move_me;
+  cls->slots[kMsgSetVisibility] = set_my_visibility;
+  cls->slots[kMsgGetVisibility] = get_my_visibility;
   return cls;
 }
 

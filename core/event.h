@@ -10,14 +10,14 @@ struct demon;
 
 struct event {
   int32_t code;
-  int16_t x, y;        // screen pixels; for message 24 the displacement
+  int16_t x, y;        // screen pixels; for kMsgMoveBy the displacement
   int16_t propagate;   // 255: pass on to the next sibling
   int32_t value;       // set/get messages (visibility, input enable, values)
   int32_t word;        // room for other classes' values
   uint32_t uword;
   float f1, f2;
   demon* picked;       // set by pick (21)
-  int16_t keystroke;   // message 48
+  int16_t keystroke;   // kMsgKeystroke
 };
 
 }  // namespace orvane

@@ -8,7 +8,7 @@
 //  2. An object constructor makes its class and default set lazily, then takes
 //     an object from the set with create_object.
 //  3. Messages go through send_message: slot `code` of the receiver's class.
-//  4. Message 1 destroys; delete_object releases the object to its set.
+//  4. kMsgDestroy destroys; delete_object releases the object to its set.
 
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +25,7 @@ typedef int (*method)(object* receiver, void* sender, void* argument, void* extr
 
 inline constexpr int kMethodSlots = 200;
 inline constexpr int kClassNameSize = 40;
-// Room a name request (message 12) needs: class name, blank, ordinal.
+// Room a name request (kMsgGetName) needs: class name, blank, ordinal.
 inline constexpr int kObjectNameSize = 64;
 
 // Codes every class shares.

@@ -18,9 +18,9 @@ object_class* create_object_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "object class ");
   for (method& m : cls->slots) m = null_method;
-  cls->slots[1] = delete_object;
-  cls->slots[10] = edit_object;
-  cls->slots[12] = get_name_object;
+  cls->slots[kMsgDestroy] = delete_object;
+  cls->slots[kMsgEdit] = edit_object;
+  cls->slots[kMsgGetName] = get_name_object;
   cls->next_class = Class_List;
   Class_List = cls;
   return cls;

@@ -106,11 +106,11 @@ demon* standin_create_interval_slider(set* s, int width, int height, double doma
     if (!Standin_Slider_Class) return nullptr;
     set_class_name(Standin_Slider_Class, "interval slider stand-in ");
     Standin_Slider_Class->superclass = Demon_Class;
-    Standin_Slider_Class->slots[1] = slider_destroy;
-    Standin_Slider_Class->slots[8] = slider_set;
-    Standin_Slider_Class->slots[9] = slider_get;
-    Standin_Slider_Class->slots[19] = no_draw;
-    Standin_Slider_Class->slots[71] = slider_set_domain;
+    Standin_Slider_Class->slots[kMsgDestroy] = slider_destroy;
+    Standin_Slider_Class->slots[kMsgSetValue] = slider_set;
+    Standin_Slider_Class->slots[kMsgGetValue] = slider_get;
+    Standin_Slider_Class->slots[kMsgDemonDraw] = no_draw;
+    Standin_Slider_Class->slots[kMsgIntervalSetDomain] = slider_set_domain;
   }
   if (!Standin_Slider_Set)
     Standin_Slider_Set = create_set(sizeof(standin_slider), 4, 2, Standin_Slider_Class);

@@ -104,9 +104,9 @@ void init_iris_window_demon_class(object_class* cls) {
     Generic_Demon_Class = create_generic_demon_class();
   }
   cls->superclass = Generic_Demon_Class;
-  cls->slots[48] = iris_demon_keystroke;
-  cls->slots[54] = iris_demon_set_keyboard_client;
-  cls->slots[55] = iris_demon_get_keyboard_client;
+  cls->slots[kMsgKeystroke] = iris_demon_keystroke;
+  cls->slots[kMsgSetKeyboardClient] = iris_demon_set_keyboard_client;
+  cls->slots[kMsgGetKeyboardClient] = iris_demon_get_keyboard_client;
 }
 
 void set_iris_window_title(iris_window_demon* d, const char* title) {

@@ -330,8 +330,10 @@ int load_prefs_file(const char* given) {
   upref_show_set_name(set_name.c_str());
   if (!in.invalid.empty()) {
     const bool one = in.invalid.size() == 1;
-    tell(format("Skipped in %s, giving no valid value: ", path) + (one ? "line " : "lines ") +
-         line_ranges(in.invalid) + ".");
+    std::string said = format("Skipped in %s, giving no valid value: ", path) + (one ? "line " : "lines ") +
+                       line_ranges(in.invalid) + ".";
+    for (const std::string& note : in.notes) said += " " + note + ".";
+    tell(said);
   }
   return 1;
 }

@@ -17,6 +17,11 @@ void prefs_lines::reject() {
   if (invalid.empty() || invalid.back() != number) invalid.push_back(number);
 }
 
+void prefs_lines::reject(const std::string& why) {
+  reject();
+  if (next) notes.push_back("Line " + std::to_string(next) + ": " + why);
+}
+
 prefs_lines split_prefs_lines(const std::string& bytes) {
   prefs_lines in;
   size_t start = 0;

@@ -10,11 +10,14 @@ struct prefs_lines {
   std::vector<std::string> lines;  // each with its "\n" when the file had one
   size_t next = 0;
   std::vector<int> invalid;  // line numbers from 1, in reading order
+  std::vector<std::string> notes;  // what a rejected line gave, where the reader said
 
   // The next whole line into `line`; false at the end of the file.
   bool read(std::string& line);
   // The line read last gives no valid value.
   void reject();
+  // The same, with what was wrong with it for the report.
+  void reject(const std::string& why);
 };
 
 // Splits a file's bytes into whole lines; a last line without a newline

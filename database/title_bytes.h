@@ -52,6 +52,7 @@ struct tle_in {
   size_t size = 0;
   size_t at = 0;
   bool ok = true;
+  const char* what = "";  // the record, as refusals name it
 
   size_t left() const { return at <= size ? size - at : 0; }
   bool has(size_t n) const { return ok && n <= left(); }

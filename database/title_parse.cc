@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -35,10 +37,45 @@ using rendering::target_state;
 struct refused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// The file ends before what a count or a section says follows.
+struct ends_early : refused {
+  using refused::refused;
+};
 
 constexpr size_t kObjectSize = 232;
 constexpr size_t kCameraSize = 576;
 constexpr int kMaxTags = 32767;
+// Beyond this a float of the title is no length, angle or colour the
+// drawing and the renderer turn into pixels and integers without overflow.
+constexpr double kFloatLimit = 1e6;
+// Sizes in pixels: the image bounds hold 16 bits.
+constexpr int32_t kMaxPixels = 32767;
+// The file format codes of the image tools, the old ones' mapping included.
+constexpr int32_t kMaxFormatCode = 9;
+
+std::string number(double v) {
+  char s[64];
+  if (v == std::trunc(v) && std::fabs(v) < 1e15) std::snprintf(s, sizeof s, "%.0f", v);
+  else std::snprintf(s, sizeof s, "%.9g", v);
+  return s;
+}
+
+// A field outside its range: the field and the value, as the refusal says.
+[[noreturn]] void out_of_range(const char* field, double v, const std::string& range) {
+  throw refused(std::string(field) + " " + number(v) + " outside " + range);
+}
+int32_t within(int32_t v, int32_t lo, int32_t hi, const char* field) {
+  if (v < lo || v > hi) out_of_range(field, v, std::to_string(lo) + " .. " + std::to_string(hi));
+  return v;
+}
+// A switch: written as the program holds true (1 or 255), or 0.
+int32_t switch_of(int32_t v, const char* field) {
+  if (v != 0 && v != 1 && v != 255) out_of_range(field, v, "0, 1 and 255");
+  return v;
+}
+// A cell of the time line.
+int32_t cell_of(int32_t v, const char* field) { return within(v, 0, INT32_MAX, field); }
+int32_t pixels_of(int32_t v, const char* field) { return within(v, 0, kMaxPixels, field); }
 
 struct surface_layout {
   size_t size, colour;
@@ -72,24 +109,31 @@ struct walker {
   tle_title* t;
   int32_t attributes = 0;
   std::vector<int32_t> external_indices;
+  // Reads of the section so far: the first stands where the section before
+  // ended, so a refusal there may as well be that section's count.
+  int reads = 0;
 
   // A record's bytes, or a refusal.
   tle_in take(size_t n, const char* what) {
-    if (!in.has(n)) throw refused(std::string("the file ends inside ") + what);
-    tle_in r{in.data + in.at, n, 0, true};
+    ++reads;
+    if (!in.has(n)) throw ends_early(std::string("the file ends inside ") + what);
+    tle_in r{in.data + in.at, n, 0, true, what};
     in.at += n;
     return r;
   }
   int32_t count(size_t least_each, const char* what) {
-    if (!in.has(4)) throw refused(std::string("the file ends before ") + what);
+    ++reads;
+    if (!in.has(4)) throw ends_early(std::string("the file ends before ") + what);
+    t->counts.push_back(in.at);
     const int32_t n = in.i32();
     if (n < 0) throw refused(std::string("a negative count of ") + what);
     if (least_each && static_cast<uint64_t>(n) * least_each > in.left())
-      throw refused(std::string("more ") + what + " than the file holds");
+      throw ends_early(std::string("more ") + what + " than the file holds");
     return n;
   }
   int32_t i32(const char* what) {
-    if (!in.has(4)) throw refused(std::string("the file ends before ") + what);
+    ++reads;
+    if (!in.has(4)) throw ends_early(std::string("the file ends before ") + what);
     return in.i32();
   }
 };
@@ -97,8 +141,17 @@ struct walker {
 float narrow(tle_in& r, size_t at) {
   r.at = at;
   const double v = r.f64();
-  if (!fits_float(v)) throw refused("a number no float can hold");
+  // Below the least float, a double is no float's: two integers read as one
+  // where the record does not begin.
+  if (!fits_float(v) || (v != 0 && std::fabs(v) < static_cast<double>(FLT_TRUE_MIN) / 2))
+    throw refused(std::string("a number no float can hold in ") + r.what);
+  if (std::fabs(v) > kFloatLimit) throw refused("a number beyond " + number(kFloatLimit) + " in " + r.what);
   return static_cast<float>(v);
+}
+float narrow_within(tle_in& r, size_t at, float lo, float hi, const char* field) {
+  const float v = narrow(r, at);
+  if (v < lo || v > hi) out_of_range(field, v, number(lo) + " .. " + number(hi));
+  return v;
 }
 void narrow_n(tle_in& r, size_t at, float* out, int n) {
   for (int i = 0; i < n; ++i) out[i] = narrow(r, at + 8 * static_cast<size_t>(i));
@@ -111,9 +164,13 @@ int16_t i16_at(tle_in& r, size_t at) {
   r.at = at;
   return r.i16();
 }
-float f32_at(tle_in& r, size_t at) {
+// A float32 field: a number, within its range.
+float f32_at(tle_in& r, size_t at, const char* field, double lo = -kFloatLimit, double hi = kFloatLimit) {
   r.at = at;
-  return r.f32();
+  const float v = r.f32();
+  if (!std::isfinite(v)) throw refused(std::string(field) + " that is no number");
+  if (v < lo || v > hi) out_of_range(field, v, number(lo) + " .. " + number(hi));
+  return v;
 }
 vector vec_at(tle_in& r, size_t at) {
   float v[3];
@@ -130,6 +187,13 @@ void text_at(tle_in& r, size_t at, size_t field, char* out, size_t out_size) {
   out[n] = 0;
 }
 
+// A camera's window width and height: its view divides by them. (A key's
+// window is clamped where it is used.)
+void window_size(const float* window, const char* what) {
+  for (int i : {3, 4})
+    if (!(window[i] > 0)) throw refused(std::string(what) + (i == 3 ? "'s width " : "'s height ") + number(window[i]) + " not above 0");
+}
+
 tle_object object_at(walker& w, tle_in& r) {
   tle_object o = {};
   o.position = vec_at(r, 0);
@@ -138,7 +202,8 @@ tle_object object_at(walker& w, tle_in& r) {
   o.up = vec_at(r, 72);
   narrow_n(r, 96, o.local, 16);
   o.tag = i32_at(r, 224);
-  if (o.tag < -1 || o.tag >= w.attributes) throw refused("an attribute tag outside the attributes");
+  if (o.tag < -1 || o.tag >= w.attributes)
+    throw refused(std::string("an attribute tag outside the attributes in ") + r.what);
   return o;
 }
 tle_object read_object(walker& w, const char* what) {
@@ -196,6 +261,9 @@ surface_color colour_at(walker& w, tle_in& r, size_t at) {
     s.format = map_old_format(s.format);
   }
   if (s.machine < 0 || s.machine > 1) throw refused("an unknown image machine");
+  within(s.format, 0, kMaxFormatCode, "an image format code");
+  cell_of(s.start, "an image's first frame");
+  cell_of(s.length, "an image's length in frames");
   text_at(r, at + 156, 128, s.scripts[s.machine], sizeof s.scripts[0]);
   if (old_layout(w.version)) {
     char whole[256];
@@ -216,7 +284,7 @@ surface_color colour_at(walker& w, tle_in& r, size_t at) {
     text_at(r, at + 284, 1024, s.path, sizeof s.path);
     text_at(r, at + 1308, 1024, s.pattern, sizeof s.pattern);
     text_at(r, at + 2332, 32, s.host, sizeof s.host);
-    s.recorder_kind = i32_at(r, at + 2364);
+    s.recorder_kind = within(i32_at(r, at + 2364), 0, 3, "an image's recorder kind");
     c.map_extent = i32_at(r, at + 2368);
     if (c.map_extent < kMapEachLetter || c.map_extent > kMapWipeLetters) throw refused("an unknown map extent");
   }
@@ -238,7 +306,7 @@ surface surface_at(walker& w, tle_in& r, size_t at) {
   reflectance_at(r, at + l.outline_refl, &s.outline.reflectance);
   narrow_n(r, at + l.outline_transp, s.outline.transparency, 3);
   s.outline.thickness = narrow(r, at + l.outline_transp + 24);
-  s.outline.bevel = i16_at(r, at + l.bevel);
+  s.outline.bevel = static_cast<int16_t>(switch_of(i16_at(r, at + l.bevel), "a bevel switch"));
   if (l.bevel_angles) {
     s.outline.bevel_angle1 = narrow(r, at + l.bevel_angles);
     s.outline.bevel_angle2 = narrow(r, at + l.bevel_angles + 8);
@@ -250,7 +318,7 @@ surface surface_at(walker& w, tle_in& r, size_t at) {
   reflectance_at(r, at + l.shadow_refl, &s.dropshadow.reflectance);
   narrow_n(r, at + l.shadow_transp, s.dropshadow.transparency, 3);
   narrow_n(r, at + l.shadow_transp + 24, s.dropshadow.offset, 3);
-  if (l.soft) s.dropshadow.soft_shadow_on = i16_at(r, at + l.soft);
+  if (l.soft) s.dropshadow.soft_shadow_on = static_cast<int16_t>(switch_of(i16_at(r, at + l.soft), "a soft-shadow switch"));
   if (l.shadow_key) s.dropshadow.key_alpha = i16_at(r, at + l.shadow_key);
   return s;
 }
@@ -264,6 +332,7 @@ void read_attributes(walker& w) {
     tle_in r = w.take(size, "an attribute");
     tle_attribute a = {};
     a.point_size = narrow(r, 0);
+    if (!(a.point_size > 0)) throw refused("a point size " + number(a.point_size) + " not above 0");
     text_at(r, 8, 256, a.font, sizeof a.font);
     a.s = surface_at(w, r, 264);
     w.t->attributes.push_back(a);
@@ -272,9 +341,9 @@ void read_attributes(walker& w) {
 
 tle_style_key style_key_at(walker& w, tle_in& r) {
   tle_style_key k = {};
-  for (int i = 0; i < 3; ++i) k.unset[i] = i32_at(r, static_cast<size_t>(4 * i));
+  for (int i = 0; i < 3; ++i) k.unset[i] = switch_of(i32_at(r, static_cast<size_t>(4 * i)), "a style key's part switch");
   k.s = surface_at(w, r, 16);
-  k.time = i32_at(r, 16 + surface_of(w.version).size);
+  k.time = cell_of(i32_at(r, 16 + surface_of(w.version).size), "a style key's cell");
   return k;
 }
 size_t style_key_size(tle_version v) { return v >= kTle201 ? 7528 : 7512; }
@@ -303,7 +372,7 @@ object_keyframe motion_key(walker& w) {
   if (old_layout(w.version)) {
     tle_in r = w.take(152, "a motion key");
     k.spare1 = i32_at(r, 0);
-    k.time = i32_at(r, 4);
+    k.time = cell_of(i32_at(r, 4), "a motion key's cell");
     k.spare2 = i32_at(r, 8);
     k.start_rate = narrow(r, 16);
     k.end_rate = narrow(r, 24);
@@ -321,18 +390,18 @@ object_keyframe motion_key(walker& w) {
   }
   tle_in r = w.take(352, "a motion key");
   k.spare1 = i32_at(r, 0);
-  k.time = i32_at(r, 4);
+  k.time = cell_of(i32_at(r, 4), "a motion key's cell");
   k.spare2 = i32_at(r, 8);
   k.start_rate = narrow(r, 16);
   k.end_rate = narrow(r, 24);
-  k.speed = f32_at(r, 32);
-  k.auto_speed = i32_at(r, 36);
+  k.speed = f32_at(r, 32, "a motion key's speed");
+  k.auto_speed = switch_of(i32_at(r, 36), "a motion key's auto-speed switch");
   state_at(r, 40, &k.state, &k.local_origin);
   state_at(r, 168, &k.path_state, &k.path_origin);
   k.start_tangent = vec_at(r, 296);
   k.end_tangent = vec_at(r, 320);
-  k.auto_start_tangent = i32_at(r, 344);
-  k.auto_end_tangent = i32_at(r, 348);
+  k.auto_start_tangent = switch_of(i32_at(r, 344), "a motion key's automatic-tangent switch");
+  k.auto_end_tangent = switch_of(i32_at(r, 348), "a motion key's automatic-tangent switch");
   normalise_orientation(&k.state.forward, &k.state.up);
   normalise_orientation(&k.path_state.forward, &k.path_state.up);
   return k;
@@ -342,7 +411,7 @@ tle_letter read_letter(walker& w) {
   tle_letter l = {};
   l.o = read_object(w, "a letter");
   tle_in r = w.take(168, "a letter");
-  l.code = i32_at(r, 0);
+  l.code = within(i32_at(r, 0), 0, 255, "a character code");
   l.external = i32_at(r, 4);
   for (int part = 0; part < 3; ++part) {
     const size_t at = 8 + 48 * static_cast<size_t>(part);
@@ -367,10 +436,11 @@ tle_line read_line(walker& w) {
   line.o = read_object(w, "a line");
   tle_in r = w.take(16, "a line");
   line.left_offset = narrow(r, 0);
+  w.t->counts.push_back(w.in.at - 8);
   const int32_t n = i32_at(r, 8);
   if (n < 0) throw refused("a negative letter count");
   if (n > 32767) throw refused("more letters in a line than a line holds");
-  if (static_cast<uint64_t>(n) * 400 > w.in.left()) throw refused("more letters than the file holds");
+  if (static_cast<uint64_t>(n) * 400 > w.in.left()) throw ends_early("more letters than the file holds");
   for (int32_t i = 0; i < n; ++i) line.letters.push_back(read_letter(w));
   return line;
 }
@@ -382,30 +452,37 @@ void read_blocks(walker& w) {
     tle_block b = {};
     b.o = read_object(w, "a block");
     tle_in r = w.take(old ? 312 : 336, "a block");
-    b.justification = i32_at(r, 256);
+    b.justification = within(i32_at(r, 256), 0, 2, "a justification");
     b.left_margin = narrow(r, 264);
     b.right_margin = narrow(r, 272);
     b.origin = vec_at(r, 280);
     const int32_t lines = i32_at(r, 304), motion = i32_at(r, 308);
+    const size_t record = w.in.at - (old ? 312 : 336);
+    w.t->counts.insert(w.t->counts.end(), {record + 304, record + 308});
+    if (!old) w.t->counts.push_back(record + 324);
     int32_t styles = 0;
     if (old) {
       b.path_open = 1;
     } else {
-      b.path_on = i32_at(r, 312);
-      b.orientation_mode = i32_at(r, 316);
-      b.path_open = i32_at(r, 320);
+      b.path_on = switch_of(i32_at(r, 312), "a motion path switch");
+      b.orientation_mode = within(i32_at(r, 316), 0, 15, "a motion path orientation mode");
+      b.path_open = within(i32_at(r, 320), 0, 1, "a motion path's open switch");
       styles = i32_at(r, 324);
-      b.surface_mode = i32_at(r, 328);
+      b.surface_mode = within(i32_at(r, 328), -1, 2, "a block's surface mode");
     }
     if (lines < 0 || motion < 0 || styles < 0) throw refused("a negative count in a block");
     if ((static_cast<uint64_t>(lines) * (kObjectSize + 16) + static_cast<uint64_t>(motion) * (old ? 152 : 352) +
          static_cast<uint64_t>(styles) * style_key_size(w.version)) > w.in.left())
-      throw refused("a block with more than the file holds");
+      throw ends_early("a block with more than the file holds");
     for (int32_t k = 0; k < lines; ++k) b.lines.push_back(read_line(w));
-    for (int32_t k = 0; k < motion; ++k) b.motion.push_back(motion_key(w));
+    for (int32_t k = 0; k < motion; ++k) {
+      b.motion.push_back(motion_key(w));
+      if (k > 0 && b.motion[k].time <= b.motion[k - 1].time) throw refused("motion keys out of cell order");
+    }
     for (int32_t k = 0; k < styles; ++k) {
       tle_in s = w.take(style_key_size(w.version), "a style key");
       b.styles.push_back(style_key_at(w, s));
+      if (k > 0 && b.styles[k].time <= b.styles[k - 1].time) throw refused("style keys out of cell order");
     }
     w.t->blocks.push_back(std::move(b));
   }
@@ -413,18 +490,22 @@ void read_blocks(walker& w) {
 
 void read_time_line(walker& w) {
   tle_in a = w.take(24, "the animation record");
-  w.t->current_cell = i32_at(a, 4);
+  w.t->current_cell = cell_of(i32_at(a, 4), "the current cell");
+  w.t->counts.push_back(w.in.at - 16);
   const int32_t n = i32_at(a, 8);
   for (int i = 0; i < 3; ++i) w.t->words[i] = i32_at(a, 12 + 4 * static_cast<size_t>(i));
   const size_t size = old_layout(w.version) ? 208 : 216;
   if (n < 0) throw refused("a negative count of master keys");
-  if (static_cast<uint64_t>(n) * size > w.in.left()) throw refused("more master keys than the file holds");
+  if (static_cast<uint64_t>(n) * size > w.in.left()) throw ends_early("more master keys than the file holds");
+  // Not used, but a count that disagrees with it is a count gone wrong.
+  within(i32_at(a, 0), -1, n, "the current master key's index");
   for (int32_t i = 0; i < n; ++i) {
     tle_in r = w.take(size, "a master key");
     keyframing::master_keyframe k = {};
-    k.index = i32_at(r, 0);
-    k.cell = i32_at(r, 4);
-    k.duration = i32_at(r, 8);
+    k.index = within(i32_at(r, 0), 1, n, "a master key's index");
+    k.cell = cell_of(i32_at(r, 4), "a master key's cell");
+    if (i > 0 && k.cell <= w.t->masters.back().cell) throw refused("master keys out of cell order");
+    k.duration = cell_of(i32_at(r, 8), "a master key's duration");
     k.position = vec_at(r, 16);
     k.second_vector = vec_at(r, 40);
     narrow_n(r, 64, k.window, 6);
@@ -434,8 +515,8 @@ void read_time_line(walker& w) {
       k.speed = 1e-10f;
       k.auto_speed = 1;
     } else {
-      k.speed = f32_at(r, 208);
-      k.auto_speed = i32_at(r, 212);
+      k.speed = f32_at(r, 208, "a master key's speed");
+      k.auto_speed = switch_of(i32_at(r, 212), "a master key's auto-speed switch");
     }
     w.t->masters.push_back(k);
   }
@@ -447,11 +528,13 @@ void read_background(walker& w) {
   w.t->background = colour_at(w, r, 0);
   if (w.version < kTle201) return;
   w.t->background_keys = true;
-  w.t->background_mode = w.i32("the background's surface mode");
+  w.t->background_mode = within(w.i32("the background's surface mode"), -1, 2, "the background's surface mode");
   const int32_t n = w.count(style_key_size(w.version), "background keys");
   for (int32_t i = 0; i < n; ++i) {
     tle_in k = w.take(style_key_size(w.version), "a background key");
     w.t->background_styles.push_back(style_key_at(w, k));
+    if (i > 0 && w.t->background_styles[i].time <= w.t->background_styles[i - 1].time)
+      throw refused("background keys out of cell order");
   }
 }
 
@@ -461,7 +544,8 @@ tle_camera camera_record(walker& w, vector position) {
   c.position = position;
   c.focal_length = narrow(r, 0);
   narrow_n(r, 8, c.window, 6);
-  c.type = static_cast<int16_t>(i32_at(r, 56));
+  window_size(c.window, "the camera window");
+  c.type = static_cast<int16_t>(within(i32_at(r, 56), INT16_MIN, INT16_MAX, "a camera type"));
   for (int m = 0; m < 4; ++m) narrow_n(r, 64 + 128 * static_cast<size_t>(m), c.matrices[m], 16);
   return c;
 }
@@ -475,7 +559,8 @@ void read_camera(walker& w) {
     tle_in r = w.take(232, "a camera key");
     camera_keyframe k = {};
     k.reserved0 = i32_at(r, 0);
-    k.frame = i32_at(r, 4);
+    k.frame = cell_of(i32_at(r, 4), "a camera key's cell");
+    if (i > 0 && k.frame <= w.t->camera_keys.back().frame) throw refused("camera keys out of cell order");
     k.reserved1 = i32_at(r, 8);
     k.position_ease_start = narrow(r, 16);
     k.position_ease_end = narrow(r, 24);
@@ -483,8 +568,8 @@ void read_camera(walker& w) {
     k.window_ease_start = narrow(r, 160);
     k.window_ease_end = narrow(r, 168);
     narrow_n(r, 176, k.window, 6);
-    k.speed = f32_at(r, 224);
-    k.auto_speed = i32_at(r, 228);
+    k.speed = f32_at(r, 224, "a camera key's speed");
+    k.auto_speed = switch_of(i32_at(r, 228), "a camera key's auto-speed switch");
     w.t->camera_keys.push_back(k);
   }
 }
@@ -498,14 +583,24 @@ void current_directory_reel(target_state* s) {
   std::snprintf(s->reel_name, sizeof s->reel_name, "%s", dir.c_str());
 }
 
+// A kind the program has no target for is one the old programs kept as it
+// stood and rendered nowhere: the window stands in, at the output size of
+// the moment.
+void repair_target_kind(walker& w, target_state& s) {
+  w.t->messages.emplace_back("The title's render target is of an unknown kind (" + std::to_string(s.kind) +
+                             "); the window is the target instead.");
+  s.kind = 0;
+  w.t->target_kind_repaired = true;
+}
+
 void read_old_target(walker& w) {
   tle_in r = w.take(960, "the target");
   target_state& s = w.t->target;
   s.kind = i32_at(r, 0);
-  s.field_rendering = i16_at(r, 4);
-  s.matte_file = i16_at(r, 6);
-  s.window_width = i32_at(r, 8);
-  s.window_height = i32_at(r, 12);
+  s.field_rendering = static_cast<int16_t>(switch_of(i16_at(r, 4), "the field rendering switch"));
+  s.matte_file = static_cast<int16_t>(switch_of(i16_at(r, 6), "the matte file switch"));
+  s.window_width = pixels_of(i32_at(r, 8), "the window width");
+  s.window_height = pixels_of(i32_at(r, 12), "the window height");
   s.window_origin[0] = i32_at(r, 16);
   s.window_origin[1] = i32_at(r, 20);
   text_at(r, 24, 128, s.window_script, sizeof s.window_script);
@@ -513,19 +608,21 @@ void read_old_target(walker& w) {
   text_at(r, 424, 128, s.host, sizeof s.host);
   s.video_framer_offset = i32_at(r, 820);
   text_at(r, 824, 128, s.video_framer_script, sizeof s.video_framer_script);
-  s.video_framer_width = i32_at(r, 952);
-  s.video_framer_height = i32_at(r, 956);
+  s.video_framer_width = pixels_of(i32_at(r, 952), "the video framer width");
+  s.video_framer_height = pixels_of(i32_at(r, 956), "the video framer height");
   current_directory_reel(&s);
+  if (s.kind < 0 || s.kind > 4) return repair_target_kind(w, s);
   if (s.kind == 4)
     w.t->messages.emplace_back("Video Framer no longer supported,\nchanging target to segment.");
   if (s.kind != 1 && s.kind != 3) return;
   const bool single = s.kind == 3;
   s.kind = 1;
-  s.disk.format_index = i32_at(r, 416);
-  s.format_index = single ? i32_at(r, 816) : s.disk.format_index;
+  s.disk.format_index = within(i32_at(r, 416), 0, 8, "the image format code");
+  s.format_index = single ? within(i32_at(r, 816), 0, 8, "the image format code") : s.disk.format_index;
   char name[256];
   text_at(r, single ? 552 : 152, single ? 256 : 128, name, sizeof name);
-  const int32_t width = i32_at(r, single ? 808 : 408), height = i32_at(r, single ? 812 : 412);
+  const int32_t width = pixels_of(i32_at(r, single ? 808 : 408), "the image width"),
+                height = pixels_of(i32_at(r, single ? 812 : 412), "the image height");
   s.disk.naming.padding = single ? 5 : 2;
   if (s.format_index == 3) w.t->messages.emplace_back("TDI images no longer supported, target will be in SGI format.");
   s.format_index = map_old_format(s.format_index);
@@ -569,56 +666,63 @@ void read_target(walker& w) {
   const size_t o = v15 ? 12 : 24;  // where the reel name starts
   target_state& s = w.t->target;
   s.kind = i32_at(r, 0);
-  s.field_rendering = i16_at(r, 4);
-  s.matte_file = i16_at(r, 6);
-  s.make_reel = i16_at(r, 8);
-  s.full_size = i16_at(r, 10);
-  s.feedback = v15 ? 0 : narrow(r, 16);
+  s.field_rendering = static_cast<int16_t>(switch_of(i16_at(r, 4), "the field rendering switch"));
+  s.matte_file = static_cast<int16_t>(switch_of(i16_at(r, 6), "the matte file switch"));
+  s.make_reel = static_cast<int16_t>(switch_of(i16_at(r, 8), "the make reel switch"));
+  s.full_size = static_cast<int16_t>(switch_of(i16_at(r, 10), "the full size switch"));
+  s.feedback = v15 ? 0 : narrow_within(r, 16, 0, 1, "the feedback");
   text_at(r, o, 1024, s.reel_name, sizeof s.reel_name);
-  s.window_width = i32_at(r, o + 1024);
-  s.window_height = i32_at(r, o + 1028);
+  s.window_width = pixels_of(i32_at(r, o + 1024), "the window width");
+  s.window_height = pixels_of(i32_at(r, o + 1028), "the window height");
   s.window_origin[0] = i32_at(r, o + 1032);
   s.window_origin[1] = i32_at(r, o + 1036);
   text_at(r, o + 1040, 128, s.window_script, sizeof s.window_script);
-  s.disk.width = i32_at(r, o + 1168);
-  s.disk.height = i32_at(r, o + 1172);
-  s.disk.same_as_input = i32_at(r, o + 1176);
-  s.disk.start_number = i32_at(r, o + 1180);
+  s.disk.width = pixels_of(i32_at(r, o + 1168), "the disk output width");
+  s.disk.height = pixels_of(i32_at(r, o + 1172), "the disk output height");
+  s.disk.same_as_input = switch_of(i32_at(r, o + 1176), "the same-as-input switch");
+  s.disk.start_number = cell_of(i32_at(r, o + 1180), "the start number");
   text_at(r, o + 1184, 1024, s.disk.directory, sizeof s.disk.directory);
   text_at(r, o + 2208, 256, s.disk.pattern, sizeof s.disk.pattern);
   text_at(r, o + 2464, 1024, s.disk.control_script, sizeof s.disk.control_script);
-  s.disk.preset = i32_at(r, o + 3488);
-  s.disk.print_units = i32_at(r, o + 3492);
-  s.disk.print_width = f32_at(r, o + 3496);
-  s.disk.print_height = f32_at(r, o + 3500);
-  s.disk.print_resolution = static_cast<float>(i32_at(r, o + 3508));
-  s.disk.naming_follows_format = i32_at(r, o + 3520);
-  s.disk.naming.padding = i32_at(r, o + 3524);
-  s.disk.naming.start_number = i32_at(r, o + 3528);
+  // The codes of the resolution menu's choices.
+  s.disk.preset = within(i32_at(r, o + 3488), 0, 14, "the resolution preset");
+  s.disk.print_units = within(i32_at(r, o + 3492), 0, 1, "the print units");
+  s.disk.print_width = f32_at(r, o + 3496, "the print width", 0);
+  s.disk.print_height = f32_at(r, o + 3500, "the print height", 0);
+  const float resolution = f32_at(r, o + 3504, "the print resolution", 0);
+  const int32_t whole = i32_at(r, o + 3508);
+  if (static_cast<double>(whole) != std::trunc(resolution))
+    throw refused("the print resolution's integer " + std::to_string(whole) + " is not its float " +
+                  number(resolution) + " truncated");
+  s.disk.print_resolution = static_cast<float>(whole);
+  s.disk.naming_follows_format = switch_of(i32_at(r, o + 3520), "the naming-follows-format switch");
+  s.disk.naming.padding = within(i32_at(r, o + 3524), 0, 5, "the padding code");
+  s.disk.naming.start_number = cell_of(i32_at(r, o + 3528), "the naming's start number");
   text_at(r, o + 3532, 256, s.disk.naming.prefix, sizeof s.disk.naming.prefix);
   text_at(r, o + 3788, 256, s.disk.naming.suffix, sizeof s.disk.naming.suffix);
-  s.disk.format_index = s.format_index = i32_at(r, o + 4044);
+  s.disk.format_index = s.format_index = within(i32_at(r, o + 4044), 0, kMaxFormatCode, "the file format index");
   s.recorder_offset = i32_at(r, o + 4048);
   text_at(r, o + 4052, 128, s.host, sizeof s.host);
-  s.recorder_model = i32_at(r, o + 4180);
+  s.recorder_model = within(i32_at(r, o + 4180), 0, 3, "the recorder model");
   s.video_framer_offset = i32_at(r, o + 4184);
   text_at(r, o + 4188, 128, s.video_framer_script, sizeof s.video_framer_script);
-  s.video_framer_width = i32_at(r, o + 4316);
-  s.video_framer_height = i32_at(r, o + 4320);
+  s.video_framer_width = pixels_of(i32_at(r, o + 4316), "the video framer width");
+  s.video_framer_height = pixels_of(i32_at(r, o + 4320), "the video framer height");
+  if (s.kind < 0 || s.kind > 4 || s.kind == 3) repair_target_kind(w, s);
 }
 
 void read_moves(walker& w) {
   w.t->has_moves = true;
-  w.t->moves_present = w.i32("the moves-mode positions");
+  w.t->moves_present = within(w.i32("the moves-mode positions"), 0, 1, "the moves-mode positions' switch");
   if (!w.t->moves_present) return;
   const bool old = old_layout(w.version);
   const size_t size = old ? 176 : 184;
   const size_t blocks = w.t->blocks.size();
-  if (blocks * size > w.in.left()) throw refused("the file ends inside the moves-mode positions");
+  if (blocks * size > w.in.left()) throw ends_early("the file ends inside the moves-mode positions");
   for (size_t i = 0; i < blocks; ++i) {
     tle_in r = w.take(size, "a moves-mode position");
     tle_moves_block m = {};
-    m.present = i16_at(r, 0);
+    m.present = static_cast<int16_t>(switch_of(i16_at(r, 0), "a moves-mode position's switch"));
     if (m.present) {
       narrow_n(r, 8, m.floats, 6);
       if (old) {
@@ -631,7 +735,7 @@ void read_moves(walker& w) {
     }
     w.t->moves.push_back(m);
   }
-  w.t->moves_camera_flag = w.i32("the moves-mode camera");
+  w.t->moves_camera_flag = switch_of(w.i32("the moves-mode camera"), "the moves-mode camera's switch");
   if (!w.t->moves_camera_flag) return;
   tle_in p = w.take(24, "the moves-mode camera");
   w.t->moves_camera = camera_record(w, vec_at(p, 0));
@@ -655,6 +759,7 @@ void read_lights(walker& w) {
         tle_in r = w.take(40, "a light key");
         float v[4];
         narrow_n(r, 0, v, 4);
+        cell_of(i32_at(r, 32), "a light key's cell");
       }
     }
     const int32_t n = w.count(24, "shadow keys");
@@ -662,6 +767,7 @@ void read_lights(walker& w) {
       tle_in r = w.take(24, "a shadow key");
       float v[2];
       narrow_n(r, 0, v, 2);
+      cell_of(i32_at(r, 16), "a shadow key's cell");
     }
   }
   w.t->lights = {start, w.in.at - start};
@@ -669,25 +775,28 @@ void read_lights(walker& w) {
 
 void read_roll_crawl(walker& w) {
   w.t->has_roll_crawl = true;
-  w.t->roll_marker = w.i32("roll and crawl");
+  w.t->roll_marker = within(w.i32("roll and crawl"), 0, 1, "the roll and crawl marker");
   if (!w.t->roll_marker) return;
   tle_in r = w.take(24, "roll and crawl");
-  for (int i = 0; i < 8; ++i) w.t->roll[i] = i16_at(r, 2 * static_cast<size_t>(i));
-  w.t->roll_durations[0] = f32_at(r, 16);
-  w.t->roll_durations[1] = f32_at(r, 20);
+  for (int i = 0; i < 8; ++i)
+    w.t->roll[i] = static_cast<int16_t>(switch_of(i16_at(r, 2 * static_cast<size_t>(i)), "a roll or crawl switch"));
+  w.t->roll_durations[0] = f32_at(r, 16, "the roll duration", 0, INT32_MAX);
+  w.t->roll_durations[1] = f32_at(r, 20, "the crawl duration", 0, INT32_MAX);
 }
 
 void read_snap(walker& w) {
   w.t->has_snap = true;
   tle_in r = w.take(14, "the snap settings");
-  for (int i = 0; i < 3; ++i) w.t->snap[i] = i16_at(r, 2 * static_cast<size_t>(i));
-  w.t->grid_size = f32_at(r, 6);
-  w.t->rotation_step = i32_at(r, 10);
+  for (int i = 0; i < 3; ++i)
+    w.t->snap[i] = static_cast<int16_t>(switch_of(i16_at(r, 2 * static_cast<size_t>(i)), "a snap switch"));
+  w.t->grid_size = f32_at(r, 6, "the grid size", 0);
+  w.t->rotation_step = within(i32_at(r, 10), 0, 360, "the rotation step");
 }
 
 void read_external(walker& w) {
   w.t->has_external = true;
   const size_t start = w.in.at;
+  if (w.in.has(4)) w.t->counts.push_back(start);
   std::FILE* f = fmemopen(const_cast<uint8_t*>(w.in.data + start), w.in.left(), "rb");
   if (!f) throw refused("the external characters cannot be read");
   external_section s;
@@ -711,7 +820,7 @@ void file_mesh_state_to_mesh_state(tle_in& r, warp_mesh_state* mesh) {
 
 void read_warp(walker& w) {
   w.t->has_warp = true;
-  w.t->warp_on = w.i32("the warp mesh");
+  w.t->warp_on = switch_of(w.i32("the warp mesh"), "the warp switch");
   tle_in m = w.take(320, "the warp mesh");
   file_mesh_state_to_mesh_state(m, &w.t->mesh);
   const int32_t n = w.count(328, "warp keys");
@@ -719,22 +828,26 @@ void read_warp(walker& w) {
     tle_in r = w.take(328, "a warp key");
     keyframing::warp_keyframe k = {};
     file_mesh_state_to_mesh_state(r, &k.mesh);
-    k.cell = i32_at(r, 320);
+    k.cell = cell_of(i32_at(r, 320), "a warp key's cell");
+    if (i > 0 && k.cell <= w.t->warp_keys.back().cell) throw refused("warp keys out of cell order");
     w.t->warp_keys.push_back(k);
   }
 }
 
-}  // namespace
-
-int tle_parse(const uint8_t* data, size_t size, tle_version version, tle_title* out, std::string* section) {
-  static_assert(sizeof(warp_mesh_state) == 40 * sizeof(float));
+int parse_body(const uint8_t* data, size_t size, tle_version version, tle_title* out, std::string* section) {
   *out = {};
   out->version = version;
   walker w{{data, size, 0, true}, version, out, 0, {}};
   const char* name = "attributes";
+  const char* before = nullptr;
+  size_t start = 0;
   auto step = [&](const char* s, auto f) {
+    if (!out->sections.empty()) before = name;
     name = s;
+    w.reads = 0;
+    start = w.in.at;
     f(w);
+    out->sections.push_back({s, {start, w.in.at - start}});
   };
   try {
     step("attributes", read_attributes);
@@ -746,36 +859,93 @@ int tle_parse(const uint8_t* data, size_t size, tle_version version, tle_title* 
       step("output resolution", [](walker& v) {
         tle_in r = v.take(8, "the output resolution");
         v.t->has_resolution = true;
-        v.t->resolution[0] = i32_at(r, 0);
-        v.t->resolution[1] = i32_at(r, 4);
+        v.t->resolution[0] = pixels_of(i32_at(r, 0), "the output width");
+        v.t->resolution[1] = pixels_of(i32_at(r, 4), "the output height");
       });
-      return 0;
+    } else {
+      step("target", read_target);
+      step("page mode", [](walker& v) {
+        tle_in r = v.take(8, "the page mode");
+        v.t->has_page_mode = true;
+        v.t->page_mode = switch_of(i32_at(r, 0), "the page mode switch");
+        v.t->fade_time = cell_of(i32_at(r, 4), "the page fade time");
+      });
+      step("moves-mode positions", read_moves);
+      step("lights", read_lights);
+      step("roll and crawl", read_roll_crawl);
+      if (version >= kTle15) {
+        step("motion paths", [](walker& v) {
+          v.t->has_motion_paths = true;
+          v.t->motion_paths = switch_of(v.i32("the motion-path switch"), "the motion-path switch");
+        });
+        step("snap settings", read_snap);
+        step("external characters", read_external);
+        // The clear database ends here.
+        if (version == kTle23 && w.in.left() != 0) step("warp mesh", read_warp);
+      }
     }
-    step("target", read_target);
-    step("page mode", [](walker& v) {
-      tle_in r = v.take(8, "the page mode");
-      v.t->has_page_mode = true;
-      v.t->page_mode = i32_at(r, 0);
-      v.t->fade_time = i32_at(r, 4);
-    });
-    step("moves-mode positions", read_moves);
-    step("lights", read_lights);
-    step("roll and crawl", read_roll_crawl);
-    if (version < kTle15) return 0;
-    step("motion paths", [](walker& v) {
-      v.t->has_motion_paths = true;
-      v.t->motion_paths = v.i32("the motion-path switch");
-    });
-    step("snap settings", read_snap);
-    step("external characters", read_external);
-    // The clear database ends here.
-    if (version < kTle23 || w.in.left() == 0) return 0;
-    step("warp mesh", read_warp);
+    // Every section ends where the next begins: what is left over belongs to
+    // no section, and a count somewhere said less than the file holds.
+    if (w.in.left() != 0) {
+      before = nullptr;
+      throw refused(std::to_string(w.in.left()) + " bytes after its end, where the file should end");
+    }
   } catch (const refused& why) {
-    *section = std::string(name) + " (" + why.what() + ")";
-    return -1;
+    std::string reason = why.what();
+    // The first read of a section stands where the last one ended: a count
+    // of that one gone wrong lands here as well.
+    if (before && w.reads <= 1) reason += "; or the " + std::string(before) + " section does not end where its counts say";
+    *section = std::string(name) + " (" + reason + ")";
+    if (out->sections.empty() || out->sections.back().name != name)
+      out->sections.push_back({name, {start, std::min(w.in.at, size) - start}});
+    return dynamic_cast<const ends_early*>(&why) ? -2 : -1;
   }
   return 0;
+}
+
+uint32_t big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+}  // namespace
+
+int tle_parse(const uint8_t* data, size_t size, tle_version version, tle_title* out, std::string* section) {
+  static_assert(sizeof(warp_mesh_state) == 40 * sizeof(float));
+  const int parsed = parse_body(data, size, version, out, section);
+  if (parsed == 0) return 0;
+  // Where the bytes stop making sense is often sections after a count gone
+  // one off. The counts read before the break, nearest first, are tried one
+  // off: one that makes the file whole names its own section. A file cut
+  // short is only that.
+  if (parsed == -2) return -1;
+  const std::vector<size_t> counts = out->counts;
+  const std::vector<tle_section> sections = out->sections;
+  std::vector<uint8_t> copy(data, data + size);
+  constexpr int kTried = 16;
+  int tried = 0;
+  for (auto at = counts.rbegin(); at != counts.rend() && tried < kTried; ++at, ++tried) {
+    if (*at + 4 > copy.size()) continue;
+    uint8_t* p = copy.data() + *at;
+    const uint32_t was = big32(p);
+    const int32_t n = static_cast<int32_t>(was);
+    for (int64_t other : {int64_t{n} - 1, int64_t{n} + 1}) {
+      if (other < 0 || other > INT32_MAX) continue;
+      put32(p, static_cast<uint32_t>(other));
+      tle_title probe;
+      std::string ignored;
+      const bool whole = parse_body(copy.data(), copy.size(), version, &probe, &ignored) == 0;
+      put32(p, was);
+      if (!whole) continue;
+      const char* holder = sections.back().name;
+      for (const tle_section& s : sections)
+        if (*at >= s.span.offset && *at < s.span.offset + s.span.size) holder = s.name;
+      *section = std::string(holder) + " (a count of " + std::to_string(n) + " where the file holds " +
+                 std::to_string(other) + ": the section does not end where its counts say)";
+      return -1;
+    }
+  }
+  return -1;
 }
 
 int titler_load_v1_dbase(const uint8_t* body, size_t size, tle_title* out, std::string* section) {

@@ -88,6 +88,11 @@ struct tle_span {
   size_t offset = 0, size = 0;
 };
 
+struct tle_section {
+  const char* name;
+  tle_span span;  // in the body
+};
+
 struct tle_title {
   tle_version version = kTle23;
   std::vector<tle_attribute> attributes;
@@ -130,8 +135,15 @@ struct tle_title {
   int32_t warp_on = 0;
   warp_mesh_state mesh = {};
   std::vector<keyframing::warp_keyframe> warp_keys;  // links unset
+  // The target's kind was none the program renders to: the window stands in
+  // and the output size stays.
+  bool target_kind_repaired = false;
   // Said when the title is built: what the old layouts' conversions changed.
   std::vector<std::string> messages;
+  // Where the file's sections stand, and its counts (body offsets), in file
+  // order.
+  std::vector<tle_section> sections;
+  std::vector<size_t> counts;
 };
 
 // Reads the body after the header. 0 and the title; -1 and the name of the

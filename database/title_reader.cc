@@ -482,7 +482,12 @@ ImageBounds view_bounds() {
   return {0, static_cast<int16_t>(w), 0, static_cast<int16_t>(h)};
 }
 
-uint8_t byte_of(float v) { return static_cast<uint8_t>(static_cast<int>(v * 255) & 0xFF); }
+// Truncated to 8 bits as the colour's byte; a value far out of 0 .. 1 is
+// brought into an int's range first.
+uint8_t byte_of(float v) {
+  const double scaled = std::isfinite(v) ? std::fmax(-1e9, std::fmin(1e9, v * 255.0)) : 0.0;
+  return static_cast<uint8_t>(static_cast<int>(scaled) & 0xFF);
+}
 
 void background_key_image(style_keyframe* k) {
   surface_color& c = k->surface.fill.color;
@@ -621,6 +626,7 @@ void target_in(load_state& L) {
       known = false;
       break;
   }
+  if (L.title->target_kind_repaired) known = false;
   int now_w = 0, now_h = 0;
   upref_get_output_res(&now_w, &now_h);
   if (known && w > 0 && h > 0 && (w != now_w || h != now_h)) upref_set_output_res(w, h);

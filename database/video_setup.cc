@@ -3,7 +3,10 @@
 // time line's frame rate. Also the video section of the preferences file.
 #include "database/video_setup.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "core/demon_draw.h"
@@ -43,6 +46,23 @@ void redraw(demon* d) {
 }
 
 bool rate_ok(long rate) { return rate >= kMinRate && rate <= kMaxRate; }
+bool whole(double rate) { return std::floor(rate) == rate; }
+
+// The time line counts whole cells a second: 29.97 is no rate of it.
+std::string not_whole(const std::string& typed) {
+  return "Frame rate " + typed + " is not a whole number of cells a second";
+}
+
+// "Other:" refuses a rate with a fraction as it is typed, naming it; the
+// field keeps its value (a non-finite entry leaves the stored one).
+void parse_whole_rate(const char* text, float* out) {
+  intstring_to_val(text, out);
+  if (!std::isfinite(*out) || whole(*out)) return;
+  std::string typed = text;
+  while (!typed.empty() && typed.back() == ' ') typed.pop_back();
+  message((not_whole(typed) + ".").c_str());
+  *out = std::numeric_limits<float>::quiet_NaN();
+}
 bool mode_ok(long mode) { return mode == 0 || mode == 1; }
 
 void turn_on(toggleswitch* t) {
@@ -132,6 +152,7 @@ void create_video_menu_guts(demon* box, int a, int b, int c, int d, void* argume
     preset_group = add_group(cells, 8, r + 4, 1, kPresetLabels, 3, c / 2, r - 2, preset_toggles);
     other_field = add_integer_edit_value_demon_menu(cells, 4, 2, c - 8, r - 2, kMinRate, kMaxRate, 10, "Other:", 1,
                                                     turn_off_rb, preset_group, 0);
+    if (other_field) other_field->parse = parse_whole_rate;
     for (toggleswitch* t : preset_toggles)
       if (t) add_callback_entry(&t->on_list, t, clear_hvd, other_field);
   }
@@ -186,7 +207,17 @@ void put_video_state(int answer, video_state* state) {
   if (!answer || !state) return;
   video_state fresh = *state;
   video_menu_get(&fresh);
-  const bool refused = refuse(fresh, *state);
+  bool refused = false;
+  // A rate set into "Other:" without typing may still have a fraction.
+  if (the_window && fresh.rate_preset >= 3 && other_field && !whole(other_field->value)) {
+    char typed[32];
+    std::snprintf(typed, sizeof typed, "%g", other_field->value);
+    message((not_whole(typed) + "; it stays " + std::to_string(state->frame_rate) + ".").c_str());
+    fresh.frame_rate = state->frame_rate;
+    fresh.rate_preset = state->rate_preset;
+    refused = true;
+  }
+  refused = refuse(fresh, *state) || refused;
   *state = fresh;
   // Show what holds, not the refused entry.
   if (refused && the_window) video_menu_set(state);
@@ -216,7 +247,14 @@ void load_video_setup(prefs_lines& in) {
     long n = 0;
     // The end of the file inside the section applies nothing.
     if (!in.read(line)) return;
-    if (read_value(in, line, &n, rate_ok)) v.frame_rate = static_cast<int32_t>(n);
+    size_t end = 0;
+    if (leading_int(line, 0, &n, &end) && end < line.size() && line[end] == '.' &&
+        !whole(std::strtod(line.c_str(), nullptr))) {
+      const size_t from = line.find_first_not_of(" \t");
+      in.reject(not_whole(line.substr(from, line.find_first_of(" \t\n", end) - from)));
+    } else if (read_value(in, line, &n, rate_ok)) {
+      v.frame_rate = static_cast<int32_t>(n);
+    }
     if (!in.read(line)) return;
     // Presets 3 and up are all "another rate"; below 0 names nothing.
     if (read_value(in, line, &n, [](long p) { return p >= 0; })) {

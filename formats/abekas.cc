@@ -91,8 +91,13 @@ ImageObject* read_a60_dump(const char* path, int kind, int load) {
     std::fprintf(stderr, "Couldn't open file '%s'.\n", path);
     return nullptr;
   }
-  const int rows = a60_rows_for_size(fileSize(f.get()), kind);
-  if (!rows) return nullptr;
+  const long size = fileSize(f.get());
+  const int rows = a60_rows_for_size(size, kind);
+  if (!rows) {
+    std::fprintf(stderr, "Couldn't read file '%s': %ld bytes are neither 486 nor 576 rows of %d bytes.\n", path, size,
+                 rowBytes(kind));
+    return nullptr;
+  }
   ImageBounds bounds{0, kA60Width, 0, int16_t(rows)};
   return readStoredImage(path, bounds, load, nullptr, nullptr,
                          [&](RowSink& sink) { return a60_read_rows(f.get(), path, kind, rows, sink); });

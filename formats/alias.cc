@@ -41,7 +41,7 @@ int alias_read_header(std::FILE* f, const char* path, AliasHeader& h) {
   h.y_offset = in.s16();
   h.bits = in.s16();
   if (!in.ok) {
-    std::fprintf(stderr, "Unable to read Alias header in file '%s'.", path);
+    std::fprintf(stderr, "Unable to read Alias header in file '%s'.\n", path);
     return 0;
   }
   if (h.bits != 24) {

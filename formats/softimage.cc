@@ -416,12 +416,15 @@ int pictureReadScanline(std::FILE* f, Picture* p, const ChannelPacket* list) {
     uint8_t* planes[4];
     int k = packetPlanes(p, c, planes);
     if (k < 0) return 0;
+    // A packet cut short or overrunning its line fails the line.
+    bool ok = false;
     switch (c->type & 15) {
-      case 0: pictureReadRawPacket(f, planes, k, p->width); break;
-      case 1: pictureReadPureRunPacket(f, planes, k, p->width); break;
-      case 2: pictureReadMixedRunPacket(f, planes, k, p->width); break;
+      case 0: ok = pictureReadRawPacket(f, planes, k, p->width); break;
+      case 1: ok = pictureReadPureRunPacket(f, planes, k, p->width); break;
+      case 2: ok = pictureReadMixedRunPacket(f, planes, k, p->width); break;
       default: break;
     }
+    if (!ok) return 0;
     advance(p, c);
   }
   return 1;
@@ -479,21 +482,29 @@ int pictureWriteFile(const char* path, Picture* p, ChannelPacket* list) {
 
 // --- image objects -------------------------------------------------------------
 
-int soft_read_rows(std::FILE* f, const char* /*path*/, Picture* p, const ChannelPacket* list, RowSink& sink) {
+int soft_read_rows(std::FILE* f, const char* path, Picture* p, const ChannelPacket* list, RowSink& sink) {
   const long size = fileSize(f);
   if (!frameSideFits(p->width) || !frameSideFits(p->height) ||
       !frameBacked(uint64_t(p->width) * uint64_t(p->height),
-                   frameBytesAtBest(list, p->width, p->height), size > 0 ? uint64_t(size) : 0))
+                   frameBytesAtBest(list, p->width, p->height), size > 0 ? uint64_t(size) : 0)) {
+    std::fprintf(stderr, "Bad image size %d x %d in '%s'.\n", p->width, p->height, path);
     return 0;
+  }
   if (!pictureAllocatePlanes(p, 0xF0, size_t(p->width))) return 0;
   for (int i = 0; i < p->height; ++i) {
-    // Lines after a bad run or the end of the file come out as zeros.
+    // Channels no packet names stay zero.
     for (int c = 0; c < 4; ++c) std::memset(p->planes[c], 0, p->plane_size[c]);
     pictureRewind(p);
-    if (!pictureReadScanline(f, p, list)) return 0;
+    if (!pictureReadScanline(f, p, list)) {
+      std::fprintf(stderr, "Unable to read line %d of '%s'.\n", i, path);
+      return 0;
+    }
     const int y = p->height - 1 - i;
     uint8_t* row = sink.row(y);
-    if (!row) continue;
+    if (!row) {
+      std::fprintf(stderr, "Unable to get line data.\n");
+      return 0;
+    }
     for (int x = 0; x < p->width; ++x) {
       uint8_t* q = row + 4 * x;
       q[kR] = p->planes[0][x];
@@ -501,7 +512,10 @@ int soft_read_rows(std::FILE* f, const char* /*path*/, Picture* p, const Channel
       q[kB] = p->planes[2][x];
       q[kA] = p->planes[3][x];
     }
-    sink.put(y, row);
+    if (!sink.put(y, row)) {
+      std::fprintf(stderr, "Unable to get line data.\n");
+      return 0;
+    }
   }
   return 1;
 }
@@ -513,6 +527,9 @@ ImageObject* readSoftImage(const char* path, int /*load*/) {
   ChannelPacket* list = nullptr;
   StdioFile f(pictureReadFileHeader(path, p, &list));
   ImageObject* image = nullptr;
+  if (!f) std::fprintf(stderr, "Unable to read the Softimage header of '%s'.\n", path);
+  else if (!frameSideFits(p->width) || !frameSideFits(p->height))
+    std::fprintf(stderr, "Bad image size %d x %d in '%s'.\n", p->width, p->height, path);
   if (f && frameSideFits(p->width) && frameSideFits(p->height)) {
     ImageBounds bounds{0, p->width, 0, p->height};
     // The frame is checked against the file before the image is made.
@@ -520,6 +537,8 @@ ImageObject* readSoftImage(const char* path, int /*load*/) {
     if (frameBacked(uint64_t(p->width) * uint64_t(p->height),
                     frameBytesAtBest(list, p->width, p->height), size > 0 ? uint64_t(size) : 0))
       image = createStoredImageObject(path, &bounds);
+    else
+      std::fprintf(stderr, "Bad image size %d x %d in '%s'.\n", p->width, p->height, path);
     ChannelObject* channel = image ? getImageChannel(image, kSubtypeRGBA) : nullptr;
     if (channel) {
       ChannelRowSink sink(channel);

@@ -20,8 +20,11 @@
 //                 32 bits, stored as pixels are), then the pixels: B G R [A];
 //                 run-length packets are a count byte (top bit: one value
 //                 repeated, else that many values follow; low 7 bits + 1)
-//   end-26  26    2.0 footer: extension offset 0, developer offset 0,
-//                 "TRUEVISION-XFILE", ".", NUL
+//   then    495   2.0 extension area (written): its size 495, zeros, and at
+//                 494 the attributes type 4: the colours are premultiplied
+//                 by alpha, as this program's frames are
+//   end-26  26    2.0 footer: extension offset (written: the extension
+//                 area's), developer offset 0, "TRUEVISION-XFILE", ".", NUL
 #include "formats/targa.h"
 
 #include <sys/stat.h>
@@ -47,6 +50,8 @@ struct FileCloser {
 using File = std::unique_ptr<FILE, FileCloser>;
 
 constexpr char kFooterMark[] = "TRUEVISION-XFILE";
+constexpr int kExtensionSize = 495;
+constexpr int kAttributesPremultiplied = 4;
 constexpr char kId[] = "TARGA True Color image file.";
 
 long file_size(FILE* f) {
@@ -356,7 +361,19 @@ int tga_write(const char* path, const ImageBounds& bounds, RowSource& source) {
     ok = std::fwrite(buffer.data(), 1, buffer.size(), out) == buffer.size();
   }
   if (ok) {
-    outint(0, out, 'I');
+    // Readers that honour the attributes type composite the frame as it is.
+    // (A frame past 2 GiB goes without: the footer's offsets are 32 bits.)
+    long extension_at = std::ftell(out);
+    if (extension_at > 0 && extension_at <= 0x7fffffffL) {
+      uint8_t extension[kExtensionSize] = {};
+      extension[0] = uint8_t(kExtensionSize & 0xff);
+      extension[1] = uint8_t(kExtensionSize >> 8);
+      extension[kExtensionSize - 1] = kAttributesPremultiplied;
+      std::fwrite(extension, 1, sizeof extension, out);
+    } else {
+      extension_at = 0;
+    }
+    outint(int(extension_at), out, 'I');
     outint(0, out, 'I');
     std::fwrite(kFooterMark, 1, 16, out);
     std::fputc('.', out);

@@ -96,7 +96,7 @@ int tessik_check_frame(const TessikHeader& h, long file_size, const char* path) 
   return ok ? 1 : 0;
 }
 
-int tessik_read_rows(std::FILE* file, const TessikHeader& h, RowSink& sink) {
+int tessik_read_rows(std::FILE* file, const char* path, const TessikHeader& h, RowSink& sink) {
   if (!hasLines(h.kind)) return 1;
   const int width = h.x1 - h.x0 + 1, height = h.y1 - h.y0 + 1;
   const int planes = planesOf(h);
@@ -104,7 +104,7 @@ int tessik_read_rows(std::FILE* file, const TessikHeader& h, RowSink& sink) {
   for (int k = 0; k < height; ++k) {
     const int y = h.kind == 3 ? height - 1 - k : k;
     if (!decode(line.data(), width * planes, file, planes)) {
-      std::fprintf(stderr, "ERROR: Problem uncompressing line.\n");
+      std::fprintf(stderr, "ERROR: Problem uncompressing line %d of file %s.\n", k, path);
       return 0;
     }
     uint8_t* row = sink.row(y);
@@ -147,7 +147,7 @@ ImageObject* readTessikImage(const char* path, int /*load*/) {
     return nullptr;
   }
   ChannelRowSink sink(channel);
-  if (!tessik_read_rows(f.get(), h, sink)) {
+  if (!tessik_read_rows(f.get(), path, h, sink)) {
     destroyImageObject(image);
     return nullptr;
   }

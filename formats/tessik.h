@@ -35,6 +35,6 @@ int tessik_read_header(std::FILE* file, TessikHeader& header);
 // 1..32767, or more than the file could hold).
 int tessik_check_frame(const TessikHeader& header, long file_size, const char* path);
 // Decodes the lines after the header into the sink: 1, or 0 after a message.
-int tessik_read_rows(std::FILE* file, const TessikHeader& header, RowSink& sink);
+int tessik_read_rows(std::FILE* file, const char* path, const TessikHeader& header, RowSink& sink);
 
 }  // namespace orvane

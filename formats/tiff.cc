@@ -40,6 +40,7 @@ struct TiffReadFile {
   TiffLayout layout;
   std::vector<std::string> said;  // messages already on standard error
   std::string error;               // libtiff's first error, the reason of a refusal
+  int warnings = 0;                // libtiff's warnings: the first is told
 
   // libtiff's text, once per file.
   void say(const char* kind, const std::string& text) {
@@ -48,9 +49,9 @@ struct TiffReadFile {
     std::fprintf(stderr, "TIFF %s in '%s': %s\n", kind, path.c_str(), text.c_str());
   }
   // The refusal: libtiff's reason when it gave one, else the fallback.
-  void refuse(const char* fallback) {
+  void refuse(const std::string& fallback) {
     std::fprintf(stderr, "Sorry, can't read TIFF file '%s': %s (%s).\n", path.c_str(),
-                 error.empty() ? fallback : reason(error).c_str(), tiff_describe(layout).c_str());
+                 error.empty() ? fallback.c_str() : reason(error).c_str(), tiff_describe(layout).c_str());
     said.push_back(error);
   }
   // libtiff's refusals begin with its own "Sorry, ".
@@ -72,7 +73,9 @@ namespace {
 int TiffWarning(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
   char text[512];
   std::vsnprintf(text, sizeof text, fmt, ap);
-  static_cast<TiffReadFile*>(user)->say("warning", std::string(module ? module : "") + ": " + text);
+  // Once a file, however many lines give one.
+  auto* file = static_cast<TiffReadFile*>(user);
+  if (file->warnings++ == 0) file->say("warning", std::string(module ? module : "") + ": " + text);
   return 1;
 }
 
@@ -194,8 +197,10 @@ int read_rgba(TiffReadFile& file, RowSink& sink) {
     const int n = std::min(rows, l.height - r);
     img.row_offset = r;
     img.col_offset = 0;
-    if (!TIFFRGBAImageGet(&img, raster.data(), uint32_t(l.width), uint32_t(n))) {
-      file.refuse("its pixels cannot be decoded");
+    // libtiff goes on past a damaged line after telling its error: that
+    // error fails the read, whatever the call answers.
+    if (!TIFFRGBAImageGet(&img, raster.data(), uint32_t(l.width), uint32_t(n)) || !file.error.empty()) {
+      file.refuse("rows " + std::to_string(r) + " to " + std::to_string(r + n - 1) + " cannot be decoded");
       ok = 0;
       break;
     }
@@ -256,8 +261,9 @@ int read_samples(TiffReadFile& file, RowSink& sink) {
         tmsize_t got;
         if (l.tiled) got = TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, r, 0, uint16_t(s)), buffer.data(), tmsize_t(chunk));
         else got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, r, uint16_t(s)), buffer.data(), tmsize_t(chunk));
-        if (got < tmsize_t(chunk_row * (l.tiled ? th : n))) {
-          file.refuse("its pixels cannot be decoded");
+        if (got < tmsize_t(chunk_row * (l.tiled ? th : n)) || !file.error.empty()) {
+          file.refuse(std::string(l.tiled ? "the tile" : "the strip") + " at row " + std::to_string(r) +
+                      " cannot be decoded");
           return 0;
         }
         const uint32_t w = std::min<uint32_t>(tw, uint32_t(l.width) - x0);

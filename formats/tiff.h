@@ -11,8 +11,9 @@
 //      cannot hold;
 //   2. tiff_read_rows converts every row into a sink;
 //   3. the handle closes the file.
-// libtiff's warnings and errors reach standard error through the handle's
-// own handlers, each once per file; a refusal carries libtiff's reason.
+// libtiff's errors fail the read (it goes on past a damaged line after
+// telling one); the first error is the refusal's reason. Its first warning
+// reaches standard error, once per file.
 #include <cstdint>
 #include <cstdio>
 #include <memory>

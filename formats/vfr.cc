@@ -112,7 +112,10 @@ ImageObject* readVFRTROMImage(const char* path, int load) {
     return nullptr;
   }
   int width = 0, height = 0;
-  if (!vfr_read_header(f.get(), &width, &height)) return nullptr;
+  if (!vfr_read_header(f.get(), &width, &height)) {
+    std::fprintf(stderr, "No transfer header with its sizes in '%s'.\n", path);
+    return nullptr;
+  }
   if (!frameSideFits(width) || !frameSideFits(height)) {
     std::fprintf(stderr, "Bad image size %d x %d in '%s'.\n", width, height, path);
     return nullptr;

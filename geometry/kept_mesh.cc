@@ -1,5 +1,5 @@
-// Kept meshes: a key of every input a mesh reads, the render triangles the
-// mesh added, and the mesher state it left, per owner and slot.
+// Kept meshes: a key of what gives a mesh its shape, the mesh made in the
+// letter's own space, and its placing into the frame's bag.
 #include "geometry/kept_mesh.h"
 
 #include <atomic>
@@ -12,23 +12,24 @@
 #include "core/work_pool.h"
 #include "geometry/flatten.h"
 #include "geometry/mesher_internal.h"
+#include "scene/attributes.h"
 #include "scene/render_bag.h"
 
 namespace orvane {
 
 namespace {
 
+// Floats a kept vertex holds: x and y, then, for a band, the colour and the
+// normal as the shaded fan writes them (zero and (0, 0, 1) where none).
+constexpr int face_floats = 2;
+constexpr int band_floats = 8;
+
 struct kept {
   int slot = 0;
   std::vector<uint32_t> key;
-  std::vector<float> floats;     // the vertices added, floats_per_vertex each
-  std::vector<int32_t> corners;  // three a triangle, float offsets from the first vertex added
-  int32_t vertex_count = 0;
-  float tolerance_after = 0;
-  int width_positive_after = 0;
-  // A band sets the tolerance and width sign it leaves; a face leaves them
-  // as it found them.
-  bool leaves_state = false;
+  int floats_per_vertex = face_floats;
+  std::vector<float> floats;     // vertex after vertex, in the letter's own space
+  std::vector<int32_t> corners;  // three a triangle, vertex numbers
   uint64_t used = 0;
   int64_t bytes() const {
     return int64_t(sizeof(kept)) + int64_t(key.capacity() * sizeof(uint32_t)) +
@@ -36,36 +37,29 @@ struct kept {
   }
 };
 
-// A mesh the look-ahead found missing: its key, copies of its inputs and
-// of the object and mesher state it would be made under, and, once meshed,
-// its result.
+// A mesh the look-ahead found missing: its key, copies of its inputs and,
+// once meshed, its result.
 struct gathered {
   const void* owner = nullptr;
   int slot = 0;
   char kind = 0;
   std::vector<uint32_t> key;
-  int precedence = 0;
-  int floats_per_vertex = 0;
-  std::vector<r_attrib> attributes;
-  float tolerance = 0;
-  int width_positive = 0;
   int bevelling = 0;
   // face
   std::vector<int16_t> indices;
   std::vector<vector> points;
   character_triangles triangles{};
-  float matrix[16] = {};
-  extent rect{};
   // band
   std::vector<int16_t> loops;
   std::vector<vector> offsets;
   std::vector<float> colours, normals;
   bool has_colours = false, has_normals = false;
-  double width = 0, depth = 0;
-  vector up{};
+  double width = 0;
   std::unique_ptr<kept> result;
 };
 
+// The program thread's (the render's) alone; workers only mesh gathered
+// jobs into results of their own.
 struct store {
   std::unordered_map<const void*, std::vector<std::unique_ptr<kept>>> owners;
   int64_t bytes = 0;
@@ -99,10 +93,6 @@ struct key_writer {
     std::memcpy(&w, &v, sizeof w);
     out.push_back(uint32_t(w)), out.push_back(uint32_t(w >> 32));
   }
-  void pointer(const void* p) {
-    uint64_t w = uint64_t(reinterpret_cast<uintptr_t>(p));
-    out.push_back(uint32_t(w)), out.push_back(uint32_t(w >> 32));
-  }
   void floats(const float* p, size_t n) {
     size_t at = out.size();
     out.resize(at + n);
@@ -126,69 +116,12 @@ struct key_writer {
   }
 };
 
-// What the fans write depends on the object's floats per vertex and on
-// which attribute functions sit where.
-void write_layout(key_writer& k, const r_object* o) {
-  k.word(uint32_t(o->floats_per_vertex));
-  k.word(uint32_t(o->attribute_count));
-  for (int i = 0; i < o->attribute_count; ++i) {
-    const r_attrib& a = o->attributes[i];
-    k.pointer(reinterpret_cast<const void*>(a.function));
-    k.word(uint32_t(a.per_vertex));
-    k.word(uint32_t(a.kind));
-  }
-}
-
-// The tolerance the previous mesh left is an input only of a mesh that
-// reads it before setting its own; keying every mesh on it would make the
-// first letter of a render miss whatever the last one of the render before
-// left.
-void write_state(key_writer& k, bool reads_tolerance) {
+// A cap cuts a mesh short where its pools run out: the caps are part of
+// what the mesh is.
+void write_caps(key_writer& k) {
   const mesher_pool_caps caps = get_mesher_pool_caps();
   k.word(uint32_t(caps.poly_blocks)), k.word(uint32_t(caps.vertex_blocks));
   k.word(uint32_t(caps.face_blocks)), k.word(uint32_t(caps.node_blocks));
-  k.word(reads_tolerance ? 1 : 0);
-  if (reads_tolerance) k.f(mesher_tolerance);
-}
-
-// Whether a face mesh clips: only clipping reads the tolerance. The points
-// are placed as the mesh places them; a point not finite counts as clipping.
-bool face_clips(const character_triangles* triangles, int used, const float* matrix, const extent* rect) {
-  float box[6] = {0, 0, 0, 0, 0, 0};
-  for (int i = 0; i < used; ++i) {
-    const vector p{triangles->vertices[i].x, triangles->vertices[i].y, 0.0f};
-    // As lmatrix_multiply_vector places it; x and y only.
-    const vector q{matrix[0] * p.x + matrix[4] * p.y + matrix[8] * p.z + matrix[12],
-                   matrix[1] * p.x + matrix[5] * p.y + matrix[9] * p.z + matrix[13], 0.0f};
-    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return true;
-    if (i == 0 || q.x < box[0]) box[0] = q.x;
-    if (i == 0 || q.y < box[1]) box[1] = q.y;
-    if (i == 0 || q.x > box[3]) box[3] = q.x;
-    if (i == 0 || q.y > box[4]) box[4] = q.y;
-  }
-  return used > 0 && sticks_out(box, rect->min_x, rect->min_y, rect->max_x, rect->max_y);
-}
-
-// The state a band's walk reads: a band that reaches an edge sets its
-// tolerance before any read (one with none reads the tolerance it finds),
-// and the width sign the bevel walk reads is the one the band sets, or the
-// one it finds should it set none.
-struct band_reads {
-  bool tolerance;
-  int width_positive;
-};
-band_reads band_state_read(const vector* vertices, int vertex_count, const int16_t* loops, int loop_length,
-                           const vector* offsets, const float* transform, const extent* rect, double width) {
-  float tolerance = -1;
-  int width_positive = outline_width_positive;
-  outline_mesh_state_after(vertices, vertex_count, loops, loop_length, offsets, transform, rect, width, &tolerance,
-                           &width_positive);
-  return {tolerance < 0, width_positive};
-}
-
-void write_extent(key_writer& k, const extent* e) {
-  const float six[6] = {e->min_x, e->min_y, e->min_z, e->max_x, e->max_y, e->max_z};
-  k.floats(six, 6);
 }
 
 // ---- looking up and keeping ----
@@ -225,8 +158,9 @@ void evict_oldest() {
   if (it->second.empty()) s.owners.erase(it);
 }
 
-// A moving letter's meshes differ in every pass: four a slot let a render
-// of two frames with fields, again, find all of its passes' meshes.
+// A slot's shape changes with a retype, a restyle or a tolerance step; a
+// few a slot keep a letter that alternates (two tolerances of a scaling
+// block, a style key going back and forth) from remeshing.
 constexpr int per_slot = 4;
 
 void keep(const void* owner, std::unique_ptr<kept> e) {
@@ -258,67 +192,201 @@ int watching_escape() {
   return answer;
 }
 
-// Runs mesh() and returns what it added to the current object, or null
-// when it was cut short or cannot be added again alone.
+// No clip: the letter's own mesh is whole, the frame's rectangle cuts it
+// as it is placed.
+constexpr extent unclipped{-3.0e38f, -3.0e38f, 0.0f, 3.0e38f, 3.0e38f, 0.0f};
+constexpr float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+// A band's normals are turned by the block's up vector; the kept band is
+// made upright and its normals turned as it is placed, so that a block
+// turning in its plane keeps its bands.
+constexpr vector upright{0.0f, 1.0f, 0.0f};
+
+// Runs mesh() in a bag of this thread's own, into an object that takes
+// every float the fans write, and returns what it made; null when an
+// escape or a pool refusal cut it short. The thread's mesher state is
+// left as it was: what a mesh leaves is set where it is placed.
 template <typename Mesh>
-std::unique_ptr<kept> mesh_and_capture(int slot, char kind, Mesh mesh) {
-  r_object* o = r_get_curr_object();
-  const int32_t v0 = o->vertex_count, t0 = o->triangle_count;
+std::unique_ptr<kept> mesh_alone(int slot, char kind, int bevelling, Mesh mesh) {
+  struct put_back {
+    float tolerance = mesher_tolerance;
+    int width_positive = outline_width_positive;
+    int16_t bevelling = get_bevelling();
+    mesher_escape_function escape = get_mesher_escape_function();
+    ~put_back() {
+      mesher_tolerance = tolerance;
+      outline_width_positive = width_positive;
+      set_bevelling(bevelling);
+      set_mesher_escape_function(escape);
+    }
+  } restore;
+  const int fpv = kind == 'F' ? face_floats : band_floats;
+  r_thread_bag bag;
+  r_object* o = r_open_object(1, fpv + 1, fpv);
+  if (!o) return nullptr;
+  // x, y, depth; then the colour (slot 3) and normal (slot 6) the fans
+  // find by those entries.
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  r_object_set_attrib(o, const_Z, nullptr, 0, 0);
+  if (kind != 'F') {
+    r_object_set_attrib(o, linear_RGB, nullptr, 0, 1);
+    r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+    r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+    r_object_set_attrib(o, linear_nxyz, nullptr, 0, 1);
+    r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+    r_object_set_attrib(o, null_attribute, nullptr, 0, 1);
+  }
+  set_bevelling(bevelling);
   const int64_t refusals = mesher_refusal_count();
-  watched_escape = get_mesher_escape_function();
+  watched_escape = restore.escape;
   escape_seen = false;
   set_mesher_escape_function(watching_escape);
   mesh();
-  set_mesher_escape_function(watched_escape);
+  set_mesher_escape_function(restore.escape);
   o = r_get_curr_object();
-  if (escape_seen || mesher_refusal_count() != refusals || !o || o->vertex_count < v0 || o->triangle_count < t0)
-    return nullptr;
+  if (escape_seen || mesher_refusal_count() != refusals || !o) return nullptr;
   auto e = std::make_unique<kept>();
   e->slot = slot;
-  const int32_t fpv = o->floats_per_vertex;
-  e->vertex_count = o->vertex_count - v0;
-  if (e->vertex_count > 0) {
+  e->floats_per_vertex = fpv;
+  if (o->vertex_count > 0) {
     if (!o->vertices) return nullptr;
-    const float* first = o->vertices + size_t(v0) * size_t(fpv);
-    e->floats.assign(first, first + size_t(e->vertex_count) * size_t(fpv));
+    e->floats.assign(o->vertices, o->vertices + size_t(o->vertex_count) * size_t(fpv));
   }
-  const int32_t base = v0 * fpv, end = o->vertex_count * fpv;
-  e->corners.reserve(size_t(o->triangle_count - t0) * 3);
-  for (int32_t t = t0; t < o->triangle_count; ++t)
+  e->corners.reserve(size_t(o->triangle_count) * 3);
+  for (int32_t t = 0; t < o->triangle_count; ++t)
     for (const r_corner& c : o->triangles[t].corners) {
-      // A corner shared with an earlier mesh could not be added again alone.
-      if (c.offset < base || c.offset >= end) return nullptr;
-      e->corners.push_back(c.offset - base);
+      if (c.offset < 0 || c.offset % fpv != 0 || c.offset / fpv >= o->vertex_count) return nullptr;
+      e->corners.push_back(c.offset / fpv);
     }
-  e->tolerance_after = mesher_tolerance;
-  e->width_positive_after = outline_width_positive;
-  e->leaves_state = kind == 'B';
   return e;
 }
 
-template <typename Mesh>
-void mesh_and_keep(const void* owner, int slot, char kind, std::vector<uint32_t>& key, Mesh mesh) {
-  ++the_store().misses;
-  std::unique_ptr<kept> e = mesh_and_capture(slot, kind, mesh);
-  if (!e) return;
-  e->key.swap(key);
-  keep(owner, std::move(e));
+// ---- placing ----
+
+// Each thread's own.
+thread_local std::vector<float> placed_xy;
+thread_local std::vector<float> rows;
+thread_local std::vector<float> row_attributes;  // a band's colour and normal, six a made vertex
+thread_local std::vector<int32_t> row_corners;
+thread_local std::vector<int32_t> renumbered;
+
+struct clip_vertex {
+  float f[band_floats];
+};
+
+// Cuts the ring by x or y (axis) against the bound, keeping the side sign
+// says; every float interpolated along the edge.
+int cut_ring(const clip_vertex* in, int n, clip_vertex* out, int axis, float bound, float sign, int floats) {
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
+    const clip_vertex& a = in[i];
+    const clip_vertex& b = in[(i + 1) % n];
+    const float da = sign * (a.f[axis] - bound), db = sign * (b.f[axis] - bound);
+    if (da >= 0) out[m++] = a;
+    if ((da >= 0) != (db >= 0)) {
+      const float t = da / (da - db);
+      clip_vertex& c = out[m++];
+      for (int k = 0; k < floats; ++k) c.f[k] = a.f[k] + (b.f[k] - a.f[k]) * t;
+      c.f[axis] = bound;
+    }
+  }
+  return m;
 }
 
-void add_again(kept* e) {
-  store& s = the_store();
-  ++s.hits;
-  e->used = ++s.clock;
+// Places a kept mesh by the letter's transform into the current object and
+// cuts it by the rectangle: a triangle inside is added as it is, one that
+// crosses an edge as the fan of what the rectangle keeps of it.
+// Placing reads x and y as lmatrix_multiply_vector does at z = 0, so a
+// face inside the view is the same floats the plain mesh adds.
+void place(const kept& e, const float* m, const extent& rect, bool colours, bool normals, const vector* up) {
   r_object* o = r_get_curr_object();
-  const int base = r_append_vertices(o, e->floats.data(), e->vertex_count);
-  if (base >= 0)
-    r_append_triangles(o, e->corners.data(), int(e->corners.size() / 3), base);
-  if (e->leaves_state) {
-    mesher_tolerance = e->tolerance_after;
-    outline_width_positive = e->width_positive_after;
+  if (!o || o->floats_per_vertex < 2) return;
+  const int fpv = o->floats_per_vertex;
+  const int kf = e.floats_per_vertex;
+  const bool attributes = kf > 2 && (colours || normals);
+  const size_t n = e.floats.size() / size_t(kf);
+  placed_xy.resize(2 * n);
+  const float z = 0.0f;
+  for (size_t i = 0; i < n; ++i) {
+    const float x = e.floats[i * size_t(kf)], y = e.floats[i * size_t(kf) + 1];
+    placed_xy[2 * i] = m[0] * x + m[4] * y + m[8] * z + m[12];
+    placed_xy[2 * i + 1] = m[1] * x + m[5] * y + m[9] * z + m[13];
   }
-  // The mesh ends by rewinding the pools; so does its replay.
-  reuse_geometry_data();
+  const float xmin = rect.min_x, ymin = rect.min_y, xmax = rect.max_x, ymax = rect.max_y;
+  rows.clear();
+  row_attributes.clear();
+  row_corners.clear();
+  renumbered.assign(n, -1);
+  int32_t made = 0;
+  auto row = [&](float x, float y, const float* rest) {
+    const size_t at = rows.size();
+    rows.resize(at + size_t(fpv), 0.0f);
+    rows[at] = x, rows[at + 1] = y;
+    if (attributes) row_attributes.insert(row_attributes.end(), rest, rest + 6);
+    return made++;
+  };
+  const size_t triangles = e.corners.size() / 3;
+  for (size_t t = 0; t < triangles; ++t) {
+    const int32_t* c = &e.corners[3 * t];
+    float box[6] = {0, 0, 0, 0, 0, 0};
+    bool finite = true;
+    for (int k = 0; k < 3; ++k) {
+      const float x = placed_xy[2 * size_t(c[k])], y = placed_xy[2 * size_t(c[k]) + 1];
+      if (!std::isfinite(x) || !std::isfinite(y)) finite = false;
+      if (k == 0 || x < box[0]) box[0] = x;
+      if (k == 0 || y < box[1]) box[1] = y;
+      if (k == 0 || x > box[3]) box[3] = x;
+      if (k == 0 || y > box[4]) box[4] = y;
+    }
+    if (!finite) continue;
+    if (!sticks_out(box, xmin, ymin, xmax, ymax)) {
+      for (int k = 0; k < 3; ++k) {
+        int32_t& r = renumbered[size_t(c[k])];
+        if (r < 0)
+          r = row(placed_xy[2 * size_t(c[k])], placed_xy[2 * size_t(c[k]) + 1],
+                  kf > 2 ? &e.floats[size_t(c[k]) * size_t(kf) + 2] : nullptr);
+        row_corners.push_back(r);
+      }
+      continue;
+    }
+    if (box[3] < xmin || box[0] > xmax || box[4] < ymin || box[1] > ymax) continue;
+    clip_vertex a[8], b[8];
+    for (int k = 0; k < 3; ++k) {
+      std::memcpy(a[k].f, &e.floats[size_t(c[k]) * size_t(kf)], sizeof(float) * size_t(kf));
+      a[k].f[0] = placed_xy[2 * size_t(c[k])], a[k].f[1] = placed_xy[2 * size_t(c[k]) + 1];
+    }
+    int count = cut_ring(a, 3, b, 0, xmin, 1.0f, kf);
+    count = cut_ring(b, count, a, 0, xmax, -1.0f, kf);
+    count = cut_ring(a, count, b, 1, ymin, 1.0f, kf);
+    count = cut_ring(b, count, a, 1, ymax, -1.0f, kf);
+    if (count < 3) continue;
+    const int32_t first = made;
+    for (int k = 0; k < count; ++k) row(a[k].f[0], a[k].f[1], kf > 2 ? a[k].f + 2 : nullptr);
+    for (int k = 1; k + 1 < count; ++k) {
+      row_corners.push_back(first);
+      row_corners.push_back(first + k);
+      row_corners.push_back(first + k + 1);
+    }
+  }
+  if (made == 0) return;
+  const int base = r_append_vertices(o, rows.data(), made);
+  if (base < 0) return;
+  // The band turns its normals by the up vector (and normalizes them, which
+  // the upright mesh did: a turn keeps their length).
+  const float cs = up ? up->y : 1.0f, sn = up ? up->x : 0.0f;
+  const bool turn = cs != 1.0f || sn != 0.0f;
+  if (attributes)
+    for (int32_t v = 0; v < made; ++v) {
+      const float* f = &row_attributes[6 * size_t(v)];
+      const int offset = base + v * fpv;
+      if (colours) r_vertex_set_rgb(o, offset, f[0], f[1], f[2]);
+      if (!normals) continue;
+      vector n{f[3], f[4], f[5]};
+      if (turn) n = {n.x * cs + n.y * sn, n.y * cs - n.x * sn, n.z};
+      r_vertex_set_nxyz(o, offset, n.x, n.y, n.z);
+    }
+  for (int32_t& c : row_corners) c *= fpv;
+  r_append_triangles(o, row_corners.data(), int(row_corners.size() / 3), base);
 }
 
 bool can_keep() {
@@ -327,139 +395,81 @@ bool can_keep() {
          !mesher_pools_exhausted();
 }
 
-// The key of a mesh of this kind (its layout and the mesher state first,
-// then what inputs() writes), and the kept mesh under it added again, or
-// mesh() run and kept.
-// While gathering, a kept mesh only leaves its mesher state, and a missing
-// one is noted by note(job), which copies the inputs and leaves the state
-// the mesh would leave.
-template <typename Inputs, typename Mesh, typename Note>
-void keyed_mesh(const void* owner, int slot, char kind, bool reads_tolerance, Inputs inputs, Mesh mesh, Note note) {
+// The kept mesh under the key inputs() writes, placed; or, missing, made
+// by mesh() and kept, then placed. While gathering, a missing one is noted
+// by note(job), which copies the inputs, and nothing is placed.
+template <typename Inputs, typename Mesh, typename Note, typename Place, typename Plain>
+void keyed_mesh(const void* owner, int slot, char kind, Inputs inputs, Mesh mesh, Note note, Place placed,
+                Plain plain) {
   store& s = the_store();
   std::vector<uint32_t>& key = s.scratch;
   key.clear();
   key_writer k{key};
   k.word(uint32_t(kind));
-  write_layout(k, r_get_curr_object());
-  write_state(k, reads_tolerance);
+  write_caps(k);
   inputs(k);
   kept* e = find(owner, slot, key);
   if (s.gathering) {
-    if (e) {
-      if (e->leaves_state) {
-        mesher_tolerance = e->tolerance_after;
-        outline_width_positive = e->width_positive_after;
-      }
-      return;
-    }
+    if (e) return;
     // Past a held refinement the letters' geometry is not what the frame
     // will mesh.
     if (flattening_refinement_held()) return;
     auto job = std::make_unique<gathered>();
     job->owner = owner, job->slot = slot, job->kind = kind;
     job->key = key;
-    const r_object* o = r_get_curr_object();
-    job->precedence = o->precedence;
-    job->floats_per_vertex = o->floats_per_vertex;
-    job->attributes.assign(o->attributes, o->attributes + o->attribute_count);
-    job->tolerance = mesher_tolerance;
-    job->width_positive = outline_width_positive;
     job->bevelling = get_bevelling();
     note(*job);
     s.jobs.push_back(std::move(job));
     return;
   }
   if (e) {
-    add_again(e);
+    ++s.hits;
+    e->used = ++s.clock;
+    placed(*e);
     return;
   }
-  mesh_and_keep(owner, slot, kind, key, mesh);
+  ++s.misses;
+  std::unique_ptr<kept> made = mesh_alone(slot, kind, get_bevelling(), mesh);
+  if (!made) {
+    // Cut short by an escape or a cap: what the plain mesh builds, kept
+    // nowhere.
+    plain();
+    return;
+  }
+  placed(*made);
+  made->key.swap(key);
+  keep(owner, std::move(made));
 }
 
-// Meshes a gathered job in a bag of the calling thread's own, under the
-// object and state it was gathered with; the thread's own state is put back
-// (pieces also run on the render's thread).
 void mesh_gathered(gathered& g, mesher_escape_function escape) {
-  const float tolerance = mesher_tolerance;
-  const int width_positive = outline_width_positive;
-  const int16_t bevelling = get_bevelling();
-  const mesher_escape_function own_escape = get_mesher_escape_function();
-  struct put_back {
-    float tolerance;
-    int width_positive;
-    int16_t bevelling;
-    mesher_escape_function escape;
-    ~put_back() {
-      mesher_tolerance = tolerance;
-      outline_width_positive = width_positive;
-      set_bevelling(bevelling);
-      set_mesher_escape_function(escape);
-    }
-  } restore{tolerance, width_positive, bevelling, own_escape};
-  r_thread_bag bag;
-  r_object* o = r_open_object(g.precedence, int(g.attributes.size()), g.floats_per_vertex);
-  if (!o) return;
-  for (const r_attrib& a : g.attributes) r_object_set_attrib(o, a.function, a.argument, a.value, a.per_vertex, a.kind);
-  mesher_tolerance = g.tolerance;
-  outline_width_positive = g.width_positive;
-  set_bevelling(g.bevelling);
+  const mesher_escape_function own = get_mesher_escape_function();
   set_mesher_escape_function(escape);
   if (g.kind == 'F') {
-    g.result = mesh_and_capture(g.slot, g.kind, [&] { accumulate_clipped_triangle_mesh(&g.triangles, g.matrix, &g.rect); });
+    g.result = mesh_alone(g.slot, g.kind, g.bevelling,
+                          [&] { accumulate_clipped_triangle_mesh(&g.triangles, identity, &unclipped); });
   } else {
-    g.result = mesh_and_capture(g.slot, g.kind, [&] {
+    g.result = mesh_alone(g.slot, g.kind, g.bevelling, [&] {
       accumulate_clipped_outline_triangle_mesh(g.points.data(), int(g.points.size()), g.loops.data(),
                                                int(g.loops.size()), g.offsets.data(),
                                                g.has_colours ? g.colours.data() : nullptr,
-                                               g.has_normals ? g.normals.data() : nullptr, g.matrix, &g.rect,
-                                               g.width, g.depth, &g.up);
+                                               g.has_normals ? g.normals.data() : nullptr, identity, &unclipped,
+                                               g.width, 0.0, &upright);
     });
   }
+  set_mesher_escape_function(own);
 }
 
 std::atomic<bool> gathered_stop{false};
 int gathered_escape() { return gathered_stop.load(std::memory_order_relaxed) ? 1 : 0; }
 
-}  // namespace
-
-void kept_clipped_triangle_mesh(const void* owner, int slot, const character_triangles* triangles,
-                                const float* matrix, const extent* rect) {
-  if (!can_keep() || !triangles || !triangles->indices || !triangles->vertices || !matrix || !rect ||
-      triangles->triangle_count < 0) {
-    accumulate_clipped_triangle_mesh(triangles, matrix, rect);
-    return;
-  }
-  const size_t index_count = size_t(triangles->triangle_count) * 3;
-  int used = 0;
-  for (size_t i = 0; i < index_count; ++i)
-    if (triangles->indices[i] >= used) used = triangles->indices[i] + 1;
-  keyed_mesh(owner, slot, 'F', face_clips(triangles, used, matrix, rect),
-             [&](key_writer& k) {
-               k.floats(matrix, 16);
-               write_extent(k, rect);
-               k.word(uint32_t(triangles->triangle_count));
-               k.shorts(triangles->indices, index_count);
-               k.xy(triangles->vertices, size_t(used));
-             },
-             [&] { accumulate_clipped_triangle_mesh(triangles, matrix, rect); },
-             [&](gathered& g) {
-               g.indices.assign(triangles->indices, triangles->indices + index_count);
-               g.points.assign(triangles->vertices, triangles->vertices + used);
-               g.triangles = *triangles;
-               g.triangles.indices = g.indices.data();
-               g.triangles.vertices = g.points.data();
-               std::memcpy(g.matrix, matrix, sizeof g.matrix);
-               g.rect = *rect;
-             });
-}
-
-void kept_clipped_outline_triangle_mesh(const void* owner, int slot, const vector* vertices, int vertex_count,
-                                        const int16_t* loops, int loop_length, const vector* offsets,
-                                        const float* colours, const float* normals, const float* transform,
-                                        const extent* rect, double width, double depth, const vector* up) {
+void band_mesh(const void* owner, int slot, const vector* vertices, int vertex_count, const int16_t* loops,
+               int loop_length, const vector* offsets, const float* colours, const float* normals,
+               const float* transform, const extent* rect, double width, double depth, const vector* up,
+               bool write_attributes) {
   auto plain = [&] {
-    accumulate_clipped_outline_triangle_mesh(vertices, vertex_count, loops, loop_length, offsets, colours, normals,
-                                             transform, rect, width, depth, up);
+    accumulate_clipped_outline_triangle_mesh(vertices, vertex_count, loops, loop_length, offsets,
+                                             write_attributes ? colours : nullptr,
+                                             write_attributes ? normals : nullptr, transform, rect, width, depth, up);
   };
   if (!can_keep() || !vertices || !loops || !offsets || !transform || !rect || loop_length <= 0) {
     plain();
@@ -481,43 +491,105 @@ void kept_clipped_outline_triangle_mesh(const void* owner, int slot, const vecto
     plain();
     return;
   }
-  const band_reads reads =
-      band_state_read(vertices, int(reached), loops, loop_length, offsets, transform, rect, width);
-  keyed_mesh(owner, slot, 'B', reads.tolerance,
-             [&](key_writer& k) {
-               k.word(uint32_t(reads.width_positive));
-               k.word(uint32_t(get_bevelling()));
-               k.floats(transform, 16);
-               write_extent(k, rect);
-               k.d(width), k.d(depth);
-               const vector u = up ? *up : vector{0.0f, 1.0f, 0.0f};
-               k.f(u.x), k.f(u.y), k.f(u.z);
-               k.word(uint32_t(loop_length));
-               k.shorts(loops, size_t(loop_length));
-               const size_t n = size_t(reached);
-               k.floats(reinterpret_cast<const float*>(vertices), 3 * n);
-               k.floats(reinterpret_cast<const float*>(offsets), 6 * n);
-               k.word(colours ? 1 : 0);
-               if (colours) k.floats(colours, 12 * n);
-               k.word(normals ? 1 : 0);
-               if (normals) k.floats(normals, 12 * n);
-             },
-             plain,
-             [&](gathered& g) {
-               const size_t n = size_t(reached);
-               g.points.assign(vertices, vertices + n);
-               g.loops.assign(loops, loops + loop_length);
-               g.offsets.assign(offsets, offsets + 2 * n);
-               g.has_colours = colours != nullptr, g.has_normals = normals != nullptr;
-               if (colours) g.colours.assign(colours, colours + 12 * n);
-               if (normals) g.normals.assign(normals, normals + 12 * n);
-               std::memcpy(g.matrix, transform, sizeof g.matrix);
-               g.rect = *rect;
-               g.width = width, g.depth = depth;
-               g.up = up ? *up : vector{0.0f, 1.0f, 0.0f};
-               outline_mesh_state_after(vertices, int(reached), loops, loop_length, offsets, transform, rect, width,
-                                        &mesher_tolerance, &outline_width_positive);
-             });
+  const size_t n = size_t(reached);
+  // Placing maps x and y alone: a band off the letter's plane depends on
+  // the turn, and is meshed where it lies.
+  for (size_t i = 0; i < n; ++i)
+    if (vertices[i].z != 0.0f || offsets[2 * i].z != 0.0f || offsets[2 * i + 1].z != 0.0f) {
+      plain();
+      return;
+    }
+  // What the plain band leaves: its width sign, and the tolerance its first
+  // edge sets, placed.
+  float tolerance = mesher_tolerance;
+  int width_positive = outline_width_positive;
+  outline_mesh_state_after(vertices, int(reached), loops, loop_length, offsets, transform, rect, width, &tolerance,
+                           &width_positive);
+  const vector u = up ? *up : vector{0.0f, 1.0f, 0.0f};
+  keyed_mesh(
+      owner, slot, 'B',
+      [&](key_writer& k) {
+        k.word(uint32_t(get_bevelling()));
+        k.d(width);
+        k.word(uint32_t(loop_length));
+        k.shorts(loops, size_t(loop_length));
+        k.floats(reinterpret_cast<const float*>(vertices), 3 * n);
+        k.floats(reinterpret_cast<const float*>(offsets), 6 * n);
+        k.word(colours ? 1 : 0);
+        if (colours) k.floats(colours, 12 * n);
+        k.word(normals ? 1 : 0);
+        if (normals) k.floats(normals, 12 * n);
+      },
+      [&] {
+        accumulate_clipped_outline_triangle_mesh(vertices, int(reached), loops, loop_length, offsets, colours,
+                                                 normals, identity, &unclipped, width, 0.0, &upright);
+      },
+      [&](gathered& g) {
+        g.points.assign(vertices, vertices + n);
+        g.loops.assign(loops, loops + loop_length);
+        g.offsets.assign(offsets, offsets + 2 * n);
+        g.has_colours = colours != nullptr, g.has_normals = normals != nullptr;
+        if (colours) g.colours.assign(colours, colours + 12 * n);
+        if (normals) g.normals.assign(normals, normals + 12 * n);
+        g.width = width;
+      },
+      [&](const kept& e) {
+        place(e, transform, *rect, write_attributes && colours, write_attributes && normals, &u);
+      },
+      plain);
+  mesher_tolerance = tolerance;
+  outline_width_positive = width_positive;
+  // The mesh ends by rewinding the pools; so does its placing.
+  reuse_geometry_data();
+}
+
+}  // namespace
+
+void kept_clipped_triangle_mesh(const void* owner, int slot, const character_triangles* triangles,
+                                const float* matrix, const extent* rect) {
+  if (!can_keep() || !triangles || !triangles->indices || !triangles->vertices || !matrix || !rect ||
+      triangles->triangle_count < 0) {
+    accumulate_clipped_triangle_mesh(triangles, matrix, rect);
+    return;
+  }
+  const size_t index_count = size_t(triangles->triangle_count) * 3;
+  int used = 0;
+  for (size_t i = 0; i < index_count; ++i)
+    if (triangles->indices[i] >= used) used = triangles->indices[i] + 1;
+  keyed_mesh(
+      owner, slot, 'F',
+      [&](key_writer& k) {
+        k.word(uint32_t(triangles->triangle_count));
+        k.shorts(triangles->indices, index_count);
+        k.xy(triangles->vertices, size_t(used));
+      },
+      [&] { accumulate_clipped_triangle_mesh(triangles, identity, &unclipped); },
+      [&](gathered& g) {
+        g.indices.assign(triangles->indices, triangles->indices + index_count);
+        g.points.assign(triangles->vertices, triangles->vertices + used);
+        g.triangles = *triangles;
+        g.triangles.indices = g.indices.data();
+        g.triangles.vertices = g.points.data();
+      },
+      [&](const kept& e) { place(e, matrix, *rect, false, false, nullptr); },
+      [&] { accumulate_clipped_triangle_mesh(triangles, matrix, rect); });
+  reuse_geometry_data();
+}
+
+void kept_clipped_outline_triangle_mesh(const void* owner, int slot, const vector* vertices, int vertex_count,
+                                        const int16_t* loops, int loop_length, const vector* offsets,
+                                        const float* colours, const float* normals, const float* transform,
+                                        const extent* rect, double width, double depth, const vector* up) {
+  band_mesh(owner, slot, vertices, vertex_count, loops, loop_length, offsets, colours, normals, transform, rect,
+            width, depth, up, true);
+}
+
+void kept_clipped_outline_shape_mesh(const void* owner, int slot, const vector* vertices, int vertex_count,
+                                     const int16_t* loops, int loop_length, const vector* offsets,
+                                     const float* colours, const float* normals, const float* transform,
+                                     const extent* rect, double width, double depth, const vector* up) {
+  band_mesh(owner, slot, vertices, vertex_count, loops, loop_length, offsets, colours, normals, transform, rect,
+            width, depth, up, false);
 }
 
 void begin_kept_mesh_gathering() {
@@ -532,6 +604,17 @@ int mesh_gathered_on_pool() {
   std::vector<std::unique_ptr<gathered>> jobs;
   jobs.swap(s.jobs);
   if (jobs.empty()) return 0;
+  // One job a key: the shadow and its letter note the same mesh.
+  {
+    std::vector<std::unique_ptr<gathered>> unique;
+    for (std::unique_ptr<gathered>& g : jobs) {
+      bool seen = false;
+      for (const std::unique_ptr<gathered>& u : unique)
+        if (u->owner == g->owner && u->slot == g->slot && u->key == g->key) seen = true;
+      if (!seen) unique.push_back(std::move(g));
+    }
+    jobs.swap(unique);
+  }
   const mesher_escape_function escape = get_mesher_escape_function();
   gathered_stop.store(false);
   const int64_t refusals = mesher_refusal_count();

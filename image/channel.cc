@@ -163,7 +163,13 @@ uint8_t* genericChannelAccessLine(ChannelObject* c, int y, ImageBounds span, int
   if (!c->channel_cache) {
     if (!c->line && !c->methods->AllocLine(c)) return nullptr;
     if (read && !has(c, kChannelLineValid)) {
-      c->machine->methods->GetLine(c->machine, c, y);
+      // A line the machine could not give is no line: handing out the
+      // buffer would pass its old contents off as this line.
+      if (has(c, kChannelReadFailed) || !c->machine->methods->GetLine(c->machine, c, y)) {
+        set(c, kChannelReadFailed);
+        c->current_line = kNoLine;
+        return nullptr;
+      }
       set(c, kChannelLineValid);
       clear(c, kChannelLineDirty);
     }
@@ -242,8 +248,11 @@ uint8_t* genericChannelGetCache(ChannelObject* c, int read) {
     clear(c, kChannelCacheValid);
   }
   if (read && !has(c, kChannelCacheValid) && c->machine) {
-    if (c->time == kNoFrame) return nullptr;
-    if (!c->machine->methods->GetFranca(c->machine, c)) return nullptr;
+    if (c->time == kNoFrame || has(c, kChannelReadFailed)) return nullptr;
+    if (!c->machine->methods->GetFranca(c->machine, c)) {
+      set(c, kChannelReadFailed);
+      return nullptr;
+    }
     set(c, kChannelLineValid | kChannelCacheValid);
     clear(c, kChannelLineDirty | kChannelCacheDirty);
   }
@@ -305,6 +314,7 @@ int genericChannelSetTime(ChannelObject* c, int frame) {
     set(c, kChannelLineValid);
   }
   Machine* m = c->machine;
+  clear(c, kChannelReadFailed);  // another frame may well be readable
   if (m) {
     if (result == 1) result = m->methods->Seek(m, frame);
     // A still machine keeps its one frame valid.
@@ -323,6 +333,7 @@ int genericChannelGetTime(ChannelObject* c) {
 void genericChannelSetMachine(ChannelObject* c, Machine* m) {
   if (!c) return;
   c->machine = m;
+  clear(c, kChannelReadFailed);
   if (!m) return;
   if (m->methods->IsWritable(m) & 1) set(c, kChannelWritable); else clear(c, kChannelWritable);
   c->time = m->methods->Where(m);
@@ -384,7 +395,7 @@ int genericChannelCopy(ChannelObject* d, ChannelObject* s, int) {
   }
   for (int y = 0; y < d->bounds.height; ++y) {
     uint8_t* p = s->methods->AccessLine(s, y, span, 1);
-    if (p) d->methods->CommitLine(d, y, span, p);
+    if (!p || !d->methods->CommitLine(d, y, span, p)) return 0;
   }
   return 1;
 }

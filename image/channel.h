@@ -38,6 +38,10 @@ enum : uint32_t {
   kChannelLineDirty = 0x20000000u,
   kChannelLineValid = 0x10000000u,
   kChannelWritable = 0x08000000u,
+  // The machine could not give the frame (or a line of it) at this time: it
+  // is not asked again, line after line, until the time or machine changes.
+  // Never stored in a file.
+  kChannelReadFailed = 0x04000000u,
 };
 
 // ChannelObject::raw_lines bit: lines are stored uncompressed in native files.

@@ -13,9 +13,7 @@
 
 namespace orvane {
 
-namespace {
-
-struct view {
+struct channel_view {
   ChannelObject* channel = nullptr;
   ImageBounds bounds = {};  // what GetBounds answered
   // Lines as AccessLine(read 1) gave them: pointers into the channel's frame
@@ -32,12 +30,24 @@ struct view {
   std::vector<uint8_t> written;
 };
 
-std::mutex lock;  // the views list and every call into a channel while open
-std::vector<std::unique_ptr<view>> views;
-bool frame_open = false;  // written only while no piece runs
-int open_depth = 0;
-uint64_t generation = 0;  // per frame: the threads' remembered views expire
+shared_channel_frame::shared_channel_frame() = default;
+shared_channel_frame::~shared_channel_frame() = default;
+
+namespace {
+
+using view = channel_view;
+
+// Every frame's views list and every call into a channel while a frame is
+// open: frames in flight read the same channels.
+std::mutex lock;
+std::atomic<uint64_t> generations{0};
 std::atomic<long> views_made{0};
+
+// The program thread's frame, read by the pieces of its runs.
+shared_channel_frame program_frame;
+constinit thread_local shared_channel_frame* bound_frame = nullptr;
+
+shared_channel_frame& this_frame() { return bound_frame ? *bound_frame : program_frame; }
 
 struct remembered {
   uint64_t generation = 0;
@@ -51,6 +61,7 @@ thread_local remembered mine;
 
 // With the lock held.
 view* find_or_make(ChannelObject* c) {
+  std::vector<std::unique_ptr<view>>& views = this_frame().views;
   for (const std::unique_ptr<view>& v : views)
     if (v->channel == c) return v.get();
   views.push_back(std::make_unique<view>());
@@ -109,6 +120,7 @@ enum class use { bounds, read, write };
 // thread has not met it yet.
 view* view_of(ChannelObject* c, use u) {
   remembered& r = mine;
+  const uint64_t generation = this_frame().generation;
   if (r.generation != generation) {
     r = remembered{};
     r.generation = generation;
@@ -145,16 +157,25 @@ const uint8_t* view_line(const view* v, int y) {
 
 }  // namespace
 
+shared_channel_frame_scope::shared_channel_frame_scope(shared_channel_frame* frame) : saved_(bound_frame) {
+  bound_frame = frame;
+}
+shared_channel_frame_scope::~shared_channel_frame_scope() { bound_frame = saved_; }
+shared_channel_frame* bound_shared_channel_frame() { return bound_frame; }
+
 void open_shared_channel_frame() {
-  if (open_depth++ > 0) return;
-  generation++;
-  frame_open = true;
+  shared_channel_frame& f = this_frame();
+  if (f.depth++ > 0) return;
+  f.generation = ++generations;
+  f.open = true;
 }
 
 void close_shared_channel_frame() {
-  if (open_depth == 0 || --open_depth > 0) return;
-  frame_open = false;
-  for (const std::unique_ptr<view>& v : views) {
+  shared_channel_frame& f = this_frame();
+  if (f.depth == 0 || --f.depth > 0) return;
+  f.open = false;
+  std::lock_guard<std::mutex> held(lock);
+  for (const std::unique_ptr<view>& v : f.views) {
     ChannelObject* c = v->channel;
     for (size_t y = 0; y < v->written.size(); y++) {
       if (!v->written[y]) continue;
@@ -163,15 +184,15 @@ void close_shared_channel_frame() {
       if (p) c->methods->CommitLine(c, static_cast<int>(y), span, p);
     }
   }
-  views.clear();
-  generation++;
+  f.views.clear();
+  f.generation = ++generations;
 }
 
-bool shared_channel_frame_open() { return frame_open; }
+bool shared_channel_frame_open() { return this_frame().open; }
 
 int shared_channel_normalized(ChannelObject* c, double x, double y, double values[4]) {
   if (!c->methods->GetNormalized) return 0;
-  if (!frame_open) return c->methods->GetNormalized(c, x, y, values);
+  if (!this_frame().open) return c->methods->GetNormalized(c, x, y, values);
   if (c->methods->GetNormalized != genericChannelGetNormalized) {
     std::lock_guard<std::mutex> held(lock);
     return c->methods->GetNormalized(c, x, y, values);
@@ -194,7 +215,7 @@ int shared_channel_normalized(ChannelObject* c, double x, double y, double value
 }
 
 void shared_channel_bounds(ChannelObject* c, ImageBounds* out) {
-  if (!frame_open) {
+  if (!this_frame().open) {
     c->methods->GetBounds(c, out);
     return;
   }
@@ -202,7 +223,7 @@ void shared_channel_bounds(ChannelObject* c, ImageBounds* out) {
 }
 
 const uint8_t* shared_channel_line(ChannelObject* c, int y) {
-  if (!frame_open) return c->methods->AccessLine(c, y, lineSpan(c->bounds.width), 1);
+  if (!this_frame().open) return c->methods->AccessLine(c, y, lineSpan(c->bounds.width), 1);
   return view_line(view_of(c, use::read), y);
 }
 
@@ -217,7 +238,7 @@ bool shared_channel_put_pixel(ChannelObject* c, int y, int column, const uint8_t
     c->methods->CommitLine(c, y, span, p);
     return true;
   };
-  if (!frame_open) return direct();
+  if (!this_frame().open) return direct();
   view* v = view_of(c, use::write);
   if (!v->cache) {
     std::lock_guard<std::mutex> held(lock);

@@ -17,13 +17,46 @@
 //      ended: rows written go back to their channels, the views are freed.
 // With no shared frame open each call is the channel's own method, as before.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "image/bounds.h"
 
 namespace orvane {
 
 struct ChannelObject;
+struct channel_view;
 
+// The views of one frame. A frame in flight holds its own (in its render
+// context) and binds it on the threads that render it; other renders use
+// the program's frame, opened by the program thread for the pieces it runs.
+struct shared_channel_frame {
+  std::vector<std::unique_ptr<channel_view>> views;
+  bool open = false;  // written only while no piece of the frame runs
+  int depth = 0;
+  uint64_t generation = 0;  // the threads' remembered views of other frames expire
+  shared_channel_frame();
+  ~shared_channel_frame();
+  shared_channel_frame(const shared_channel_frame&) = delete;
+  shared_channel_frame& operator=(const shared_channel_frame&) = delete;
+};
+
+// Binds a frame on the calling thread for the scope's lifetime (null: the
+// program's frame).
+class shared_channel_frame_scope {
+ public:
+  explicit shared_channel_frame_scope(shared_channel_frame* frame);
+  ~shared_channel_frame_scope();
+  shared_channel_frame_scope(const shared_channel_frame_scope&) = delete;
+  shared_channel_frame_scope& operator=(const shared_channel_frame_scope&) = delete;
+
+ private:
+  shared_channel_frame* saved_;
+};
+// The frame bound to the calling thread (null: the program's).
+shared_channel_frame* bound_shared_channel_frame();
+
+// Of the calling thread's frame.
 void open_shared_channel_frame();
 void close_shared_channel_frame();
 bool shared_channel_frame_open();

@@ -406,6 +406,22 @@ int AdoptImageFile(std::FILE* file, const char* path, ImageObject* image) {
     destroyImageObject(header);
     return 0;
   }
+  // Lines are read from the file on demand, long after this: a channel the
+  // file cannot give whole fails here, once, rather than line by line.
+  for (int i = 0; i < kImageChannelSlots && i < image->channelCount; ++i) {
+    ChannelObject* to = image->channels[i];
+    ChannelObject* from = to ? header->methods->GetChannel(header, to->subtype) : nullptr;
+    if (to && (!from || from->bounds.width != to->bounds.width || from->bounds.height != to->bounds.height)) {
+      std::fprintf(stderr, "ERROR: Image file '%s' holds no %s channel of %d x %d.\n", path,
+                   channelSubTypes[to->subtype].name, to->bounds.width, to->bounds.height);
+      destroyImageObject(header);
+      return 0;
+    }
+  }
+  if (!checkImageLines(header, file, path, true)) {
+    destroyImageObject(header);
+    return 0;
+  }
   for (int i = 0; i < kImageChannelSlots && i < header->channelCount; ++i) {
     ChannelObject* from = header->channels[i];
     if (!from) continue;
@@ -574,12 +590,10 @@ int diskGetFranca(Machine* machine, ChannelObject* channel) {
     return 0;
   }
   if (d->file) {
-    int failures = 0;
-    for (int y = 0; y < channel->bounds.height && failures < 32; ++y)
-      if (!channel->methods->ReadLine(channel, y, d->file)) ++failures;
-    if (failures >= 32) std::fprintf(stderr, "WARNING: Gave up in machine_disk:GetFranca: too many errors.\n");
-    // A frame with unreadable lines is not a frame.
-    return failures == 0 ? 1 : 0;
+    // A frame with unreadable lines is not a frame: the first ends the read.
+    for (int y = 0; y < channel->bounds.height; ++y)
+      if (!channel->methods->ReadLine(channel, y, d->file)) return 0;
+    return 1;
   }
   std::string path;
   if (!BuildFramePath(machine, &path)) return 0;
@@ -661,8 +675,7 @@ int diskGetLine(Machine* machine, ChannelObject* channel, int y) {
     std::fprintf(stderr, "ERROR: Couldn't create disk cache in machine_disk:GetLine\n");
     return 0;
   }
-  int ok = channel->methods->ReadLine(channel, y, d->file);
-  return isTemporary(d) ? 1 : ok;
+  return channel->methods->ReadLine(channel, y, d->file);
 }
 
 int diskPutLine(Machine* machine, ChannelObject* channel, int y) {
@@ -924,21 +937,35 @@ ImageObject* readImageObject(const char* path, int load) {
     return nullptr;
   }
   ImageBounds b = image->bounds;
-  if (oxu_flag == 0 && overLineCacheLimit(b)) {
+  const bool on_disk = oxu_flag == 0 && overLineCacheLimit(b);
+  // Every line is checked before the first is handed out: a frame on disk is
+  // read a line at a time long after this call, and a picture partly made of
+  // lines that failed is no picture.
+  if ((load || on_disk) && !checkImageLines(image, file, path, true)) {
     destroyImageObject(image);
     std::fclose(file);
+    return nullptr;
+  }
+  if (on_disk) {
+    // Its lines come from the file's RGBA channel: one of the frame's size
+    // must be there, which the channel header checked against the file.
+    ChannelObject* rgba = image->methods->GetChannel(image, kSubtypeRGBA);
+    const bool backed = rgba && rgba->bounds.width == b.width && rgba->bounds.height == b.height;
+    destroyImageObject(image);
+    std::fclose(file);
+    if (!backed) {
+      std::fprintf(stderr, "ERROR: Image file '%s' holds no RGBA channel of its %d x %d frame.\n", path, b.width,
+                   b.height);
+      return nullptr;
+    }
     frame_interval one{0, 1};
     return CreateDiskImageObject(path, &b, &one, kImageTypeNative, lastComponent(path).c_str(), nullptr, nullptr,
                                  defaultTempDir().c_str(), 0);
   }
-  int errors = 0;
-  if (load) {
-    for (int y = 0; y < b.height && errors < 10; ++y)
-      if (!image->methods->ReadLines(image, y, file)) ++errors;
-    if (errors >= 10) std::fprintf(stderr, "WARNING: Gave up trying to read image data after %d errors.\n", 10);
-  }
+  bool read = true;
+  for (int y = 0; load && read && y < b.height; ++y) read = image->methods->ReadLines(image, y, file) != 0;
   std::fclose(file);
-  if (errors) {
+  if (!read) {
     // Unreadable lines make the read fail rather than hand out holes.
     std::fprintf(stderr, "ERROR: Couldn't read the lines of image file '%s'\n", path);
     destroyImageObject(image);

@@ -109,7 +109,7 @@ bool decodePlane(Reader& in, uint8_t* line, int n, int step, int k) {
     if (h < 0) return false;
     int count = h >= 0x80 ? (h & 0x7F) + 1 : h >= 0x40 ? (h & 0x3F) + 1 : h + 1;
     if (count > n - i) {
-      std::fprintf(stderr, "uncompress : error in compressed file\n");
+      if (!in.quiet_end) std::fprintf(stderr, "uncompress : error in compressed file\n");
       return false;
     }
     if (h >= 0x80) {

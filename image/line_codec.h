@@ -21,8 +21,8 @@ int compressBuffer(std::FILE* file, const uint8_t* line, int n, int step);
 // Decodes one line from the file position into line (n x step bytes) and
 // leaves the position after the last byte used. 1 when every plane was
 // filled; 0 (after a message) on a short file or a run longer than the plane.
-// With quiet_end a short file fails without the message, for readers that
-// say nothing at the end of their file.
+// With quiet_end a failure (a short file, a run past the plane) gives no
+// message, for readers that name the file and line themselves.
 int uncompressBuffer(std::FILE* file, uint8_t* line, int n, int step, bool quiet_end = false);
 
 }  // namespace orvane

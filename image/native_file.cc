@@ -291,7 +291,7 @@ int genericChannelWriteHeader(ChannelObject* c, std::FILE* file) {
   std::memcpy(h + 44, c->name, sizeof c->name);
   putBigInt32(h + 76, c->constant_word);
   putBigInt32(h + 84, c->private_size);
-  putBig32(h + 96, c->flags);
+  putBig32(h + 96, c->flags & ~kChannelReadFailed);
   putBigInt32(h + 108, c->time);
   putBig32(h + 116, c->raw_lines & kChannelRawLines);
   bool ok = std::fwrite(h, 1, sizeof h, file) == sizeof h;
@@ -350,7 +350,11 @@ int genericChannelWriteLine(ChannelObject* c, int y, std::FILE* file) {
 // --- reading ----------------------------------------------------------------
 
 ImageObject* ReadImageHeader(std::FILE* file, const char* path, void*) {
-  if (!file || !path || queryIsVORNImage(path) != 1) return nullptr;
+  if (!file || !path) return nullptr;
+  if (queryIsVORNImage(path) != 1) {
+    std::fprintf(stderr, "ERROR: '%s' is no native image file, or shorter than its header.\n", path);
+    return nullptr;
+  }
   uint8_t h[kNativeImageHeaderSize];
   if (!seekTo(file, 0) || readBytes(file, h, sizeof h) < sizeof h) {
     std::fprintf(stderr, "Bad image header read.\n");
@@ -466,6 +470,47 @@ ChannelObject* ReadChannelHeader(std::FILE* file) {
   c->jump_table = table;
   if (h[116] & 0x80) c->raw_lines |= kChannelRawLines;
   return c;
+}
+
+int checkImageLines(ImageObject* image, std::FILE* file, const char* path, bool decode) {
+  if (!image || !file || !path) return 0;
+  const long size = fileSize(file);
+  int channels = 0;
+  std::vector<uint8_t> scratch;
+  for (int i = 0; i < kImageChannelSlots; ++i) {
+    ChannelObject* c = image->channels[i];
+    if (!c) continue;
+    ++channels;
+    if (!c->jump_table) {
+      std::fprintf(stderr, "ERROR: Channel %d of image file '%s' has no jump table.\n", i, path);
+      return 0;
+    }
+    const bool raw = (c->raw_lines & kChannelRawLines) != 0;
+    const size_t bytes = channelLineBytes(c);
+    scratch.resize(bytes);
+    for (int y = 0; y < c->bounds.height; ++y) {
+      const int32_t offset = c->jump_table[y];
+      if (offset == 0) continue;  // never written: zeros
+      const bool inside = offset > 0 && offset < size && (!raw || uint64_t(offset) + bytes <= uint64_t(size));
+      bool whole = inside;
+      if (inside && decode) {
+        std::clearerr(file);
+        if (!seekTo(file, offset)) whole = false;
+        else if (raw) whole = readBytes(file, scratch.data(), bytes) == bytes;
+        else whole = uncompressBuffer(file, scratch.data(), c->bounds.width, c->depth, true) == 1;
+      }
+      if (!whole) {
+        std::fprintf(stderr, "ERROR: Line %d of channel %d of image file '%s' %s.\n", y, i, path,
+                     inside ? "cannot be decoded" : "lies outside the file");
+        return 0;
+      }
+    }
+  }
+  if (channels == 0) {
+    std::fprintf(stderr, "ERROR: Image file '%s' holds no channel.\n", path);
+    return 0;
+  }
+  return 1;
 }
 
 int imageReadLines(ImageObject* image, int y, std::FILE* file) {

@@ -36,6 +36,13 @@ ImageObject* ReadImageHeader(std::FILE* file, const char* path, void* unused);
 // One channel header and its jump table at the file position, or null.
 ChannelObject* ReadChannelHeader(std::FILE* file);
 
+// Before any line of a read image is handed out: 1 when the file can give
+// every line of every channel of the image ReadImageHeader made of it (a
+// channel at all, jump tables, each line's offset inside the file, and each
+// line whole and, with decode, decodable); else 0 after one "ERROR: " line
+// naming path and the line that broke.
+int checkImageLines(ImageObject* image, std::FILE* file, const char* path, bool decode);
+
 // Splits path: dir gets the part before the last "/" (at most 1023
 // characters; empty without "/"), name the part after it (or the whole
 // path). number is set to 0 and, when format is given, filled with name by

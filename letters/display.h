@@ -23,7 +23,7 @@ extern float display_outline_alpha;
 extern int style_fill_part;
 extern int style_outline_part;
 
-// Letter slots 19 and 46 (draw, dehilite) and 20 (hilite): sender the
+// Letter slots kMsgDraw and kMsgDehilite, and kMsgHilite: sender the
 // set-up camera, argument the drawing camera.
 int letter_draw_message(object* self, void* sender, void* argument, void* extra);
 int letter_hilite_message(object* self, void* sender, void* argument, void* extra);

@@ -94,8 +94,8 @@ object_class* create_font_class() {
 
 void init_font_class(object_class* cls) {
   cls->superclass = Object3d_Class;
-  cls->slots[1] = fontobj_destroy;
-  cls->slots[12] = fontobj_get_name;
+  cls->slots[kMsgDestroy] = fontobj_destroy;
+  cls->slots[kMsgGetName] = fontobj_get_name;
   cls->slots[kMsgGetExtent] = fontobj_get_extent;
   cls->slots[kMsgFontGetChar] = fontobj_get_char;
   cls->slots[kMsgFontGetFont] = fontobj_get_font;

@@ -20,7 +20,7 @@ struct font {
   qel_font* outline_font;  // owned
 };
 
-// Message 61: the code is read, the record written behind it.
+// kMsgFontGetChar: the code is read, the record written behind it.
 struct font_char_request {
   uint8_t code;
   character record;

@@ -172,7 +172,7 @@ object_class* create_letter_class() {
 
 void init_letter_class(object_class* cls) {
   cls->superclass = Object3d_Class;
-  cls->slots[1] = letter_destroy;
+  cls->slots[kMsgDestroy] = letter_destroy;
   // Drawing (19, 20, 46) comes with the display; until then it keeps the
   // 3D object's slots.
   cls->slots[kMsgRender] = letter_render;

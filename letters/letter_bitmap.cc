@@ -23,6 +23,8 @@
 
 namespace orvane {
 
+// The program thread's: written and read only by the letter walk, which
+// fills a frame's bag there.
 float letter_alpha = 1.0f;
 void letter_set_alpha(double alpha) { letter_alpha = static_cast<float>(alpha); }
 

@@ -50,8 +50,11 @@ void end_setup(camera* setup) {
 }
 
 int colour_byte(float c) {
-  const int v = static_cast<int>(c * 255.0);
-  return v < 0 ? 0 : (v > 255 ? 255 : v);
+  // Clamped before the conversion: a colour far out of 0 .. 1 (or no number)
+  // has no int.
+  const double v = c * 255.0;
+  if (!(v > 0)) return 0;
+  return v >= 255 ? 255 : static_cast<int>(v);
 }
 
 void set_rgb(virtual_device* d, const float* rgb) {

@@ -161,34 +161,43 @@ struct prepared {
   bool warp;
 };
 
-// The pixel size in the letter's own units, clamped.
+// The output size the passes flatten for; the program thread's, set by the
+// render around its passes.
+int render_width = 0, render_height = 0;
+float last_tolerance = 0;  // the program thread's, like the two above
+
+vector turned(const matrix m, const vector& d) {
+  return {d.x * m[0] + d.y * m[4] + d.z * m[8], d.x * m[1] + d.y * m[5] + d.z * m[9],
+          d.x * m[2] + d.y * m[6] + d.z * m[10]};
+}
+
+// The size of a pixel of the frame being rendered (the render's output
+// size over the camera's window, at most the preference's pixel), in the
+// letter's own units, clamped.
+// Directions only: a letter's place does not enter its size.
 float pixel_size(camera* cam, const matrix inverse) {
-  const camera_view saved = cam->view;
-  const bool resize = !inq_make_bitmaps();
-  if (resize) {
-    int w = 0, h = 0;
+  int h = 0;
+  if (inq_make_bitmaps() && render_height <= 0) {
+    h = cam->view.box[3];
+  } else {
+    int w = 0;
     upref_get_output_res(&w, &h);
-    cam->view.box[2] = static_cast<int16_t>(w);
-    cam->view.box[3] = static_cast<int16_t>(h);
-    set_camera_transforms(cam);
+    // A render finer than the preference flattens finer; one coarser keeps
+    // the preference's, as frames rendered small keep their closeness to
+    // what they were.
+    if (render_height > h) h = render_height;
   }
-  vector p[2] = {{0, 0, 0}, {0, 1, 0}};
-  for (vector& q : p) {
-    matrix_multiply_vector(cam->screen_to_view, &q, &q);
-    matrix_multiply_vector(cam->view_to_world, &q, &q);
-    matrix_multiply_vector(inverse, &q, &q);
-  }
-  if (resize) {
-    cam->view = saved;
-    set_camera_transforms(cam);
-  }
-  vector d;
-  vector_subtract(&p[1], &p[0], &d);
+  // As the camera's screen-to-view scale reads a box of that height.
+  const float hp = static_cast<float>(static_cast<double>(h) + 0.5);
+  vector d = {0.0f, cam->window[kWindowHeight] / hp, 0.0f};
+  d = turned(cam->view_to_world, d);
+  d = turned(inverse, d);
   float size = vector_length(&d);
   if (!(size <= 80.0f)) size = 80.0f;
   if (size < 0.004f) size = 0.004f;
   return size;
 }
+
 
 // P3 to P12; false when the letter yields nothing.
 bool prepare(letter* l, camera* cam, int shift, bool drop_shadow_pass, prepared* p) {
@@ -218,6 +227,7 @@ bool prepare(letter* l, camera* cam, int shift, bool drop_shadow_pass, prepared*
   if (s.fill.color.mode != kSurfaceOff || outline_on || s.dropshadow.color.mode != kSurfaceOff) {
     const float size = pixel_size(cam, p->inverse);
     const float t = (outline_on && s.outline.bevel && s.outline.thickness > 0.0f) ? size / 4 : size / 8;
+    last_tolerance = t;
     if (!p->warp) {
       if (l->external_character)
         adapt_unloaded_character(l->external_character, t, p->world, p->inverse, &p->clip);
@@ -226,7 +236,8 @@ bool prepare(letter* l, camera* cam, int shift, bool drop_shadow_pass, prepared*
     } else {
       copy_warp_chd(l, p->own, l->external_character ? nullptr : p->own->font->outline_font);
       adapt_unloaded_character(&l->adapted_character, t, p->world, p->inverse, &p->clip);
-      if (outline_on) adapt_outline_unloaded_letter(&l->warped_character, size / 4, p->world, p->inverse, &p->clip);
+      if (outline_on)
+        adapt_outline_unloaded_letter(&l->warped_character, size / 4, p->world, p->inverse, &p->clip);
     }
   }
   if (!p->warp) {
@@ -268,12 +279,14 @@ extent band_box(const letter* l, const character& c) {
   return box;
 }
 
+// shape_only: the band as the plain mesh adds it without colours and
+// normals, found under the key of the letter's own band (a shadow's).
 void add_band(letter* l, const prepared& p, int slot, const matrix m, const float* colours, const float* normals,
-              int precedence) {
+              int precedence, bool shape_only = false) {
   const character& c = p.outline_geometry;
-  kept_clipped_outline_triangle_mesh(l, slot, c.vertices, c.vertex_count, c.loops, c.loop_length, l->outline_points,
-                                     colours, normals, m, &p.clip, p.attribute->surface.outline.thickness, precedence,
-                                     block_up(p));
+  (shape_only ? kept_clipped_outline_shape_mesh : kept_clipped_outline_triangle_mesh)(
+      l, slot, c.vertices, c.vertex_count, c.loops, c.loop_length, l->outline_points, colours, normals, m, &p.clip,
+      p.attribute->surface.outline.thickness, precedence, block_up(p));
 }
 
 bool placeholder(letter* l, letter_bitmap* bitmap, attribute_function marker) {
@@ -292,6 +305,13 @@ bool delegated_to_style_keys(letter* l) {
 }
 
 }  // namespace
+
+void set_letter_render_size(int width, int height) {
+  render_width = width > 0 && height > 0 ? width : 0;
+  render_height = width > 0 && height > 0 ? height : 0;
+}
+
+float last_letter_pass_tolerance() { return last_tolerance; }
 
 void do_letter_render(letter* l, void*, camera* cam) {
   if (!l) return;
@@ -377,12 +397,19 @@ void shadow_matrix(letter* l, const prepared& p, matrix m) {
   matrix_mult(p.world, t, m);
 }
 
-// The shadow's face and band under m; the box of the geometry last used.
-extent shadow_mesh(letter* l, const prepared& p, const matrix m, int precedence) {
+// The shadow's face and band under m: its letter's kept meshes, placed by
+// the shadow's transform (the band under the arrays the letter's own pass
+// passes, style_keyed for a block its style keys render); the box of the
+// geometry last used.
+extent shadow_mesh(letter* l, const prepared& p, const matrix m, int precedence, bool style_keyed) {
   const character& face = p.warp ? l->adapted_character : p.geometry;
-  if (face.triangles) kept_clipped_triangle_mesh(l, kept_shadow_face, face.triangles, m, &p.clip);
-  const bool outline_on = p.attribute->surface.outline.color.mode != kSurfaceOff;
-  if (outline_on) add_band(l, p, kept_shadow_band, m, nullptr, nullptr, precedence);
+  if (face.triangles) kept_clipped_triangle_mesh(l, kept_fill_face, face.triangles, m, &p.clip);
+  const outline_surface& out = p.attribute->surface.outline;
+  const bool outline_on = out.color.mode != kSurfaceOff;
+  if (outline_on) {
+    const float* colours = !style_keyed && out.color.mode == kSurfaceGradient ? l->outline_colors : nullptr;
+    add_band(l, p, kept_band, m, colours, static_cast<const float*>(l->display_buffers[2]), precedence, true);
+  }
   const character& last = p.warp ? (outline_on ? l->warped_character : l->adapted_character) : p.geometry;
   extent box = empty_growth_box();
   for (int i = 0; i < last.vertex_count; ++i) grow_box(&box, last.vertices[i].x, last.vertices[i].y);
@@ -417,7 +444,7 @@ void do_letter_dropshadow_render(letter* l, void*, camera* cam) {
   if (ds.color.mode == kSurfaceImage) add_alpha(lay, ds.key_alpha, ds.transparency, 1.0f);
   if (ds.soft_shadow_on) lay.add(soft_shadow);
   if (open_object(precedence, lay)) {
-    const extent box = shadow_mesh(l, p, m, precedence);
+    const extent box = shadow_mesh(l, p, m, precedence, false);
     const float clip6[6] = {p.clip.min_x, p.clip.min_y, 0, p.clip.max_x, p.clip.max_y, 0};
     const int wipe = ds.color.map_extent == kMapWipeLetters;
     if (ds.color.mode == kSurfaceGradient) {
@@ -538,7 +565,7 @@ void letter_style_keyframe_dropshadow_render(letter* l, void*, camera* cam) {
   add_style_part(lay, p, kPartDropshadow, ds.color, ds.key_alpha, ds.transparency, false, ds.soft_shadow_on != 0);
   if (ds.soft_shadow_on) lay.add(soft_shadow);
   if (open_object(precedence, lay)) {
-    const extent box = shadow_mesh(l, p, m, precedence);
+    const extent box = shadow_mesh(l, p, m, precedence, true);
     const float clip6[6] = {p.clip.min_x, p.clip.min_y, 0, p.clip.max_x, p.clip.max_y, 0};
     matrix minv;
     matrix_inv(m, minv);
@@ -549,7 +576,7 @@ void letter_style_keyframe_dropshadow_render(letter* l, void*, camera* cam) {
   free_outline_caches(l);
 }
 
-// ---- message 21 ----
+// ---- kMsgRender ----
 
 namespace {
 

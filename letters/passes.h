@@ -4,8 +4,8 @@
 // the render passes that put drop shadows, fills and outlines into the
 // render bag, and the pasting of pre-rendered bitmaps into a frame.
 //
-// Per frame the pipeline sends every block message 21; each letter then
-// gets message 21 twice (drop shadows first). For a still title the
+// Per frame the pipeline sends every block kMsgRender; each letter then
+// gets kMsgRender twice (drop shadows first). For a still title the
 // pipeline first calls letter_make_bitmaps per letter; the passes then
 // leave one-attribute placeholders that composite_letter pastes.
 #include <cstdint>
@@ -68,7 +68,14 @@ void letter_get_uv_extents(letter* l, camera* cam, const extent* fill_box, const
                            float dropshadow_fraction, const surface* default_surface);
 
 // ---- render passes ----
-// Message 21: sender passed on, argument the camera.
+// The frame size the passes flatten and mesh for (a fraction of its pixel
+// over the camera's window, when finer than the output preference's): a
+// render sets it for its frames and puts 0 x 0 back, which leaves the
+// preference's (the cached bitmaps their own). The program thread's.
+void set_letter_render_size(int width, int height);
+// The flattening tolerance the last pass asked for, in its letter's units.
+float last_letter_pass_tolerance();
+// kMsgRender: sender passed on, argument the camera.
 int letter_render(object* self, void* sender, void* argument, void* extra);
 void do_letter_render(letter* l, void* sender, camera* cam);
 void do_letter_dropshadow_render(letter* l, void* sender, camera* cam);

@@ -16,11 +16,17 @@
 // text holds "## stage " the screen a run cut before that line would end on
 // goes to <stem><n>.png (n from 1), and the run goes on.
 // Without ORVANE_TEMP_DIR the run makes a private folder for its working
-// files (mode 0700) and removes it at the end.
+// files (mode 0700) and removes it at the end; the folders of runs that were
+// killed go at the next start.
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -79,11 +85,50 @@ void remove_own_temp_dir() {
   own_temp_dir.clear();
 }
 
+// Private folders are named orvane.<pid>.XXXXXX after the run that made
+// them, so that the next start can tell those whose run is gone.
+constexpr char kOwnTempPrefix[] = "orvane.";
+
+// The pid a private folder's name gives, or 0 when it is no such name.
+long own_temp_dir_pid(const char* name) {
+  const std::size_t prefix = sizeof kOwnTempPrefix - 1;
+  if (std::strncmp(name, kOwnTempPrefix, prefix) != 0) return 0;
+  char* end = nullptr;
+  errno = 0;
+  const long pid = std::strtol(name + prefix, &end, 10);
+  if (errno || end == name + prefix || *end != '.' || std::strlen(end + 1) != 6 || pid < 1) return 0;
+  return pid;
+}
+
+// Removes the private folders under base of this user's runs that are gone
+// (killed before they could remove their own); a folder of a live process,
+// or of anyone else, stays.
+void remove_dead_temp_dirs(const std::string& base) {
+  DIR* dir = opendir(base.c_str());
+  if (!dir) return;
+  std::vector<std::string> gone;
+  while (const dirent* e = readdir(dir)) {
+    const long pid = own_temp_dir_pid(e->d_name);
+    if (!pid || pid == long(getpid())) continue;
+    if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string path = base + "/" + e->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) gone.push_back(path);
+  }
+  closedir(dir);
+  for (const std::string& path : gone) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+}
+
 bool make_own_temp_dir() {
   const char* given = std::getenv("ORVANE_TEMP_DIR");
   if (given && *given) return true;
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvane.XXXXXX";
+  const std::string base = tmp && *tmp ? tmp : "/tmp";
+  remove_dead_temp_dirs(base);
+  std::string pattern = base + "/" + kOwnTempPrefix + std::to_string(getpid()) + ".XXXXXX";
   if (!mkdtemp(pattern.data())) {
     std::perror(("orvane: cannot make a working folder " + pattern).c_str());
     return false;

@@ -13,8 +13,8 @@ namespace orvane::rendering {
 // Builds the menu inside the Image Tool, a pop-up child of it, and writes it
 // to *out; 0 when it could not be made.
 int create_disk_machine_menu(demon** out, demon* tool, image_state* state);
-// Message 8 with an image_state (its first file is shown, nothing is
-// guessed), message 9 with an image_state to fill: 1 when filled, 0 when a
+// kMsgSetValue with an image_state (its first file is shown, nothing is
+// guessed), kMsgGetValue with an image_state to fill: 1 when filled, 0 when a
 // path, pattern or script does not fit the state (a message says which;
 // the state is left as it was).
 int disk_machine_menu_set(object* menu, void* sender, void* state, void*);

@@ -7,9 +7,9 @@
 // Use:
 //  1. add_image_file_tool makes it as a "File Tool" window and pops it up;
 //     add_orvane_image_file_tool makes the same panel as a generic demon
-//     inside a parent (pop it with message 46 and the parent as sender).
-//  2. Message 9 (image_file_tool_get) copies its image_file_load_argument
-//     out; message 8 copies one in (the embedded build also points its
+//     inside a parent (pop it with kMsgPop and the parent as sender).
+//  2. kMsgGetValue (image_file_tool_get) copies its image_file_load_argument
+//     out; kMsgSetValue copies one in (the embedded build also points its
 //     browser at the value's first file).
 //  3. Patterns write a literal "%" as "%%"; expand them with
 //     formatFramePattern.

@@ -74,7 +74,7 @@ object_class* create_titler_iris_renderer_class() {
                                          std::end(Iris_Window_Demon_Class->slots), std::begin(cls->slots));
   set_class_name(cls, "titler iris renderer class");
   cls->superclass = Iris_Window_Demon_Class;
-  cls->slots[9] = titler_iris_renderer_get;
+  cls->slots[kMsgGetValue] = titler_iris_renderer_get;
   cls->slots[kMsgIrisRendererGetTitler] = titler_iris_renderer_get_titler;
   cls->slots[kMsgIrisRendererSetTitler] = titler_iris_renderer_set_titler;
   cls->slots[kMsgIrisRendererGetBackground] = titler_iris_renderer_get_background;

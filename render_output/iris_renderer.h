@@ -1,16 +1,16 @@
 #pragma once
 // The GL renderer: a GL window demon that draws the titler's text blocks
 // through the graphics layer the way the edit window does, over an optional
-// background image, and reads its window back into a new image (message 9).
+// background image, and reads its window back into a new image (kMsgGetValue).
 // Beside it the GL preview pair, which draws the title once and stores it as
 // the SGI file "test.img" in the current directory.
 //
 // Use:
 //  1. create_titler_iris_renderer opens the window; add it to a parent to
 //     have it drawn with the tree.
-//  2. Message 9 with the address of an ImageObject*: a new image of the
+//  2. kMsgGetValue with the address of an ImageObject*: a new image of the
 //     edit window's size, which the caller destroys.
-//  3. Message 1 destroys it (and runs the close function).
+//  3. kMsgDestroy destroys it (and runs the close function).
 #include "core/callback.h"
 #include "core/demon.h"
 

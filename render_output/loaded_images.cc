@@ -72,12 +72,29 @@ ImageObject* reuse_disk_image(image_state* state, int width, int height) {
   return nullptr;
 }
 
+// The frame the image shows first, read now: a file that names a picture
+// but cannot give it is refused at the load, once, rather than failing
+// every line of every redraw after it.
+bool first_frame_reads(ImageObject* image) {
+  ChannelObject* c = image ? image->primary_channel : nullptr;
+  if (!c) return false;
+  image->methods->SetTime(image, 0);  // where load_vorn_image puts it
+  if (channelInCacheMode(c)) return c->methods->GetCache(c, 1) != nullptr;
+  return c->methods->AccessLine(c, 0, lineSpan(c->bounds.width), 1) != nullptr;
+}
+
 ImageObject* make_disk_image(const image_state& s) {
   const int type = convert_to_ait(s.format);
   if (!type) return nullptr;
   const frame_interval interval{s.start, s.length};
-  return CreateDiskImageObject(s.path, nullptr, &interval, type, s.pattern, s.scripts[0][0] ? s.scripts[0] : nullptr,
-                               nullptr, std::getenv("ORVANE_TEMP_DIR"), 0);
+  ImageObject* image = CreateDiskImageObject(s.path, nullptr, &interval, type, s.pattern,
+                                             s.scripts[0][0] ? s.scripts[0] : nullptr, nullptr,
+                                             std::getenv("ORVANE_TEMP_DIR"), 0);
+  if (image && !first_frame_reads(image)) {
+    destroyImageObject(image);
+    return nullptr;
+  }
+  return image;
 }
 
 void bump_special(void*, void*, const char*) { bump(); }

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <chrono>
 #include <cstdio>
@@ -40,10 +44,12 @@
 #include "letters/passes.h"
 #include "platform/gfx/gfx.h"
 #include "render_output/loaded_images.h"
+#include "render_output/render_context.h"
 #include "render_output/render_preproc.h"
 #include "render_output/render_setup.h"
 #include "render_output/soft_shadow.h"
 #include "render_output/warp_image.h"
+#include "scene/attributes.h"
 #include "scene/camera.h"
 #include "scene/object3d.h"
 #include "text/render_channels.h"
@@ -68,6 +74,7 @@ void close_note(void* note) {
 // few milliseconds.
 int poll_cancel(bool always) {
   if (block_user_cancel) return 0;
+  // The program thread's: only it reads the event queue.
   static std::chrono::steady_clock::time_point last{};
   const auto now = std::chrono::steady_clock::now();
   if (!always && now - last < std::chrono::milliseconds(20)) return 0;
@@ -80,6 +87,7 @@ int poll_cancel(bool always) {
 }
 
 
+// The program thread's, set between renders.
 void (*frame_hook)(int) = nullptr;
 render_stage_times* stage_times = nullptr;
 render_stage_times* stage_runs = nullptr;
@@ -87,6 +95,7 @@ const work_pool_record* stage_pool = nullptr;
 
 using stage_timer = render_stage_timer;
 
+// The program thread's: the window's draw method runs on it.
 ImageObject* render_blit_image = nullptr;
 std::vector<uint8_t> render_blit_row;
 camera* blit_camera = nullptr;
@@ -114,7 +123,15 @@ int16_t s16(int v) { return static_cast<int16_t>(v); }
 // 2147483648 of them.
 int64_t cell_count(int first, int last) { return last < first ? 0 : int64_t(last) - first + 1; }
 
+struct flight;
+
 // One render's working objects and flags.
+// A frame written on a worker: whether it was, and errno when it was not.
+struct write_result {
+  int ok = 0;
+  int cause = 0;
+};
+
 struct render_run {
   render_setup* setup = nullptr;
   titler* t = nullptr;
@@ -136,7 +153,7 @@ struct render_run {
   ImageObject* disk_output = nullptr;
   ImageObject* spare_output = nullptr;
   work_ticket write_job;  // the flush under way, for write_job_frame
-  std::shared_ptr<int> write_job_ok;  // its result, once it has ended
+  std::shared_ptr<write_result> write_job_ok;  // its result, once it has ended
   int write_job_frame = 0;
   int output_frame = 0;   // the frame `output` holds
   int output_number = 0;  // and its file number
@@ -159,8 +176,24 @@ struct render_run {
   demon* event_demon = nullptr;
   method saved_draw = nullptr;
   int frame = 0;
+  // Frames in flight (disk targets whose frames are written beside the
+  // render): each frame's passes are prepared here, then rendered and
+  // written on a worker while the next frames are prepared.
+  int flight_limit = 0;  // 0: every frame in the loop itself
+  std::vector<std::unique_ptr<flight>> flights;
+  std::vector<flight*> idle;
+  std::deque<flight*> in_flight;  // handed out, in frame order
+  int64_t handed = 0;                    // frames handed out so far
+  // A frame's file is written once the frame before it has been taken back
+  // (so in order, and none after an Escape): those numbered below
+  // `writable` may write.
+  std::mutex write_lock;
+  std::condition_variable write_turn;
+  int64_t writable = 1;
+  bool writes_stopped = false;
 };
 
+// The program thread's: renders start and end there.
 render_run* current_run = nullptr;
 
 void set_time_label(render_run& r, const char* text) {
@@ -168,7 +201,9 @@ void set_time_label(render_run& r, const char* text) {
   if (ts.set_label) ts.set_label(ts.label, text);
 }
 
-void note_write_error(render_run& r, int frame) {
+// The log names the frame as the Time label counts it, the file that frame
+// went to and the cause (errno as the write left it; 0 when none was given).
+void note_write_error(render_run& r, int frame, int cause) {
   if (!r.write_error) {
     char text[256];
     std::snprintf(text, sizeof text, "Write error. Please check log file '%s'", kRenderErrorLog);
@@ -177,8 +212,16 @@ void note_write_error(render_run& r, int frame) {
     r.error_note = inform(text, 1, x, y);
   }
   r.write_error = true;
-  if (!r.first_path.empty()) log_render_error("Unable to save frame %d of '%s'\n", frame, r.first_path.c_str());
-  else log_render_error("Unable to save frame %d\n", frame);
+  const char* why = cause ? std::strerror(cause) : "the image could not be written";
+  std::string path;
+  if (!r.first_path.empty()) {
+    const render_editor_value& d = r.setup->target.disk;
+    std::string error;
+    const std::string name = expand_pattern(d.pattern, int(int64_t(frame) + r.offset - r.first), &error);
+    if (!name.empty()) path = std::string(d.directory) + "/" + name;
+  }
+  if (!path.empty()) log_render_error("Unable to save frame %d to '%s': %s\n", frame + 1, path.c_str(), why);
+  else log_render_error("Unable to save frame %d: %s\n", frame + 1, why);
 }
 
 void destroy(ImageObject*& image) {
@@ -316,8 +359,8 @@ std::atomic<int> writes_in_flight{0};
 void collect_write(render_run& r) {
   if (!r.write_job) return;
   work_pool_finish(r.write_job);
-  if (*r.write_job_ok) return;
-  note_write_error(r, r.write_job_frame);
+  if (r.write_job_ok->ok) return;
+  note_write_error(r, r.write_job_frame, r.write_job_ok->cause);
   // The frame that failed is not tried again with the next one.
   if (ChannelObject* c = getImageChannel(r.disk_output, kSubtypeRGBA)) c->flags &= ~kChannelCacheDirty;
 }
@@ -336,22 +379,24 @@ void write_beside(render_run& r) {
   const uint8_t* pixels = c->methods->GetCache(c, 1);
   drawn->methods->Flush(drawn);
   if (!pixels) {
-    note_write_error(r, r.output_frame);
+    note_write_error(r, r.output_frame, 0);
     return;
   }
   std::swap(r.output, r.spare_output);
   r.write_job_frame = r.output_frame;
   writes_in_flight.fetch_add(1);
-  auto ok = std::make_shared<int>(0);
+  auto ok = std::make_shared<write_result>();
   r.write_job_ok = ok;
   ImageObject* disk = r.disk_output;
   const int number = r.output_number;
   r.write_job = work_pool_start([disk, number, pixels, ok] {
     ChannelObject* to = getImageChannel(disk, kSubtypeRGBA);
+    errno = 0;
     if (to && disk->methods->SetTime(disk, number)) {
       to->methods->PutCache(to, pixels);
-      *ok = disk->methods->Flush(disk);
+      ok->ok = disk->methods->Flush(disk);
     }
+    if (!ok->ok) ok->cause = errno;
     writes_in_flight.fetch_sub(1);
   });
 }
@@ -518,7 +563,9 @@ bool render_pass(render_run& r, int frame, int f) {
     stage_timer timer(&render_stage_times::preprocessing);
     init_render_preproc();
     rendering::set_bg_channel(getImageChannel(source, kSubtypeRGBA));
+    set_letter_render_size(r.bounds.width, r.bounds.height);
     render_preproc(r.t);
+    set_letter_render_size(0, 0);
     if (!inq_render_escape() && r.cam) {
       vector position{};
       float window[6] = {};
@@ -572,6 +619,361 @@ void finish_frame(render_run& r, int frame) {
   set_time_label(r, text);
 }
 
+// ---- frames in flight ----
+
+// Frames handed to workers since the program started (any thread reads it).
+std::atomic<long> frames_handed_out{0};
+
+// A frame handed to a worker: its render context (the bag of its last
+// pass), the bag of its first field, its output and field images, its own
+// disk image, and a copy of the lights its shading reads.
+struct flight {
+  render_context context;
+  r_bag first_field;
+  ImageObject* output = nullptr;
+  ImageObject* field_temp = nullptr;
+  ImageObject* disk = nullptr;
+  ImageObject* clone = nullptr;  // its copy of the background, when the run has one
+  bool clone_filled = false;
+  // Per pass: [1] the first field's, [0] the last pass's.
+  letter_light_node nodes[2][kLetterLightCount] = {};
+  light_parameters lights[2][kLetterLightCount] = {};
+  ImageObject* background = nullptr;
+  preproc_state passes[2];  // what each pass shares, as its preparation left it
+  int frame = 0, number = 0;
+  int64_t sequence = 0;
+  bool whole = false;     // rendered to its end
+  bool write_ok = false;  // and its file written
+  int cause = 0;          // errno when it was not
+  std::atomic<bool> ended{false};  // its job has done all it will
+  work_ticket job;
+  ~flight() {
+    destroyImageObject(output);
+    destroyImageObject(field_temp);
+    destroyImageObject(disk);
+    destroyImageObject(clone);
+  }
+};
+
+// Bytes a frame in flight holds: its output, field, staging, disk and four
+// shadow images, each 4 bytes a pixel.
+constexpr uint64_t kFlightImages = 8;
+// What the frames in flight may hold together.
+constexpr uint64_t kFlightBytes = uint64_t(768) << 20;
+
+// How many frames may be in flight: one a worker besides the program
+// thread, within the memory bound; 0 when the frames must render in the
+// loop itself (a frame that depends on the one before, state a worker may
+// not read while the next frame is prepared, or a target written in the
+// loop).
+int flight_limit_for(const render_run& r) {
+  const int workers = work_pool_workers();
+  if (workers < 2 || !r.disk_output || r.feedback || bitmap_rendering || keyframing::inq_warp_mesh_on()) return 0;
+  const uint64_t bytes = uint64_t(r.bounds.width) * uint64_t(r.bounds.height) * 4 * kFlightImages;
+  const uint64_t by_memory = std::max<uint64_t>(1, kFlightBytes / std::max<uint64_t>(bytes, 1));
+  return int(std::min<uint64_t>(uint64_t(workers - 1), by_memory));
+}
+
+bool make_flight(render_run& r, flight& fl) {
+  target_state& tg = r.setup->target;
+  render_editor_value& d = tg.disk;
+  fl.output = createStoredImageObject("render output frame", &r.bounds);
+  if (r.fields) fl.field_temp = createStoredImageObject("Field-render temp image", &r.bounds);
+  if (r.clone) fl.clone = createStoredImageObject("bg clone", &r.bounds);
+  const frame_interval interval = {0, 0};
+  const char* script = d.control_script[0] ? d.control_script : nullptr;
+  fl.disk = CreateDiskImageObject(r.first_path.c_str(), &r.bounds, &interval, convert_to_ait(tg.format_index),
+                                  d.pattern, nullptr, script, std::getenv("ORVANE_TEMP_DIR"), 0);
+  return fl.output && fl.disk && (!r.fields || fl.field_temp) && (!r.clone || fl.clone);
+}
+
+// Whether the bag reads nothing but itself, the lights, which the frame
+// copies, and the frame's own images (`own`, channels): the next frame's
+// preparation may then change what it likes.
+bool self_contained(r_object* objects, int count, const void* const own[2]) {
+  for (int i = 0; i < count; ++i)
+    for (int k = 0; k < objects[i].attribute_count; ++k) {
+      const r_attrib& a = objects[i].attributes[k];
+      if (a.argument && !(a.function == phong && a.argument == letter_light_list) && a.argument != own[0] &&
+          a.argument != own[1])
+        return false;
+    }
+  return true;
+}
+
+// The lights as the pass reads them, copied for the pass's bag, which is
+// pointed at the copy.
+void copy_lights(flight& fl, int pass, r_object* objects, int count) {
+  letter_light_node* nodes = fl.nodes[pass];
+  int n = 0;
+  for (const letter_light_node* node = letter_light_list; node && n < kLetterLightCount; node = node->next, ++n) {
+    fl.lights[pass][n] = *node->parameters;
+    nodes[n].parameters = &fl.lights[pass][n];
+    nodes[n].next = nullptr;
+    if (n > 0) nodes[n - 1].next = &nodes[n];
+  }
+  for (int i = 0; i < count; ++i)
+    for (int k = 0; k < objects[i].attribute_count; ++k) {
+      r_attrib& a = objects[i].attributes[k];
+      if (a.function == phong && a.argument == letter_light_list) a.argument = n > 0 ? &nodes[0] : nullptr;
+    }
+}
+
+bool take_back(render_run& r);
+bool land_all(render_run& r);
+
+// One pass of the frame prepared on the program thread into the bag of the
+// pass, as render_pass prepares it; false at an Escape. `contained` says
+// whether the bag reads only itself and the lights. The caller ends the
+// pass (titler_terminate_render_preproc), after rendering it when the bag
+// reads the program's state.
+bool prepare_pass(render_run& r, flight& fl, int frame, int f, bool* contained) {
+  *contained = true;
+  set_image_time(frame, 1);
+  ImageObject* now = titler_get_renderer_background_image();
+  // A background that moves is copied into the frame's own clone each pass;
+  // one that stays, once.
+  const bool moving = now && now != r.clone && (!now->methods->IsStill(now) || titler_interpolating_background());
+  if (r.clone) {
+    if (now && now != r.clone && (moving || !fl.clone_filled)) {
+      copyImage(now, fl.clone);
+      fl.clone_filled = true;
+    }
+    r.background = fl.clone;
+  } else {
+    if (moving) *contained = false;
+    r.background = now;
+  }
+  if (r.expanded) {
+    stage_timer timer(&render_stage_times::driver);
+    keyframing::master_keyframe* key = keyframing::get_keyframe(frame, f, r.step);
+    keyframing::position_camera(key, r.cam, nullptr);
+    keyframing::interpolate_objects(frame, f, r.step);
+  }
+  {
+    stage_timer timer(&render_stage_times::warp);
+    make_warp_image(&r.bounds, r.t);
+  }
+  if (!r.blit) {
+    render_running = 0;
+    titler_destroy_gl_objects(r.t);
+    if (r.t->event_demon) send_message(r.t->event_demon, kMsgDemonDraw);
+    render_running = 1;
+  }
+  ImageObject* source = r.fields && f == 0 ? fl.field_temp : r.background;
+  {
+    stage_timer timer(&render_stage_times::preprocessing);
+    const r_bag_scope bag(f == 1 ? fl.first_field : fl.context.bag);
+    init_render_preproc();
+    rendering::set_bg_channel(getImageChannel(source, kSubtypeRGBA));
+    render_preproc(r.t);
+    if (!inq_render_escape() && r.cam) {
+      vector position{};
+      float window[6] = {};
+      send_message(&r.cam->base.header, kMsgGetPosition, nullptr, &position);
+      send_message(&r.cam->base.header, kMsgCameraGetWindow, nullptr, window);
+      const extent view = {position.x - window[3] / 2, position.y - window[4] / 2, 0,
+                           position.x + window[3] / 2, position.y + window[4] / 2, 0};
+      const pixel_rect rect = {0, 0, r.bounds.width, r.bounds.height};
+      resize_render_preproc(&view, &rect, 0, 0);
+    }
+    int count = 0;
+    r_object* objects = r_get_object_bag(&count);
+    const void* const own[2] = {getImageChannel(fl.clone, kSubtypeRGBA), getImageChannel(fl.field_temp, kSubtypeRGBA)};
+    if (objects && !self_contained(objects, count, own)) *contained = false;
+    if (objects) copy_lights(fl, f, objects, count);
+  }
+  fl.passes[f] = program_preproc_state();
+  fl.background = r.background;
+  return inq_render_escape() == 0;
+}
+
+// One pass of the frame rendered into its output (the first field into its
+// field image), on whichever thread renders the frame.
+void render_flight_pass(render_run& r, flight& fl, int f) {
+  const render_context_scope scope(fl.context);
+  const r_bag_scope bag(f == 1 ? fl.first_field : fl.context.bag);
+  fl.context.preproc = fl.passes[f];
+  open_shared_channel_frame();
+  ImageObject* source = r.fields && f == 0 ? fl.field_temp : fl.background;
+  ImageObject* destination = r.fields && f == 1 ? fl.field_temp : fl.output;
+  const int16_t blend = r.setup->target.matte_file ? 1 : 0;
+  {
+    stage_timer timer(&render_stage_times::shadows_and_scanline);
+    render_with_soft_shadows(source, destination, &r.bounds, r.fields ? 2 - f : 3, blend, r.cam);
+  }
+  close_shared_channel_frame();
+  r_destroy_object_bag();
+  if (fl.context.scanline.stop || inq_render_escape()) fl.context.scanline.stop = 1;
+}
+
+// The frame's file written once its turn comes, unless the frame stopped or
+// the render did.
+void write_flight(render_run& r, flight& fl) {
+  fl.whole = !fl.context.scanline.stop;
+  std::unique_lock<std::mutex> lock(r.write_lock);
+  r.write_turn.wait(lock, [&] { return r.writes_stopped || r.writable > fl.sequence; });
+  if (r.writes_stopped || !fl.whole) return;
+  lock.unlock();
+  ChannelObject* from = getImageChannel(fl.output, kSubtypeRGBA);
+  ChannelObject* to = getImageChannel(fl.disk, kSubtypeRGBA);
+  const uint8_t* pixels = from ? from->methods->GetCache(from, 1) : nullptr;
+  errno = 0;
+  if (pixels && to && fl.disk->methods->SetTime(fl.disk, fl.number)) {
+    to->methods->PutCache(to, pixels);
+    fl.write_ok = fl.disk->methods->Flush(fl.disk) != 0;
+  }
+  if (!fl.write_ok) fl.cause = errno;
+  // A file that failed is not tried again.
+  if (!fl.write_ok && to) to->flags &= ~kChannelCacheDirty;
+}
+
+void hand_out(render_run& r, flight* fl) {
+  fl->sequence = r.handed++;
+  frames_handed_out++;
+  r.in_flight.push_back(fl);
+  fl->job = work_pool_start([&r, fl] {
+    for (int f = r.fields ? 1 : 0; f >= 0 && !fl->context.scanline.stop; --f) render_flight_pass(r, *fl, f);
+    write_flight(r, *fl);
+    fl->ended = true;
+  });
+}
+
+// Takes the oldest frame back once it has ended: its count, reel, matte and
+// window, the frame hook; false when the render is to stop.
+bool take_back(render_run& r) {
+  flight* fl = r.in_flight.front();
+  r.in_flight.pop_front();
+  {
+    stage_timer timer(&render_stage_times::writing);
+    work_pool_finish(fl->job);
+  }
+  r.idle.push_back(fl);
+  if (!fl->whole) return false;
+  if (!fl->write_ok) note_write_error(r, fl->frame, fl->cause);
+  r.output_frame = fl->frame;
+  r.output_number = fl->number;
+  char text[64];
+  std::snprintf(text, sizeof text, "rendering %lld of %lld\n", fl->frame + 1LL, r.last + 1LL);
+  set_time_label(r, text);
+  gfx::gflush();
+  if (r.matte) {
+    stage_timer timer(&render_stage_times::writing);
+    errno = 0;
+    if (!r.matte->methods->SetTime(r.matte, fl->number)) note_write_error(r, fl->frame, errno);
+  }
+  if (r.blit || r.reel || r.matte) {
+    copyImage(fl->output, r.output);
+    // r.output only shows the frame: its file is written already.
+    if (ChannelObject* c = getImageChannel(r.output, kSubtypeRGBA)) c->flags &= ~kChannelCacheDirty;
+  }
+  finish_frame(r, fl->frame);
+  if (frame_hook) frame_hook(fl->frame);
+  if (poll_cancel(true)) return false;
+  {
+    std::lock_guard<std::mutex> lock(r.write_lock);
+    r.writable = fl->sequence + 2;
+  }
+  r.write_turn.notify_all();
+  return true;
+}
+
+// Stops every frame still in flight (dropped whole: none writes its file)
+// and waits for their jobs.
+void ground_flights(render_run& r) {
+  {
+    std::lock_guard<std::mutex> lock(r.write_lock);
+    r.writes_stopped = true;
+  }
+  r.write_turn.notify_all();
+  for (flight* fl : r.in_flight) fl->context.scanline.stop = 1;
+  for (flight* fl : r.in_flight) {
+    work_pool_finish(fl->job);
+    r.idle.push_back(fl);
+  }
+  r.in_flight.clear();
+}
+
+// Takes back every frame in flight; false when the render is to stop.
+bool land_all(render_run& r) {
+  while (!r.in_flight.empty())
+    if (!take_back(r)) return false;
+  return true;
+}
+
+// The frames of the range through frames in flight; false when the render
+// stopped (Escape, or a frame that failed to render).
+bool render_in_flight(render_run& r) {
+  for (int k = 0; k < r.flight_limit; ++k) {
+    auto fl = std::make_unique<flight>();
+    if (!make_flight(r, *fl)) break;
+    r.idle.push_back(fl.get());
+    r.flights.push_back(std::move(fl));
+  }
+  if (r.idle.empty()) return false;
+  for (int frame = r.first; frame <= r.last; frame += r.step) {
+    r.frame = frame;
+    // A free frame: the oldest taken back when none is.
+    while (r.idle.empty())
+      if (!take_back(r)) return false;
+    flight* fl = r.idle.back();
+    r.idle.pop_back();
+    fl->frame = frame;
+    fl->number = int(int64_t(frame) + r.offset - r.first);
+    fl->whole = fl->write_ok = fl->ended = false;
+    fl->cause = 0;
+    fl->context.scanline.stop = 0;
+    // A frame whose bag reads the program's state renders here, after the
+    // frames before it, each pass before the next is prepared, with the
+    // pool's bands; others go to a worker once prepared.
+    bool here = false, stopped = false;
+    for (int f = r.fields ? 1 : 0; f >= 0 && !stopped; --f) {
+      bool contained = false;
+      stopped = !prepare_pass(r, *fl, frame, f, &contained);
+      if (!stopped && !contained && !here) {
+        here = true;
+        stopped = !land_all(r);
+        fl->context.scanline.escape = current_scanline_context().escape;
+        // A first field prepared already reads only itself.
+        if (!stopped && f == 0 && r.fields) render_flight_pass(r, *fl, 1);
+      }
+      if (!stopped && here) {
+        render_flight_pass(r, *fl, f);
+        stopped = fl->context.scanline.stop != 0;
+      }
+      stage_timer ending(&render_stage_times::preprocessing);
+      titler_terminate_render_preproc(r.t);
+    }
+    fl->context.scanline.escape = nullptr;
+    if (stopped) {
+      for (r_bag* bag : {&fl->first_field, &fl->context.bag}) {
+        const r_bag_scope bound(*bag);
+        r_destroy_object_bag();
+      }
+      r.idle.push_back(fl);
+      return false;
+    }
+    if (here) {
+      fl->sequence = r.handed++;
+      r.in_flight.push_back(fl);
+      write_flight(r, *fl);
+      fl->ended = true;
+      if (!take_back(r)) return false;
+    } else {
+      hand_out(r, fl);
+    }
+    if (poll_cancel(true)) return false;
+    // Frames that have ended are taken back at once, so that the next may write.
+    while (!r.in_flight.empty() && r.in_flight.front()->ended)
+      if (!take_back(r)) return false;
+    if (frame > r.last - r.step) {
+      r.frame = frame + r.step;
+      break;
+    }
+  }
+  return land_all(r);
+}
+
 void release_working_images(render_run& r) {
   destroy(r.field_temp);
   destroy(r.feedback);
@@ -605,12 +1007,14 @@ void end_render(render_run& r) {
     stage_timer timer(&render_stage_times::writing);
     write_beside(r);
     collect_write(r);
-    if (r.matte && !r.matte->methods->Flush(r.matte)) note_write_error(r, r.output_frame);
+    errno = 0;
+    if (r.matte && !r.matte->methods->Flush(r.matte)) note_write_error(r, r.output_frame, errno);
   } else if (r.setup->target.kind != kTargetWindow || r.window) {
     stage_timer timer(&render_stage_times::writing);
+    errno = 0;
     int ok = r.output ? r.output->methods->Flush(r.output) : 1;
     if (ok && r.matte) ok = r.matte->methods->Flush(r.matte);
-    if (!ok) note_write_error(r, r.output_frame);
+    if (!ok) note_write_error(r, r.output_frame, errno);
   }
   if (r.write_error) {
     close_note(r.error_note);
@@ -659,6 +1063,7 @@ bool render_size_in_range(double width, double height) {
 
 void set_render_frame_hook(void (*hook)(int frame)) { frame_hook = hook; }
 int render_writes_in_flight() { return writes_in_flight.load(); }
+long render_frames_in_flight() { return frames_handed_out.load(); }
 void set_render_stage_times(render_stage_times* times, render_stage_times* in_runs, const work_pool_record* pool) {
   stage_times = times;
   stage_runs = times && pool ? in_runs : nullptr;
@@ -799,7 +1204,14 @@ void start_render(render_setup* setup) {
   }
 
   render_running = 1;
-  for (int frame = r.first; frame <= r.last; frame += r.step) {
+  r.flight_limit = flight_limit_for(r);
+  if (r.flight_limit > 0) {
+    if (!render_in_flight(r)) r.abort = true;
+    ground_flights(r);
+    r.flights.clear();
+    r.idle.clear();
+  }
+  for (int frame = r.first; frame <= r.last && r.flight_limit == 0; frame += r.step) {
     r.frame = frame;
     int ok = 1;
     {
@@ -807,11 +1219,12 @@ void start_render(render_setup* setup) {
       // Within an int: the disk target refused ranges whose numbers pass it.
       const int file_number = int(int64_t(frame) + r.offset - r.first);
       write_beside(r);
+      errno = 0;
       if (r.matte) ok = r.matte->methods->SetTime(r.matte, file_number);
       if (ok) ok = r.output->methods->SetTime(r.output, file_number);
     }
     // Moving on writes the frame before, the one named when that fails.
-    if (!ok) note_write_error(r, frame == r.first ? frame : r.output_frame);
+    if (!ok) note_write_error(r, frame == r.first ? frame : r.output_frame, errno);
     r.output_frame = frame;
     r.output_number = int(int64_t(frame) + r.offset - r.first);
     char text[64];

@@ -82,6 +82,9 @@ class render_stage_timer {
 // Called after each finished frame with its number (tests queue Escape from
 // it); null removes it.
 void set_render_frame_hook(void (*hook)(int frame));
+// Frames handed to workers to render and write while the program thread
+// prepares the next ones, since the program started.
+long render_frames_in_flight();
 // Disk frames being written beside the render right now (0 once a render
 // has returned).
 int render_writes_in_flight();

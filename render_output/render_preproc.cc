@@ -25,20 +25,17 @@ namespace orvane::rendering {
 
 namespace {
 
-struct preproc_state {
-  int escape = 0;
-  int soft_shadow_size = 3;
-  float soft_shadow_intensity = 1.0f;
-  float reveal = 1.0f;
-  ChannelObject* bg_channel = nullptr;
-};
+// The program thread's, for renders that bind none.
+preproc_state program_state;
+constinit thread_local preproc_state* bound_state = nullptr;
 
-preproc_state& state() {
-  static preproc_state s;
-  return s;
-}
+preproc_state& state() { return bound_state ? *bound_state : program_state; }
 
 }  // namespace
+
+preproc_scope::preproc_scope(preproc_state* state) : saved_(bound_state) { bound_state = state; }
+preproc_scope::~preproc_scope() { bound_state = saved_; }
+const preproc_state& program_preproc_state() { return program_state; }
 
 namespace {
 
@@ -63,12 +60,15 @@ void render_blocks(titler* t) {
 // every mesh kept. Refinements of a font's flattening are held back (and
 // end the look-ahead): the render makes them in its own order.
 // The look-ahead walks the letters a second time; it runs only while the
-// last render pass missed a mesh or the last look-ahead found some.
+// last render pass missed a mesh or the last look-ahead found some, or
+// nothing is kept. The program thread's: the letters are walked there.
 bool look_ahead_pays = true;
 
 void mesh_letters_ahead(titler* t) {
   if (work_pool_workers() < 2 || !kept_meshes_on() || keyframing::inq_warp_mesh_on() || inq_make_bitmaps()) return;
-  if (!look_ahead_pays) return;
+  // An empty store (a program's first render, or after its meshes were
+  // forgotten) is a frame of misses.
+  if (!look_ahead_pays && get_kept_mesh_stats().entries > 0) return;
   const float tolerance = mesher_tolerance;
   const int width_positive = outline_width_positive;
   const float alpha = letter_alpha;

@@ -12,6 +12,32 @@ struct ChannelObject;
 
 namespace orvane::rendering {
 
+// What the render passes share of a frame: the escape flag, the soft
+// shadow's size and intensity, the page-mode reveal and the installed
+// background channel. A frame in flight has its own copy (in its render
+// context), bound on the thread that renders it by a preproc_scope; other
+// renders use the program thread's.
+struct preproc_state {
+  int escape = 0;
+  int soft_shadow_size = 3;
+  float soft_shadow_intensity = 1.0f;
+  float reveal = 1.0f;
+  ChannelObject* bg_channel = nullptr;
+};
+
+class preproc_scope {
+ public:
+  explicit preproc_scope(preproc_state* state);
+  ~preproc_scope();
+  preproc_scope(const preproc_scope&) = delete;
+  preproc_scope& operator=(const preproc_scope&) = delete;
+
+ private:
+  preproc_state* saved_;
+};
+// The program thread's, which a frame handed to a worker copies.
+const preproc_state& program_preproc_state();
+
 void render_preproc(titler* t);
 void titler_terminate_render_preproc(titler* t);
 // Recorded only.

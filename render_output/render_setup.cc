@@ -17,7 +17,7 @@ render_setup patchbay{};
 int16_t renderer_bevelling = 255;
 int16_t bitmap_rendering = 0;
 int32_t render_feedback_on = 0;
-int32_t render_running = 0;
+std::atomic<int32_t> render_running{0};
 int32_t render_making_bitmaps = 0;
 int16_t target_setting_resolution = 0;
 int32_t block_user_cancel = 0;

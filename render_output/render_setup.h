@@ -7,6 +7,7 @@
 //  1. add_renderer fills the label links, the widgets and the defaults.
 //  2. The Time, Background and Target dialogs write their parts.
 //  3. start_render reads the whole record.
+#include <atomic>
 #include <cstdint>
 
 #include "render_output/disk_output.h"
@@ -116,7 +117,8 @@ extern render_setup patchbay;
 extern int16_t renderer_bevelling;      // 255 at start
 extern int16_t bitmap_rendering;        // 0 at start
 extern int32_t render_feedback_on;
-extern int32_t render_running;
+// Written by the program thread, read by the frames rendering on workers.
+extern std::atomic<int32_t> render_running;
 extern int32_t render_making_bitmaps;
 extern int16_t target_setting_resolution;
 extern int32_t block_user_cancel;

@@ -4,8 +4,10 @@
 #include "render_output/soft_shadow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -36,11 +38,14 @@ const char* const kSlotNames[kSoftShadowSlotCount] = {
     "Drop shadow temp image", "Drop shadow object image", "Save alpha image",
     "pre target image",       "bitmap temp",              "Save alpha bitmap image"};
 
-ImageObject* slots[kSoftShadowSlotCount] = {};
-int images_created = 0;
-// Kept between the two field passes of one frame.
-ImageObject* first_field_source = nullptr;
-ImageObject* first_field_result = nullptr;
+// Added to by any thread that renders (tests read it).
+std::atomic<int> images_created{0};
+
+// The program thread's state, for renders that bind none.
+soft_shadow_state program_state;
+constinit thread_local soft_shadow_state* bound_state = nullptr;
+
+soft_shadow_state& state() { return bound_state ? *bound_state : program_state; }
 
 bool valid_size(const ImageBounds* size) { return size && size->width > 0 && size->height > 0; }
 
@@ -49,7 +54,7 @@ bool valid_size(const ImageBounds* size) { return size && size->width > 0 && siz
 bool row_in_mask(int y, int mask) { return ((mask >> ((y + 1) % 2)) & 1) != 0; }
 
 ImageObject* reuse_cached_image(int slot, const ImageBounds* size) {
-  ImageObject*& image = slots[slot];
+  ImageObject*& image = state().slots[slot];
   if (image && image->bounds.width == size->width && image->bounds.height == size->height) return image;
   if (image) destroyImageObject(image);
   image = createStoredImageObject(kSlotNames[slot], size);
@@ -58,8 +63,9 @@ ImageObject* reuse_cached_image(int slot, const ImageBounds* size) {
 }
 
 void destroy_slot(int slot) {
-  if (slots[slot]) destroyImageObject(slots[slot]);
-  slots[slot] = nullptr;
+  ImageObject*& image = state().slots[slot];
+  if (image) destroyImageObject(image);
+  image = nullptr;
 }
 
 // Rows of an image through its channel 1, whole rows of the size's width.
@@ -242,146 +248,402 @@ double blur_gain() {
   return g >= 0 ? static_cast<double>(g) : 0.0;
 }
 
-// Weights of the cone kernel by distance 0 .. r: the centre row of the
-// (2r + 1)^2 table, truncate((1 - t / r) * 255) in single precision, 0 at r.
-std::vector<int> kernel_row(int r) {
-  std::vector<int> w(static_cast<size_t>(r) + 1, 0);
-  for (int t = 0; t < r; ++t)
-    w[t] = static_cast<int>((1.0f - static_cast<float>(t) / static_cast<float>(r)) * 255.0f);
-  return w;
-}
+// The cone: a tap dx, dy away weighs (r - |dx|)(r - |dy|) for |dx|, |dy| < r,
+// over the taps inside the region and the mask. Every pixel whose taps do
+// not all hold one alpha becomes
+//   alpha  min(255, trunc(sum w a * g / sum w)),
+//   colour sum w c / sum w over the taps of non-zero alpha;
+// the others are copied. Each 1-D cone r - |t| is two running box sums of r
+// taps, so the sums are exact integers whatever the radius, taken once.
 
-// The weighted sums of one output pixel: the alpha over every tap, the
-// colour over the taps that have some alpha.
-// Sums are of at most 2r + 1 products of 255 by 255: 32 bits hold them up
-// to kNarrowSumRadius, and are quicker to add.
-constexpr int kNarrowSumRadius = 4096;
-template <typename Sum>
-struct weighted_sums {
-  Sum A = 0, B = 0, G = 0, R = 0, W = 0, Wa = 0;
-  void add(const uint8_t* p, int weight) {
-    A += p[0] * weight;
-    W += weight;
-    if (p[0] == 0) return;
-    B += p[1] * weight;
-    G += p[2] * weight;
-    R += p[3] * weight;
-    Wa += weight;
-  }
-  void colour_into(uint8_t* q) const {
-    q[1] = static_cast<uint8_t>(B / Wa);
-    q[2] = static_cast<uint8_t>(G / Wa);
-    q[3] = static_cast<uint8_t>(R / Wa);
-  }
+// A 1-D cone h - |k| (|k| < h) counted `times`.
+struct cone_part {
+  int h, times;
 };
 
-// The blur of rows first .. last of y0 .. y1 (inclusive) and columns x0 ..
-// x1 (inside rows `width` pixels wide), r >= 1: in_row(y) is a shadow row,
-// out_row(y) where its blurred row goes, never one of the shadow rows. Rows
-// outside the mask are left alone.
-// alpha holds the shadow rows' alpha over the columns, row after row from y0.
-template <typename Sum, typename In, typename Out>
-void blur_band(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, const std::vector<int>& w,
-               const uint8_t* alpha, int first, int last, In in_row, Out out_row) {
-  const size_t bytes = static_cast<size_t>(width) * 4;
-  const int columns = x1 - x0 + 1;
-  auto alpha_row = [&](int y) { return alpha + static_cast<size_t>(y - y0) * static_cast<size_t>(columns); };
-  std::vector<uint8_t> lo(columns), hi(columns);
-  std::vector<int> varying_before(columns + 1);
-  std::vector<uint8_t> vertical(bytes);
-  std::vector<int> window;
-  window.reserve(static_cast<size_t>(2 * r + 1));
-  for (int y = first; y <= last; ++y) {
-    if (!row_in_mask(y, mask)) continue;
-    uint8_t* out = out_row(y);
-    const int top = std::min(y1, y + r);
-    window.clear();
-    for (int yy = std::max(y0, y - r); yy <= top; ++yy)
-      if (row_in_mask(yy, mask)) window.push_back(yy);
-    std::memcpy(out, in_row(y), bytes);
+// The vertical kernel r - step |k| over the mask's rows (step 2 in a field)
+// as 1-D cones: r even, twice the cone r / 2; r odd, the cones (r + 1) / 2
+// and (r - 1) / 2.
+std::vector<cone_part> vertical_cones(int r, int step) {
+  if (step == 1) return {{r, 1}};
+  if (r % 2 == 0) return {{r / 2, 2}};
+  std::vector<cone_part> parts = {{(r + 1) / 2, 1}};
+  if (r > 1) parts.push_back({(r - 1) / 2, 1});
+  return parts;
+}
 
-    // Where the alpha varies, and the columns within r of such a column.
-    // The window holds y itself.
-    std::memcpy(lo.data(), alpha_row(window[0]), static_cast<size_t>(columns));
-    std::memcpy(hi.data(), alpha_row(window[0]), static_cast<size_t>(columns));
-    for (size_t k = 1; k < window.size(); ++k) {
-      const uint8_t* a = alpha_row(window[k]);
-      for (int c = 0; c < columns; ++c) {
-        lo[c] = std::min(lo[c], a[c]);
-        hi[c] = std::max(hi[c], a[c]);
-      }
+// out[i] += times * sum over |k| < h of (h - |k|) in[i + k] for i in o0 .. o1,
+// `lanes` values a row side by side (row j of in at in + j * in_stride, row i
+// of out at out + (i - o0) * out_stride), in zero outside rows 0 .. n - 1. b1 holds
+// (o1 - o0 + h) * lanes sums. The cone is a box of taps -l1 .. r1 and then
+// one of -r1 .. l1, l1 + r1 = h - 1.
+template <typename In, typename Acc>
+void add_cone(const In* in, size_t in_stride, int n, int lanes, Acc* out, size_t out_stride, int o0, int o1, int h,
+              int times, Acc* b1) {
+  const int l1 = (h - 1) / 2, r1 = h - 1 - l1, l2 = r1, r2 = l1;
+  const int j0 = o0 - l2, j1 = o1 + r2;
+  auto row_in = [&](int j) { return in + static_cast<size_t>(j) * in_stride; };
+  auto row_b1 = [&](int j) { return b1 + static_cast<size_t>(j - j0) * lanes; };
+  // First box, by running sums down the rows.
+  Acc* first = row_b1(j0);
+  std::fill(first, first + lanes, Acc{0});
+  for (int t = std::max(0, j0 - l1); t <= std::min(n - 1, j0 + r1); ++t) {
+    const In* p = row_in(t);
+    for (int c = 0; c < lanes; ++c) first[c] += p[c];
+  }
+  for (int j = j0 + 1; j <= j1; ++j) {
+    Acc* b = row_b1(j);
+    const Acc* before = row_b1(j - 1);
+    const int enter = j + r1, leave = j - 1 - l1;
+    if (enter < n && leave >= 0) {
+      const In* e = row_in(enter);
+      const In* l = row_in(leave);
+      for (int c = 0; c < lanes; ++c) b[c] = before[c] + e[c] - l[c];
+    } else if (enter < n && enter >= 0) {
+      const In* e = row_in(enter);
+      for (int c = 0; c < lanes; ++c) b[c] = before[c] + e[c];
+    } else if (leave >= 0 && leave < n) {
+      const In* l = row_in(leave);
+      for (int c = 0; c < lanes; ++c) b[c] = before[c] - l[c];
+    } else {
+      std::copy(before, before + lanes, b);
     }
-    varying_before[0] = 0;
-    for (int c = 0; c < columns; ++c) {
-      const int left = lo[c > 0 ? c - 1 : c], right = lo[c + 1 < columns ? c + 1 : c];
-      const bool varies = lo[c] != hi[c] || lo[c] != left || lo[c] != right;
-      varying_before[c + 1] = varying_before[c] + (varies ? 1 : 0);
+  }
+  // Second box over the first, into out.
+  std::vector<Acc> sum(static_cast<size_t>(lanes), Acc{0});
+  for (int j = o0 - l2; j <= o0 + r2; ++j) {
+    const Acc* b = row_b1(j);
+    for (int c = 0; c < lanes; ++c) sum[c] += b[c];
+  }
+  for (int i = o0; i <= o1; ++i) {
+    if (i > o0) {
+      const Acc* e = row_b1(i + r2);
+      const Acc* l = row_b1(i - 1 - l2);
+      for (int c = 0; c < lanes; ++c) sum[c] += e[c] - l[c];
     }
-    if (varying_before[columns] == 0) continue;
-    auto worked = [&](int c) {
-      const int a = std::max(0, c - r), b = std::min(columns - 1, c + r);
-      return varying_before[b + 1] - varying_before[a] > 0;
-    };
-
-    // Vertical pass into out.
-    for (int c = 0; c < columns; ++c) {
-      if (!worked(c)) continue;
-      const int x = x0 + c;
-      weighted_sums<Sum> s;
-      for (int yy : window) s.add(in_row(yy) + 4 * x, w[std::abs(yy - y)]);
-      if (s.Wa != 0) {
-        uint8_t* q = &out[4 * x];
-        q[0] = static_cast<uint8_t>(s.A / s.W);
-        s.colour_into(q);
-      }
-    }
-
-    // Horizontal pass on a copy of the vertically filtered row.
-    std::memcpy(vertical.data(), out, bytes);
-    for (int c = 0; c < columns; ++c) {
-      if (!worked(c)) continue;
-      const int x = x0 + c;
-      weighted_sums<Sum> s;
-      const int from = std::max(x0, x - r), to = std::min(x1, x + r);
-      for (int xx = from; xx <= to; ++xx) s.add(&vertical[4 * xx], w[std::abs(xx - x)]);
-      if (s.Wa != 0) {
-        const double v = static_cast<double>(s.A) * gain / static_cast<double>(s.W);
-        uint8_t* q = &out[4 * x];
-        q[0] = static_cast<uint8_t>(v >= 255.0 ? 255 : v > 0 ? static_cast<int>(v) : 0);
-        s.colour_into(q);
-      }
-    }
+    Acc* o = out + static_cast<size_t>(i - o0) * out_stride;
+    for (int c = 0; c < lanes; ++c) o[c] += static_cast<Acc>(times) * sum[c];
   }
 }
 
-// Bands of a few rows of blur_band on the workers: the cancel action is
-// asked between them. False when it stopped the blur.
+// sum over |k| < h of (h - |k|) in[i + k] for i in o0 .. o1 into out[i - o0],
+// in zero outside 0 .. n - 1: the same two boxes along one line.
+template <typename In, typename Acc>
+void cone_line(const In* in, int n, Acc* out, int o0, int o1, int h, Acc* b1) {
+  const int l1 = (h - 1) / 2, r1 = h - 1 - l1, l2 = r1, r2 = l1;
+  const int j0 = o0 - l2, j1 = o1 + r2;
+  auto at = [&](int j) -> Acc { return j >= 0 && j < n ? static_cast<Acc>(in[j]) : Acc{0}; };
+  Acc s = 0;
+  for (int t = std::max(0, j0 - l1); t <= std::min(n - 1, j0 + r1); ++t) s += static_cast<Acc>(in[t]);
+  b1[0] = s;
+  // Inside, both ends of the box are in the line: no test.
+  const int inside0 = std::max(j0 + 1, l1 + 1), inside1 = std::min(j1, n - 1 - r1);
+  int j = j0 + 1;
+  for (; j <= j1 && j < inside0; ++j) b1[j - j0] = s += at(j + r1) - at(j - 1 - l1);
+  for (; j <= inside1; ++j) b1[j - j0] = s += static_cast<Acc>(in[j + r1]) - static_cast<Acc>(in[j - 1 - l1]);
+  for (; j <= j1; ++j) b1[j - j0] = s += at(j + r1) - at(j - 1 - l1);
+  s = 0;
+  for (int t = 0; t < h; ++t) s += b1[t];
+  out[0] = s;
+  for (int i = o0 + 1; i <= o1; ++i) out[i - o0] = s += b1[i + r2 - j0] - b1[i - 1 - l2 - j0];
+}
+
+uint32_t pixel_word(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+uint64_t eight_bytes(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// The first and the last k < n where a[k] != b[k], eight bytes a compare;
+// -1 when none.
+int first_mismatch(const uint8_t* a, const uint8_t* b, int n) {
+  int k = 0;
+  for (; k + 8 <= n; k += 8)
+    if (const uint64_t d = eight_bytes(a + k) ^ eight_bytes(b + k))
+      return k + (std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d)) / 8;
+  for (; k < n; ++k)
+    if (a[k] != b[k]) return k;
+  return -1;
+}
+int last_mismatch(const uint8_t* a, const uint8_t* b, int n) {
+  int k = n;
+  for (; k >= 8; k -= 8)
+    if (const uint64_t d = eight_bytes(a + k - 8) ^ eight_bytes(b + k - 8))
+      return k - 1 - (std::endian::native == std::endian::little ? std::countl_zero(d) : std::countr_zero(d)) / 8;
+  for (; k > 0; --k)
+    if (a[k - 1] != b[k - 1]) return k - 1;
+  return -1;
+}
+
+// The rows of the mask among y0 .. y1: the first, the step, how many.
+struct mask_rows {
+  int first = 0, step = 1, count = 0;
+  int y(int i) const { return first + i * step; }
+};
+mask_rows rows_of_mask(int y0, int y1, int mask) {
+  mask_rows m;
+  m.step = mask == 3 ? 1 : 2;
+  if ((mask & 3) == 0) return m;
+  m.first = y0;
+  if (!row_in_mask(m.first, mask)) ++m.first;
+  m.count = m.first > y1 ? 0 : (y1 - m.first) / m.step + 1;
+  return m;
+}
+
+// Of one row of the alpha: the columns (from the region's first) of the
+// first and last pixel of a pair of neighbours that differ along the row
+// and with the next row of the mask (-1 when none), and its colours.
+struct row_scan {
+  int lo = INT_MAX, hi = -1;
+  bool any_alpha = false, one_colour = true;
+  uint32_t colour = 0;  // B, G, R of the first pixel with alpha, when any
+};
+
+// The blur over rows y0 .. y1 and columns x0 .. x1 (inclusive, inside rows
+// `width` pixels wide), r >= 1: in_row(y) is a shadow row, out_row(y) where
+// its blurred row goes, never one of the shadow rows; rows outside the mask
+// are left alone. Runs on the workers; the cancel action is asked between
+// pieces. False when it stopped the blur.
+//
+// Where the region's pixels of some alpha share one colour and the gain is
+// 1, a pixel whose taps hold one alpha comes out as it was anyway: only the
+// alpha is summed, inside the box of the pairs of differing neighbours grown
+// by the reach. Otherwise alpha, its square (whether the taps hold one
+// alpha: sum w a^2 * sum w = (sum w a)^2), the taps with alpha and their
+// colours are summed over the whole region.
+template <typename Acc, typename Wide, typename In, typename Out>
+bool blur_with(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, In in_row, Out out_row);
+
 template <typename In, typename Out>
 bool blur_bands(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, In in_row, Out out_row) {
-  const std::vector<int> w = kernel_row(r);
-  const int rows = y1 - y0 + 1;
-  // The alpha of the shadow rows side by side: finding where it varies then
-  // takes whole runs of bytes at once.
-  const size_t columns = static_cast<size_t>(x1 - x0 + 1);
-  const std::unique_ptr<uint8_t[]> alpha(new uint8_t[static_cast<size_t>(rows) * columns]);
-  rows_on_workers(y0, y1, 4 * columns, [&](int y) {
-    if (!row_in_mask(y, mask)) return;
-    const uint8_t* p = in_row(y) + 4 * x0;
-    uint8_t* a = alpha.get() + static_cast<size_t>(y - y0) * columns;
-    for (size_t c = 0; c < columns; ++c) a[c] = p[4 * c];
+  // Vertical sums reach 65025 (r^2 + r) in the widest channel; the sums of
+  // a pixel 65025 r^4.
+  if (65025.0 * (static_cast<double>(r) * r + r) < 2147483647.0)
+    return blur_with<int32_t, int64_t>(width, x0, x1, y0, y1, r, mask, gain, in_row, out_row);
+  if (65025.0 * std::pow(static_cast<double>(r), 4) < 9.2e18)
+    return blur_with<int64_t, int64_t>(width, x0, x1, y0, y1, r, mask, gain, in_row, out_row);
+  return blur_with<int64_t, __int128>(width, x0, x1, y0, y1, r, mask, gain, in_row, out_row);
+}
+
+template <typename Acc, typename Wide, typename In, typename Out>
+bool blur_with(int width, int x0, int x1, int y0, int y1, int r, int mask, double gain, In in_row, Out out_row) {
+  const size_t bytes = static_cast<size_t>(width) * 4;
+  const mask_rows rows = rows_of_mask(y0, y1, mask);
+  const int n = x1 - x0 + 1, count = rows.count;
+  if (count <= 0 || n <= 0) return true;
+  auto cancelled = [] { return user_cancel_action() != 0; };
+  const int workers = work_pool_workers();
+  auto pieces_of = [&](int items, size_t item_bytes) {
+    const size_t most = static_cast<size_t>(workers) * 4;
+    return static_cast<int>(std::clamp<size_t>(item_bytes * static_cast<size_t>(items) / kRowPieceBytes, 1,
+                                               std::min<size_t>(most, static_cast<size_t>(items))));
+  };
+  // Pieces of a range of items: piece p takes [p * items / pieces, ...).
+  auto run = [&](int items, size_t item_bytes, const std::function<void(int, int)>& range) {
+    const int pieces = pieces_of(items, item_bytes);
+    return work_pool_run(
+        pieces,
+        [&](int p) {
+          range(static_cast<int>(static_cast<int64_t>(items) * p / pieces),
+                static_cast<int>(static_cast<int64_t>(items) * (p + 1) / pieces) - 1);
+        },
+        cancelled);
+  };
+
+  // The alpha of the mask's rows side by side, and where it changes.
+  std::vector<uint8_t> alpha(static_cast<size_t>(count) * n);
+  std::vector<row_scan> scans(static_cast<size_t>(count));
+  auto alpha_row = [&](int i) { return alpha.data() + static_cast<size_t>(i) * n; };
+  if (!run(count, 4 * static_cast<size_t>(n), [&](int i0, int i1) {
+        for (int i = i0; i <= i1; ++i) {
+          const uint8_t* p = in_row(rows.y(i)) + 4 * x0;
+          uint8_t* a = alpha_row(i);
+          row_scan& s = scans[static_cast<size_t>(i)];
+          for (int c = 0; c < n; ++c) a[c] = p[4 * c];
+          int c = 0;
+          while (c < n && !a[c]) ++c;
+          if (c < n) {
+            s.any_alpha = true;
+            s.colour = pixel_word(p + 4 * c) >> 8;
+            uint32_t other = 0;
+            for (; c < n; ++c) {
+              const uint32_t v = pixel_word(p + 4 * c);
+              other |= (v & 0xff) ? (v >> 8) ^ s.colour : 0;
+            }
+            s.one_colour = other == 0;
+          }
+          const int first = first_mismatch(a, a + 1, n - 1);
+          if (first >= 0) {
+            s.lo = first;
+            s.hi = last_mismatch(a, a + 1, n - 1) + 1;
+          }
+        }
+      }))
+    return false;
+  // Pairs down the columns, and the box of every pair.
+  int lo = INT_MAX, hi = -1, top = INT_MAX, bottom = -1;
+  bool any_alpha = false, one_colour = true;
+  uint32_t colour = 0;
+  for (int i = 0; i < count; ++i) {
+    row_scan& s = scans[static_cast<size_t>(i)];
+    if (i + 1 < count) {
+      const int c = first_mismatch(alpha_row(i), alpha_row(i + 1), n);
+      if (c >= 0) {
+        const int d = last_mismatch(alpha_row(i), alpha_row(i + 1), n);
+        s.lo = std::min(s.lo, c);
+        s.hi = std::max(s.hi, d);
+        row_scan& next = scans[static_cast<size_t>(i + 1)];
+        next.lo = std::min(next.lo, c);
+        next.hi = std::max(next.hi, d);
+      }
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    const row_scan& s = scans[static_cast<size_t>(i)];
+    if (s.hi >= 0) {
+      lo = std::min(lo, s.lo), hi = std::max(hi, s.hi);
+      top = std::min(top, i), bottom = i;
+    }
+    if (s.any_alpha) {
+      if (!s.one_colour || (any_alpha && s.colour != colour)) one_colour = false;
+      if (!any_alpha) colour = s.colour, any_alpha = true;
+    }
+  }
+  const bool alpha_only = one_colour && gain == 1.0;
+  const int reach_x = r - 1, reach_y = (r - 1) / rows.step;
+  // The pixels summed: wx0 .. wx1, rows wi0 .. wi1 of the mask's; the sums
+  // read columns ca .. cb.
+  int wx0 = 0, wx1 = n - 1, wi0 = 0, wi1 = count - 1;
+  if (alpha_only) {
+    if (hi < 0) wi1 = -1;
+    else {
+      wx0 = std::max(0, lo - reach_x), wx1 = std::min(n - 1, hi + reach_x);
+      wi0 = std::max(0, top - reach_y), wi1 = std::min(count - 1, bottom + reach_y);
+    }
+  }
+  const int ca = std::max(0, wx0 - reach_x), cb = std::min(n - 1, wx1 + reach_x), lanes = cb - ca + 1;
+  const int summed_rows = wi1 - wi0 + 1;
+
+  // Planes of what is summed, over the mask's rows and columns ca .. cb: the
+  // alpha, and for the whole blur its square, whether a tap has alpha and
+  // the colours of those that have.
+  const int channels = alpha_only ? 1 : 6;
+  std::vector<uint16_t> planes;
+  const size_t plane = static_cast<size_t>(count) * lanes;
+  if (summed_rows > 0 && !alpha_only) {
+    planes.assign(plane * 5, 0);
+    if (!run(count, 4 * static_cast<size_t>(lanes), [&](int i0, int i1) {
+          for (int i = i0; i <= i1; ++i) {
+            const uint8_t* p = in_row(rows.y(i)) + 4 * (x0 + ca);
+            uint16_t* q[5];
+            for (int k = 0; k < 5; ++k) q[k] = planes.data() + plane * k + static_cast<size_t>(i) * lanes;
+            for (int c = 0; c < lanes; ++c) {
+              const uint16_t a = p[4 * c];
+              q[0][c] = static_cast<uint16_t>(a * a);
+              if (!a) continue;
+              q[1][c] = 1;
+              for (int k = 0; k < 3; ++k) q[2 + k][c] = p[4 * c + 1 + k];
+            }
+          }
+        }))
+      return false;
+  }
+
+  // Vertical sums of the summed rows, channel after channel, in strips of
+  // columns.
+  const std::vector<cone_part> down = vertical_cones(r, rows.step);
+  const size_t sums_plane = static_cast<size_t>(summed_rows > 0 ? summed_rows : 0) * lanes;
+  std::vector<Acc> down_sums(sums_plane * channels, Acc{0});
+  constexpr int kStrip = 64;
+  if (summed_rows > 0) {
+    const int strips = (lanes + kStrip - 1) / kStrip;
+    if (!run(strips * channels, static_cast<size_t>(count) * kStrip * 4, [&](int s0, int s1) {
+          std::vector<Acc> b1(static_cast<size_t>(summed_rows + r) * kStrip);
+          for (int s = s0; s <= s1; ++s) {
+            const int ch = s / strips, c0 = (s % strips) * kStrip, w = std::min(kStrip, lanes - c0);
+            Acc* out = down_sums.data() + sums_plane * ch + c0;
+            for (const cone_part& part : down) {
+              if (ch == 0)
+                add_cone(alpha.data() + ca + c0, static_cast<size_t>(n), count, w, out, static_cast<size_t>(lanes), wi0,
+                         wi1, part.h, part.times, b1.data());
+              else
+                add_cone(planes.data() + plane * (ch - 1) + c0, static_cast<size_t>(lanes), count, w, out,
+                         static_cast<size_t>(lanes), wi0, wi1, part.h, part.times, b1.data());
+            }
+          }
+        }))
+      return false;
+  }
+
+  // The weights of the taps inside the region: down the mask's rows and
+  // along the columns.
+  std::vector<int64_t> weight_down(static_cast<size_t>(count), 0), weight_across(static_cast<size_t>(n));
+  {
+    const std::vector<uint8_t> ones(static_cast<size_t>(std::max(count, n)), 1);
+    std::vector<int64_t> b1(static_cast<size_t>(std::max(count, n) + r));
+    for (const cone_part& part : down) {
+      std::vector<int64_t> w(static_cast<size_t>(count));
+      cone_line(ones.data(), count, w.data(), 0, count - 1, part.h, b1.data());
+      for (int i = 0; i < count; ++i) weight_down[i] += part.times * w[i];
+    }
+    cone_line(ones.data(), n, weight_across.data(), 0, n - 1, r, b1.data());
+  }
+  std::vector<double> inverse_across(static_cast<size_t>(n));
+  for (int c = 0; c < n; ++c) inverse_across[c] = 1.0 / static_cast<double>(weight_across[c]);
+
+  // Along each row: every row of the mask starts as the shadow's, and its
+  // summed pixels are made from the sums.
+  return run(count, bytes, [&](int i0, int i1) {
+    std::vector<Wide> across(static_cast<size_t>(wx1 - wx0 + 1) * channels);
+    std::vector<Wide> b1(static_cast<size_t>(wx1 - wx0 + 1 + r));
+    std::vector<Wide> line(static_cast<size_t>(lanes));
+    for (int i = i0; i <= i1; ++i) {
+      const int y = rows.y(i);
+      uint8_t* out = out_row(y);
+      std::memcpy(out, in_row(y), bytes);
+      if (i < wi0 || i > wi1) continue;
+      for (int ch = 0; ch < channels; ++ch) {
+        const Acc* d = down_sums.data() + sums_plane * ch + static_cast<size_t>(i - wi0) * lanes;
+        // The line's columns ca .. cb; the pixels wx0 .. wx1.
+        cone_line(d, lanes, across.data() + static_cast<size_t>(wx1 - wx0 + 1) * ch, wx0 - ca, wx1 - ca, r,
+                  b1.data());
+      }
+      const uint8_t* a = alpha_row(i);
+      const size_t stride = static_cast<size_t>(wx1 - wx0 + 1);
+      const double inverse_down = 1.0 / static_cast<double>(weight_down[i]);
+      for (int c = wx0; c <= wx1; ++c) {
+        const size_t k = static_cast<size_t>(c - wx0);
+        const Wide sa = across[k];
+        const Wide weight = static_cast<Wide>(weight_down[i]) * static_cast<Wide>(weight_across[c]);
+        uint8_t* q = out + 4 * (x0 + c);
+        if (!alpha_only) {
+          const Wide ac = a[c];
+          // One alpha over every tap: the pixel stays.
+          if (sa == ac * weight && across[stride + k] == ac * ac * weight) continue;
+        }
+        if (alpha_only) {
+          // The gain is 1: sa / weight, by a product with the reciprocal put
+          // right by one where it rounded across a whole number.
+          Wide a = static_cast<Wide>(static_cast<double>(sa) * inverse_down * inverse_across[c]);
+          if (a * weight > sa) --a;
+          else if ((a + 1) * weight <= sa) ++a;
+          q[0] = static_cast<uint8_t>(a);
+          if (sa > 0) q[1] = colour & 0xff, q[2] = (colour >> 8) & 0xff, q[3] = (colour >> 16) & 0xff;
+          continue;
+        }
+        const double v = static_cast<double>(sa) * gain / static_cast<double>(weight);
+        q[0] = static_cast<uint8_t>(v >= 255.0 ? 255 : v > 0 ? static_cast<int>(v) : 0);
+        const Wide taps = across[2 * stride + k];
+        for (int j = 0; j < 3; ++j) q[1 + j] = static_cast<uint8_t>(across[(3 + j) * stride + k] / taps);
+      }
+    }
   });
-  const int band = std::max(4, rows / (work_pool_workers() * 4));
-  const int bands = (rows + band - 1) / band;
-  return work_pool_run(
-      bands,
-      [&](int b) {
-        const int first = y0 + b * band, last = std::min(y1, y0 + b * band + band - 1);
-        if (r <= kNarrowSumRadius)
-          blur_band<int32_t>(width, x0, x1, y0, y1, r, mask, gain, w, alpha.get(), first, last, in_row, out_row);
-        else
-          blur_band<int64_t>(width, x0, x1, y0, y1, r, mask, gain, w, alpha.get(), first, last, in_row, out_row);
-      },
-      [] { return user_cancel_action() != 0; });
 }
 
 // One blur over rows y0 .. y1 and columns x0 .. x1 (inclusive, inside rows
@@ -489,6 +751,8 @@ void render_with_soft_shadows(ImageObject* source, ImageObject* target, ImageBou
   ImageObject* O = reuse_cached_image(kSoftShadowObject, size);
   ImageObject* S = reuse_cached_image(kSoftShadowSaveAlpha, size);
   ImageObject* P = reuse_cached_image(kSoftShadowPreTarget, size);
+  ImageObject*& first_field_source = state().first_field_source;
+  ImageObject*& first_field_result = state().first_field_result;
   if (field == 1) first_field_source = source;
   const int r = titler_get_soft_shadow_size();
   const bool second_field = field == 2;
@@ -913,15 +1177,25 @@ void resize_render_preproc_bitmap_2d(const extent* rect, int width, int height) 
 }
 
 ImageObject* soft_shadow_working_image(int slot) {
-  return slot >= 0 && slot < kSoftShadowSlotCount ? slots[slot] : nullptr;
+  return slot >= 0 && slot < kSoftShadowSlotCount ? state().slots[slot] : nullptr;
 }
 int soft_shadow_images_created() { return images_created; }
-ImageObject* soft_shadow_first_field_source() { return first_field_source; }
-ImageObject* soft_shadow_first_field_result() { return first_field_result; }
+ImageObject* soft_shadow_first_field_source() { return state().first_field_source; }
+ImageObject* soft_shadow_first_field_result() { return state().first_field_result; }
 void soft_shadow_forget() {
   destroy_static_images();
   images_created = 0;
-  first_field_source = first_field_result = nullptr;
+  state().first_field_source = state().first_field_result = nullptr;
 }
+
+soft_shadow_state::~soft_shadow_state() {
+  for (ImageObject*& image : slots) {
+    if (image) destroyImageObject(image);
+    image = nullptr;
+  }
+}
+
+soft_shadow_scope::soft_shadow_scope(soft_shadow_state* state) : saved_(bound_state) { bound_state = state; }
+soft_shadow_scope::~soft_shadow_scope() { bound_state = static_cast<soft_shadow_state*>(saved_); }
 
 }  // namespace orvane::rendering

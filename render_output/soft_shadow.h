@@ -64,7 +64,32 @@ enum soft_shadow_slot : int {
   kSoftShadowSlotCount = 6,
 };
 
-// Inspection for tests: a slot's image (null when empty), how many working
+// The working images kept between calls and the first field's handles,
+// kept between the two field passes of one frame: a frame in flight has its
+// own (in its render context), bound on the thread that renders it by a
+// soft_shadow_scope; other renders use the program thread's.
+struct soft_shadow_state {
+  ImageObject* slots[kSoftShadowSlotCount] = {};
+  ImageObject* first_field_source = nullptr;
+  ImageObject* first_field_result = nullptr;
+  soft_shadow_state() = default;
+  ~soft_shadow_state();
+  soft_shadow_state(const soft_shadow_state&) = delete;
+  soft_shadow_state& operator=(const soft_shadow_state&) = delete;
+};
+
+class soft_shadow_scope {
+ public:
+  explicit soft_shadow_scope(soft_shadow_state* state);
+  ~soft_shadow_scope();
+  soft_shadow_scope(const soft_shadow_scope&) = delete;
+  soft_shadow_scope& operator=(const soft_shadow_scope&) = delete;
+
+ private:
+  void* saved_;
+};
+
+// Inspection for tests (of the calling thread's state): a slot's image (null when empty), how many working
 // images have been created since start, the first-field handles, and back
 // to the start state (slots destroyed, handles and count cleared).
 ImageObject* soft_shadow_working_image(int slot);

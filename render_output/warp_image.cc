@@ -231,7 +231,9 @@ void test_render_preproc(titler* t, int, int) {
   ImageObject* background = render_background();
   set_bg_channel(getImageChannel(background, kSubtypeRGBA));
   each_block(t, text_block_initialize_render_style_keyframe_channels);
+  set_letter_render_size(w, h);
   render_preproc(t);
+  set_letter_render_size(0, 0);
 
   if (inq_render_escape()) {
     gl_wait_cursor_on();

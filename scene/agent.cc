@@ -42,15 +42,15 @@ object_class* create_agent_class() {
 void init_agent_class(object_class* cls) {
   set_class_name(cls, "Agent ");
   cls->superclass = Demon_Class;
-  cls->slots[1] = agent_destroy;
+  cls->slots[kMsgDestroy] = agent_destroy;
   cls->slots[kMsgAgentSetObject] = agent_set_object;
   cls->slots[kMsgAgentGetObject] = agent_get_object;
-  cls->slots[19] = no_draw;
-  cls->slots[21] = agent_pick;
-  cls->slots[38] = agent_b1_down;
-  cls->slots[56] = agent_b1_down;
-  cls->slots[43] = agent_box_in;
-  cls->slots[44] = agent_box_out;
+  cls->slots[kMsgDemonDraw] = no_draw;
+  cls->slots[kMsgPick] = agent_pick;
+  cls->slots[kMsgButton1Down] = agent_b1_down;
+  cls->slots[kMsgButton1DoubleClick] = agent_b1_down;
+  cls->slots[kMsgBoxIn] = agent_box_in;
+  cls->slots[kMsgBoxOut] = agent_box_out;
   cls->slots[kMsgAgentEnable] = agent_enable;
   cls->slots[kMsgAgentDisable] = agent_disable;
   cls->slots[kMsgAgentObjectDestroy] = agent_object_destroy;
@@ -173,7 +173,7 @@ namespace {
 // sent the message, and its following siblings are not searched.
 bool searches_as_agent(const demon* d) { return d->cls->slots[kMsgAgentObjectDestroy] == agent_object_destroy; }
 
-// The search of message 73 from `first`, without recursion: each node, then
+// The search of kMsgAgentObjectDestroy from `first`, without recursion: each node, then
 // its following siblings and their kids, then its own kids, as the message
 // passes along. `match` says whether an agent is the one wanted and whether
 // the search goes on after it; a matched agent is destroyed, its kids with

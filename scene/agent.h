@@ -66,7 +66,7 @@ int agent_disable(object* self, void* sender, void* argument, void* extra);
 int agent_object_destroy(object* self, void* sender, void* argument, void* extra);
 int agent_set_box(object* self, void* sender, void* argument, void* extra);
 
-// Message 73 for many objects in one walk from `first`: the agent of each
+// kMsgAgentObjectDestroy for many objects in one walk from `first`: the agent of each
 // object is destroyed as that object's own message would destroy it, while
 // the walk visits each agent once, so emptying a long title stays linear.
 void agent_objects_destroy(demon* first, const std::vector<object*>& objects);

@@ -73,7 +73,7 @@ object_class* create_container_class() {
 void init_container_class(object_class* cls) {
   set_class_name(cls, "Container ");
   cls->superclass = Object3d_Class;
-  cls->slots[1] = container_destroy;
+  cls->slots[kMsgDestroy] = container_destroy;
   cls->slots[kMsgDraw] = container_draw;
   cls->slots[kMsgHilite] = container_hilite;
   cls->slots[kMsgErase] = container_erase;

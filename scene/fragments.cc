@@ -6,6 +6,7 @@
 //
 // Sections: module state / pool / fragments and buckets / shading and
 // compositing / sorting / supersampling / scanline resolution.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -1378,15 +1379,20 @@ namespace {
   auto bk = [background](int byte) { return static_cast<double>(background[byte] << 4); };
   double alpha_value;
   if (!transparent(a)) {
-    if (w > 0.001) {
-      if (comp) {
+    alpha_value = w > 0.001 ? 255.0 * area * alpha : 255.0 * alpha;
+    if (comp) {
+      // Premultiplied, an opaque surface's colour never exceeds its alpha:
+      // colour runs on the 4096 scale and alpha on 255 x 16, so a saturated
+      // channel of a partly covered pixel would come out a level above it.
+      const double most = alpha_value * 16.0;
+      v0 = std::min(v0, most);
+      v1 = std::min(v1, most);
+      v2 = std::min(v2, most);
+      if (w > 0.001) {
         v0 += w * bk(3);
         v1 += w * bk(2);
         v2 += w * bk(1);
       }
-      alpha_value = 255.0 * area * alpha;
-    } else {
-      alpha_value = 255.0 * alpha;
     }
   } else {
     a->tr *= area;

@@ -46,15 +46,15 @@ void init_generic_agent_class(object_class* cls) {
   }
   set_class_name(cls, "Generic Agent ");
   cls->superclass = Generic_Demon_Class;
-  cls->slots[1] = generic_agent_destroy;
-  cls->slots[8] = generic_agent_set;
-  cls->slots[9] = generic_agent_get;
-  cls->slots[19] = generic_agent_draw;
-  cls->slots[21] = generic_agent_pick;
-  cls->slots[38] = generic_agent_b1_down;
-  cls->slots[56] = generic_agent_b1_down;
-  cls->slots[43] = generic_agent_box_in;
-  cls->slots[44] = generic_agent_box_out;
+  cls->slots[kMsgDestroy] = generic_agent_destroy;
+  cls->slots[kMsgAgentSetObject] = generic_agent_set;
+  cls->slots[kMsgAgentGetObject] = generic_agent_get;
+  cls->slots[kMsgDemonDraw] = generic_agent_draw;
+  cls->slots[kMsgPick] = generic_agent_pick;
+  cls->slots[kMsgButton1Down] = generic_agent_b1_down;
+  cls->slots[kMsgButton1DoubleClick] = generic_agent_b1_down;
+  cls->slots[kMsgBoxIn] = generic_agent_box_in;
+  cls->slots[kMsgBoxOut] = generic_agent_box_out;
   cls->slots[kMsgAgentSelect] = generic_agent_select;
   cls->slots[kMsgAgentDeselect] = generic_agent_deselect;
   cls->slots[kMsgAgentSetGeometry] = generic_agent_set_geometry;

@@ -53,7 +53,7 @@ extern set* Generic_Agent_Set;
 object_class* create_generic_agent_class();
 void init_generic_agent_class(object_class* cls);
 // A null set means Generic_Agent_Set. The creator fills the words it needs
-// and adds the agent to the view (message 49).
+// and adds the agent to the view (kMsgViewAddAgent).
 generic_agent* create_generic_agent(set* s, object* target, object** selection, view_demon* view,
                                     int type, int enabled, ic* changes);
 

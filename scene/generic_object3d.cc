@@ -36,7 +36,7 @@ void init_generic_object3d_class(object_class* cls) {
   cls->slots[kMsgHilite] = generic_object3d_hilite;
   cls->slots[kMsgErase] = generic_object3d_erase;
   cls->slots[kMsgDehilite] = generic_object3d_dehilite;
-  cls->slots[61] = generic_object3d_special;
+  cls->slots[kMsgObjectSpecial] = generic_object3d_special;
   cls->slots[kMsgGetPosition] = generic_object3d_get_position;
   cls->slots[kMsgSetPosition] = generic_object3d_set_position;
   cls->slots[kMsgGetOrientation] = generic_object3d_get_orientation;

@@ -61,7 +61,7 @@ enum object3d_message : int {
   kMsgSetAngle = 56,
 };
 
-// Argument of messages 25 and 26.
+// Argument of kMsgGetOrientation and kMsgSetOrientation.
 struct orientation {
   vector forward;
   vector up;
@@ -116,7 +116,7 @@ void init_object3d_geometry(object3d* o);
 // messages call it; code that writes an object's fields directly calls it
 // too.
 void object3d_touch(object3d* o);
-// The world extent (message 31) the object would have detached at the origin.
+// The world extent (kMsgGetExtent) the object would have detached at the origin.
 void object3d_get_local_extent(object3d* o, void* sender, extent* out);
 
 // Message handlers, called as handler(self, sender, argument). The argument is

@@ -29,9 +29,10 @@ struct bag_state {
   int32_t triangle_3d_counter = 0;
 };
 
+// The program thread's bag (and the bag of any thread that binds none).
 bag_state shared_bag;
 // The bag the calling thread builds: the shared one unless it holds an
-// r_thread_bag.
+// r_thread_bag or an r_bag_scope.
 thread_local bag_state* active = &shared_bag;
 
 void report(const char* what) { std::fprintf(stderr, "ERROR: %s\n", what); }
@@ -195,15 +196,28 @@ void r_destroy_object(r_object* object) {
   if (object == active->current) active->current = nullptr;
 }
 
-void r_destroy_object_bag() {
-  for (int32_t i = 0; i < active->count; i++) r_destroy_object(&active->objects[i]);
-  std::free(active->objects);
-  active->objects = nullptr;
-  active->count = 0;
-  active->precedence = 1;
-  active->capacity = kBagObjectStep;
-  active->current = nullptr;
+namespace {
+void empty_bag(bag_state* bag) {
+  for (int32_t i = 0; i < bag->count; i++) r_destroy_object(&bag->objects[i]);
+  std::free(bag->objects);
+  bag->objects = nullptr;
+  bag->count = 0;
+  bag->precedence = 1;
+  bag->capacity = kBagObjectStep;
+  bag->current = nullptr;
 }
+}  // namespace
+
+void r_destroy_object_bag() { empty_bag(active); }
+
+r_bag::r_bag() : state_(new bag_state) {}
+r_bag::~r_bag() {
+  empty_bag(static_cast<bag_state*>(state_));
+  delete static_cast<bag_state*>(state_);
+}
+
+r_bag_scope::r_bag_scope(r_bag& bag) : saved_(active) { active = static_cast<bag_state*>(bag.state_); }
+r_bag_scope::~r_bag_scope() { active = static_cast<bag_state*>(saved_); }
 
 r_thread_bag::r_thread_bag() : own_(new bag_state), saved_(active) { active = static_cast<bag_state*>(own_); }
 

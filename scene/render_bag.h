@@ -1,8 +1,9 @@
 #pragma once
 // The render bag: the one hand-over format from the geometry producers to the
-// scanline renderer. There is one shared bag, held in module state; a
-// thread that must build objects apart from it (a worker meshing letters)
-// holds an r_thread_bag.
+// scanline renderer. The program thread builds into one shared bag, held in
+// module state; a thread that must build objects apart from it (a worker
+// meshing letters) holds an r_thread_bag, and a frame in flight has an r_bag
+// of its own.
 //
 // Building an object:
 //   1. take a precedence tag (r_new_fore_precedence, or a fixed tag such as 1);
@@ -108,6 +109,34 @@ class r_thread_bag {
 
  private:
   void* own_;
+  void* saved_;
+};
+
+// A bag that belongs to one frame rather than to a thread: built on one
+// thread and rendered on another, one thread at a time, each binding it with
+// an r_bag_scope for as long as it works on it. Destroyed with what it holds.
+class r_bag {
+ public:
+  r_bag();
+  ~r_bag();
+  r_bag(const r_bag&) = delete;
+  r_bag& operator=(const r_bag&) = delete;
+
+ private:
+  friend class r_bag_scope;
+  void* state_;
+};
+
+// While one lives, every call of this header on its thread builds and reads
+// the bag given.
+class r_bag_scope {
+ public:
+  explicit r_bag_scope(r_bag& bag);
+  ~r_bag_scope();
+  r_bag_scope(const r_bag_scope&) = delete;
+  r_bag_scope& operator=(const r_bag_scope&) = delete;
+
+ private:
   void* saved_;
 };
 

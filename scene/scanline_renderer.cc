@@ -27,7 +27,6 @@ namespace orvane {
 
 // ---- module state ----
 
-int32_t EXIT = 0;
 constinit thread_local span* Span_List = nullptr;
 
 const edge_walker left_walkers[4] = {step_left_horizontal, step_left_vertical, step_left_rightward,
@@ -74,11 +73,22 @@ struct object_entry {
 // Each thread that renders a band has its own spans, edges and pools.
 constinit thread_local frame_state frame;
 
-int (*escape_function)(void) = nullptr;
+// The context a scanline_context_scope bound to this thread, if any.
+constinit thread_local scanline_context* bound_context = nullptr;
+thread_local scanline_context own_context;
 
 }  // namespace
 
-void set_render_escape_function(int (*fn)(void)) { escape_function = fn; }
+scanline_context::~scanline_context() { std::free(stage_rows); }
+
+scanline_context& current_scanline_context() { return bound_context ? *bound_context : own_context; }
+
+scanline_context_scope::scanline_context_scope(scanline_context* context) : saved_(bound_context) {
+  bound_context = context;
+}
+scanline_context_scope::~scanline_context_scope() { bound_context = saved_; }
+
+void set_render_escape_function(int (*fn)(void)) { current_scanline_context().escape = fn; }
 
 namespace {
 std::atomic<long> allocation_limit{-1};
@@ -1003,6 +1013,7 @@ struct frame_plan {
   int height = 0;
   int field_mask = 0;
   short composite = 0;
+  const std::atomic<int32_t>* stop = nullptr;  // the frame's context's stop flag
 };
 
 // The last line a triangle's edges can step: its span is gone by the line
@@ -1083,7 +1094,7 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
       break;
     }
   for (int line = first; line < y1; line++) {
-    if (EXIT != 0) {
+    if (plan.stop->load(std::memory_order_relaxed) != 0) {
       status = kRenderStopped;
       break;
     }
@@ -1158,6 +1169,7 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
 struct direct_sink final : band_sink {
   line_io* io;
   int height;
+  int (*escape_function)(void);
   const unsigned char* background(int y) override { return io->background(y); }
   unsigned char* line_in_place(int y) override { return io->in_place(y); }
   bool put(int y, const unsigned char* line, int* status) override {
@@ -1188,41 +1200,37 @@ struct staged_sink final : band_sink {
   }
 };
 
-// The staging rows of the last frame, kept for the next one (the calling
-// thread's only).
-struct stage_rows {
-  unsigned char* rows = nullptr;
-  size_t bytes = 0;
-  ~stage_rows() { std::free(rows); }
-  unsigned char* get(size_t n) {
-    if (n > bytes) {
-      std::free(rows);
-      rows = static_cast<unsigned char*>(render_malloc(n));
-      bytes = rows ? n : 0;
-    }
-    return rows;
+// The context's staging rows, at least n bytes.
+unsigned char* stage_rows_of(scanline_context& context, size_t n) {
+  if (n > context.stage_bytes) {
+    std::free(context.stage_rows);
+    context.stage_rows = static_cast<unsigned char*>(render_malloc(n));
+    context.stage_bytes = context.stage_rows ? n : 0;
   }
-};
-stage_rows frame_stage;
+  return context.stage_rows;
+}
 
 // Lines per band: enough bands that the workers share a frame evenly and an
 // escape is seen soon, few enough that stepping into a band stays cheap.
-int forced_band_lines = 0;
+// Set by tests between renders, read by any thread that renders.
+std::atomic<int> forced_band_lines{0};
 
 int band_lines(int height, int workers) {
-  if (forced_band_lines > 0) return forced_band_lines;
+  if (const int forced = forced_band_lines.load(std::memory_order_relaxed); forced > 0) return forced;
   int bands = workers * 4;
   int lines = (height + bands - 1) / bands;
   return lines < 8 ? 8 : lines;
 }
 
-long frames_in_bands = 0;
-void (*band_hook)(int first_line) = nullptr;
+// A count any rendering thread adds to.
+std::atomic<long> frames_in_bands{0};
+// Set by tests between renders, read by the threads that render bands.
+std::atomic<void (*)(int first_line)> band_hook{nullptr};
 
 }  // namespace
 
 void set_render_band_lines(int lines) { forced_band_lines = lines > 0 ? lines : 0; }
-long render_frames_in_bands() { return frames_in_bands; }
+long render_frames_in_bands() { return frames_in_bands.load(); }
 void set_render_band_hook(void (*hook)(int first_line)) { band_hook = hook; }
 
 namespace {
@@ -1278,6 +1286,10 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
   plan.height = height;
   plan.field_mask = field_mask;
   plan.composite = composite;
+  scanline_context& context = current_scanline_context();
+  plan.stop = &context.stop;
+  int (*const escape_function)(void) = context.escape;
+  void (*const hook)(int) = band_hook.load();
 
   // An allocation limit (tests of running out) counts allocations in order.
   int workers = allocation_limit.load() >= 0 || !any_thread ? 1 : work_pool_workers();
@@ -1287,7 +1299,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
   unsigned char* rows = nullptr;
   std::vector<int> reach;
   if (workers > 1 && bands > 1) {
-    rows = frame_stage.get(row_bytes * static_cast<size_t>(height));
+    rows = stage_rows_of(context, row_bytes * static_cast<size_t>(height));
     reach.assign(static_cast<size_t>(height), -1);
     for (int line = 0; line < height; line++)
       for (r_triangle* tri = buckets[line]; tri; tri = tri->link) {
@@ -1318,6 +1330,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
     direct_sink sink;
     sink.io = &io;
     sink.height = height;
+    sink.escape_function = escape_function;
     status = render_band(plan, 0, height, sink);
   } else {
     if (!rows_in_memory) stage_background(0, height);
@@ -1329,18 +1342,20 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
     bool all = false;
     if (!(escape_function && escape_function() != 0)) {
       open_shared_channel_frame();
+      shared_channel_frame* const channels = bound_shared_channel_frame();
       all = work_pool_run(
           bands,
           [&](int b) {
+            const shared_channel_frame_scope frame_channels(channels);
             staged_sink sink;
             sink.rows = rows;
             sink.row_bytes = row_bytes;
             int y0 = b * lines, y1 = y0 + lines < height ? y0 + lines : height;
-            if (band_hook) band_hook(y0);
+            if (hook) hook(y0);
             if (rows_in_memory) stage_background(y0, y1);
             band_status[static_cast<size_t>(b)] = render_band(plan, y0, y1, sink);
           },
-          [] { return escape_function && escape_function() != 0; });
+          [escape_function] { return escape_function && escape_function() != 0; });
       close_shared_channel_frame();
     }
     status = all ? kRenderDone : kRenderStopped;

@@ -22,6 +22,8 @@
 // per-vertex entries; vertex coordinates must be finite and within +-32000.
 // Objects or triangles outside that range are skipped with a message; the
 // rest of the frame is rendered.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "image/bounds.h"
@@ -33,15 +35,43 @@ struct ImageObject;
 
 // Results of the render calls.
 inline constexpr int kRenderDone = 1;      // every line written
-inline constexpr int kRenderStopped = -1;  // EXIT or the escape callback stopped it
+inline constexpr int kRenderStopped = -1;  // the context's stop or escape test stopped it
 inline constexpr int kRenderFailed = 0;    // out of memory: frame abandoned, error printed
 
-// Stops the frame loop before a line when non-zero; 0 at start.
-extern int32_t EXIT;
+// What the rendering of one frame writes besides its pixels; a frame in
+// flight has its own, inside its render context. A thread renders with the
+// context bound to it by a scanline_context_scope, else with one of its own.
+struct scanline_context {
+  // Non-zero stops the frame before its next line (any thread may set it).
+  std::atomic<int32_t> stop{0};
+  // Polled once after every line (on several workers: before the bands and
+  // after each band the calling thread renders); a non-zero answer stops the
+  // frame.
+  int (*escape)(void) = nullptr;
+  // The staging rows of the frame's bands, kept for the next frame.
+  unsigned char* stage_rows = nullptr;
+  size_t stage_bytes = 0;
+  scanline_context() = default;
+  ~scanline_context();
+  scanline_context(const scanline_context&) = delete;
+  scanline_context& operator=(const scanline_context&) = delete;
+};
 
-// Polled once after every line (on several workers: before the bands and
-// after each band the calling thread renders); a non-zero answer stops the
-// frame. Null removes it.
+// The calling thread's context: the bound one, else the thread's own.
+scanline_context& current_scanline_context();
+
+class scanline_context_scope {
+ public:
+  explicit scanline_context_scope(scanline_context* context);
+  ~scanline_context_scope();
+  scanline_context_scope(const scanline_context_scope&) = delete;
+  scanline_context_scope& operator=(const scanline_context_scope&) = delete;
+
+ private:
+  scanline_context* saved_;
+};
+
+// The calling thread's context's escape test; null removes it.
 void set_render_escape_function(int (*fn)(void));
 
 // Renders over the background image into the target image, both through

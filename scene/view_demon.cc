@@ -184,9 +184,9 @@ object_class* create_view_demon_class() {
 void init_view_demon_class(object_class* cls) {
   set_class_name(cls, "View Demon ");
   cls->superclass = Demon_Class;
-  cls->slots[1] = view_demon_destroy;
-  cls->slots[19] = view_demon_draw;
-  cls->slots[42] = view_demon_pan_b3_down;
+  cls->slots[kMsgDestroy] = view_demon_destroy;
+  cls->slots[kMsgDemonDraw] = view_demon_draw;
+  cls->slots[kMsgButton3Down] = view_demon_pan_b3_down;
   cls->slots[kMsgViewAddAgent] = view_demon_add_agent;
   cls->slots[kMsgViewUpdateX] = view_demon_update_x;
   cls->slots[kMsgViewUpdateY] = view_demon_update_y;

@@ -7,7 +7,7 @@
 //
 // Use:
 //  1. create_view_demon with the camera; add it to a window demon.
-//  2. Add agents with message 49.
+//  2. Add agents with kMsgViewAddAgent.
 //  3. Draw (19) binds the camera's view to the window before the demon and
 //     its kids draw; the scene itself is drawn by the code that owns the view.
 #include <cstdint>

@@ -221,7 +221,7 @@ object_class* create_text_line_class() {
 
 void init_text_line_class(object_class* cls) {
   cls->superclass = Container_Class;
-  cls->slots[1] = text_line_destroy;
+  cls->slots[kMsgDestroy] = text_line_destroy;
   cls->slots[kMsgDraw] = text_line_draw;
   cls->slots[kMsgHilite] = text_line_hilite;
   cls->slots[kMsgErase] = text_line_erase;

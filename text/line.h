@@ -37,7 +37,7 @@ inline constexpr int kKeptRuns = 4;
 // letters or the line itself changes.
 struct text_line_heights {
   uint64_t revision;  // 0: nothing kept
-  // The letters' extents (message 31): lowest and highest y; judged is
+  // The letters' extents (kMsgGetExtent): lowest and highest y; judged is
   // false when one cannot be read (another class, not finite).
   bool judged;
   float extent_low, extent_high;
@@ -59,7 +59,7 @@ extern set* Text_Line_Set;
 
 object_class* create_text_line_class();
 void init_text_line_class(object_class* cls);
-// A null set means Text_Line_Set. A start position is sent as message 24.
+// A null set means Text_Line_Set. A start position is sent as kMsgSetPosition.
 text_line* create_text_line(set* s, void* ignored, object3d* parent, const vector* start,
                             text_attribute* attribute);
 void text_line_nominal_extent(text_line* line, void* sender, extent* out);

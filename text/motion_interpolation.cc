@@ -67,7 +67,8 @@ struct segment_measure {
   bool on_path;
   vector centre;
   float duration(int32_t a, int32_t b) const {
-    const float dt = static_cast<float>(b - a);
+    // Cells far apart differ by more than an int holds.
+    const float dt = static_cast<float>(static_cast<int64_t>(b) - a);
     return on_path ? dt : dt * 0.001f;
   }
   // Length leaving a key along its own segment.
@@ -324,7 +325,8 @@ void text_block_interpolate_geometry_keyframe(text_block* b, float time) {
     store_state(b, k->state, m);
     return;
   }
-  const float s = (time - static_cast<float>(k->time)) / static_cast<float>(p2->time - k->time);
+  const float s =
+      (time - static_cast<float>(k->time)) / static_cast<float>(static_cast<int64_t>(p2->time) - k->time);
   const float u = motion_ease(k->start_rate, k->end_rate, s);
   // The pivot follows the spline of the keys' contact points.
   const vector c1 = carried(k, &k->local_origin), c2 = carried(p2, &p2->local_origin);

@@ -34,7 +34,7 @@ struct object_keyframe {
   vector local_origin;  // the block's pivot in its own frame
 };
 
-// Zero-filled, for the caller to fill and hand to message 36; freed with free.
+// Zero-filled, for the caller to fill and hand to kMsgAddKeyframe; freed with free.
 object_keyframe* alloc_object_keyframe();
 
 // 36: the key itself; the block takes it. 37: the time as the argument

@@ -113,7 +113,7 @@ void text_block_int_motion_path_key(text_block* b, object_keyframe* k, double ti
   vector p;
   float along = 0;  // the eased parameter the letters start from
   if (object_keyframe* n = k->next) {
-    const float s = (t - static_cast<float>(k->time)) / static_cast<float>(n->time - k->time);
+    const float s = (t - static_cast<float>(k->time)) / static_cast<float>(static_cast<int64_t>(n->time) - k->time);
     float u;
     if (path_points_coincide(&k->path_state.position, &n->path_state.position)) {
       p = k->path_state.position;

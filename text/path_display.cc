@@ -1,4 +1,5 @@
 // Drawing a block's motion path in the edit window, and picking near it.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -73,7 +74,10 @@ void text_block_display_motion_path(text_block* b, camera* setup, camera* drawin
   for (object_keyframe* k = first; k; k = k->next) {
     object_keyframe* n = k->next;
     if (n && !path_points_coincide(&k->path_state.position, &n->path_state.position)) {
-      const float step = 1.0f / static_cast<float>(n->time - k->time);
+      // A point a cell, but no more than a float's steps can count: keys a
+      // long time apart would otherwise never reach the end.
+      const int64_t cells = std::min<int64_t>(static_cast<int64_t>(n->time) - k->time, 65536);
+      const float step = 1.0f / static_cast<float>(cells);
       if (!(step > 0) || !std::isfinite(step)) continue;
       for (float u = 0; u <= 1.0f; u += step) {
         vector p;

@@ -60,7 +60,7 @@ vector unit(const vector& v) {
 
 // The world point 50 pixels from the key along the world direction; a
 // direction with no length on screen is taken along screen x, so that no
-// NaN reaches the handle or, through message 91, the key.
+// NaN reaches the handle or, through kMsgBlockSetMotionPathTangents, the key.
 vector reach_along(camera* c, const vector& key, const vector& direction) {
   const vector s0 = screen(c, key), s1 = screen(c, plus(key, direction));
   vector d = minus(s1, s0);

@@ -19,6 +19,8 @@
 
 namespace orvane {
 
+// The program thread's: set and read by the letter walk, which fills a
+// frame's bag there.
 int32_t gradient_bounds_from_frame = 1;
 int32_t dropshadows_only = 0;
 

@@ -76,9 +76,9 @@ object_class* create_text_block_class() {
 
 void init_text_block_class(object_class* cls) {
   cls->superclass = Container_Class;
-  cls->slots[1] = text_block_destroy;
-  cls->slots[12] = text_block_get_name;
-  cls->slots[13] = text_block_set_name;
+  cls->slots[kMsgDestroy] = text_block_destroy;
+  cls->slots[kMsgGetName] = text_block_get_name;
+  cls->slots[kMsgSetName] = text_block_set_name;
   cls->slots[kMsgSetPosition] = text_block_set_position;
   cls->slots[kMsgSetOrientation] = text_block_set_orientation;
   cls->slots[kMsgBlockGetLeftMargin] = text_block_get_left_margin;
@@ -90,17 +90,17 @@ void init_text_block_class(object_class* cls) {
   cls->slots[kMsgDraw] = text_block_draw;
   cls->slots[kMsgHilite] = text_block_hilite_extent;
   cls->slots[kMsgGetExtent] = text_block_get_extent;
-  cls->slots[36] = text_block_add_keyframe;
-  cls->slots[37] = text_block_del_keyframe;
-  cls->slots[38] = text_block_int_keyframe;
-  cls->slots[39] = text_block_change_time_keyframe;
+  cls->slots[kMsgAddKeyframe] = text_block_add_keyframe;
+  cls->slots[kMsgDeleteKeyframe] = text_block_del_keyframe;
+  cls->slots[kMsgInterpolateKeyframe] = text_block_int_keyframe;
+  cls->slots[kMsgResetKeyframe] = text_block_change_time_keyframe;
   cls->slots[kMsgDehilite] = text_block_draw_extent;
-  cls->slots[47] = text_block_draw_extent;
-  cls->slots[48] = text_block_set_keyframe_speed;
-  cls->slots[49] = text_block_get_keyframe_speed;
-  cls->slots[50] = text_block_set_auto_keyframe_speed;
-  cls->slots[51] = text_block_get_auto_keyframe_speed;
-  cls->slots[52] = text_block_get_on_keyframe;
+  cls->slots[kMsgDrawExtent] = text_block_draw_extent;
+  cls->slots[kMsgSetKeyframeSpeed] = text_block_set_keyframe_speed;
+  cls->slots[kMsgGetKeyframeSpeed] = text_block_get_keyframe_speed;
+  cls->slots[kMsgSetAutoKeyframeSpeed] = text_block_set_auto_keyframe_speed;
+  cls->slots[kMsgGetAutoKeyframeSpeed] = text_block_get_auto_keyframe_speed;
+  cls->slots[kMsgGetOnKeyframe] = text_block_get_on_keyframe;
   cls->slots[kMsgBlockFirstLetter] = text_block_first_letter;
   cls->slots[kMsgBlockLastLetter] = text_block_last_letter;
   cls->slots[kMsgBlockNextLetter] = text_block_next_letter;
@@ -179,7 +179,7 @@ int text_block_destroy(object* self, void* sender, void* argument, void* extra) 
   if (b->right_margin) send_message(&b->right_margin->header, kMsgDestroy, b, nullptr);
   b->left_margin = b->right_margin = nullptr;
   for (link* l = b->base.children; l; l = l->next)
-    if (l->object && l->object->cls->slots[1] == text_line_destroy)
+    if (l->object && l->object->cls->slots[kMsgDestroy] == text_line_destroy)
       destroy_line_letters(reinterpret_cast<text_line*>(l->object));
   // The block owns both key lists.
   text_block_free_motion_keyframes(b);

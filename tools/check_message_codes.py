@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Fails when a send_message or add_ic call passes its message code as a bare
-number instead of a named code. A test that means the number itself marks the
-line with "code by number"."""
+number instead of a named code, or a class record's method slot is indexed by
+a bare number (`cls->slots[19]`). A test that means the number itself marks
+the line with "code by number"."""
 import os
 import re
 import sys
@@ -9,6 +10,7 @@ import sys
 CALL = re.compile(r'\b(send_message|add_ic)\s*\(')
 CODE_ARG = {'send_message': 1, 'add_ic': 3}
 SKIP_DIRS = {'.git', 'third_party'}
+SLOT = re.compile(r'->\s*slots\s*\[\s*([-+]?(?:0[xX][0-9a-fA-F]+|\d+))\s*\]')
 
 
 def arguments(text, start):
@@ -45,6 +47,15 @@ def bare_codes(path, text):
         yield line, m.group(1), arg.strip()
 
 
+def bare_slots(text):
+    lines = text.split('\n')
+    for m in SLOT.finditer(text):
+        line = text.count('\n', 0, m.start()) + 1
+        if 'code by number' in lines[line - 1]:
+            continue
+        yield line, m.group(1)
+
+
 def main(root):
     found = 0
     for folder, dirs, files in os.walk(root):
@@ -58,10 +69,13 @@ def main(root):
             for line, call, code in bare_codes(path, text):
                 print(f'{os.path.relpath(path, root)}:{line}: {call} passes the bare code {code}')
                 found += 1
+            for line, code in bare_slots(text):
+                print(f'{os.path.relpath(path, root)}:{line}: a method slot indexed by the bare code {code}')
+                found += 1
     if found:
-        print(f'{found} calls pass a bare message code; use the named codes beside the classes')
+        print(f'{found} calls or slots use a bare message code; use the named codes beside the classes')
         return 1
-    print('message codes: every send_message and add_ic call names its code')
+    print('message codes: every send_message and add_ic call and every method slot names its code')
     return 0
 
 

@@ -9,9 +9,9 @@
 
 namespace screen {
 
-int write_png(const char* path) {
+int write_png(const char* path, bool with_cursor) {
   if (!path || !is_open()) return 0;
-  compose();
+  compose(with_cursor);
   const std::uint8_t* px = pixels();
   int w = width(), h = height();
   std::FILE* f = std::fopen(path, "wb");

@@ -131,7 +131,8 @@ bool live_input();
 void compose(bool with_cursor = true);
 void present();
 const std::uint8_t* pixels();  // the last composed screen, A B G R, bottom-up
-// Writes the composed screen as an RGB PNG. 255 on success, 0 on failure.
-int write_png(const char* path);
+// Writes the composed screen as an RGB PNG, with the cursor unless
+// with_cursor is false. 255 on success, 0 on failure.
+int write_png(const char* path, bool with_cursor = true);
 
 }  // namespace screen

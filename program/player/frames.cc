@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "formats/dispatch.h"
 #include "formats/reel.h"
@@ -42,17 +43,27 @@ class reel_frames : public frames {
   int rate() const override { return s_->frames_per_second; }
   bool read(int n, frame* out) override {
     if (n < 0 || n >= s_->frame_count || s_->offsets[n] == 0) return false;
-    if (std::fseek(s_->file, static_cast<long>(s_->offsets[n]), SEEK_SET) != 0) return false;
-    if (VFreadchunk(s_, &chunk_) != 0 || chunk_.length == 0) return false;
-    out->width = s_->width;
-    out->height = s_->height;
-    out->pixels.assign(static_cast<std::size_t>(s_->width) * s_->height * 4, 0);
-    return VFdecompress(s_, &chunk_, out->pixels.data()) != 0;
+    if (failed_.count(n)) return false;
+    bool ok = std::fseek(s_->file, static_cast<long>(s_->offsets[n]), SEEK_SET) == 0 &&
+              VFreadchunk(s_, &chunk_) == 0 && chunk_.length != 0;
+    if (ok) {
+      out->width = s_->width;
+      out->height = s_->height;
+      out->pixels.assign(static_cast<std::size_t>(s_->width) * s_->height * 4, 0);
+      ok = VFdecompress(s_, &chunk_, out->pixels.data()) != 0;
+    }
+    // Said once; the frame is not tried again on the next pass of the loop.
+    if (!ok) {
+      failed_.insert(n);
+      std::fprintf(stderr, "orvane_player: frame %d of the reel cannot be read\n", n);
+    }
+    return ok;
   }
 
  private:
   VFstream* s_;
   ReelChunk chunk_{};
+  std::set<int> failed_;
 };
 
 bool read_image(const std::string& path, frame* out) {
@@ -60,14 +71,15 @@ bool read_image(const std::string& path, frame* out) {
   if (!image) return false;
   ImageBounds b{};
   getImageBounds(image, &b);
-  const bool ok = b.width > 0 && b.height > 0;
+  bool ok = b.width > 0 && b.height > 0;
   if (ok) {
     out->width = b.width;
     out->height = b.height;
     out->pixels.assign(static_cast<std::size_t>(b.width) * b.height * 4, 0);
-    for (int y = 0; y < b.height; ++y)
-      getRgbaLine(image, b.y0 + y, out->pixels.data() + static_cast<std::size_t>(y) * b.width * 4,
-                  ImageBounds{b.x0, b.width, 0, 1});
+    // A frame held on disk reads its lines here: one that fails is no frame.
+    for (int y = 0; ok && y < b.height; ++y)
+      ok = getRgbaLine(image, b.y0 + y, out->pixels.data() + static_cast<std::size_t>(y) * b.width * 4,
+                       ImageBounds{b.x0, b.width, 0, 1}) != 0;
   }
   destroyImageObject(image);
   return ok;
@@ -86,12 +98,18 @@ class file_frames : public frames {
       *out = first_;
       return true;
     }
-    return read_image(files_[static_cast<std::size_t>(n)], out);
+    // The reader names the file that failed, once: it is not read again on
+    // the next pass of the loop.
+    if (failed_.count(n)) return false;
+    if (read_image(files_[static_cast<std::size_t>(n)], out)) return true;
+    failed_.insert(n);
+    return false;
   }
 
  private:
   std::vector<std::string> files_;
   frame first_;
+  std::set<int> failed_;
 };
 
 }  // namespace
@@ -134,7 +152,7 @@ std::unique_ptr<frames> open_frames(const std::string& path, std::string* error)
   }
   frame first;
   if (!read_image(path, &first)) {
-    *error = "Neither a reel nor an image file: " + path;
+    *error = "Neither a reel nor an image file that can be read: " + path;
     return nullptr;
   }
   return std::make_unique<file_frames>(numbered_files(path), std::move(first));

@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
     } while (!quit && now < due);
   }
   int status = 0;
-  if (!snapshot.empty() && screen::write_png(snapshot.c_str()) != 255) {
+  // The frame as shown, without the pointer that happens to lie over it.
+  if (!snapshot.empty() && screen::write_png(snapshot.c_str(), false) != 255) {
     std::fprintf(stderr, "orvane_player: cannot write %s\n", snapshot.c_str());
     status = 1;
   }

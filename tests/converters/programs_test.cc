@@ -57,6 +57,45 @@ TEST(ConverterPrograms, ConvertFromFileOrStandardInput) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"c"});
 }
 
+// --help prints the usage and makes no file; a file that is no geometry
+// stream is refused, naming what it read, with no output made.
+TEST(ConverterPrograms, HelpPrintsTheUsageAndAForeignFileIsRefused) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    for (const char* help : {"--help", "-h"}) {
+      scratch_dir dir;
+      const std::string word = help;
+      auto r = run_program(p.name, {help});
+      EXPECT_EQ(r.status, 0) << r.errors;
+      EXPECT_EQ(r.output.rfind("usage: " + orvane_test::program_path(p.name) + p.usage, 0), 0u) << r.output;
+      EXPECT_FALSE(file_exists(word)) << "a file named " << word << " was made";
+    }
+    struct foreign_case {
+      const char* text;
+      const char* named;
+    };
+    for (const foreign_case& f : {foreign_case{"root:x:0:0:root:/root:/bin/bash\n", "\"root:x:0:0:root:/root:/bin/bash\""},
+                                  foreign_case{"3\n\n# a comment\nx\n", "\"# a comment\""},
+                                  foreign_case{"\x89PNG\r\n", "\"?PNG?\""}}) {
+      SCOPED_TRACE(f.named);
+      scratch_dir dir;
+      write_file(dir / "in", f.text);
+      auto r = run_program(p.name, {dir / "in", dir / "out"});
+      EXPECT_EQ(r.status, 255);
+      EXPECT_EQ(r.errors, std::string("ERROR: Not a letter geometry stream: ") + f.named + ".\n");
+      EXPECT_FALSE(file_exists(dir / "out"));
+    }
+  }
+  // A system text file, as a user may give one by mistake.
+  if (file_exists("/etc/passwd")) {
+    scratch_dir dir;
+    auto r = run_program("geometry_to_obj", {"/etc/passwd", dir / "out.obj"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.errors.rfind("ERROR: Not a letter geometry stream: ", 0), 0u) << r.errors;
+    EXPECT_FALSE(file_exists(dir / "out.obj"));
+  }
+}
+
 TEST(ConverterPrograms, FileErrorsEndWithStatus255) {
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(p.name);

@@ -64,11 +64,11 @@ class GlTest : public testing::Test {
     gfx::reset();
     gl_initialize();
     cls = create_object_class();
-    cls->slots[1] = remember<1>;
-    cls->slots[19] = remember<19>;
-    cls->slots[27] = remember<27>;
-    cls->slots[44] = remember<44>;
-    cls->slots[51] = remember<51>;
+    cls->slots[kMsgDestroy] = remember<1>;
+    cls->slots[kMsgDemonDraw] = remember<19>;
+    cls->slots[kMsgSetVisibility] = remember<27>;
+    cls->slots[kMsgBoxOut] = remember<44>;
+    cls->slots[kMsgSetInputEnable] = remember<51>;
   }
   void TearDown() override {
     gl_terminate(0);

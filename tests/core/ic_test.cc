@@ -24,7 +24,7 @@ class Ics : public testing::Test {
  protected:
   void SetUp() override {
     cls = create_object_class();
-    cls->slots[19] = note;
+    cls->slots[19] = note;  // code by number
     s = create_set(sizeof(object), 4, 4, cls);
     for (object*& o : objs) o = create_object(s);
     log.clear();

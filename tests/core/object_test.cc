@@ -41,14 +41,14 @@ TEST(ObjectClass, DerivedClassOverridesOnlyItsOwnSlots) {
   object_class* parent = create_object_class();
   object_class* child = create_object_class();
   set_class_name(child, "child class");
-  child->slots[19] = record_destroy;
+  child->slots[19] = record_destroy;  // code by number
   EXPECT_EQ(Class_List, child);
   EXPECT_EQ(child->next_class, parent);
   EXPECT_STREQ(parent->name, "object class ");
-  EXPECT_EQ(parent->slots[19], null_method);
-  EXPECT_EQ(child->slots[1], delete_object);
-  EXPECT_EQ(child->slots[10], edit_object);
-  EXPECT_EQ(child->slots[12], get_name_object);
+  EXPECT_EQ(parent->slots[19], null_method);  // code by number
+  EXPECT_EQ(child->slots[kMsgDestroy], delete_object);
+  EXPECT_EQ(child->slots[kMsgEdit], edit_object);
+  EXPECT_EQ(child->slots[kMsgGetName], get_name_object);
   for (int code : {0, 2, 3, 13, 20, 199}) EXPECT_EQ(child->slots[code], null_method) << code;
   delete_class(child);
   delete_class(parent);
@@ -97,7 +97,7 @@ TEST(ObjectClass, CodesOutsideTheSlotTableCallNothing) {
   EXPECT_EQ(send_message(o, 199), 1);  // code by number
   for (int code : {-1, 200, 1 << 20}) EXPECT_EQ(send_message(o, code), 0) << code;
   EXPECT_EQ(send_message(nullptr, kMsgDestroy), 0);
-  cls->slots[1] = delete_object;
+  cls->slots[kMsgDestroy] = delete_object;
   delete_class(cls);
 }
 
@@ -322,7 +322,7 @@ TEST_F(Sets, ClearingMarksReachesEveryMarkedObjectAndNothingElse) {
 }
 
 TEST_F(Sets, DeleteSetDestroysEveryObjectThroughItsClass) {
-  cls->slots[1] = record_destroy;
+  cls->slots[kMsgDestroy] = record_destroy;
   set* s = create_set(sizeof(thing), 2, 1, cls);
   std::vector<object*> made;
   for (int i = 0; i < 5; ++i) made.push_back(create_object(s));
@@ -332,7 +332,7 @@ TEST_F(Sets, DeleteSetDestroysEveryObjectThroughItsClass) {
 }
 
 TEST_F(Sets, DeleteSetEndsEvenWhenADestroyIsRefused) {
-  cls->slots[1] = refuse_destroy;
+  cls->slots[kMsgDestroy] = refuse_destroy;
   set* s = create_set(sizeof(thing), 2, 2, cls);
   create_object(s);
   create_object(s);

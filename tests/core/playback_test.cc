@@ -248,7 +248,7 @@ void* fake_inform(const char* text, int font, int x, int y) {
   static object_class* cls = nullptr;
   if (!cls) {
     cls = create_object_class();
-    cls->slots[1] = destroy_caption;
+    cls->slots[kMsgDestroy] = destroy_caption;
   }
   static object window{};
   window.cls = cls;

@@ -163,7 +163,7 @@ TEST_F(WindowDemonTest, ANewClientIsToldAfterTheOldOneLosesTheKeyboard) {
   static object_class* noting = nullptr;
   if (!noting) {
     noting = create_generic_demon_class();
-    noting->slots[54] = note_client;
+    noting->slots[kMsgSetKeyboardClient] = note_client;
   }
   a->cls = b->cls = noting;
   client_news().clear();

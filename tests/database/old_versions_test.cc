@@ -31,6 +31,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "database/old_title_fixtures.h"
 #include "database/title_file.h"
 #include "database/title_parse.h"
 #include "support/outside_run.h"
@@ -49,38 +50,9 @@ namespace {
 using namespace orvane;
 namespace fs = std::filesystem;
 
-const std::string kScript = ORVANE_SOURCE_DIR "/tests/database/outside/tle_fixtures.py";
-
-// The script's files, written once for the whole run.
-struct fixture_files {
-  std::string dir, said;
-  int status = -1;
-  fixture_files() {
-    dir = orvane::support::make_temp_folder("orvane-old-tle");
-    if (dir.empty()) return;
-    const std::string out = dir + "/script.out";
-    const pid_t pid = outside::spawn({ORVANE_PYTHON, kScript, dir}, out.c_str());
-    int wait_status = 0;
-    if (pid > 0 && waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status))
-      status = WEXITSTATUS(wait_status);
-    std::ifstream in(out);
-    said.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  ~fixture_files() {
-    if (!dir.empty()) fs::remove_all(dir);
-  }
-};
-const fixture_files& fixtures() {
-  static fixture_files files;
-  return files;
-}
-
-std::string fixture(const std::string& name) { return fixtures().dir + "/" + name; }
-
-std::vector<uint8_t> bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using old_title_fixtures::bytes_of;
+using old_title_fixtures::fixture;
+using old_title_fixtures::fixtures;
 
 // The fixture's header matched to its version and its body parsed; the body
 // in *body.

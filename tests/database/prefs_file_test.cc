@@ -101,6 +101,18 @@ TEST_F(PrefsFile, ColourLinesChangeOnlyTheirEntriesAndBadOnesAreReported) {
   EXPECT_EQ(report.find("Skipped", report.find("Skipped") + 1), std::string::npos) << report;
 }
 
+TEST_F(PrefsFile, ARateWithAFractionIsSkippedAndNamedInTheReport) {
+  write("r.prefs", "end colors\n" + std::string(kVideoSetupHeader) +
+                       "\n29.97 \t\t// Video Frame Rate\n3\n0\n1\n");
+  const std::string report = said([&] { EXPECT_EQ(load_prefs_file(path("r").c_str()), 1); });
+  EXPECT_NE(report.find("Skipped in " + path("r.prefs") +
+                        ", giving no valid value: line 3. Line 3: Frame rate 29.97 is not a whole number of cells a "
+                        "second."),
+            std::string::npos)
+      << report;
+  EXPECT_NE(get_video_state()->frame_rate, 29);
+}
+
 TEST_F(PrefsFile, WholeLinesAreReadHoweverLong) {
   // A colour line of 10 kB is one line; a path longer than the lists hold
   // is refused whole, never cut into a second path.

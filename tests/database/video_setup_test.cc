@@ -318,5 +318,62 @@ TEST_F(VideoSetup, LoadingRefusesRatesAndModesThatNameNothing) {
   }
 }
 
+// The time line counts whole cells a second: a rate with a fraction is
+// refused wherever it comes from, the message naming it, and the rate that
+// held stays (it never becomes 29 without a word).
+TEST_F(VideoSetup, ARateThatIsNotWholeIsRefusedNamingIt) {
+  // Typed into "Other:" and entered.
+  show();
+  type_rate(60);
+  confirm();
+  ASSERT_EQ(state().frame_rate, 60);
+  show();
+  send_message(other, kMsgSetKeyboardClient, nullptr, other);
+  testing::internal::CaptureStderr();
+  edit_string_demon_set_string(other, nullptr, "", 0);
+  for (const char* key = "29.97\r"; *key; ++key) {
+    event e{};
+    e.keystroke = static_cast<int16_t>(*key);
+    send_message(other, kMsgKeystroke, nullptr, &e);
+  }
+  std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("Frame rate 29.97 is not a whole number of cells a second."), std::string::npos) << told;
+  EXPECT_EQ(other->value, 60);
+  EXPECT_STREQ(other->text, "60");
+  confirm();
+  EXPECT_EQ(state().frame_rate, 60);
+  EXPECT_EQ(get_smpte_frame_rate(), 60);
+
+  // Set into the field without typing, then confirmed.
+  show();
+  const float fraction = 23.976f;
+  send_message(other, kMsgSetValue, nullptr, const_cast<float*>(&fraction));
+  testing::internal::CaptureStderr();
+  confirm();
+  told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("Frame rate 23.976 is not a whole number of cells a second; it stays 60."), std::string::npos)
+      << told;
+  EXPECT_EQ(state().frame_rate, 60);
+  EXPECT_EQ(state().rate_preset, 3);
+
+  // A file's line: skipped, its value named in the loader's report.
+  for (const char* rate : {"29.97", "30.5", "-0.5"}) {
+    init_video_state(get_video_state());
+    video_menu_set(get_video_state());
+    put_video_state(255, get_video_state());
+    prefs_lines in = split_prefs_lines(section(rate, "3", "0", "0"));
+    load_video_setup(in);
+    EXPECT_EQ(in.invalid, std::vector<int>{2}) << rate;
+    EXPECT_EQ(in.notes, std::vector<std::string>{std::string("Line 2: Frame rate ") + rate +
+                                                 " is not a whole number of cells a second"});
+    EXPECT_EQ(state().frame_rate, 30) << rate;
+  }
+  // A whole rate written with a point is that rate.
+  prefs_lines in = split_prefs_lines(section("50.0", "3", "0", "0"));
+  load_video_setup(in);
+  EXPECT_TRUE(in.invalid.empty());
+  EXPECT_EQ(state().frame_rate, 50);
+}
+
 }  // namespace
 }  // namespace orvane

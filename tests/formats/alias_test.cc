@@ -131,7 +131,7 @@ TEST(AliasFiles, ProbeAndRefusals) {
       {with(Header(1, 1, 0, 0, 16), {1, 1, 2, 3}), -1, "'" + path + "' is not an image file.  It's probably a matte file.\n"},
       {with(Header(32767, 32767, 0, 0, 24), {255, 1, 2, 3}), 1, "Bad image size 32767 x 32767 in '" + path + "'.\n"},
       {with(Header(3, 2, 0, 0, 24), {3, 1, 2, 3}), 1, "Unable to read image data.\n"},
-      {{0, 1, 0}, 0, "Unable to read Alias header in file '" + path + "'."},
+      {{0, 1, 0}, 0, "Unable to read Alias header in file '" + path + "'.\n"},
   };
   for (const auto& c : cases) {
     testtools::WriteBytes(path, c.bytes);

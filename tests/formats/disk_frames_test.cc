@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -224,7 +225,7 @@ TEST_F(DiskFrames, LargeFramesPassThroughOxu) {
   }
   destroyImageObject(out);
   ASSERT_TRUE(std::filesystem::exists(frame));
-  EXPECT_EQ(std::filesystem::file_size(frame), 18u + 64 + 4ull * w * h + 26);
+  EXPECT_EQ(std::filesystem::file_size(frame), 18u + 64 + 4ull * w * h + 495 + 26);
   // No cache is left behind.
   EXPECT_TRUE(std::filesystem::is_empty(dir_ / "cache"));
 
@@ -294,6 +295,11 @@ TEST(Oxu, VerboseSaysWhatItRead) {
   setAlienImageFormats(nullptr);
 }
 
+std::string Slurp(const std::string& path) {
+  const std::vector<uint8_t> bytes = testtools::ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 TEST(Oxu, ConvertsBetweenFormatsAndRefusesBadCommandLines) {
   ScratchDir dir;
   std::string oxu = Oxu();
@@ -314,7 +320,27 @@ TEST(Oxu, ConvertsBetweenFormatsAndRefusesBadCommandLines) {
   std::fclose(f);
   EXPECT_EQ(back.pixels(), frame.pixels());
 
-  EXPECT_EQ(RunTool({oxu}), 1);
+  // The usage lists every type code, and says which only read or write.
+  EXPECT_EQ(RunTool({oxu}, "", "", dir / "usage.txt"), 1);
+  EXPECT_EQ(RunTool({oxu, "--help"}, dir / "help.txt"), 0);
+  const std::string usage = Slurp(dir / "usage.txt");
+  EXPECT_EQ(Slurp(dir / "help.txt"), usage);
+  for (const char* row : {"    1  SGI image (.img)", "    5  Targa (.tga)", "   11  TIFF (.tif)",
+                          "   12  native image file (.im2)", "   13  Tessik (.image), read only",
+                          "   17  raw CMYK (.cmyk), written only", "  200  VFR transfer text (.vfrfoo), read only"})
+    EXPECT_NE(usage.find(row), std::string::npos) << row << " in\n" << usage;
+  // What it writes but cannot read back: the cause, whether the type is
+  // given or the suffix names it.
+  ASSERT_EQ(RunTool({oxu, "-i", "5", "-o", "17", dir / "in.tga", dir / "out.cmyk"}), 0);
+  for (const char* type : {"17", "0"}) {
+    EXPECT_EQ(RunTool({oxu, "-i", type, dir / "out.cmyk", dir / "back.im2"}, "", "", dir / "said.txt"), 1) << type;
+    const std::string said = Slurp(dir / "said.txt");
+    EXPECT_NE(said.find("oxu: unable to read '" + dir / "out.cmyk" +
+                        "': a raw CMYK file (type 17) holds no size, so oxu cannot read it\n"),
+              std::string::npos)
+        << type << ": " << said;
+    EXPECT_FALSE(std::filesystem::exists(dir / "back.im2"));
+  }
   EXPECT_EQ(RunTool({oxu, "-i", "5", dir / "in.tga"}), 1);
   EXPECT_EQ(RunTool({oxu, "-x", "5", dir / "in.tga", dir / "o"}), 1);
   EXPECT_EQ(RunTool({oxu, "-i", "five", dir / "in.tga", dir / "o"}), 1);

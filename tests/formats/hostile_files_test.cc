@@ -286,5 +286,45 @@ TEST(HostileFiles, EachReaderRefusesAHugeFrameInATinyFileQuicklyAndInLittleMemor
   }
 }
 
+// The files the issue of failed reads came with (three native files claiming
+// 26,985 x 26,985 with no channel or lines outside the file, and a damaged
+// CCITT Group 4 TIFF): each is refused at once with one message naming it,
+// exit status 1 and no output; no line is reported one by one.
+TEST(HostileFiles, KeptReproducersAreRefusedOnceWithoutOutput) {
+  const std::string oxu = std::string(ORVANE_BIN_DIR) + "/oxu";
+  if (access(oxu.c_str(), X_OK) != 0) GTEST_SKIP() << "oxu not built";
+  testtools::ScratchDir dir;
+  const std::string scratch = dir / "";
+  ASSERT_EQ(mkdir((scratch + "temp").c_str(), 0700), 0);
+  const std::filesystem::path root = std::filesystem::path(ORVANE_SOURCE_DIR) / "tests/fuzz/reproducers";
+  int files = 0;
+  for (const char* entry : {"native_file", "tiff"}) {
+    for (const auto& f : std::filesystem::directory_iterator(root / entry)) {
+      ++files;
+      const std::string in = f.path().string(), out = scratch + "out.sgi", err = scratch + "err.txt";
+      unlink(out.c_str());
+      const ChildRun run = RunOxu({"-i", "0", in, out}, scratch + "temp", err);
+      const Bytes e = testtools::ReadBytes(err);
+      const std::string text(e.begin(), e.end());
+      SCOPED_TRACE(in + ": " + text);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(access(out.c_str(), F_OK), 0);
+      EXPECT_LT(run.cpu_seconds, 1.0);
+      // Warnings aside (libtiff's first, the native reader's about a table's
+      // place), one line, and it names the file.
+      int errors = 0;
+      size_t start = 0;
+      for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        if (line.rfind("TIFF warning", 0) == 0 || line.rfind("WARNING", 0) == 0) continue;
+        ++errors;
+        EXPECT_NE(line.find(in), std::string::npos) << line;
+      }
+      EXPECT_EQ(errors, 1);
+    }
+  }
+  EXPECT_EQ(files, 4);
+}
+
 }  // namespace
 }  // namespace orvane

@@ -42,7 +42,7 @@ inline std::string FindTool(const std::string& name) {
 // Runs argv[0] (an absolute path) with stdout to out_file (or /dev/null) and
 // stderr to /dev/null; the exit status, or -1 when it could not start.
 inline int RunTool(const std::vector<std::string>& args, const std::string& out_file = "",
-               const std::string& in_file = "") {
+               const std::string& in_file = "", const std::string& err_file = "") {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -50,7 +50,8 @@ inline int RunTool(const std::vector<std::string>& args, const std::string& out_
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out_file.empty() ? "/dev/null" : out_file.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err_file.empty() ? "/dev/null" : err_file.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!in_file.empty()) posix_spawn_file_actions_addopen(&actions, 0, in_file.c_str(), O_RDONLY, 0);
   pid_t pid;
   int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);

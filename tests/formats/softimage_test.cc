@@ -139,6 +139,7 @@ TEST(SoftimagePictures, FixturesOfEveryPacketType) {
     std::vector<uint8_t> scanlines;
     std::vector<uint8_t> rgba;  // top row first
     bool oiio;                   // OpenImageIO reads it right
+    bool refused = false;        // a line that cannot be read fails the read
   };
   const std::vector<uint8_t> two_rows = {1, 2, 3, 9, 1, 2, 3, 9, 7, 8, 9, 9, 4, 5, 6, 8, 4, 5, 6, 8, 4, 5, 6, 8};
   const Case cases[] = {
@@ -163,18 +164,20 @@ TEST(SoftimagePictures, FixturesOfEveryPacketType) {
        {129, 1, 2, 3, 0, 7, 8, 9, 130, 4, 5, 6},
        {1, 2, 3, 0, 1, 2, 3, 0, 7, 8, 9, 0, 4, 5, 6, 0, 4, 5, 6, 0, 4, 5, 6, 0},
        false},
-      {"a run past the line: the rest is zero",
+      {"a run past the line: refused",
        3,
        {{2, 0xE0}, {2, 0x10}},
        {131, 1, 2, 3, 130, 9, 130, 4, 5, 6, 130, 8},
-       std::vector<uint8_t>(24, 0),
-       false},
-      {"the file ends: later rows zero, not the last again",
+       {},
+       false,
+       true},
+      {"the file ends before the last row: refused",
        3,
        {{2, 0xE0}, {2, 0x10}},
        {129, 1, 2, 3, 0, 7, 8, 9, 130, 9},
-       {1, 2, 3, 9, 1, 2, 3, 9, 7, 8, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       false},
+       {},
+       false,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,7 +187,13 @@ TEST(SoftimagePictures, FixturesOfEveryPacketType) {
     if (expect.empty())  // the wide case: every pixel of a row alike
       for (std::vector<uint8_t> px : {std::vector<uint8_t>{1, 2, 3, 9}, std::vector<uint8_t>{4, 5, 6, 8}})
         for (int i = 0; i < c.width; ++i) expect.insert(expect.end(), px.begin(), px.end());
-    ImageObject* image = readSoftImage(path.c_str(), 1);
+    ImageObject* image = nullptr;
+    const std::string err = StderrOf([&] { image = readSoftImage(path.c_str(), 1); });
+    if (c.refused) {
+      EXPECT_EQ(image, nullptr);
+      EXPECT_EQ(err, "Unable to read line " + std::string(c.scanlines.size() < 12 ? "1" : "0") + " of '" + path + "'.\n");
+      continue;
+    }
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(testimages::PictureOf(image).rgba, expect);
     destroyImageObject(image);

@@ -33,8 +33,10 @@ int WriteTga(const std::string& path, const Picture& p, int x0 = 0, int y0 = 0) 
   return tga_write(path.c_str(), b, frame);
 }
 
-std::vector<uint8_t> Footer() {
+// The 2.0 footer, naming the extension area at extension_at (0: none).
+std::vector<uint8_t> Footer(uint32_t extension_at = 0) {
   std::vector<uint8_t> f(8, 0);
+  for (int i = 0; i < 4; ++i) f[size_t(i)] = uint8_t(extension_at >> (8 * i));
   for (char c : std::string("TRUEVISION-XFILE.")) f.push_back(uint8_t(c));
   f.push_back(0);
   return f;
@@ -46,8 +48,9 @@ TEST(TargaFiles, WrittenFilesReadBackAndByOutsideTools) {
   std::string path = dir / "out.tga";
   ASSERT_EQ(WriteTga(path, p), 255);
   auto bytes = testtools::ReadBytes(path);
-  EXPECT_EQ(bytes.size(), 18u + 64 + 4 * 6 * 5 + 26);
-  EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 26, bytes.end()), Footer());
+  const size_t pixels_end = 18u + 64 + 4 * 6 * 5;
+  EXPECT_EQ(bytes.size(), pixels_end + 495 + 26);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 26, bytes.end()), Footer(uint32_t(pixels_end)));
   EXPECT_EQ(queryIsTGAImage(path.c_str()), 1);
   Picture back;
   ASSERT_TRUE(ReadTga(path, &back));
@@ -65,6 +68,41 @@ TEST(TargaFiles, WrittenFilesReadBackAndByOutsideTools) {
     ASSERT_EQ(RunTool({tgatoppm, path}, dir / "out.ppm"), 0);
     EXPECT_EQ(testtools::PpmRgb(testtools::ReadBytes(dir / "out.ppm")), testtools::RgbOf(p));
   }
+}
+
+// The frames hold colour premultiplied by alpha, and the extension area
+// says so (attributes type 4): a reader that honours it, OpenImageIO,
+// takes the pixels as they are, where it multiplies a file without it by
+// alpha once more.
+TEST(TargaFiles, TheExtensionAreaDeclaresThePremultipliedAlpha) {
+  ScratchDir dir;
+  Picture p{4, 2, {}};
+  for (int i = 0; i < 8; ++i) {
+    const uint8_t a = uint8_t(255 - 30 * i);
+    p.rgba.insert(p.rgba.end(), {a, uint8_t(a / 2), uint8_t(a / 4), a});  // colour never above alpha
+  }
+  const std::string path = dir / "pre.tga";
+  ASSERT_EQ(WriteTga(path, p), 255);
+  const auto bytes = testtools::ReadBytes(path);
+  const size_t at = 18u + 64 + 4 * 8;
+  ASSERT_EQ(bytes.size(), at + 495 + 26);
+  EXPECT_EQ(bytes[at] | bytes[at + 1] << 8, 495) << "the extension area's size";
+  EXPECT_EQ(bytes[at + 494], 4) << "attributes type: premultiplied alpha";
+  EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 26, bytes.end()), Footer(uint32_t(at)));
+  if (FindTool("oiiotool").empty()) GTEST_SKIP() << "OpenImageIO not installed";
+  const std::string oiio = FindTool("oiiotool");
+  ASSERT_EQ(RunTool({oiio, "--dumpdata", path}, dir / "dump.txt"), 0);
+  std::vector<uint8_t> seen;
+  {
+    std::ifstream in(dir / "dump.txt");
+    for (std::string line; std::getline(in, line);) {
+      const size_t colon = line.find("):");
+      if (line.find("Pixel (") == std::string::npos || colon == std::string::npos) continue;
+      std::istringstream values(line.substr(colon + 2, line.find('(', colon + 2) - colon - 2));
+      for (int v; values >> v;) seen.push_back(uint8_t(v));
+    }
+  }
+  EXPECT_EQ(seen, p.rgba) << "OpenImageIO took the colours as not premultiplied";
 }
 
 TEST(TargaFiles, FixturesFromOutsideToolsReadPixelExactly) {
@@ -247,13 +285,14 @@ TEST(TargaFiles, RefusedAndHostileFilesFailOrGiveUp) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
   }
   // A file that ends before its last row is refused, not filled with zeros.
-  // (The footer's 26 bytes pass for a row and a half here.)
-  auto tall = with(14, {20, 0});
+  // (The extension area and the footer, 521 bytes, pass for rows here:
+  // with the 48 bytes of rows they make 35 whole rows of 16 bytes.)
+  auto tall = with(14, {40, 0});
   testtools::WriteBytes(path, tall);
   testing::internal::CaptureStderr();
   ImageObject* image = readTGAImage(path.c_str(), 1);
   EXPECT_EQ(image, nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Unable to read line:4 in file:" + path + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Unable to read line:35 in file:" + path + "\n");
   destroyImageObject(image);
   // An index past the map.
   std::vector<uint8_t> mapped = {0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0};

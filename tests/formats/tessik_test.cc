@@ -90,7 +90,7 @@ TEST(TessikFiles, Runs) {
   const Case cases[] = {
       {"literals", {0x02, 10, 20, 30, 0x02, 11, 21, 31, 0x02, 12, 22, 32}, {10, 11, 12, 20, 21, 22, 30, 31, 32}, ""},
       {"delta and repeats", {0x82, 100, 0x9A, 0x42, 7, 0x40, 1, 0x01, 2, 3}, {100, 7, 1, 102, 7, 2, 105, 7, 3}, ""},
-      {"literal past the line", {0x03, 1, 2, 3, 4}, {}, "uncompress : error in compressed file\n"},
+      {"literal past the line", {0x03, 1, 2, 3, 4}, {}, ""},
       {"cut short", {0x02, 10, 20, 30, 0x42}, {}, ""},
   };
   for (const auto& c : cases) {
@@ -103,7 +103,7 @@ TEST(TessikFiles, Runs) {
     std::string err = StderrOf([&] { image = readTessikImage(path.c_str(), 1); });
     if (c.rgb.empty()) {
       EXPECT_EQ(image, nullptr);
-      EXPECT_EQ(err, c.message + "ERROR: Problem uncompressing line.\n");
+      EXPECT_EQ(err, c.message + "ERROR: Problem uncompressing line 0 of file " + path + ".\n");
       continue;
     }
     ASSERT_NE(image, nullptr);

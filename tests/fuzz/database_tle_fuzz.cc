@@ -1,7 +1,8 @@
 // A fuzzed title file loaded into the editor as the titler's load does:
-// whatever the file holds, the load stays defined, and a file it refuses
+// whatever the file holds, the load stays defined, a file it refuses
 // leaves the title exactly as it was (the title written out before and
-// after compares equal). Files that name a recorder are only checked, not
+// after compares equal), and a title it loads saves into a file that loads
+// again. Files that name a recorder are only checked, not
 // loaded, so that no run reaches out to a host; questions are answered no,
 // so that no program a file names runs. The editor starts once; after each
 // input the title is cleared as the Clear command clears it and must again
@@ -217,9 +218,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   titler* t = the_titler;
   if (title_files::titler_load_dbase(t, name.c_str()) == 0) {
     if (title_files::titler_dbase_bytes(t, false) != start_bytes()) std::abort();
-  } else if (t->current_block && title_files::titler_save_dbase(t, (dir + "/again").c_str()) != 1) {
-    // A loaded title is saved whole (one without blocks has nothing to save).
-    std::abort();
+  } else if (t->current_block) {
+    // A loaded title is saved whole (one without blocks has nothing to
+    // save), and what it saved opens again.
+    const std::string again = dir + "/again";
+    if (title_files::titler_save_dbase(t, again.c_str()) != 1) std::abort();
+    reset(t);
+    if (title_files::titler_load_dbase(t, again.c_str()) != 1) {
+      std::fprintf(stderr, "a loaded title saved a file that does not load again\n");
+      std::abort();
+    }
   }
   reset(t);
   return 0;

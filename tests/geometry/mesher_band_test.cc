@@ -617,16 +617,81 @@ TEST(BevelWalk, SameTrianglesAsTheWalkThroughEveryNode) {
     }
 }
 
-// The tolerance and width sign the mesh before left enter a key only where
-// the mesh reads them: the tolerance for a face that clips. A face inside
-// the view and a band (which sets both its own) are found again under
-// another tolerance and sign, add what meshing anew adds and leave the
-// state a real mesh would leave.
-TEST(KeptMeshes, OnlyAMeshThatReadsTheLeftToleranceIsKeyedOnIt) {
+// What a mesh call added to the current object, bit for bit, and the
+// mesher state it left.
+struct made {
+  std::vector<float> floats;
+  std::vector<int32_t> corners;
+  float tolerance;
+  int width_positive;
+  bool operator==(const made&) const = default;
+};
+
+made read_made() {
+  const r_object* o = r_get_curr_object();
+  made out;
+  out.floats.assign(o->vertices, o->vertices + size_t(o->vertex_count) * size_t(o->floats_per_vertex));
+  for (int t = 0; t < o->triangle_count; ++t)
+    for (const r_corner& k : o->triangles[t].corners) out.corners.push_back(k.offset);
+  out.tolerance = mesher_tolerance;
+  out.width_positive = outline_width_positive;
+  return out;
+}
+
+// The face or band of /g meshed into a new object, kept or plain, under a
+// transform and view, from the state given; the shape-only band as a shadow
+// asks for it.
+enum class call { plain, kept, shape };
+struct meshing {
+  character* c;
+  band_input in;
+  const int* owner;
+  made operator()(call how, bool band, const float* m, const extent& view, float left = 5e-6f, int left_sign = 0,
+                  r_object* (*open)() = open_shaded_object) const {
+    rewind_pools_to_start();
+    mesher_tolerance = left;
+    outline_width_positive = left_sign;
+    open();
+    const float* colours = in.colours.data();
+    const float* normals = in.normals.data();
+    if (!band && how == call::plain) accumulate_clipped_triangle_mesh(c->triangles, m, &view);
+    if (!band && how != call::plain) kept_clipped_triangle_mesh(owner, kept_fill_face, c->triangles, m, &view);
+    if (band && how == call::plain)
+      accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
+                                               int(in.loops.size()), in.offsets.data(), colours, normals, m, &view,
+                                               -stem / 3, 7, nullptr);
+    if (band && how != call::plain)
+      (how == call::kept ? kept_clipped_outline_triangle_mesh : kept_clipped_outline_shape_mesh)(
+          owner, kept_band, in.vertices.data(), int(in.vertices.size()), in.loops.data(), int(in.loops.size()),
+          in.offsets.data(), colours, normals, m, &view, -stem / 3, 7, nullptr);
+    made out = read_made();
+    r_destroy_object_bag();
+    return out;
+  }
+};
+
+// What a mesh covers, as one set of paths.
+Paths cover_of(const made& m) {
+  std::vector<triangle> tris;
+  for (size_t t = 0; t + 2 < m.corners.size(); t += 3) {
+    triangle k{};
+    for (int j = 0; j < 3; ++j) {
+      const float* v = &m.floats[size_t(m.corners[t + size_t(j)])];
+      k.c[j].x = v[0], k.c[j].y = v[1];
+    }
+    tris.push_back(k);
+  }
+  return union_of(triangles_to_paths(tris));
+}
+
+// No state a mesh before left enters a key: a face inside the view or cut
+// by it, and a band (which sets both its own), are found again under
+// another left tolerance and sign, add what a fresh store adds and leave
+// the state the plain mesh leaves.
+TEST(KeptMeshes, NoStateTheMeshBeforeLeftEntersAKey) {
   if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
   character* c = glyph("NimbusRoman-Regular", "/g");
   ASSERT_NE(c, nullptr);
-  const band_input in = band_of(*c, -stem / 3);
   placement at;
   at.angle = 0.3, at.scale = 0.21, at.dx = 40, at.dy = 30;
   float m[16];
@@ -634,165 +699,168 @@ TEST(KeptMeshes, OnlyAMeshThatReadsTheLeftToleranceIsKeyedOnIt) {
   const extent whole{-2000, -2000, 0, 4000, 4000, 0};
   const extent cutting{30, 25, 0, 120, 140, 0};
   const int owner = 0;
-  struct made {
-    std::vector<float> floats;
-    std::vector<int32_t> corners;
-    float tolerance;
-    int width_positive;
-    bool operator==(const made&) const = default;
-  };
-  auto mesh = [&](bool kept, bool band, const extent& view, float left, int left_sign) {
-    rewind_pools_to_start();
-    mesher_tolerance = left;
-    outline_width_positive = left_sign;
-    open_shaded_object();
-    r_object* o = r_get_curr_object();
-    if (!band && kept) kept_clipped_triangle_mesh(&owner, kept_fill_face, c->triangles, m, &view);
-    if (!band && !kept) accumulate_clipped_triangle_mesh(c->triangles, m, &view);
-    if (band && kept)
-      kept_clipped_outline_triangle_mesh(&owner, kept_band, in.vertices.data(), int(in.vertices.size()),
-                                         in.loops.data(), int(in.loops.size()), in.offsets.data(),
-                                         in.colours.data(), in.normals.data(), m, &view, -stem / 3, 7, nullptr);
-    if (band && !kept)
-      accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
-                                               int(in.loops.size()), in.offsets.data(), in.colours.data(),
-                                               in.normals.data(), m, &view, -stem / 3, 7, nullptr);
-    o = r_get_curr_object();
-    made out;
-    out.floats.assign(o->vertices, o->vertices + size_t(o->vertex_count) * size_t(o->floats_per_vertex));
-    for (int t = 0; t < o->triangle_count; ++t)
-      for (const r_corner& k : o->triangles[t].corners) out.corners.push_back(k.offset);
-    out.tolerance = mesher_tolerance;
-    out.width_positive = outline_width_positive;
-    r_destroy_object_bag();
-    return out;
-  };
-  struct tolerance_case {
+  const meshing mesh{c, band_of(*c, -stem / 3), &owner};
+  struct state_case {
     const char* name;
     bool band;
     const extent* view;
-    bool keyed;  // a second tolerance misses
   };
-  const tolerance_case cases[] = {
-      {"face inside the view", false, &whole, false},
-      {"face the view cuts", false, &cutting, true},
-      {"band", true, &whole, false},
+  const state_case cases[] = {
+      {"face inside the view", false, &whole},
+      {"face the view cuts", false, &cutting},
+      {"band", true, &whole},
+      {"band the view cuts", true, &cutting},
   };
   set_bevelling(255);
-  for (const tolerance_case& k : cases) {
+  for (const state_case& k : cases) {
     SCOPED_TRACE(k.name);
     forget_all_kept_meshes();
-    mesh(true, k.band, *k.view, 5e-6f, 0);
+    mesh(call::kept, k.band, m, *k.view, 5e-6f, 0);
     const kept_mesh_stats first = get_kept_mesh_stats();
-    const made again = mesh(true, k.band, *k.view, 0.02f, 1);
-    EXPECT_EQ(get_kept_mesh_stats().misses, first.misses + (k.keyed ? 1 : 0));
-    EXPECT_TRUE(again == mesh(false, k.band, *k.view, 0.02f, 1));
+    const made again = mesh(call::kept, k.band, m, *k.view, 0.02f, 1);
+    EXPECT_EQ(get_kept_mesh_stats().misses, first.misses);
+    EXPECT_EQ(get_kept_mesh_stats().hits, first.hits + 1);
+    forget_all_kept_meshes();
+    EXPECT_TRUE(again == mesh(call::kept, k.band, m, *k.view, 0.02f, 1)) << "not what a fresh store adds";
+    const made plain = mesh(call::plain, k.band, m, *k.view, 0.02f, 1);
+    EXPECT_EQ(again.tolerance, plain.tolerance);
+    EXPECT_EQ(again.width_positive, plain.width_positive);
     EXPECT_FALSE(again.corners.empty());
   }
   set_bevelling(0);
   outline_width_positive = 0;
 }
 
-TEST(KeptMeshes, AddAgainExactlyWhatTheMeshAdds) {
+// A letter's meshes are kept in its own space: every move (a crawl, a roll,
+// a turn and a scale, a mirror, a camera whose view cuts the letter) finds
+// them again, adds what a fresh store adds there, and covers what the plain
+// mesh covers there; a face the view leaves whole is the plain mesh's
+// floats. The shadow's shape-only band finds the letter's band and adds it
+// without colours and normals, as the plain band given none.
+TEST(KeptMeshes, MovesFindEveryMeshAgainAndCoverWhatThePlainMeshCovers) {
   if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
   character* c = glyph("NimbusRoman-Regular", "/g");
   ASSERT_NE(c, nullptr);
-  const band_input in = band_of(*c, -stem / 3);
+  const int owner = 0;
+  const meshing mesh{c, band_of(*c, -stem / 3), &owner};
+  const extent whole{-2000, -2000, 0, 4000, 4000, 0};
+  const extent cutting{30, 25, 0, 120, 140, 0};
+  struct move {
+    const char* name;
+    placement at;
+    bool mirror;
+    const extent* view;
+  };
+  auto placed = [](double angle, double scale, double dx, double dy) {
+    placement p;
+    p.angle = angle, p.scale = scale, p.dx = dx, p.dy = dy;
+    return p;
+  };
+  const move moves[] = {
+      {"first place", placed(0.3, 0.21, 40, 30), false, &whole},
+      {"crawl", placed(0.3, 0.21, 43.5, 30), false, &whole},
+      {"roll", placed(0.3, 0.21, 43.5, 34.25), false, &whole},
+      {"turn and scale", placed(-0.7, 0.33, 60, 20), false, &whole},
+      {"mirrored", placed(0.2, 0.25, 200, 40), true, &whole},
+      {"camera cuts the letter", placed(0.3, 0.21, 40, 30), false, &cutting},
+  };
+  set_bevelling(255);
+  forget_all_kept_meshes();
+  for (bool band : {false, true}) {
+    SCOPED_TRACE(band ? "band" : "face");
+    kept_mesh_stats before = get_kept_mesh_stats();
+    for (size_t i = 0; i < std::size(moves); ++i) {
+      const move& k = moves[i];
+      SCOPED_TRACE(k.name);
+      float m[16];
+      k.at.matrix(m);
+      if (k.mirror) m[0] = -m[0], m[1] = -m[1];
+      const made kept = mesh(call::kept, band, m, *k.view);
+      const kept_mesh_stats after = get_kept_mesh_stats();
+      EXPECT_EQ(after.misses, before.misses + (i == 0 ? 1 : 0));
+      before = after;
+      const made plain = mesh(call::plain, band, m, *k.view);
+      if (!band && k.view == &whole) {
+        EXPECT_TRUE(kept == plain) << "a whole face is the plain mesh's floats";
+      }
+      const Paths want = cover_of(plain), got = cover_of(kept);
+      ASSERT_FALSE(want.empty());
+      const double perimeter = std::max(perimeter_of(want), 1.0);
+      EXPECT_LT(xor_area(got, want) / perimeter, 2e-3 * k.at.scale * stem) << "covers another shape";
+      const int owner_fresh = 0;
+      const meshing fresh{c, mesh.in, &owner_fresh};
+      EXPECT_TRUE(fresh(call::kept, band, m, *k.view) == kept) << "not what a fresh store adds";
+      forget_kept_meshes(&owner_fresh);
+      before = get_kept_mesh_stats();
+    }
+  }
+  // The shadow's band: the letter's, found again, its attribute floats
+  // left as the plain band given no colours and normals leaves them.
+  placement at = moves[0].at;
+  float m[16];
+  at.matrix(m);
+  const made letter = mesh(call::kept, true, m, whole);
+  const kept_mesh_stats start = get_kept_mesh_stats();
+  const made shadow = mesh(call::shape, true, m, whole);
+  EXPECT_EQ(get_kept_mesh_stats().misses, start.misses);
+  EXPECT_EQ(get_kept_mesh_stats().hits, start.hits + 1);
+  made shape = letter;
+  for (size_t v = 0; v < shape.floats.size(); v += 8) std::fill(shape.floats.begin() + std::ptrdiff_t(v) + 2, shape.floats.begin() + std::ptrdiff_t(v) + 8, 0.0f);
+  EXPECT_TRUE(shadow == shape);
+  set_bevelling(0);
+  outline_width_positive = 0;
+  forget_all_kept_meshes();
+}
+
+// Escapes and caps: a mesh cut short is never kept; what the call adds is
+// then what the plain mesh adds, and the next call without the cut meshes
+// it whole.
+TEST(KeptMeshes, AMeshCutShortIsNotKept) {
+  if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
+  character* c = glyph("NimbusRoman-Regular", "/g");
+  ASSERT_NE(c, nullptr);
   placement at;
   at.angle = 0.3, at.scale = 0.21, at.dx = 40, at.dy = 30;
   float m[16];
   at.matrix(m);
   const extent view{0, 0, 0, 300, 300, 0};
   const int owner = 0;
-  struct made {
-    std::vector<float> floats;
-    std::vector<int32_t> corners;
-    float tolerance;
-    int width_positive;
-    bool operator==(const made&) const = default;
-  };
-  // One object: the face, then the band, each from its own first vertex.
-  auto mesh = [&](bool kept, r_object* (*open)()) {
-    // Each from the pools' start, as a render pass begins: what earlier
-    // meshes left in them decides where a cap cuts.
-    rewind_pools_to_start();
-    mesher_tolerance = 5e-6f;
-    r_object* o = open();
-    if (kept) {
-      kept_clipped_triangle_mesh(&owner, kept_fill_face, c->triangles, m, &view);
-      kept_clipped_outline_triangle_mesh(&owner, kept_band, in.vertices.data(), int(in.vertices.size()),
-                                         in.loops.data(), int(in.loops.size()), in.offsets.data(),
-                                         in.colours.data(), in.normals.data(), m, &view, -stem / 3, 7, nullptr);
-    } else {
-      accumulate_clipped_triangle_mesh(c->triangles, m, &view);
-      accumulate_clipped_outline_triangle_mesh(in.vertices.data(), int(in.vertices.size()), in.loops.data(),
-                                               int(in.loops.size()), in.offsets.data(), in.colours.data(),
-                                               in.normals.data(), m, &view, -stem / 3, 7, nullptr);
-    }
-    o = r_get_curr_object();
-    made out;
-    out.floats.assign(o->vertices, o->vertices + size_t(o->vertex_count) * size_t(o->floats_per_vertex));
-    for (int t = 0; t < o->triangle_count; ++t)
-      for (const r_corner& k : o->triangles[t].corners) out.corners.push_back(k.offset);
-    out.tolerance = mesher_tolerance;
-    out.width_positive = outline_width_positive;
-    r_destroy_object_bag();
-    return out;
-  };
-  auto shaded = [] { return open_shaded_object(); };
-  auto flat = [] { return open_flat_object(); };
-  forget_all_kept_meshes();
+  const meshing mesh{c, band_of(*c, -stem / 3), &owner};
   set_bevelling(255);
-  const made plain = mesh(false, shaded);
-  ASSERT_GT(plain.corners.size(), 300u);
-  const kept_mesh_stats start = get_kept_mesh_stats();
-  EXPECT_TRUE(mesh(true, shaded) == plain);
-  EXPECT_EQ(get_kept_mesh_stats().misses, start.misses + 2);
-  EXPECT_TRUE(mesh(true, shaded) == plain);
-  EXPECT_EQ(get_kept_mesh_stats().hits, start.hits + 2);
-  EXPECT_EQ(get_kept_mesh_stats().entries, 2);
-
-  // Another layout of the object: nothing kept fits it.
-  const made flat_plain = mesh(false, flat);
-  const kept_mesh_stats before_flat = get_kept_mesh_stats();
-  EXPECT_TRUE(mesh(true, flat) == flat_plain);
-  EXPECT_EQ(get_kept_mesh_stats().hits, before_flat.hits);
+  forget_all_kept_meshes();
+  const made whole = mesh(call::kept, true, m, view);
+  ASSERT_GT(whole.corners.size(), 300u);
+  EXPECT_TRUE(mesh(call::kept, true, m, view) == whole);
 
   // An escape at the first poll cuts the band short: kept, it would be
   // added whole later.
   forget_all_kept_meshes();
+  mesh(call::kept, false, m, view);
   escape_answer_now = 1;
   set_mesher_escape_function(escape_now);
-  const made stopped = mesh(true, shaded);
+  const made stopped = mesh(call::kept, true, m, view);
   escape_answer_now = 0;
-  EXPECT_LT(stopped.corners.size(), plain.corners.size());
+  EXPECT_LT(stopped.corners.size(), whole.corners.size());
   EXPECT_EQ(get_kept_mesh_stats().entries, 1) << "only the face";
-  EXPECT_TRUE(mesh(true, shaded) == plain);
+  EXPECT_TRUE(mesh(call::kept, true, m, view) == whole);
+  EXPECT_EQ(get_mesher_escape_function(), escape_now) << "the caller's escape test was lost";
   set_mesher_escape_function(nullptr);
 
-  // A cap the band runs into (the pools' blocks are kept for the run, so a
-  // cap at what they hold now): the cut mesh is not kept, and what was kept
-  // under the old caps does not serve the new ones.
-  const mesher_pool_state pools = get_mesher_pool_state();
-  const mesher_pool_caps low{pools.blocks_allocated[0], pools.blocks_allocated[1], pools.blocks_allocated[2],
-                             pools.blocks_allocated[3]};
-  set_mesher_pool_caps(&low);
-  forget_all_kept_meshes();
-  EXPECT_TRUE(mesh(true, shaded) == plain) << "the caps leave room";
+  // A cap the band runs into: nothing cut is kept, and what was kept under
+  // the old caps does not serve the new ones.
   const mesher_pool_caps lower{1, 1, 1, 1};
   set_mesher_pool_caps(&lower);
   testing::internal::CaptureStderr();
   const int64_t refused = mesher_refusal_count();
-  const made capped_plain = mesh(false, shaded);
   const int entries = get_kept_mesh_stats().entries;
-  const made capped = mesh(true, shaded);
+  const made capped = mesh(call::kept, true, m, view);
   testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(capped == capped_plain);
   if (mesher_refusal_count() > refused) {
     EXPECT_EQ(get_kept_mesh_stats().entries, entries);
+    EXPECT_LT(capped.corners.size(), whole.corners.size());
   }
   set_mesher_pool_caps(nullptr);
-  EXPECT_TRUE(mesh(true, shaded) == plain);
+  EXPECT_TRUE(mesh(call::kept, true, m, view) == whole);
   set_bevelling(0);
   forget_all_kept_meshes();
 }

@@ -11,6 +11,7 @@ namespace orvane {
 namespace {
 
 using test::Store;
+using test::StoreCounts;
 
 ImageBounds box(int w, int h) { return ImageBounds{0, static_cast<int16_t>(w), 0, static_cast<int16_t>(h)}; }
 
@@ -257,6 +258,29 @@ TEST(Channel, FailedWriteBackFailsTheMove) {
   EXPECT_EQ(c->current_line, 0);
   EXPECT_EQ(c->methods->Flush(c.get(), 0), 0);
   s.fail_put_line = false;
+}
+
+// A line or frame the machine cannot give is handed out as no line, not as
+// the buffer's old bytes; the machine is not asked again line after line
+// until the frame changes, and a copy over such a channel fails.
+TEST(Channel, AReadTheMachineCannotGiveIsNoLineAndIsNotRetriedLineByLine) {
+  for (bool line_access : {true, false}) {
+    SCOPED_TRACE(line_access ? "line mode" : "cache mode");
+    Store s;
+    ChannelPtr c = storeChannel(s, 4, 3, line_access);
+    ASSERT_NE(getChannelLine(c.get(), 0, box(4, 1)), nullptr);
+    ASSERT_EQ(c->methods->SetTime(c.get(), 1), 1);
+    s.fail_get = true;
+    const StoreCounts before = s.counts;
+    for (int y = 0; y < 3; ++y) EXPECT_EQ(getChannelLine(c.get(), y, box(4, 1)), nullptr) << y;
+    EXPECT_EQ(s.counts.get_line + s.counts.get_franca, before.get_line + before.get_franca + 1);
+    ChannelPtr copy = makeChannel(4, 3);
+    EXPECT_EQ(copy->methods->Copy(copy.get(), c.get(), 0), 0);
+    // Another frame is asked for afresh.
+    s.fail_get = false;
+    ASSERT_EQ(c->methods->SetTime(c.get(), 2), 1);
+    EXPECT_NE(getChannelLine(c.get(), 2, box(4, 1)), nullptr);
+  }
 }
 
 TEST(Channel, SetBoundsResamplesAValidCacheAndDropsTheJumpTable) {

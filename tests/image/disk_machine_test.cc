@@ -1,6 +1,8 @@
 #include "image/disk_machine.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -453,7 +455,10 @@ TEST_F(DiskMachineTest, NativeReadAndWriteReportRealFailures) {
   auto size = fs::file_size(path("ok.im2"));
   fs::resize_file(path("ok.im2"), size - 10);
   err = stderrOf([&] { EXPECT_EQ(readImageObject(path("ok.im2").c_str(), 1), nullptr); });
-  EXPECT_NE(err.find("ERROR: Couldn't read the lines of image file"), std::string::npos);
+  // Once, naming the file and the line, not once a line.
+  EXPECT_NE(err.find("ERROR: Line "), std::string::npos) << err;
+  EXPECT_NE(err.find(" of image file '" + path("ok.im2") + "'"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   err = stderrOf([&] { EXPECT_EQ(readImageObject(path("missing.im2").c_str(), 1), nullptr); });
   EXPECT_EQ(err, "ERROR: Couldn't open file '" + path("missing.im2") + "'\n");
 }

@@ -19,6 +19,7 @@ struct Store {
   bool line_access = true;
   bool fail_seek = false;
   bool fail_put_line = false;
+  bool fail_get = false;  // lines and frames cannot be read
   std::map<int, std::vector<uint8_t>> frames;
   StoreCounts counts;
 
@@ -36,6 +37,7 @@ inline int storeGetLine(Machine* m, ChannelObject* c, int y) {
   if (machineIsWriting(m)) return 1;
   Store* s = store(m);
   ++s->counts.get_line;
+  if (s->fail_get) return 0;
   uint8_t* p = c->methods->AccessLine(c, y, lineSpan(c->bounds.width), 0);
   if (!p) return 0;
   std::memcpy(p, s->line(m->current, y), channelLineBytes(c));
@@ -57,6 +59,7 @@ inline int storeGetFranca(Machine* m, ChannelObject* c) {
   if (machineIsWriting(m)) return 1;
   Store* s = store(m);
   ++s->counts.get_franca;
+  if (s->fail_get) return 0;
   uint8_t* cache = c->methods->GetCache(c, 0);
   if (!cache) return 0;
   std::memcpy(cache, s->frame(m->current).data(), channelFrameBytes(c));

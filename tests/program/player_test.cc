@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -138,6 +139,29 @@ TEST(Player, ANumberedSetCountsUpFromTheGivenFileUntilOneIsMissing) {
   EXPECT_FALSE(player::open_frames(s.dir + "/cut.reel", &error));
 }
 
+// A frame whose file was cut short is not shown, is said once, and is not
+// read again on every pass of the loop.
+TEST(Player, AFrameThatCannotBeReadIsSaidOnceAndSkipped) {
+  scratch s;
+  for (int n : {1, 2, 3}) write_targa(s.dir + "/cut." + std::to_string(n) + ".tga", 24, 16, kColours[std::size_t(n)]);
+  const std::string broken = s.dir + "/cut.2.tga";
+  std::filesystem::resize_file(broken, std::filesystem::file_size(broken) / 2);
+  std::string error;
+  auto frames = player::open_frames(s.dir + "/cut.1.tga", &error);
+  ASSERT_TRUE(frames) << error;
+  ASSERT_EQ(frames->count(), 3);
+  player::frame f;
+  testing::internal::CaptureStderr();
+  for (int pass = 0; pass < 3; ++pass) {
+    EXPECT_FALSE(frames->read(1, &f));
+    ASSERT_TRUE(frames->read(2, &f));
+    EXPECT_EQ(pixel_of(f, 0, 0), kColours[3]);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(broken), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
 // The program, headless: how many frames it showed and the last screen.
 struct played {
   int status = -1;
@@ -172,7 +196,11 @@ TEST(Player, TheProgramPlaysReelsAndSetsAtTheGivenRate) {
   EXPECT_EQ(p.printed, "played 6 frames\n");
   ASSERT_EQ(p.w, 16);
   ASSERT_EQ(p.h, 12);
-  EXPECT_EQ((colour{p.shot[0], p.shot[1], p.shot[2]}), kColours[2]);
+  // Every pixel is the frame's: the pointer is no part of the snapshot.
+  std::size_t others = 0;
+  for (std::size_t i = 0; i + 2 < p.shot.size(); i += 3)
+    others += colour{p.shot[i], p.shot[i + 1], p.shot[i + 2]} != kColours[2];
+  EXPECT_EQ(others, 0u) << "pixels of the snapshot that are not the last frame's";
   EXPECT_GE(p.seconds, 0.25) << "six frames at 20 a second";
 
   // Without a count a headless run plays the set once through.

@@ -184,9 +184,19 @@ TEST_F(Program, TheDatabaseHoldsAfterEveryEventOfTheDemoAndTheTextPanel) {
 
 TEST_F(Program, EndsNonZeroWithoutAFont) {
   // The font question answers no once input is closed.
+  const std::string empty = dir + "/no-fonts";
+  ASSERT_EQ(mkdir(empty.c_str(), 0700), 0);
   std::vector<std::string> no_font = settings(dir + "/demo.png");
+  no_font[2] = "ORVANE_FONT_DIR=" + empty;
   no_font[3] = "ORVANE_DEFAULT_FONT=NoSuchFont";
   EXPECT_EQ(run_with({ORVANE_BIN_DIR "/orvane"}, no_font), 1);
+  // With the fonts there, a setting that names none of them falls back.
+  no_font[2] = "ORVANE_FONT_DIR=fonts";
+  const std::string err = dir + "/err.txt";
+  EXPECT_EQ(run_with({ORVANE_BIN_DIR "/orvane"}, no_font, nullptr, err.c_str()), 0);
+  EXPECT_NE(slurp(err).find("orvane: no font 'NoSuchFont' (ORVANE_DEFAULT_FONT); starting on NimbusRoman-Regular"),
+            std::string::npos)
+      << slurp(err);
 }
 
 }  // namespace

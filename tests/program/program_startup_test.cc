@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -140,7 +141,8 @@ TEST_F(Startup, OptionsPrintAndEndWithTheirStatus) {
       EXPECT_EQ(o.err, "") << what;
       // The settings the program reads are listed with the usage.
       if (c.words[0] != "--version") {
-        for (const char* setting : {"ORVANE_FONT_DIR", "ORVANE_DEFAULT_FONT", "ICON_DIR", "ORVANE_TEMP_DIR"})
+        for (const char* setting :
+             {"ORVANE_FONT_DIR", "ORVANE_DEFAULT_FONT", "ICON_DIR", "ORVANE_TEMP_DIR", "ORVANE_RENDER_THREADS"})
           EXPECT_NE(o.out.find(setting), std::string::npos) << what << " lacks " << setting;
       }
     }
@@ -199,6 +201,40 @@ TEST_F(Startup, WithoutSettingsItRunsAndEndsCleanOnSigterm) {
   EXPECT_EQ(slurp(err).find("Could not find default font"), std::string::npos) << slurp(err);
 }
 
+// A killed run cannot remove its private folder; the next start removes
+// it, and keeps the folders of live runs and anything else in TMPDIR.
+TEST_F(Startup, TheNextStartRemovesTheFolderOfAKilledRun) {
+  const std::string err = dir + "/err.txt";
+  const pid_t pid = start({kProgram}, settings({"ORVANE_IDLE_TIMEOUT_MS=60000"}), dir, dir + "/out.txt", err);
+  ASSERT_GT(pid, 0);
+  fs::path killed;
+  for (int waited = 0; waited < 60000 && killed.empty(); waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const fs::path& folder : working_folders()) {
+      std::error_code ec;
+      if (fs::exists(folder / ("orvane-" + std::to_string(getuid())) / "clear_db.tle", ec)) killed = folder;
+    }
+    if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+  }
+  ASSERT_FALSE(killed.empty()) << "no clear database in a private folder; " << slurp(err);
+  EXPECT_EQ(killed.filename().string().rfind("orvane." + std::to_string(pid) + ".", 0), 0u) << killed;
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  EXPECT_EQ(wait_status(pid), 1000 + SIGKILL);
+  ASSERT_TRUE(fs::exists(killed));
+  // A live run's folder (this test's own pid) and others that are not
+  // private folders of a run.
+  const std::vector<fs::path> kept = {tmp + "/orvane." + std::to_string(getpid()) + ".abcdef",
+                                      tmp + "/orvane.notapid.abcdef", tmp + "/orvane.XyZ123", tmp + "/other"};
+  for (const fs::path& folder : kept) fs::create_directory(folder);
+  const outcome next = run({kProgram, "-p", ORVANE_SOURCE_DIR "/tests/titler/fixtures/demo_title.play"},
+                           {"ORVANE_IDLE_TIMEOUT_MS=300"});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_FALSE(fs::exists(killed)) << "the killed run's folder is still there";
+  for (const fs::path& folder : kept) EXPECT_TRUE(fs::exists(folder)) << folder;
+  for (const fs::path& folder : kept) fs::remove(folder);
+  EXPECT_TRUE(working_folders().empty());
+}
+
 // A headless run whose played input runs out ends with 0, without a
 // snapshot asked for; the private folder goes with it.
 TEST_F(Startup, AHeadlessRunWhoseInputRanOutEndsWithZero) {
@@ -215,6 +251,16 @@ TEST_F(Startup, TheInstalledProgramRunsTheDemoFromAnywhere) {
   const std::string prefix = dir + "/prefix";
   const outcome installed = run({ORVANE_CMAKE_COMMAND, "--install", ORVANE_BUILD_DIR, "--prefix", prefix});
   ASSERT_EQ(installed.status, 0) << installed.err;
+  // Each file is installed once ("-- Installing: P/bin/orvane_player").
+  std::vector<std::string> written;
+  for (std::size_t at = 0; (at = installed.out.find(": " + prefix + "/", at)) != std::string::npos;) {
+    const std::size_t end = installed.out.find('\n', at);
+    written.push_back(installed.out.substr(at + 2, end - at - 2));
+    at = end;
+  }
+  EXPECT_NE(std::find(written.begin(), written.end(), prefix + "/bin/orvane_player"), written.end()) << installed.out;
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(std::adjacent_find(written.begin(), written.end()), written.end()) << installed.out;
   for (const char* file : {"bin/orvane", "bin/geometry_to_obj", "bin/geometry_to_icon", "bin/oxu",
                            "bin/convert_to_wavefront", "bin/convert_to_ascii", "share/orvane/demo/demo.play",
                            "share/orvane/fonts/NimbusRoman-Regular.kfnt", "share/orvane/icons/quit.icn"})

@@ -77,7 +77,7 @@ ImageObject* filled_image(int width, int height, uint32_t abgr) {
   return image;
 }
 
-// The image message 9 makes, owned by the test.
+// The image kMsgGetValue makes, owned by the test.
 struct got {
   ImageObject* image = nullptr;
   explicit got(demon* r) { send_message(r, kMsgGetValue, nullptr, &image); }
@@ -171,7 +171,7 @@ TEST_F(IrisRenderer, WithoutATitlerOnlyTheWindowsOwnDrawing) {
   EXPECT_EQ(other, 0) << "the window demon drew its box, or the view was cleared";
 }
 
-// Message 9 reads the edit window's size from the window's lower left,
+// kMsgGetValue reads the edit window's size from the window's lower left,
 // smaller or larger than the window itself.
 TEST_F(IrisRenderer, TheImageHasTheEditWindowsSize) {
   for (const int grow : {-300, 40}) {
@@ -247,7 +247,7 @@ TEST_F(IrisRenderer, TheAccessorsHoldTheTitlerAndTheBackground) {
   send_message(r, kMsgIrisRendererGetBackground, nullptr, &b);
   EXPECT_EQ(t, nullptr);
   EXPECT_EQ(b, nullptr);
-  // The get-value word is a no-op: message 9 is the class's own.
+  // The get-value word is a no-op: kMsgGetValue is the class's own.
   EXPECT_EQ(r->procedures[kGenGet], titler_iris_renderer_composite);
 }
 
@@ -325,7 +325,7 @@ TEST_F(IrisPreview, TheCloseCallbackTurnsItsSwitchOffQuietly) {
   send_message(sw, kMsgDestroy);
 }
 
-// "test.img" as ImageMagick reads it: the image message 9 gives, pixel for
+// "test.img" as ImageMagick reads it: the image kMsgGetValue gives, pixel for
 // pixel.
 TEST_F(IrisPreview, ImageMagickReadsTestImgAsTheImageTheWindowGives) {
   const std::string identify = outside::find_program("identify"), convert = outside::find_program("convert");

@@ -5,6 +5,7 @@
 #include "render_output/loaded_images.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -182,13 +183,18 @@ TEST_F(LoadVornImage, ASizeAskedForResizesAndAnySizeNeverDoes) {
 TEST_F(LoadVornImage, AnUnreadableFileWithoutAskIsAMessageAndNull) {
   setQuibBatchMode();
   { std::FILE* f = std::fopen((dir / "junk.sgi").c_str(), "w"); std::fputs("not an image", f); std::fclose(f); }
-  for (const char* name : {"junk.sgi", "absent.sgi"}) {
+  // A good header over rows the file lost: refused at the load, not at
+  // every line of every redraw after it.
+  write_sgi(dir / "cut.sgi", 64, 40, 10, 20, 30);
+  std::filesystem::resize_file(dir / "cut.sgi", std::filesystem::file_size(dir / "cut.sgi") / 2);
+  for (const char* name : {"junk.sgi", "absent.sgi", "cut.sgi"}) {
     image_state s = disk(name);
     char text[16] = "left over";
     testing::internal::CaptureStderr();
     EXPECT_EQ(load_vorn_image(&s, -1, -1, 0, text), nullptr) << name;
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("Error reading image " + (dir / name) + ". "), std::string::npos) << said;
+    EXPECT_EQ(said.find("Error reading image", said.find("Error reading image") + 1), std::string::npos) << said;
     EXPECT_STREQ(text, "");
     EXPECT_EQ(s.image, nullptr);
   }

@@ -12,9 +12,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -24,6 +27,7 @@
 #include "keyframer/keyframer.h"
 #include "keyframer/warp_keys.h"
 #include "letters/letter.h"
+#include "letters/passes.h"
 #include "render_output/render_preproc.h"
 #include "scene/scanline_internal.h"
 #include "scene/scanline_renderer.h"
@@ -252,6 +256,143 @@ TEST_F(RenderProgram, OneFourAndSixteenWorkersWriteTheSameFiles) {
   set_work_pool_workers(0);
 }
 
+// The demo's blocks without their style keys while one lives: a style-keyed
+// block's maps read the block, so its frames render in the loop itself.
+struct no_style_keys {
+  struct kept_block {
+    text_block* block;
+    style_keyframe* keys;
+    int32_t surface_switch;
+  };
+  std::vector<kept_block> kept;
+  explicit no_style_keys(titler* t) {
+    for (object* o = t->block_set ? t->block_set->live : nullptr; o; o = o->next) {
+      auto* b = reinterpret_cast<text_block*>(o);
+      kept.push_back({b, b->style_keys, b->surface_switch});
+      b->style_keys = nullptr;
+      if (b->surface_switch == 1) b->surface_switch = 0;
+    }
+  }
+  ~no_style_keys() {
+    for (const kept_block& k : kept) {
+      k.block->style_keys = k.keys;
+      k.block->surface_switch = k.surface_switch;
+    }
+  }
+};
+
+// Frames in flight: each case on 1, 2, 4 and 16 workers writes the same
+// files, byte for byte, each written after the one before it, with the same
+// Time labels; on several workers the frames went to workers, except where
+// each frame mixes in the one before it (feedback).
+TEST_F(RenderProgram, FramesInFlightWriteTheSameFilesInOrderWithTheSameCounts) {
+  const int end = keyframing::anim_get_end_time();
+  ASSERT_GE(end, 6);
+  struct flight_case {
+    const char* name;
+    bool fields, shadows, matte, reel, feedback;
+  };
+  const no_style_keys plain(the_titler);
+  const flight_case cases[] = {
+      {"plain", false, false, false, false, false},
+      {"fields", true, false, false, false, false},
+      {"soft shadows", false, true, false, false, false},
+      {"fields and soft shadows", true, true, false, false, false},
+      {"matte and reel", false, true, true, true, false},
+      {"feedback", false, true, false, false, true},
+  };
+  for (const flight_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> first_files, first_labels;
+    for (int workers : {1, 2, 4, 16}) {
+      SCOPED_TRACE(std::to_string(workers) + " workers");
+      set_work_pool_workers(workers);
+      const std::string out = out_ + "/" + std::to_string(&c - cases) + "_" + std::to_string(workers);
+      ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+      range(0, end, end / 6);
+      disk_target(kSgi, kWidth, kHeight, out);
+      patchbay.target.field_rendering = c.fields ? 255 : 0;
+      patchbay.target.matte_file = c.matte ? 255 : 0;
+      patchbay.target.feedback = c.feedback ? 0.5f : 0;
+      patchbay.target.make_reel = c.reel ? 255 : 0;
+      std::snprintf(patchbay.target.reel_name, sizeof patchbay.target.reel_name, "%s", "test.reel");
+      std::optional<soft_shadows> on;
+      if (c.shadows) on.emplace(the_titler);
+      shown::clear();
+      const long handed = render_frames_in_flight();
+      render();
+      on.reset();
+      EXPECT_EQ(last_label(), "Done");
+      EXPECT_EQ(render_frames_in_flight() > handed, workers > 1 && !c.feedback) << "no frame was in flight";
+      EXPECT_EQ(work_pool_busy(), 0);
+      std::vector<std::string> made;
+      std::vector<std::string> files = files_in(out);
+      EXPECT_EQ(files.size(), size_t(7 * (c.matte ? 2 : 1) + (c.reel ? 1 : 0)));
+      // The frames' files in frame order, each last written no earlier than
+      // the one before.
+      struct stat before {};
+      for (const std::string& file : files) {
+        made.push_back(file + ": " + slurp(out + "/" + file));
+        if (file.find("matte") != std::string::npos || file == "test.reel") continue;
+        struct stat st {};
+        ASSERT_EQ(stat((out + "/" + file).c_str(), &st), 0);
+        EXPECT_TRUE(st.st_mtim.tv_sec > before.st_mtim.tv_sec ||
+                    (st.st_mtim.tv_sec == before.st_mtim.tv_sec && st.st_mtim.tv_nsec >= before.st_mtim.tv_nsec))
+            << file << " was written before the frame before it";
+        before = st;
+      }
+      if (first_files.empty()) {
+        first_files = made;
+        first_labels = shown::labels;
+      } else {
+        EXPECT_TRUE(made == first_files) << "the files differ from one worker's";
+        EXPECT_EQ(shown::labels, first_labels);
+      }
+    }
+  }
+  patchbay.target.make_reel = 0;
+  set_work_pool_workers(0);
+}
+
+// Escape queued as frame n is taken back, on 16 workers: the render stops
+// with the frames up to n and at most the one after it, each file whole,
+// and no worker runs on.
+TEST_F(RenderProgram, EscapeAmongFramesInFlightLeavesWholeFilesAndNoWorkerRunning) {
+  constexpr int kBigWidth = 360, kBigHeight = 243;
+  const no_style_keys plain(the_titler);
+  static int escape_at;
+  for (int n : {0, 3, 7}) {
+    SCOPED_TRACE("Escape after frame " + std::to_string(n));
+    escape_at = n;
+    const std::string out = out_ + "/" + std::to_string(n);
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    range(0, 11, 1);
+    disk_target(kSgi, kBigWidth, kBigHeight, out);
+    set_render_frame_hook([](int frame) {
+      if (frame != escape_at) return;
+      gfx::qdevice(gfx::ESCKEY);
+      gfx::inject_key(gfx::ESCKEY, true);
+    });
+    set_work_pool_workers(16);
+    const long handed = render_frames_in_flight();
+    render();
+    set_render_frame_hook(nullptr);
+    EXPECT_GT(render_frames_in_flight(), handed);
+    EXPECT_EQ(last_label(), "Aborted");
+    EXPECT_EQ(work_pool_busy(), 0) << "a worker still runs after the render ended";
+    const std::vector<std::string> files = files_in(out);
+    ASSERT_GE(files.size(), size_t(n + 1));
+    EXPECT_LE(files.size(), size_t(n + 2));
+    for (size_t i = 0; i < files.size(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "test.%03zu.rgb", i + 1);
+      EXPECT_EQ(files[i], name);
+      EXPECT_EQ(our_rgba(out + "/" + files[i]).size(), static_cast<size_t>(kBigWidth) * kBigHeight * 4) << files[i];
+    }
+  }
+  set_work_pool_workers(0);
+}
+
 // An image fill on the first block's letters and, on the second block,
 // style keys from a gradient fill to a constant one: the maps read their
 // channels on every worker at once, and still the files are the same.
@@ -385,9 +526,7 @@ TEST_F(RenderProgram, AFrameRenderedAloneEqualsItsFrameInTheSequenceAndRunsRepea
 
 // A render after another of the same title finds every mesh the first
 // kept, from the first letter on: nothing a mesh leaves behind for the next
-// one enters a key of a mesh that does not read it. The title's letters
-// move, so every pass meshes anew the first time: two frames, with fields
-// four passes, are as many as a slot keeps.
+// one enters a key.
 TEST_F(RenderProgram, ASecondRenderMakesNoMeshAgain) {
   set_work_pool_workers(1);
   for (bool fields : {false, true}) {
@@ -411,6 +550,34 @@ TEST_F(RenderProgram, ASecondRenderMakesNoMeshAgain) {
     EXPECT_EQ(get_kept_flattening_stats().misses, first_flat.misses);
     EXPECT_GT(get_kept_flattening_stats().hits, first_flat.hits);
   }
+  set_work_pool_workers(0);
+}
+
+// The passes flatten for the frame being rendered: a render larger than
+// the output preference (720 x 486 here) asks for a finer tolerance, about
+// as its pixel shrinks; a smaller one keeps the preference's.
+TEST_F(RenderProgram, ThePassesFlattenForTheSizeBeingRendered) {
+  set_work_pool_workers(1);
+  struct size_case {
+    int width, height;
+    float tolerance;
+  };
+  size_case sizes[] = {{1920, 1080, 0}, {720, 486, 0}, {360, 243, 0}};
+  for (size_case& k : sizes) {
+    SCOPED_TRACE(testing::Message() << k.width << " x " << k.height);
+    const std::string out = out_ + "/" + std::to_string(k.width);
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    range(0, 0, 1);
+    disk_target(kSgi, k.width, k.height, out);
+    render();
+    EXPECT_EQ(last_label(), "Done");
+    k.tolerance = last_letter_pass_tolerance();
+    EXPECT_GT(k.tolerance, 0.0f);
+  }
+  EXPECT_LT(sizes[0].tolerance, sizes[1].tolerance);
+  EXPECT_EQ(sizes[2].tolerance, sizes[1].tolerance);
+  // As the pixel's height.
+  EXPECT_NEAR(sizes[1].tolerance / sizes[0].tolerance, 1080.5f / 486.5f, 1e-3f);
   set_work_pool_workers(0);
 }
 
@@ -484,6 +651,9 @@ TEST_F(RenderProgram, EscapeDuringAFrameOnManyWorkersStopsThatFrame) {
     }
     return escaped;
   });
+  // Feedback mixes each frame into the next: the frames render in order on
+  // the program thread, each frame's bands on the workers.
+  patchbay.target.feedback = 0.5f;
   set_work_pool_workers(16);
   const long banded = render_frames_in_bands();
   render();
@@ -522,16 +692,15 @@ TEST_F(RenderProgram, AFrameThatCannotBeWrittenIsLoggedAndReportedAtTheEnd) {
     disk_format format;
     int first, last, step;
     const char* blocked;  // a directory where this frame's file goes
-    int frame;            // the frame the log names
+    int frame;            // the frame the log names, as the Time label counts it
     const char* written;  // a later file that must be there
-    const char* first_file;
   };
   const blocked_case cases[] = {
-      {kSgi, 0, 2, 1, "test.002.rgb", 1, "test.003.rgb", "test.001.rgb"},
-      {kSgi, 0, 4, 2, "test.003.rgb", 2, "test.005.rgb", "test.001.rgb"},
-      {kSgi, 0, 2, 1, "test.003.rgb", 2, "test.002.rgb", "test.001.rgb"},
-      {kSoftimage, 0, 4, 2, "test.003.pic", 2, "test.005.pic", "test.001.pic"},
-      {kSoftimage, 0, 2, 1, "test.003.pic", 2, "test.002.pic", "test.001.pic"},
+      {kSgi, 0, 2, 1, "test.002.rgb", 2, "test.003.rgb"},
+      {kSgi, 0, 4, 2, "test.003.rgb", 3, "test.005.rgb"},
+      {kSgi, 0, 2, 1, "test.003.rgb", 3, "test.002.rgb"},
+      {kSoftimage, 0, 4, 2, "test.003.pic", 3, "test.005.pic"},
+      {kSoftimage, 0, 2, 1, "test.003.pic", 3, "test.002.pic"},
   };
   for (const blocked_case& c : cases) {
     SCOPED_TRACE(c.blocked);
@@ -549,11 +718,12 @@ TEST_F(RenderProgram, AFrameThatCannotBeWrittenIsLoggedAndReportedAtTheEnd) {
     std::ifstream log(dir_ + "/ORVANE_ERROR_LOG");
     std::string line;
     ASSERT_TRUE(std::getline(log, line));
-    const std::regex shape(R"([A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} \S* orvane\[[0-9]+\]: Unable to save frame ([0-9]+) of '(.*)')");
+    const std::regex shape(R"([A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} \S* orvane\[[0-9]+\]: Unable to save frame ([0-9]+) to '(.*)': (.*))");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
     EXPECT_EQ(m[1], std::to_string(c.frame));
-    EXPECT_EQ(m[2], out + "/" + c.first_file);
+    EXPECT_EQ(m[2], out + "/" + c.blocked);
+    EXPECT_EQ(m[3], std::strerror(EISDIR));
     EXPECT_FALSE(std::getline(log, line)) << "a second error: " << line;
     EXPECT_FALSE(slurp(out + "/" + c.written).empty());
   }

@@ -67,13 +67,17 @@ inline picture random_picture(int w, int h, unsigned seed) {
   return p;
 }
 
-// ---- the reference blur, from the text ----
+// ---- the reference blur: the two-dimensional cone, tap by tap ----
 
 inline bool part_of(int y, int mask) { return ((mask >> ((y + 1) % 2)) & 1) != 0; }
 
 // blur_image(under, shadow, out, size, roi, r, m, no_composite) with gain g;
 // out comes in as the image's content and goes out as the result. The
 // radius is taken as clamped to the larger side of the picture.
+// A tap dx, dy away weighs (r - |dx|)(r - |dy|) for |dx|, |dy| < r, over the
+// taps inside the region on rows of the mask. A pixel whose taps all hold
+// one alpha is copied; any other gets alpha min(255, trunc(sum w a * g /
+// sum w)) and each colour sum w c / sum w over the taps of non-zero alpha.
 inline void reference_blur(const picture& under, const picture& shadow, picture& out, ImageBounds roi, int r,
                            int m, double g, bool no_composite) {
   const int W = shadow.w, H = shadow.h;
@@ -82,75 +86,28 @@ inline void reference_blur(const picture& under, const picture& shadow, picture&
   const bool empty = roi.width <= 0 || roi.height <= 0 || rx1 < rx0 || ry1 < ry0;
   r = std::min(r, std::max(W, H));
   if (!(g >= 0)) g = 0;
-  // The (2r + 1) x (2r + 1) cone table.
-  const int n = 2 * r + 1;
-  std::vector<int> table(r >= 1 ? static_cast<size_t>(n) * n : 0);
-  for (int i = 0; r >= 1 && i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      const float d = std::sqrt(static_cast<float>((j - r) * (j - r) + (i - r) * (i - r)));
-      table[i * n + j] = static_cast<int>(static_cast<double>(std::max(0.0f, 1.0f - d / r)) * 255.0);
-    }
-  auto wv = [&](int dy) { return table[(r + dy) * n + r]; };
-  auto wh = [&](int dx) { return table[r * n + r + dx]; };
   for (int y = ry0; !empty && y <= ry1; ++y) {
     if (!part_of(y, m)) continue;
     std::vector<uint8_t> row(shadow.at(0, y), shadow.at(0, y) + 4 * W);
-    if (r >= 1) {
-      std::vector<int> window;
-      for (int yy = y - r; yy <= y + r; ++yy)
-        if (yy >= ry0 && yy <= ry1 && part_of(yy, m)) window.push_back(yy);
-      std::vector<int> mn(W, 0), mx(W, 0);
-      for (int x = rx0; x <= rx1; ++x) {
-        mn[x] = 255, mx[x] = 0;
-        for (int yy : window) {
-          mn[x] = std::min<int>(mn[x], shadow.at(x, yy)[0]);
-          mx[x] = std::max<int>(mx[x], shadow.at(x, yy)[0]);
+    for (int x = rx0; r >= 1 && x <= rx1; ++x) {
+      long long sa = 0, weights = 0, taps = 0, sc[3] = {0, 0, 0};
+      int lowest = 255, highest = 0;
+      for (int yy = std::max(ry0, y - r + 1); yy <= std::min(ry1, y + r - 1); ++yy) {
+        if (!part_of(yy, m)) continue;
+        for (int xx = std::max(rx0, x - r + 1); xx <= std::min(rx1, x + r - 1); ++xx) {
+          const long long w = static_cast<long long>(r - std::abs(xx - x)) * (r - std::abs(yy - y));
+          const uint8_t* p = shadow.at(xx, yy);
+          lowest = std::min<int>(lowest, p[0]), highest = std::max<int>(highest, p[0]);
+          sa += w * p[0], weights += w;
+          if (p[0] == 0) continue;
+          taps += w;
+          for (int c = 0; c < 3; ++c) sc[c] += w * p[1 + c];
         }
       }
-      std::vector<bool> varies(W, false), worked(W, false);
-      for (int x = rx0; x <= rx1; ++x) {
-        const int left = x == rx0 ? x : x - 1, right = x == rx1 ? x : x + 1;
-        varies[x] = mn[x] != mx[x] || mn[x] != mn[left] || mn[x] != mn[right];
-      }
-      for (int x = rx0; x <= rx1; ++x)
-        for (int xx = x - r; xx <= x + r; ++xx)
-          if (xx >= rx0 && xx <= rx1 && varies[xx]) worked[x] = true;
-      for (int x = rx0; x <= rx1; ++x) {
-        if (!worked[x]) continue;
-        long sA = 0, sc[3] = {0, 0, 0}, Wt = 0, Wa = 0;
-        for (int yy : window) {
-          const int w = wv(yy - y);
-          const uint8_t* p = shadow.at(x, yy);
-          sA += p[0] * w, Wt += w;
-          if (p[0] != 0) {
-            for (int c = 0; c < 3; ++c) sc[c] += p[1 + c] * w;
-            Wa += w;
-          }
-        }
-        if (Wa != 0) {
-          row[4 * x] = static_cast<uint8_t>(sA / Wt);
-          for (int c = 0; c < 3; ++c) row[4 * x + 1 + c] = static_cast<uint8_t>(sc[c] / Wa);
-        }
-      }
-      const std::vector<uint8_t> vertical = row;
-      for (int x = rx0; x <= rx1; ++x) {
-        if (!worked[x]) continue;
-        long sA = 0, sc[3] = {0, 0, 0}, Wt = 0, Wa = 0;
-        for (int xx = std::max(rx0, x - r); xx <= std::min(rx1, x + r); ++xx) {
-          const int w = wh(xx - x);
-          const uint8_t* p = &vertical[4 * xx];
-          sA += p[0] * w, Wt += w;
-          if (p[0] != 0) {
-            for (int c = 0; c < 3; ++c) sc[c] += p[1 + c] * w;
-            Wa += w;
-          }
-        }
-        if (Wa != 0) {
-          const double a = std::trunc(static_cast<double>(sA) * g / static_cast<double>(Wt));
-          row[4 * x] = static_cast<uint8_t>(std::min(255.0, a));
-          for (int c = 0; c < 3; ++c) row[4 * x + 1 + c] = static_cast<uint8_t>(sc[c] / Wa);
-        }
-      }
+      if (lowest == highest) continue;
+      const double a = std::trunc(static_cast<double>(sa) * g / static_cast<double>(weights));
+      row[4 * x] = static_cast<uint8_t>(std::min(255.0, a));
+      for (int c = 0; c < 3; ++c) row[4 * x + 1 + c] = static_cast<uint8_t>(sc[c] / taps);
     }
     std::copy(row.begin(), row.end(), out.at(0, y));
   }

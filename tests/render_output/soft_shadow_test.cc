@@ -49,7 +49,7 @@ class SoftShadowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     r_destroy_object_bag();
-    EXIT = 0;
+    current_scanline_context().stop = 0;
     set_render_escape_function(nullptr);
     soft_shadow_forget();
     render_preproc_forget();
@@ -258,6 +258,102 @@ TEST_F(SoftShadowTest, BlurImageAndBufferMatchTheReference) {
           ASSERT_EQ(got, expected) << "buffer seed " << seed << " g " << g << " r " << r << " y0 " << rect.y0;
         }
       }
+  }
+}
+
+// Every radius from 0 to 64 against the two-dimensional cone tap by tap, on
+// pictures a little wider than the radius, so that windows run over the
+// frame's edges on every side: alpha-only pictures (every pixel with alpha
+// of one colour, which the blur sums alpha alone for) and four-channel ones,
+// the region the whole frame or running off its far corner, fields, and a
+// gain that leaves flat areas to be found pixel by pixel.
+TEST_F(SoftShadowTest, BlurIsTheTwoDimensionalConeForEveryRadiusUpTo64) {
+  for (int r = 0; r <= 64; ++r)
+    for (bool alpha_only : {true, false}) {
+      const int w = r + 12, h = r > 16 ? 10 : 16;
+      picture shadow = random_picture(w, h, static_cast<unsigned>(1000 + 2 * r + alpha_only));
+      std::mt19937 rng(static_cast<unsigned>(r));
+      for (int k = 0; k < 12; ++k) shadow.at(static_cast<int>(rng() % w), static_cast<int>(rng() % h))[0] = rng() % 256;
+      if (alpha_only)
+        for (int i = 0; i < w * h; ++i)
+          if (shadow.px[4 * i]) shadow.px[4 * i + 1] = 40, shadow.px[4 * i + 2] = 80, shadow.px[4 * i + 3] = 120;
+      const picture start = noise_picture(w, h, static_cast<unsigned>(r));
+      ImageObject* s = image(shadow);
+      ImageObject* o = image(start);
+      ImageBounds size = bounds_of(shadow);
+      const ImageBounds rois[] = {size, {static_cast<int16_t>(w / 3), static_cast<int16_t>(w), 5, 20}};
+      const bool more = r < 4 || r % 8 == 0;
+      for (const ImageBounds& roi : rois)
+        for (int m : {3, 1, 2})
+          for (float g : {1.0f, 0.5f}) {
+            if (!more && (m != 3 || g != 1.0f || roi.x0 != 0)) continue;
+            set_shadow(r, g);
+            write_picture(o, start);
+            blur_image(s, s, o, &size, &roi, r, m, 1);
+            picture expected = start;
+            reference_blur(shadow, shadow, expected, roi, r, m, g, true);
+            ASSERT_EQ(picture_of(o, w, h), expected) << "r " << r << (alpha_only ? " alpha only" : " four channels")
+                                                     << " roi x0 " << roi.x0 << " m " << m << " g " << g;
+          }
+    }
+}
+
+// One small patch in a flat ground wider than the radius on every side: the
+// blur's reach from where the alpha changes, across and down, rows of both
+// fields, on a clear ground and an opaque one.
+TEST_F(SoftShadowTest, BlurReachesExactlyTheRadiusFromAPatch) {
+  for (int r = 1; r <= 16; ++r)
+    for (int ground : {0, 255}) {
+      const int w = 2 * r + 13, h = 2 * r + 11;
+      picture shadow(w, h);
+      for (int i = 0; i < w * h; ++i) shadow.px[4 * i] = static_cast<uint8_t>(ground), shadow.px[4 * i + 3] = 200;
+      std::mt19937 rng(static_cast<unsigned>(r + ground));
+      for (int y = r + 4; y < r + 7; ++y)
+        for (int x = r + 5; x < r + 9; ++x) shadow.at(x, y)[0] = static_cast<uint8_t>(1 + rng() % 254);
+      ImageObject* s = image(shadow);
+      ImageObject* o = image(picture(w, h));
+      ImageBounds size = bounds_of(shadow);
+      set_shadow(r, 1.0f);
+      for (int m : {3, 1, 2}) {
+        write_picture(o, picture(w, h));
+        blur_image(s, s, o, &size, &size, r, m, 1);
+        picture expected(w, h);
+        reference_blur(shadow, shadow, expected, size, r, m, 1.0, true);
+        ASSERT_EQ(picture_of(o, w, h), expected) << "r " << r << " ground " << ground << " m " << m;
+      }
+    }
+}
+
+// A frame wide enough to be shared out blurs to the same bytes on one worker
+// and on several, and to the cone.
+TEST_F(SoftShadowTest, BlurOnOneWorkerAndOnManyIsTheSame) {
+  const int w = 720, h = 120;
+  picture shadow(w, h);
+  std::mt19937 rng(7);
+  for (int block = 0; block < 40; ++block) {
+    const int x0 = static_cast<int>(rng() % w), y0 = static_cast<int>(rng() % h);
+    const uint8_t a = static_cast<uint8_t>(rng() % 256), c = static_cast<uint8_t>(rng() % 256);
+    for (int y = y0; y < std::min(h, y0 + 12); ++y)
+      for (int x = x0; x < std::min(w, x0 + 30); ++x) shadow.at(x, y)[0] = a, shadow.at(x, y)[1] = c;
+  }
+  ImageObject* s = image(shadow);
+  ImageObject* o = image(picture(w, h));
+  ImageBounds size = bounds_of(shadow);
+  for (int r : {3, 17}) {
+    set_shadow(r, 1.0f);
+    std::vector<picture> made;
+    for (int workers : {1, 6}) {
+      set_work_pool_workers(workers);
+      blur_image(s, s, o, &size, &size, r, 3, 1);
+      made.push_back(picture_of(o, w, h));
+    }
+    set_work_pool_workers(0);
+    EXPECT_EQ(made[0], made[1]) << "r " << r;
+    if (r == 3) {
+      picture expected(w, h);
+      reference_blur(shadow, shadow, expected, size, r, 3, 1.0, true);
+      EXPECT_EQ(made[0], expected);
+    }
   }
 }
 

@@ -56,8 +56,8 @@ TEST_F(Object3dTest, ClassRecord) {
   EXPECT_EQ(cls_->slots[kMsgSetOrientation], object3d_set_orientation);
   EXPECT_EQ(cls_->slots[kMsgSetAngle], object3d_set_angle);
   for (int code : {19, 20, 21, 22, 36, 37, 38, 39, 46}) EXPECT_EQ(cls_->slots[code], null_method);
-  EXPECT_EQ(cls_->slots[1], delete_object);
-  EXPECT_EQ(cls_->slots[12], get_name_object);
+  EXPECT_EQ(cls_->slots[kMsgDestroy], delete_object);
+  EXPECT_EQ(cls_->slots[kMsgGetName], get_name_object);
   // Every call makes a new record.
   object_class* other = create_object3d_class();
   EXPECT_NE(other, cls_);

@@ -20,7 +20,7 @@ namespace {
 
 struct dialog {
   const char* name;         // the window's object name
-  void (*open)();           // null: popped by message 46
+  void (*open)();           // null: popped by kMsgPop
 };
 
 const dialog kDialogs[] = {

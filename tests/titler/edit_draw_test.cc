@@ -14,15 +14,15 @@
 namespace orvane::drawtest {
 namespace {
 
-// Counts the draws of letters (letter message 19) while it lives.
+// Counts the draws of letters (kMsgDraw) while it lives.
 class letter_draw_counter {
  public:
-  letter_draw_counter() : original_(Letter_Class->slots[19]) {
+  letter_draw_counter() : original_(Letter_Class->slots[kMsgDraw]) {
     count() = 0;
     saved() = original_;
-    Letter_Class->slots[19] = counting;
+    Letter_Class->slots[kMsgDraw] = counting;
   }
-  ~letter_draw_counter() { Letter_Class->slots[19] = original_; }
+  ~letter_draw_counter() { Letter_Class->slots[kMsgDraw] = original_; }
   int taken() {
     const int n = count();
     count() = 0;

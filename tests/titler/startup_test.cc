@@ -249,11 +249,40 @@ TEST(StartUp, TheTitleFileIsLoadedWithoutItsSuffixAndNamedInTheLabel) {
   install_titler_file_services(before);
 }
 
+// The setting's font, else "Berling", else the face the build makes; a
+// setting that names no font here is said on standard error, by name.
+TEST(StartUp, TheDefaultFontFallsBackAsDocumentedAndNamesTheMissingOne) {
+  struct font_case {
+    const char* setting;  // null: unset
+    const char* face;
+    bool said;
+  };
+  for (const font_case& c : {font_case{"NoSuchFont", "NimbusRoman-Regular", true},
+                             font_case{"NimbusSans-Bold", "NimbusSans-Bold", false},
+                             font_case{nullptr, "NimbusRoman-Regular", false}}) {
+    SCOPED_TRACE(c.setting ? c.setting : "(unset)");
+    ::testing::internal::CaptureStderr();
+    const int status = start_titler({}, {}, c.setting);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, 0) << said;
+    ASSERT_NE(the_titler->current_font, nullptr);
+    char name[256] = {};
+    send_message(&the_titler->current_font->base.header, kMsgGetName, nullptr, name);
+    EXPECT_NE(std::string(name).find(c.face), std::string::npos) << name;
+    EXPECT_EQ(said.find("no font 'NoSuchFont' (ORVANE_DEFAULT_FONT); starting on NimbusRoman-Regular") !=
+                  std::string::npos,
+              c.said)
+        << said;
+  }
+}
+
 TEST(StartUp, WithoutAFontAndTheOperatorsNoItEndsNonZeroWithALine) {
   gfx::reset();
+  const std::string no_fonts = orvane::support::make_temp_folder("orvane-no-fonts");
+  ASSERT_FALSE(no_fonts.empty());
   ::testing::internal::CaptureStderr();
-  const int status = [] {
-    setenv("ORVANE_FONT_DIR", ORVANE_TEST_FONT_DIR, 1);
+  const int status = [&] {
+    setenv("ORVANE_FONT_DIR", no_fonts.c_str(), 1);
     setenv("ORVANE_DEFAULT_FONT", "NoSuchFont", 1);
     the_titler = nullptr;
     output_res_forget();
@@ -265,6 +294,7 @@ TEST(StartUp, WithoutAFontAndTheOperatorsNoItEndsNonZeroWithALine) {
     return init_application(0, nullptr);
   }();
   const std::string said = ::testing::internal::GetCapturedStderr();
+  rmdir(no_fonts.c_str());
   EXPECT_EQ(status, 1);
   EXPECT_NE(said.find("Could not find default font"), std::string::npos);
   EXPECT_NE(said.find("no font could be loaded"), std::string::npos);

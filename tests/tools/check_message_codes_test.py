@@ -32,7 +32,10 @@ class MessageCodeCheck(unittest.TestCase):
         status, out = run({'a/x.cc': 'void f() {\n  send_message(o, kMsgDraw, g(1, 2), h[3]);\n'
                                      '  add_ic(&l, s, r, kMsgSpecial, nullptr);\n'
                                      '  send_message(o, code);\n'
-                                     '  send_message(o, 199);  // code by number\n}\n',
+                                     '  send_message(o, 199);  // code by number\n'
+                                     '  cls->slots[kMsgDemonDraw] = draw;\n'
+                                     '  int slots[3]; slots[0] = c.slots[1];\n'
+                                     '  cls->slots[7] = odd;  // code by number\n}\n',
                            'build-asan/gen.cc': 'void g() { send_message(o, 19); }\n'})
         self.assertEqual(status, 0, out)
 
@@ -42,6 +45,8 @@ class MessageCodeCheck(unittest.TestCase):
             ('a/split.h', 'void f() {\n  send_message(pick(a, b),\n               45, nullptr, &e);\n}\n',
              'a/split.h:3: send_message passes the bare code 45'),
             ('a/list.cc', 'void f() { add_ic(&l, s, r, 0x47, nullptr); }\n', 'a/list.cc:1: add_ic passes the bare code 0x47'),
+            ('a/slot.cc', 'void f() {\n  Letter_Class->slots[ 19 ] = draw;\n}\n',
+             'a/slot.cc:2: a method slot indexed by the bare code 19'),
         ]
         for path, text, expected in cases:
             with self.subTest(path=path):

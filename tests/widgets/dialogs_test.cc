@@ -255,7 +255,7 @@ TEST_F(Dialogs, ProceedCancelDialogsAnswerAndPopTheEditor) {
                             {"Cancel", 10, 10, 80, 30}, {"Change", W / 2 - 60, 10, 120, 30}, {"Go on", W - 90, 10, 80, 30}}));
     EXPECT_EQ(tool->window >= 0, c.editor_shown) << c.button;
     EXPECT_EQ(filters(), before);
-    EXPECT_EQ(Iris_Window_Demon_Class->slots[48], aliasedWindowKeystroke);
+    EXPECT_EQ(Iris_Window_Demon_Class->slots[kMsgKeystroke], aliasedWindowKeystroke);
     EXPECT_FALSE(gfx::input_closed());
   }
 }
@@ -331,7 +331,7 @@ TEST_F(Dialogs, ADialogInsideADialogEndsWithTheInnerBumpOnly) {
                  },
                  [&] {
                    EXPECT_EQ(inner_answer, 255);  // the outer loop still runs
-                   EXPECT_EQ(Iris_Window_Demon_Class->slots[48], iris_demon_keystroke);
+                   EXPECT_EQ(Iris_Window_Demon_Class->slots[kMsgKeystroke], iris_demon_keystroke);
                    EXPECT_EQ(filters()->d, outer);
                    click_button("outer", "done");
                  }});
@@ -341,7 +341,7 @@ TEST_F(Dialogs, ADialogInsideADialogEndsWithTheInnerBumpOnly) {
   EXPECT_EQ(answer, 1);
   EXPECT_EQ(filters(), before);
   EXPECT_EQ(window->keyboard_client, f);
-  EXPECT_EQ(Iris_Window_Demon_Class->slots[48], aliasedWindowKeystroke);
+  EXPECT_EQ(Iris_Window_Demon_Class->slots[kMsgKeystroke], aliasedWindowKeystroke);
   send_message(outer, kMsgDestroy);
 }
 
@@ -477,9 +477,9 @@ TEST_F(Dialogs, AliasesMatchTheModifiersExactlyAndYieldToFields) {
     EXPECT_EQ(other.calls, 1);
   }
   turn_off_keystroke_aliases();
-  EXPECT_EQ(Iris_Window_Demon_Class->slots[48], iris_demon_keystroke);
+  EXPECT_EQ(Iris_Window_Demon_Class->slots[kMsgKeystroke], iris_demon_keystroke);
   turn_on_keystroke_aliases();
-  EXPECT_EQ(Iris_Window_Demon_Class->slots[48], aliasedWindowKeystroke);
+  EXPECT_EQ(Iris_Window_Demon_Class->slots[kMsgKeystroke], aliasedWindowKeystroke);
 }
 
 // ---- window-manager close ----

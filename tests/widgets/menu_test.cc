@@ -328,7 +328,7 @@ TEST_F(FieldAdders, NumberFieldsHalveTheirWidthAndPassArgOrValue) {
   int16_t extent[2];
   gl_inq_text_extent("Size:", extent, 1);
   EXPECT_EQ(f->label_width, extent[0] + 8);
-  EXPECT_EQ(f->cls->slots[48](f, nullptr, nullptr, nullptr), 0);  // wrapped, and safe without a record
+  EXPECT_EQ(f->cls->slots[kMsgKeystroke](f, nullptr, nullptr, nullptr), 0);  // wrapped, and safe without a record
   float v = 42;
   send_message(f, kMsgSetValue, nullptr, &v);
   ASSERT_NE(value_seen, nullptr);

@@ -60,9 +60,9 @@ void justify(text_line* line) { send_message(obj(line), kMsgLineJustify, nullptr
 
 float justified_x(titler* t) {
   switch (justification_of(t->current_block)) {
-    case 1:
+    case kJustifyRight:
       return titler_right_margin(t);
-    case 2:
+    case kJustifyCentre:
       return (titler_left_margin(t) + titler_right_margin(t)) / 2;
     default:
       return titler_left_margin(t);
@@ -491,11 +491,11 @@ void titler_get_backspace_pos(titler* t, vector* out) {
     *out = t->insertion_point;
     return;
   }
-  if (j == 0) {
+  if (j == kJustifyLeft) {
     *out = position(obj(p));
-  } else if (j == 1) {
+  } else if (j == kJustifyRight) {
     *out = next_position(p);
-  } else if (j == 2) {
+  } else if (j == kJustifyCentre) {
     *out = next_position(p);
     out->x = (position(obj(p)).x + out->x) / 2;
   }

@@ -180,13 +180,15 @@ std::string usage_text() {
   return "usage: orvane [-d] [-p events] [-r events] [-s] [title[.tle]] [-- [-debug [level]] [title[.tle]]]\n"
          "  -p events   play an event file      -r events   record one\n"
          "  -d          debug; alone it records into $HOME/bug.play\n"
-         "  -s          step mode               -h, --help  this text\n"
+         "  -s          step through the played events: each waits for the Space key\n"
+         "  -h, --help  this text\n"
          "  --version   the version\n"
          "Settings (environment):\n"
          "  ORVANE_FONT_DIR        outline fonts (default: the fonts beside the program)\n"
          "  ORVANE_DEFAULT_FONT    the font of new text (default: Berling, else NimbusRoman-Regular)\n"
          "  ICON_DIR               UI icons (default: the icons beside the program)\n"
-         "  ORVANE_TEMP_DIR        working files (default: a private folder of the run)\n"
+         "  ORVANE_TEMP_DIR        working files (default: a private folder of the run in TMPDIR)\n"
+         "  ORVANE_RENDER_THREADS  the render's workers (default: one a core; 1: all on the program's thread)\n"
          "  ORVANE_HOME            where bin/player is found\n"
          "  ORVANE_EXTERNAL_INPUT  the external character input program\n"
          "  ORVANE_DISPLAY         headless for no window\n"
@@ -423,18 +425,22 @@ void init_titler_style(titler* t) {
 void init_titler_fonts(titler* t) {
   std::string name;
   if (directory_demon_record* r = directory_demon_of(t->font_tool)) name = r->file_name;
-  bool named = true;
+  std::string wanted;
   if (name.empty()) {
     const char* env = std::getenv("ORVANE_DEFAULT_FONT");
-    named = env && *env;
-    name = named ? env : "Berling";
+    if (env && *env) wanted = env;
+    name = wanted.empty() ? "Berling" : wanted;
   }
   t->current_font = create_font_object(t->font_set, name.c_str(), nullptr);
-  // Unless a setting named the font, a face that the build makes stands in.
-  if (!t->current_font && !named) {
-    name = kBuiltDefaultFont;
+  // A setting that names no font here falls back as an unset one does.
+  for (const char* fallback : {"Berling", kBuiltDefaultFont}) {
+    if (t->current_font || name == fallback) continue;
+    name = fallback;
     t->current_font = create_font_object(t->font_set, name.c_str(), nullptr);
   }
+  if (!wanted.empty() && t->current_font && name != wanted)
+    std::fprintf(stderr, "orvane: no font '%s' (ORVANE_DEFAULT_FONT); starting on %s\n", wanted.c_str(),
+                 name.c_str());
   if (t->current_font && t->font_tool) send_message(t->font_tool, kMsgUpdateValue, nullptr, name.data());
 }
 

@@ -53,30 +53,6 @@ int reset_clear_title(titler* t) {
 }
 demon* no_upref_dialog(demon*, void*) { return create_empty_window("Preferences", 300, 200); }
 
-constexpr titler_file_services kFileStandIns = {
-    .titler_load_dbase = no_title_files,
-    .titler_save_dbase = no_title_files,
-    .titler_save_clear_dbase = no_clear,
-    .titler_load_clear_dbase = reset_clear_title,
-};
-constexpr titler_prefs_services kPrefsStandIns = {
-    .upref_initialize = nothing,
-    .create_upref_dialog = no_upref_dialog,
-    .upref_check_warp_mesh = answer_1,
-};
-titler_file_services& files() {
-  static titler_file_services s = kFileStandIns;
-  return s;
-}
-titler_prefs_services& prefs() {
-  static titler_prefs_services s = kPrefsStandIns;
-  return s;
-}
-template <typename T>
-void take(T& slot, T given, T stand_in) {
-  slot = given ? given : stand_in;
-}
-
 }  // namespace
 
 void copy_camera_placement(const camera* from, camera* to) {
@@ -95,27 +71,9 @@ demon* create_empty_window(const char* title, int width, int height) {
   return create_iris_window_demon_pushed(nullptr, 200, 200, width, height, title, nullptr, nullptr);
 }
 
-titler_file_services install_titler_file_services(const titler_file_services& s) {
-  titler_file_services previous = files();
-  take(files().titler_load_dbase, s.titler_load_dbase, kFileStandIns.titler_load_dbase);
-  take(files().titler_save_dbase, s.titler_save_dbase, kFileStandIns.titler_save_dbase);
-  take(files().titler_save_clear_dbase, s.titler_save_clear_dbase, kFileStandIns.titler_save_clear_dbase);
-  take(files().titler_load_clear_dbase, s.titler_load_clear_dbase, kFileStandIns.titler_load_clear_dbase);
-  return previous;
-}
-titler_prefs_services install_titler_prefs_services(const titler_prefs_services& s) {
-  titler_prefs_services previous = prefs();
-  take(prefs().upref_initialize, s.upref_initialize, kPrefsStandIns.upref_initialize);
-  take(prefs().create_upref_dialog, s.create_upref_dialog, kPrefsStandIns.create_upref_dialog);
-  take(prefs().upref_check_warp_mesh, s.upref_check_warp_mesh, kPrefsStandIns.upref_check_warp_mesh);
-  return previous;
-}
-int titler_load_dbase(titler* t, const char* path) { return files().titler_load_dbase(t, path); }
-int titler_save_dbase(titler* t, const char* path) { return files().titler_save_dbase(t, path); }
-int titler_save_clear_dbase(titler* t) { return files().titler_save_clear_dbase(t); }
-int titler_load_clear_dbase(titler* t) { return files().titler_load_clear_dbase(t); }
-void upref_initialize() { prefs().upref_initialize(); }
-demon* create_upref_dialog(demon* parent, void* record) { return prefs().create_upref_dialog(parent, record); }
-int upref_check_warp_mesh() { return prefs().upref_check_warp_mesh(); }
+ORVANE_SEAM_DEFINE(titler_file_services, ORVANE_TITLER_FILE_SLOTS, install_titler_file_services,
+                   current_titler_file_services)
+ORVANE_SEAM_DEFINE(titler_prefs_services, ORVANE_TITLER_PREFS_SLOTS, install_titler_prefs_services,
+                   current_titler_prefs_services)
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 // warp/keyframer_services.h and the render pipeline's
 // letters/render_services.h, the lowest layers that ask them.
 #include "core/object.h"
+#include "core/seam.h"
 #include "warp/keyframer_services.h"
 
 namespace orvane {
@@ -17,27 +18,28 @@ struct camera;
 struct titler;
 using Widget = demon*;
 
-struct titler_file_services {
-  // Title files, the path without ".tle". Stand-ins: nothing loaded or
-  // written; they say "Title files are not available yet." and answer 0.
-  int (*titler_load_dbase)(titler* t, const char* path);
-  int (*titler_save_dbase)(titler* t, const char* path);
-  // The clear database in the temporary directory. Stand-ins: nothing is
-  // written; the reload resets the output resolution (720 x 486, 640 x 486
-  // on a small screen) and the title name ("Title Name: unnamed").
-  int (*titler_save_clear_dbase)(titler* t);
-  int (*titler_load_clear_dbase)(titler* t);
-};
+// Title files, the path without ".tle". The stand-ins load and write
+// nothing: loading and saving say "Title files are not available yet." and
+// answer 0; the clear database's reload resets the output resolution
+// (720 x 486, 640 x 486 on a small screen) and the title name ("Title Name:
+// unnamed"), which the editor needs of a clear.
+#define ORVANE_TITLER_FILE_SLOTS(X, T)                                                             \
+  X(T, int, titler_load_dbase, titler_load_dbase, (titler * t, const char* path), (t, path), no_title_files) \
+  X(T, int, titler_save_dbase, titler_save_dbase, (titler * t, const char* path), (t, path), no_title_files) \
+  X(T, int, titler_save_clear_dbase, titler_save_clear_dbase, (titler * t), (t), no_clear)      \
+  X(T, int, titler_load_clear_dbase, titler_load_clear_dbase, (titler * t), (t), reset_clear_title)
+ORVANE_SEAM_RECORD(titler_file_services, ORVANE_TITLER_FILE_SLOTS)
 
-// The preferences, which install their own table.
-struct titler_prefs_services {
-  // Stand-ins: nothing read; the dialog is an empty hidden window.
-  void (*upref_initialize)();
-  demon* (*create_upref_dialog)(demon* parent, void* record);
-  // The preference that asks for the warp mesh's self-crossing check.
-  // Stand-in: 1.
-  int (*upref_check_warp_mesh)();
-};
+// The preferences, which install their own table. The stand-ins read
+// nothing; the dialog is an empty hidden window.
+#define ORVANE_TITLER_PREFS_SLOTS(X, T)                                                            \
+  X(T, void, upref_initialize, upref_initialize, (), (), nothing)                               \
+  X(T, demon*, create_upref_dialog, create_upref_dialog, (demon * parent, void* record), (parent, record), \
+    no_upref_dialog)                                                                            \
+  /* The preference that asks for the warp mesh's self-crossing check; the                      \
+     stand-in's asks. */                                                                        \
+  X(T, int, upref_check_warp_mesh, upref_check_warp_mesh, (), (), answer_1)
+ORVANE_SEAM_RECORD(titler_prefs_services, ORVANE_TITLER_PREFS_SLOTS)
 
 // Position, focal length, window, type and the four matrices: what the
 // keyframer's camera buffer and the titler's saved camera give back.
@@ -53,14 +55,11 @@ demon* create_empty_window(const char* title, int width, int height);
 
 // Each returns the previous table.
 titler_file_services install_titler_file_services(const titler_file_services& s);
+const titler_file_services& current_titler_file_services();
 titler_prefs_services install_titler_prefs_services(const titler_prefs_services& s);
+const titler_prefs_services& current_titler_prefs_services();
 
-int titler_load_dbase(titler* t, const char* path);
-int titler_save_dbase(titler* t, const char* path);
-int titler_save_clear_dbase(titler* t);
-int titler_load_clear_dbase(titler* t);
-void upref_initialize();
-demon* create_upref_dialog(demon* parent, void* record);
-int upref_check_warp_mesh();
+ORVANE_TITLER_FILE_SLOTS(ORVANE_SEAM_DECLARE, _)
+ORVANE_TITLER_PREFS_SLOTS(ORVANE_SEAM_DECLARE, _)
 
 }  // namespace orvane

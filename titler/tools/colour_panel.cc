@@ -187,11 +187,16 @@ int ed_color_panel_pull_tool(object* o, void*, void*, void*) {
   } else if (v.mode == kSurfaceGradient && p->gradient_tool) {
     send_message(p->gradient_tool, kMsgGetValue, o, v.corners);
   } else if (v.mode == kSurfaceImage && p->image_tool) {
+    const image_state before = v.image_source;
     send_message(p->image_tool, kMsgGetValue, o, &v.image_source);
     p->load_state = v.image_source;
     gl_wait_cursor_on();
     v.image_source.image = load_vorn_image(&p->load_state, -1, -1, 0, nullptr);
-    if (!v.image_source.image) {
+    if (!v.image_source.image && before.image) {
+      // A file that cannot be read (the loader said so) leaves the surface
+      // as it was.
+      v.image_source = before;
+    } else if (!v.image_source.image) {
       init_image_state(&v.image_source);
       v.image_source.image = cons_image();
     } else {

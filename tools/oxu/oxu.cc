@@ -6,7 +6,12 @@
 // output); input type 0 finds the format from the file. -v prints what was
 // read: format, size, channels and bits. Large native inputs are read line by line, large foreign inputs
 // are buffered in a temporary file, so frames of any size pass through.
-// Exit status 0 on success, 1 on failure (the reason on standard error).
+// Exit status 0 on success, 1 on failure (the reason on standard error, and
+// no output file). A raw CMYK file (17) holds no size: oxu writes one but
+// cannot read it.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,9 +28,29 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: oxu [-v] -i <input type> [-o <output type>] <input file> <output file>\n"
+    "The types (input 0: found from the file; output 12 unless given):\n"
+    "    1  SGI image (.img)               2  SGI image (.sgi)\n"
+    "    3  RLA (.rla)                     4  RLB (.rlb)\n"
+    "    5  Targa (.tga)                   6  Targa (.pix)\n"
+    "    7  OMF video (.omf)               8  OMF video, JPEG frames (.omf)\n"
+    "    9  Abekas RGB dump (.rgb)        10  Abekas YUV dump (.yuv)\n"
+    "   11  TIFF (.tif)                   12  native image file (.im2)\n"
+    "   13  Tessik (.image), read only    14  Alias pix (.alias)\n"
+    "   15  Softimage picture (.pic)      16  Scitex CT2T (.ct)\n"
+    "   17  raw CMYK (.cmyk), written only: the file holds no size to read it by\n"
+    "  200  VFR transfer text (.vfrfoo), read only\n";
+
 int usage() {
-  std::fprintf(stderr, "usage: oxu [-v] -i <input type> [-o <output type>] <input file> <output file>\n");
+  std::fputs(kUsage, stderr);
   return 1;
+}
+
+// A raw CMYK file by its type or, found by no probe, by its suffix.
+bool raw_cmyk(const char* path, int type) {
+  const char* dot = std::strrchr(path, '.');
+  return type == orvane::kImageRawCmyk || (type == 0 && dot && orvane::fileSuffix2ImageType(dot) == orvane::kImageRawCmyk);
 }
 
 // The file's own layout for the formats that have several; "" for the rest.
@@ -76,6 +101,20 @@ std::string layoutOf(const char* path, int type) {
   return text;
 }
 
+// A name in the output's folder that ends as the output's name does.
+std::string besideName(const char* out) {
+  const std::string path = out;
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp;
+  for (int n = 0;; ++n) {
+    temp = dir + ".oxu-" + std::to_string(getpid()) + "-" + std::to_string(n) + "-" + name;
+    struct stat st;
+    if (lstat(temp.c_str(), &st) != 0) return temp;
+  }
+}
+
 bool parseType(const char* text, int* out) {
   char* end = nullptr;
   long v = std::strtol(text, &end, 10);
@@ -90,6 +129,10 @@ int main(int argc, char** argv) {
   int in_type = 0, out_type = orvane::kImageNative;
   bool verbose = false;
   int i = 1;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (i < argc && std::strcmp(argv[i], "-v") == 0) verbose = true, ++i;
   for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
     if (std::strcmp(argv[i], "-i") == 0) {
@@ -106,9 +149,14 @@ int main(int argc, char** argv) {
 
   orvane::installAlienImageFormats();
   int frame = 0;
-  orvane::ImageObject* image = orvane::readAlienImage(in, in_type, nullptr, 1, &frame);
+  // The reader names the file and where it broke, once; a raw CMYK file
+  // has no reader here, so oxu says why.
+  orvane::ImageObject* image =
+      in_type == orvane::kImageRawCmyk ? nullptr : orvane::readAlienImage(in, in_type, nullptr, 1, &frame);
   if (!image) {
-    std::fprintf(stderr, "oxu: unable to read '%s'\n", in);
+    if (raw_cmyk(in, in_type))
+      std::fprintf(stderr, "oxu: unable to read '%s': a raw CMYK file (type 17) holds no size, so oxu cannot read it\n",
+                   in);
     return 1;
   }
   if (verbose) {
@@ -123,11 +171,23 @@ int main(int argc, char** argv) {
     if (layout.empty()) layout = std::string("type ") + std::to_string(type) + " (" + suffix + "), read as 8-bit RGBA";
     std::printf("%s: %s, %d x %d\n", in, layout.c_str(), image->bounds.width, image->bounds.height);
   }
-  int ok = orvane::writeAlienImage(out, out_type, image);
+  // Written beside the output under a name of its own (keeping the suffix,
+  // which some writers go by) and renamed once whole: a frame whose lines
+  // fail on the way, read from disk as the writer asks for them, leaves no
+  // output file, nor a half-written one in place of an older one.
+  // The Softimage writer puts ".pic" on a name without it.
+  std::string target = out;
+  if (out_type == orvane::kImageSoft && (target.size() < 5 || target.compare(target.size() - 4, 4, ".pic") != 0))
+    target += ".pic";
+  out = target.c_str();
+  const std::string temp = besideName(out);
+  int ok = orvane::writeAlienImage(temp.c_str(), out_type, image);
   orvane::destroyImageObject(image);
   // An OMF file stays open between frames; it is complete only once closed.
   orvane::close_OMF();
+  if (ok && std::rename(temp.c_str(), out) != 0) ok = 0;
   if (!ok) {
+    std::remove(temp.c_str());
     std::fprintf(stderr, "oxu: unable to write '%s'\n", out);
     return 1;
   }

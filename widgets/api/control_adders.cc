@@ -30,10 +30,10 @@ WIDGET_WRAPPER(labelWidgetBoxIn, text_demon_box_in, kHookBoxIn)
 WIDGET_WRAPPER(labelWidgetBoxOut, text_demon_box_out, kHookBoxOut)
 
 void wrap_buttons(object_class* cls) {
-  cls->slots[43] = buttonWidgetBoxIn;
-  cls->slots[44] = buttonWidgetBoxOut;
-  cls->slots[38] = buttonWidgetB1Down;
-  cls->slots[37] = buttonWidgetB1Up;
+  cls->slots[kMsgBoxIn] = buttonWidgetBoxIn;
+  cls->slots[kMsgBoxOut] = buttonWidgetBoxOut;
+  cls->slots[kMsgButton1Down] = buttonWidgetB1Down;
+  cls->slots[kMsgButton1Up] = buttonWidgetB1Up;
 }
 
 // The callback object on the first entry of a list gets the bracket flag.
@@ -78,10 +78,10 @@ Widget addSlider(Widget parent, int x, int y, int w, int h, int orientation, flo
                  float value, widget_callback fn, void* arg) {
   ensure_integer_slider_class();
   if (!Slider_Set) Slider_Set = create_set(sizeof(slider), 5, 5, Slider_Class);
-  Slider_Class->slots[43] = sliderWidgetBoxIn;
-  Slider_Class->slots[44] = sliderWidgetBoxOut;
-  Slider_Class->slots[37] = sliderWidgetB1Up;
-  Slider_Class->slots[45] = sliderWidgetLocMove;
+  Slider_Class->slots[kMsgBoxIn] = sliderWidgetBoxIn;
+  Slider_Class->slots[kMsgBoxOut] = sliderWidgetBoxOut;
+  Slider_Class->slots[kMsgButton1Up] = sliderWidgetB1Up;
+  Slider_Class->slots[kMsgLocatorMoved] = sliderWidgetLocMove;
   callback* cb = nullptr;
   ic* list = nullptr;
   if (fn) {
@@ -103,10 +103,10 @@ Widget addIntegerSlider(Widget parent, int x, int y, int w, int h, int orientati
                         int max, int value, widget_callback fn, void* arg) {
   ensure_integer_slider_class();
   if (!Integer_Slider_Set) Integer_Slider_Set = create_set(sizeof(slider), 5, 5, Integer_Slider_Class);
-  Integer_Slider_Class->slots[43] = sliderWidgetBoxIn;
-  Integer_Slider_Class->slots[44] = sliderWidgetBoxOut;
-  Integer_Slider_Class->slots[37] = integerSliderWidgetB1Up;
-  Integer_Slider_Class->slots[45] = integerSliderWidgetLocMove;
+  Integer_Slider_Class->slots[kMsgBoxIn] = sliderWidgetBoxIn;
+  Integer_Slider_Class->slots[kMsgBoxOut] = sliderWidgetBoxOut;
+  Integer_Slider_Class->slots[kMsgButton1Up] = integerSliderWidgetB1Up;
+  Integer_Slider_Class->slots[kMsgLocatorMoved] = integerSliderWidgetLocMove;
   callback* cb = nullptr;
   ic* list = nullptr;
   if (fn) {
@@ -127,9 +127,9 @@ Widget addIntegerSlider(Widget parent, int x, int y, int w, int h, int orientati
 
 Widget addOneOf(Widget parent, int x, int y, int w, int h, const char* label, void* help_data) {
   one_of* o = create_one_of(nullptr, w, h, label, 1);
-  One_Of_Class->slots[43] = oneOfWidgetBoxIn;
-  One_Of_Class->slots[44] = oneOfWidgetBoxOut;
-  One_Of_Class->slots[38] = oneOfWidgetB1Down;
+  One_Of_Class->slots[kMsgBoxIn] = oneOfWidgetBoxIn;
+  One_Of_Class->slots[kMsgBoxOut] = oneOfWidgetBoxOut;
+  One_Of_Class->slots[kMsgButton1Down] = oneOfWidgetB1Down;
   o->help_id = help_word_for(help_data);
   place_widget(o, parent, x, y);
   return o;
@@ -200,8 +200,8 @@ Widget addLabelWidget(Widget parent, const char* text, int x, int y, int w, int 
                       int centred, int big_font, int transparent, void* help_data) {
   const int font = static_cast<int16_t>(big_font) ? 11 : 1;
   text_demon* t = create_text_demon(nullptr, font, text, w, h, style, centred);
-  Text_Demon_Class->slots[43] = labelWidgetBoxIn;
-  Text_Demon_Class->slots[44] = labelWidgetBoxOut;
+  Text_Demon_Class->slots[kMsgBoxIn] = labelWidgetBoxIn;
+  Text_Demon_Class->slots[kMsgBoxOut] = labelWidgetBoxOut;
   t->help_id = help_word_for(help_data);
   place_widget(t, parent, x, y);
   if (static_cast<int16_t>(transparent)) {
@@ -238,8 +238,8 @@ void start_marlingrove(Widget button) { send_message(button, kMsgSetKeyboardClie
 
 void wrap_button_cursors() {
   if (!Toggleswitch_Class) return;
-  Toggleswitch_Class->slots[43] = buttonWidgetBoxIn;
-  Toggleswitch_Class->slots[44] = buttonWidgetBoxOut;
+  Toggleswitch_Class->slots[kMsgBoxIn] = buttonWidgetBoxIn;
+  Toggleswitch_Class->slots[kMsgBoxOut] = buttonWidgetBoxOut;
 }
 
 }  // namespace orvane

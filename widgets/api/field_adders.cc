@@ -30,9 +30,9 @@ constexpr const char* kTimeCodeHelp =
 
 void wrap(object* o, method keystroke) {
   object_class* cls = o->cls;
-  cls->slots[43] = editStringWidgetBoxIn;
-  cls->slots[44] = editStringWidgetBoxOut;
-  cls->slots[48] = keystroke;
+  cls->slots[kMsgBoxIn] = editStringWidgetBoxIn;
+  cls->slots[kMsgBoxOut] = editStringWidgetBoxOut;
+  cls->slots[kMsgKeystroke] = keystroke;
 }
 
 void label_extent(edit_string_demon* f, const char* label) {
@@ -83,10 +83,10 @@ Widget addValueSliderWidget(Widget parent, int x, int y, int w, int h, int slide
   wrap(f, editValueWidgetKeystroke);
   if (auto* s = static_cast<demon*>(f->user_data)) {
     s->help_id = help_word_for(arg);
-    s->cls->slots[43] = sliderWidgetBoxIn;
-    s->cls->slots[44] = sliderWidgetBoxOut;
-    s->cls->slots[37] = sliderWidgetB1Up;
-    s->cls->slots[45] = sliderWidgetLocMove;
+    s->cls->slots[kMsgBoxIn] = sliderWidgetBoxIn;
+    s->cls->slots[kMsgBoxOut] = sliderWidgetBoxOut;
+    s->cls->slots[kMsgButton1Up] = sliderWidgetB1Up;
+    s->cls->slots[kMsgLocatorMoved] = sliderWidgetLocMove;
   }
   return f;
 }

@@ -53,7 +53,7 @@ int aliasKeystroke(int character, int modifiers, widget_callback function, void*
     register_class_globals(&Iris_Window_Demon_Class, &Iris_Window_Demon_Set);
     Iris_Window_Demon_Class = create_iris_window_demon_class();
   }
-  Iris_Window_Demon_Class->slots[48] = aliasedWindowKeystroke;
+  Iris_Window_Demon_Class->slots[kMsgKeystroke] = aliasedWindowKeystroke;
   return 1;
 }
 
@@ -81,7 +81,7 @@ void forget_keystroke_aliases() {
     }
   }
   alias_table_ready = 0;
-  if (Iris_Window_Demon_Class) Iris_Window_Demon_Class->slots[48] = iris_demon_keystroke;
+  if (Iris_Window_Demon_Class) Iris_Window_Demon_Class->slots[kMsgKeystroke] = iris_demon_keystroke;
 }
 
 }  // namespace orvane

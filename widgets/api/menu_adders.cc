@@ -47,8 +47,8 @@ int16_t s16(int v) { return static_cast<int16_t>(v); }
 
 void wrap_switch_class() {
   if (!Pulldown_Switch_Class) return;
-  Pulldown_Switch_Class->slots[43] = pullDownSwitchBoxIn;
-  Pulldown_Switch_Class->slots[44] = pullDownSwitchBoxOut;
+  Pulldown_Switch_Class->slots[kMsgBoxIn] = pullDownSwitchBoxIn;
+  Pulldown_Switch_Class->slots[kMsgBoxOut] = pullDownSwitchBoxOut;
 }
 
 int draw_menu_bar(object* o, void*, void* argument, void*) {
@@ -224,8 +224,8 @@ Widget addPullDownChoice(Widget menu, Widget after, const char* label, int separ
     else
       aliasKeystroke(alias_key, alias_modifiers, run_alias_call, &alias_calls().emplace_back(alias_call{fn, arg}));
   }
-  Pulldown_Choice_Class->slots[43] = pullDownChoiceBoxIn;
-  Pulldown_Choice_Class->slots[44] = pullDownChoiceBoxOut;
+  Pulldown_Choice_Class->slots[kMsgBoxIn] = pullDownChoiceBoxIn;
+  Pulldown_Choice_Class->slots[kMsgBoxOut] = pullDownChoiceBoxOut;
   return c;
 }
 

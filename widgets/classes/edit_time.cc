@@ -477,18 +477,18 @@ object_class* create_edit_time_demon_class() {
   ensure_edit_value_class();
   object_class* cls = create_edit_value_demon_class();
   if (!cls) return nullptr;
-  cls->slots[1] = et_destroy;
-  cls->slots[8] = et_set;
-  cls->slots[9] = et_get;
-  cls->slots[14] = et_update;
-  cls->slots[19] = et_draw;
-  cls->slots[37] = et_b1_up;
-  cls->slots[38] = et_b1_down;
-  cls->slots[45] = et_loc_move;
-  cls->slots[48] = edit_time_demon_keystroke;
-  cls->slots[56] = et_double_click;
-  cls->slots[74] = et_set_smpte;
-  cls->slots[75] = et_get_smpte;
+  cls->slots[kMsgDestroy] = et_destroy;
+  cls->slots[kMsgSetValue] = et_set;
+  cls->slots[kMsgGetValue] = et_get;
+  cls->slots[kMsgUpdateValue] = et_update;
+  cls->slots[kMsgDemonDraw] = et_draw;
+  cls->slots[kMsgButton1Up] = et_b1_up;
+  cls->slots[kMsgButton1Down] = et_b1_down;
+  cls->slots[kMsgLocatorMoved] = et_loc_move;
+  cls->slots[kMsgKeystroke] = edit_time_demon_keystroke;
+  cls->slots[kMsgButton1DoubleClick] = et_double_click;
+  cls->slots[kMsgEditTimeSetSmpte] = et_set_smpte;
+  cls->slots[kMsgEditTimeGetSmpte] = et_get_smpte;
   return cls;
 }
 

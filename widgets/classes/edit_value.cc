@@ -134,7 +134,7 @@ int ev_keystroke(object* o, void* sender, void* argument, void*) {
 }
 
 int ev_enable_input(object* o, void* sender, void* argument, void*) {
-  const int result = Edit_String_Demon_Class->slots[51](o, sender, argument, nullptr);
+  const int result = Edit_String_Demon_Class->slots[kMsgSetInputEnable](o, sender, argument, nullptr);
   as_ev(o)->enabled = widget_input_on(as_ev(o)) ? 255 : 0;
   return result;
 }
@@ -235,16 +235,16 @@ object_class* create_edit_value_demon_class() {
   object_class* cls = create_edit_string_demon_class();
   if (!cls) return nullptr;
   set_class_name(cls, "Edit Value Demon Class");
-  cls->slots[1] = ev_destroy;
-  cls->slots[8] = ev_set;
-  cls->slots[9] = ev_get;
-  cls->slots[14] = ev_update;
-  cls->slots[48] = ev_keystroke;
-  cls->slots[51] = ev_enable_input;
-  cls->slots[54] = ev_set_keyboard_client;
-  cls->slots[71] = ev_add_to;
-  cls->slots[72] = ev_enable;
-  cls->slots[73] = ev_disable;
+  cls->slots[kMsgDestroy] = ev_destroy;
+  cls->slots[kMsgSetValue] = ev_set;
+  cls->slots[kMsgGetValue] = ev_get;
+  cls->slots[kMsgUpdateValue] = ev_update;
+  cls->slots[kMsgKeystroke] = ev_keystroke;
+  cls->slots[kMsgSetInputEnable] = ev_enable_input;
+  cls->slots[kMsgSetKeyboardClient] = ev_set_keyboard_client;
+  cls->slots[kMsgEditValueAddTo] = ev_add_to;
+  cls->slots[kMsgEditValueEnable] = ev_enable;
+  cls->slots[kMsgEditValueDisable] = ev_disable;
   return cls;
 }
 

@@ -107,13 +107,13 @@ object_class* create_icon_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "icon class ");
   cls->superclass = Display_Object_Class;
-  cls->slots[2] = icon_save;
-  cls->slots[3] = icon_load_method;
-  cls->slots[19] = icon_draw;
-  cls->slots[20] = icon_erase;
-  cls->slots[22] = icon_hilite;
-  cls->slots[23] = icon_dehilite;
-  cls->slots[24] = icon_move;
+  cls->slots[kMsgSave] = icon_save;
+  cls->slots[kMsgLoad] = icon_load_method;
+  cls->slots[kMsgDemonDraw] = icon_draw;
+  cls->slots[kMsgDemonErase] = icon_erase;
+  cls->slots[kMsgDemonHilite] = icon_hilite;
+  cls->slots[kMsgDemonDehilite] = icon_dehilite;
+  cls->slots[kMsgMoveBy] = icon_move;
   return cls;
 }
 

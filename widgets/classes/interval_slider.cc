@@ -499,20 +499,20 @@ object_class* create_interval_slider_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "interval_slider_class");
   cls->superclass = Demon_Class;
-  cls->slots[1] = is_destroy;
-  cls->slots[5] = is_init;
-  cls->slots[8] = is_set_interval;
-  cls->slots[9] = is_get_interval;
-  cls->slots[71] = is_set_domain;
-  cls->slots[72] = is_get_domain;
-  cls->slots[73] = is_indicator_on;
-  cls->slots[74] = is_indicator_off;
-  cls->slots[75] = is_zoom_in;
-  cls->slots[76] = is_zoom_out;
-  cls->slots[77] = is_enable;
-  cls->slots[78] = is_disable;
-  cls->slots[79] = is_jog_min;
-  cls->slots[80] = is_jog_max;
+  cls->slots[kMsgDestroy] = is_destroy;
+  cls->slots[kMsgInit] = is_init;
+  cls->slots[kMsgSetValue] = is_set_interval;
+  cls->slots[kMsgGetValue] = is_get_interval;
+  cls->slots[kMsgIntervalSetDomain] = is_set_domain;
+  cls->slots[kMsgIntervalGetDomain] = is_get_domain;
+  cls->slots[kMsgIntervalIndicatorOn] = is_indicator_on;
+  cls->slots[kMsgIntervalIndicatorOff] = is_indicator_off;
+  cls->slots[kMsgIntervalZoomIn] = is_zoom_in;
+  cls->slots[kMsgIntervalZoomOut] = is_zoom_out;
+  cls->slots[kMsgIntervalEnable] = is_enable;
+  cls->slots[kMsgIntervalDisable] = is_disable;
+  cls->slots[kMsgIntervalJogMin] = is_jog_min;
+  cls->slots[kMsgIntervalJogMax] = is_jog_max;
   return cls;
 }
 

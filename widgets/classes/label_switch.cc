@@ -79,7 +79,7 @@ int ls_destroy(object* o, void* sender, void* argument, void* extra) {
     std::free(t->user_data);
     t->user_data = nullptr;
   }
-  return Toggleswitch_Class->slots[1](o, sender, argument, extra);
+  return Toggleswitch_Class->slots[kMsgDestroy](o, sender, argument, extra);
 }
 
 }  // namespace
@@ -89,10 +89,10 @@ void create_labelswitch_class() {
   ensure_toggleswitch_class();
   labelswitch_class = create_toggleswitch_class();
   labelswitch_class->superclass = Toggleswitch_Class;
-  labelswitch_class->slots[1] = ls_destroy;
-  labelswitch_class->slots[19] = ls_draw;
-  labelswitch_class->slots[22] = ls_hilite;
-  labelswitch_class->slots[23] = ls_dehilite;
+  labelswitch_class->slots[kMsgDestroy] = ls_destroy;
+  labelswitch_class->slots[kMsgDemonDraw] = ls_draw;
+  labelswitch_class->slots[kMsgDemonHilite] = ls_hilite;
+  labelswitch_class->slots[kMsgDemonDehilite] = ls_dehilite;
   register_class_globals(&labelswitch_class, &labelswitch_set);
   labelswitch_set = create_set(sizeof(toggleswitch), 10, 10, labelswitch_class);
 }

@@ -127,7 +127,7 @@ value_demon* led_create_value_demon(set*, ic* list, value_format format, value_p
     register_class_globals(&Led_Value_Demon_Class, &Led_Value_Demon_Set);
     Led_Value_Demon_Class = create_value_demon_class();
     if (!Led_Value_Demon_Class) return nullptr;
-    Led_Value_Demon_Class->slots[19] = led_draw;
+    Led_Value_Demon_Class->slots[kMsgDemonDraw] = led_draw;
   }
   if (!Led_Value_Demon_Set) Led_Value_Demon_Set = create_set(sizeof(value_demon), 5, 5, Led_Value_Demon_Class);
   load_led_font();

@@ -327,17 +327,17 @@ object_class* create_list_demon_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "list_demon class ");
   cls->superclass = Demon_Class;
-  cls->slots[1] = ld_destroy;
-  cls->slots[5] = ld_init;
-  cls->slots[19] = ld_draw;
-  cls->slots[37] = cls->slots[39] = ld_b1_up;
-  cls->slots[38] = cls->slots[56] = ld_b1_down;
-  cls->slots[40] = ld_b2_down;
-  cls->slots[48] = ld_keystroke;
-  cls->slots[71] = ld_add_name;
-  cls->slots[72] = ld_up_scroll;
-  cls->slots[73] = ld_down_scroll;
-  cls->slots[74] = ld_scrollbar;
+  cls->slots[kMsgDestroy] = ld_destroy;
+  cls->slots[kMsgInit] = ld_init;
+  cls->slots[kMsgDemonDraw] = ld_draw;
+  cls->slots[kMsgButton1Up] = cls->slots[kMsgButton2Up] = ld_b1_up;
+  cls->slots[kMsgButton1Down] = cls->slots[kMsgButton1DoubleClick] = ld_b1_down;
+  cls->slots[kMsgButton2Down] = ld_b2_down;
+  cls->slots[kMsgKeystroke] = ld_keystroke;
+  cls->slots[kMsgListAddName] = ld_add_name;
+  cls->slots[kMsgListScrollUp] = ld_up_scroll;
+  cls->slots[kMsgListScrollDown] = ld_down_scroll;
+  cls->slots[kMsgListScrollbar] = ld_scrollbar;
   return cls;
 }
 

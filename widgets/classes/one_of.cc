@@ -161,16 +161,16 @@ one_of* create_one_of(set* s, int w, int h, const char* title, int font) {
     object_class* cls = create_demon_class();
     set_class_name(cls, "one_of class ");
     cls->superclass = Demon_Class;
-    cls->slots[1] = oo_destroy;
-    cls->slots[8] = oo_set;
-    cls->slots[9] = oo_get;
-    cls->slots[14] = oo_update;
-    cls->slots[19] = oo_draw;
-    cls->slots[27] = demon_set_visibility;
-    cls->slots[38] = cls->slots[56] = one_of_b1_down;
-    cls->slots[43] = one_of_box_in;
-    cls->slots[44] = one_of_box_out;
-    cls->slots[71] = oo_cycle;
+    cls->slots[kMsgDestroy] = oo_destroy;
+    cls->slots[kMsgSetValue] = oo_set;
+    cls->slots[kMsgGetValue] = oo_get;
+    cls->slots[kMsgUpdateValue] = oo_update;
+    cls->slots[kMsgDemonDraw] = oo_draw;
+    cls->slots[kMsgSetVisibility] = demon_set_visibility;
+    cls->slots[kMsgButton1Down] = cls->slots[kMsgButton1DoubleClick] = one_of_b1_down;
+    cls->slots[kMsgBoxIn] = one_of_box_in;
+    cls->slots[kMsgBoxOut] = one_of_box_out;
+    cls->slots[kMsgOneOfCycle] = oo_cycle;
     One_Of_Class = cls;
   }
   if (!One_Of_Set) One_Of_Set = create_set(sizeof(one_of), 10, 10, One_Of_Class);

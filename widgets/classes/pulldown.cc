@@ -661,12 +661,12 @@ object_class* create_pulldown_switch_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "pulldown switch class ");
   cls->superclass = Demon_Class;
-  cls->slots[8] = cls->slots[14] = switch_set;
-  cls->slots[9] = switch_get;
-  cls->slots[37] = switch_b1_up;
-  cls->slots[38] = cls->slots[56] = switch_b1_down;
-  cls->slots[43] = pulldown_switch_box_in;
-  cls->slots[44] = pulldown_switch_box_out;
+  cls->slots[kMsgSetValue] = cls->slots[kMsgUpdateValue] = switch_set;
+  cls->slots[kMsgGetValue] = switch_get;
+  cls->slots[kMsgButton1Up] = switch_b1_up;
+  cls->slots[kMsgButton1Down] = cls->slots[kMsgButton1DoubleClick] = switch_b1_down;
+  cls->slots[kMsgBoxIn] = pulldown_switch_box_in;
+  cls->slots[kMsgBoxOut] = pulldown_switch_box_out;
   return cls;
 }
 
@@ -676,13 +676,13 @@ object_class* create_pulldown_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "pulldown class ");
   cls->superclass = Demon_Class;
-  cls->slots[1] = pd_destroy;
-  cls->slots[19] = pd_draw;
-  cls->slots[20] = pd_erase;
-  cls->slots[37] = pd_b1_up;
-  cls->slots[44] = demon_box_out;
-  cls->slots[46] = pd_pop;
-  cls->slots[47] = pd_push;
+  cls->slots[kMsgDestroy] = pd_destroy;
+  cls->slots[kMsgDemonDraw] = pd_draw;
+  cls->slots[kMsgDemonErase] = pd_erase;
+  cls->slots[kMsgButton1Up] = pd_b1_up;
+  cls->slots[kMsgBoxOut] = demon_box_out;
+  cls->slots[kMsgPop] = pd_pop;
+  cls->slots[kMsgPush] = pd_push;
   return cls;
 }
 
@@ -692,13 +692,13 @@ object_class* create_pulldown_choice_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "pulldown choice class ");
   cls->superclass = Demon_Class;
-  cls->slots[8] = choice_set;
-  cls->slots[9] = choice_get;
-  cls->slots[14] = choice_update;
-  cls->slots[37] = pulldown_choice_b1_up;
-  cls->slots[43] = pulldown_choice_box_in;
-  cls->slots[44] = pulldown_choice_box_out;
-  cls->slots[45] = choice_loc_move;
+  cls->slots[kMsgSetValue] = choice_set;
+  cls->slots[kMsgGetValue] = choice_get;
+  cls->slots[kMsgUpdateValue] = choice_update;
+  cls->slots[kMsgButton1Up] = pulldown_choice_b1_up;
+  cls->slots[kMsgBoxIn] = pulldown_choice_box_in;
+  cls->slots[kMsgBoxOut] = pulldown_choice_box_out;
+  cls->slots[kMsgLocatorMoved] = choice_loc_move;
   return cls;
 }
 

@@ -65,11 +65,11 @@ radio_button* create_radio_button(set* s, int orientation, int spacing) {
     object_class* cls = create_demon_class();
     set_class_name(cls, "radio_button class ");
     cls->superclass = Demon_Class;
-    cls->slots[1] = group_destroy;
-    cls->slots[8] = group_set;
-    cls->slots[14] = group_update;
-    cls->slots[19] = group_draw;
-    cls->slots[38] = cls->slots[56] = group_b1_down;
+    cls->slots[kMsgDestroy] = group_destroy;
+    cls->slots[kMsgSetValue] = group_set;
+    cls->slots[kMsgUpdateValue] = group_update;
+    cls->slots[kMsgDemonDraw] = group_draw;
+    cls->slots[kMsgButton1Down] = cls->slots[kMsgButton1DoubleClick] = group_b1_down;
     Radio_Button_Class = cls;
   }
   if (!Radio_Button_Set) Radio_Button_Set = create_set(sizeof(radio_button), 10, 10, Radio_Button_Class);

@@ -312,25 +312,25 @@ object_class* make_slider_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "slider_class");
   cls->superclass = Demon_Class;
-  cls->slots[1] = sl_destroy;
-  cls->slots[5] = sl_init;
-  cls->slots[8] = sl_set;
-  cls->slots[9] = sl_get;
-  cls->slots[14] = sl_update;
-  cls->slots[19] = sl_draw;
-  cls->slots[37] = slider_b1_up;
-  cls->slots[38] = cls->slots[56] = sl_b1_down;
-  cls->slots[40] = sl_b2_down;
-  cls->slots[43] = slider_box_in;
-  cls->slots[44] = slider_box_out;
-  cls->slots[45] = slider_loc_move;
-  cls->slots[71] = sl_lower;
-  cls->slots[72] = sl_upper;
-  cls->slots[73] = sl_indicator_on;
-  cls->slots[74] = sl_indicator_off;
-  cls->slots[75] = sl_clear;
-  cls->slots[76] = sl_enable;
-  cls->slots[77] = sl_disable;
+  cls->slots[kMsgDestroy] = sl_destroy;
+  cls->slots[kMsgInit] = sl_init;
+  cls->slots[kMsgSetValue] = sl_set;
+  cls->slots[kMsgGetValue] = sl_get;
+  cls->slots[kMsgUpdateValue] = sl_update;
+  cls->slots[kMsgDemonDraw] = sl_draw;
+  cls->slots[kMsgButton1Up] = slider_b1_up;
+  cls->slots[kMsgButton1Down] = cls->slots[kMsgButton1DoubleClick] = sl_b1_down;
+  cls->slots[kMsgButton2Down] = sl_b2_down;
+  cls->slots[kMsgBoxIn] = slider_box_in;
+  cls->slots[kMsgBoxOut] = slider_box_out;
+  cls->slots[kMsgLocatorMoved] = slider_loc_move;
+  cls->slots[kMsgSliderLower] = sl_lower;
+  cls->slots[kMsgSliderUpper] = sl_upper;
+  cls->slots[kMsgSliderIndicatorOn] = sl_indicator_on;
+  cls->slots[kMsgSliderIndicatorOff] = sl_indicator_off;
+  cls->slots[kMsgSliderClearConstraints] = sl_clear;
+  cls->slots[kMsgSliderEnable] = sl_enable;
+  cls->slots[kMsgSliderDisable] = sl_disable;
   return cls;
 }
 
@@ -387,13 +387,13 @@ object_class* create_integer_slider_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "integer slider class");
   cls->superclass = Slider_Class;
-  cls->slots[8] = is_set;
-  cls->slots[9] = is_get;
-  cls->slots[14] = is_update;
-  cls->slots[37] = integer_slider_b1_up;
-  cls->slots[45] = integer_slider_loc_move;
-  cls->slots[71] = is_lower;
-  cls->slots[72] = is_upper;
+  cls->slots[kMsgSetValue] = is_set;
+  cls->slots[kMsgGetValue] = is_get;
+  cls->slots[kMsgUpdateValue] = is_update;
+  cls->slots[kMsgButton1Up] = integer_slider_b1_up;
+  cls->slots[kMsgLocatorMoved] = integer_slider_loc_move;
+  cls->slots[kMsgSliderLower] = is_lower;
+  cls->slots[kMsgSliderUpper] = is_upper;
   return cls;
 }
 

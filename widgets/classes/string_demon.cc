@@ -216,17 +216,17 @@ object_class* create_string_demon_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "string demon ");
   cls->superclass = Demon_Class;
-  cls->slots[1] = sd_destroy;
-  cls->slots[8] = cls->slots[14] = sd_set;
-  cls->slots[9] = sd_get;
-  cls->slots[19] = sd_draw;
-  cls->slots[22] = sd_hilite;
-  cls->slots[23] = sd_dehilite;
-  cls->slots[38] = cls->slots[56] = sd_b1_down;
-  cls->slots[43] = sd_box_in;
-  cls->slots[44] = sd_box_out;
-  cls->slots[45] = sd_loc_move;
-  cls->slots[48] = sd_keystroke;
+  cls->slots[kMsgDestroy] = sd_destroy;
+  cls->slots[kMsgSetValue] = cls->slots[kMsgUpdateValue] = sd_set;
+  cls->slots[kMsgGetValue] = sd_get;
+  cls->slots[kMsgDemonDraw] = sd_draw;
+  cls->slots[kMsgDemonHilite] = sd_hilite;
+  cls->slots[kMsgDemonDehilite] = sd_dehilite;
+  cls->slots[kMsgButton1Down] = cls->slots[kMsgButton1DoubleClick] = sd_b1_down;
+  cls->slots[kMsgBoxIn] = sd_box_in;
+  cls->slots[kMsgBoxOut] = sd_box_out;
+  cls->slots[kMsgLocatorMoved] = sd_loc_move;
+  cls->slots[kMsgKeystroke] = sd_keystroke;
   return cls;
 }
 

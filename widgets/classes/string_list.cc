@@ -71,8 +71,8 @@ object_class* list_class(const char* name, method keystroke) {
   if (!cls) return nullptr;
   set_class_name(cls, name);
   cls->superclass = Edit_String_Demon_Class;
-  cls->slots[1] = edit_string_list_demon_destroy;
-  if (keystroke) cls->slots[48] = keystroke;
+  cls->slots[kMsgDestroy] = edit_string_list_demon_destroy;
+  if (keystroke) cls->slots[kMsgKeystroke] = keystroke;
   return cls;
 }
 

@@ -152,13 +152,13 @@ object_class* create_text_demon_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "text_demon_class");
   cls->superclass = Demon_Class;
-  cls->slots[8] = cls->slots[14] = text_set;
-  cls->slots[9] = text_get;
-  cls->slots[19] = text_draw;
-  cls->slots[22] = text_hilite;
-  cls->slots[23] = text_dehilite;
-  cls->slots[43] = text_demon_box_in;
-  cls->slots[44] = text_demon_box_out;
+  cls->slots[kMsgSetValue] = cls->slots[kMsgUpdateValue] = text_set;
+  cls->slots[kMsgGetValue] = text_get;
+  cls->slots[kMsgDemonDraw] = text_draw;
+  cls->slots[kMsgDemonHilite] = text_hilite;
+  cls->slots[kMsgDemonDehilite] = text_dehilite;
+  cls->slots[kMsgBoxIn] = text_demon_box_in;
+  cls->slots[kMsgBoxOut] = text_demon_box_out;
   return cls;
 }
 

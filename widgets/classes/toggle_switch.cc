@@ -324,20 +324,20 @@ object_class* create_toggleswitch_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "toggleswitch class ");
   cls->superclass = Demon_Class;
-  cls->slots[1] = ts_destroy;
-  cls->slots[8] = ts_set;
-  cls->slots[9] = ts_get;
-  cls->slots[14] = ts_update;
-  cls->slots[19] = ts_draw;
-  cls->slots[22] = ts_hilite;
-  cls->slots[23] = ts_dehilite;
-  cls->slots[37] = toggleswitch_b1_up;
-  cls->slots[38] = cls->slots[56] = toggleswitch_b1_down;
-  cls->slots[43] = toggleswitch_box_in;
-  cls->slots[44] = toggleswitch_box_out;
-  cls->slots[71] = toggleswitch_on;
-  cls->slots[72] = toggleswitch_off;
-  cls->slots[73] = toggleswitch_toggle;
+  cls->slots[kMsgDestroy] = ts_destroy;
+  cls->slots[kMsgSetValue] = ts_set;
+  cls->slots[kMsgGetValue] = ts_get;
+  cls->slots[kMsgUpdateValue] = ts_update;
+  cls->slots[kMsgDemonDraw] = ts_draw;
+  cls->slots[kMsgDemonHilite] = ts_hilite;
+  cls->slots[kMsgDemonDehilite] = ts_dehilite;
+  cls->slots[kMsgButton1Up] = toggleswitch_b1_up;
+  cls->slots[kMsgButton1Down] = cls->slots[kMsgButton1DoubleClick] = toggleswitch_b1_down;
+  cls->slots[kMsgBoxIn] = toggleswitch_box_in;
+  cls->slots[kMsgBoxOut] = toggleswitch_box_out;
+  cls->slots[kMsgToggleOn] = toggleswitch_on;
+  cls->slots[kMsgToggleOff] = toggleswitch_off;
+  cls->slots[kMsgToggle] = toggleswitch_toggle;
   return cls;
 }
 
@@ -347,9 +347,9 @@ object_class* create_color_toggleswitch_class() {
   if (!cls) return nullptr;
   set_class_name(cls, "color toggleswitch class ");
   cls->superclass = Toggleswitch_Class;
-  cls->slots[8] = color_set;
-  cls->slots[9] = color_get;
-  cls->slots[14] = color_update;
+  cls->slots[kMsgSetValue] = color_set;
+  cls->slots[kMsgGetValue] = color_get;
+  cls->slots[kMsgUpdateValue] = color_update;
   return cls;
 }
 

@@ -73,7 +73,7 @@ int vd_disable(object* o, void*, void*, void*) {
 int vd_destroy(object* o, void* sender, void* argument, void* extra) {
   value_demon* f = as_vd(o);
   if (!(f->flags & kFlagDeleted)) destroy_iclist(&f->value_list);
-  return String_Demon_Class->slots[1](o, sender, argument, extra);
+  return String_Demon_Class->slots[kMsgDestroy](o, sender, argument, extra);
 }
 
 value_demon* add_menu(demon* parent, int x, int y, int w, int h, double minimum, double maximum, double value,
@@ -112,13 +112,13 @@ object_class* create_value_demon_class() {
   }
   object_class* cls = create_string_demon_class();
   if (!cls) return nullptr;
-  cls->slots[1] = vd_destroy;
-  cls->slots[8] = vd_set;
-  cls->slots[9] = vd_get;
-  cls->slots[14] = vd_update;
-  cls->slots[71] = vd_add_to;
-  cls->slots[72] = vd_enable;
-  cls->slots[73] = vd_disable;
+  cls->slots[kMsgDestroy] = vd_destroy;
+  cls->slots[kMsgSetValue] = vd_set;
+  cls->slots[kMsgGetValue] = vd_get;
+  cls->slots[kMsgUpdateValue] = vd_update;
+  cls->slots[kMsgValueDemonAddTo] = vd_add_to;
+  cls->slots[kMsgValueDemonEnable] = vd_enable;
+  cls->slots[kMsgValueDemonDisable] = vd_disable;
   return cls;
 }
 

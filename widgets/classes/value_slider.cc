@@ -24,7 +24,7 @@ int evs_update(object* o, void* sender, void* argument, void*) {
   slider* s = slider_of(f);
   if (sender != s) {
     if (s) send_message(s, kMsgUpdateValue, f, argument);
-    return Edit_Value_Demon_Class->slots[14](o, sender, argument, nullptr);
+    return Edit_Value_Demon_Class->slots[kMsgUpdateValue](o, sender, argument, nullptr);
   }
   f->value = v;
   f->cursor = 0;
@@ -51,7 +51,7 @@ int evs_destroy(object* o, void* sender, void* argument, void* extra) {
     send_message(slider_of(f), kMsgDestroy);
     f->user_data = nullptr;
   }
-  return Edit_Value_Demon_Class->slots[1](o, sender, argument, extra);
+  return Edit_Value_Demon_Class->slots[kMsgDestroy](o, sender, argument, extra);
 }
 
 }  // namespace
@@ -60,8 +60,8 @@ object_class* create_edit_value_slider_demon_class() {
   object_class* cls = create_edit_value_demon_class();
   if (!cls) return nullptr;
   set_class_name(cls, "Edit Value Slider Demon Class");
-  cls->slots[1] = evs_destroy;
-  cls->slots[14] = evs_update;
+  cls->slots[kMsgDestroy] = evs_destroy;
+  cls->slots[kMsgUpdateValue] = evs_update;
   return cls;
 }
 

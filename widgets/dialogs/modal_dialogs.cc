@@ -139,14 +139,14 @@ int set_total_filter(object* o, void*, void* argument, void*) {
 void turn_off_keystroke_aliases() {
   ++alias_off_depth;
   if (!Iris_Window_Demon_Class) return;
-  if (Iris_Window_Demon_Class->slots[48] == aliasedWindowKeystroke) keystroke_aliases_were_on = 255;
-  Iris_Window_Demon_Class->slots[48] = iris_demon_keystroke;
+  if (Iris_Window_Demon_Class->slots[kMsgKeystroke] == aliasedWindowKeystroke) keystroke_aliases_were_on = 255;
+  Iris_Window_Demon_Class->slots[kMsgKeystroke] = iris_demon_keystroke;
 }
 
 void turn_on_keystroke_aliases() {
   if (alias_off_depth > 0) --alias_off_depth;
   if (alias_off_depth == 0 && keystroke_aliases_were_on && Iris_Window_Demon_Class)
-    Iris_Window_Demon_Class->slots[48] = aliasedWindowKeystroke;
+    Iris_Window_Demon_Class->slots[kMsgKeystroke] = aliasedWindowKeystroke;
 }
 
 void run_modal_window(iris_window_demon* window) {

@@ -222,7 +222,9 @@ def main(argv):
         return 2
     folder = argv[0]
     files = {"title-%s.tle" % v: (v, title(v)) for v in tle.VERSIONS}
-    files.update(CONVERSIONS)
+    # A camera without a window is refused: each conversion file has one.
+    files.update({name: (version, dict({"camera": {"camera": camera(1.0)}}, **description))
+                  for name, (version, description) in CONVERSIONS.items()})
     for name, (version, description) in files.items():
         try:
             data = tle.encode(description, version)

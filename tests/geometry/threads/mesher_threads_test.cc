@@ -64,11 +64,11 @@ TEST(MesherThreads, BandsMeshedOnWorkersAreTheBandsMeshedAlone) {
   r_destroy_object_bag();
 }
 
-// Meshes looked ahead: a run of letters' faces and bands (each face keyed
-// on the tolerance the band before it left) noted in a bag of the thread's
-// own, meshed on the pool and kept, must let the same run in the shared bag
-// find every mesh kept and add exactly what meshing it in turn adds; an
-// escape or a pool cap during the pool's meshing keeps nothing.
+// Meshes looked ahead: a run of letters' faces and bands noted in a bag of
+// the thread's own, meshed on the pool and kept, must let the same run in
+// the shared bag find every mesh kept and add exactly what meshing it in
+// turn adds (the state each band leaves included); an escape or a pool cap
+// during the pool's meshing keeps nothing.
 struct ahead_letter {
   band_input band;
   std::vector<int16_t> fan;
@@ -148,9 +148,12 @@ TEST(MesherThreads, MeshesLookedAheadOnThePoolAreTheMeshesMadeInTurn) {
     run(true);
   };
   const int meshes = 2 * int(letters.size());
+  // What the frame's own calls add from an empty store: the looked-ahead
+  // meshes must add the same.
   forget_all_kept_meshes();
-  const std::vector<uint32_t> plain = run(false);
+  const std::vector<uint32_t> plain = run(true);
   ASSERT_GT(plain.size(), 3000u);
+  forget_all_kept_meshes();
   for (int workers : {1, 4, 16}) {
     SCOPED_TRACE(testing::Message() << workers << " workers");
     set_work_pool_workers(workers);

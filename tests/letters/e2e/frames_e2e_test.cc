@@ -1,5 +1,5 @@
 // End to end: a typed word rendered into finished frames the way the render
-// pipeline drives it (style channels, texture extents, message 21, mapping
+// pipeline drives it (style channels, texture extents, kMsgRender, mapping
 // onto the output, the scanline renderer over a background, end of pass),
 // written through a disk machine as SGI, TIFF and Targa frames.
 //
@@ -354,18 +354,21 @@ float bend = 0;
 int warp_toggle_answer() { return warp_toggle; }
 void bending(float u, float, vector* p) { p->y += bend * std::sin(3.14159265f * u); }
 
+// How much of what was kept serves the edited frame.
+enum class reuse { none, some, every };
 struct geometry_edit {
   const char* name;
   std::function<void(title&, camera*)> apply;
-  bool reuses;  // some letters' kept meshes serve the edited frame
+  reuse reuses;
 };
 
 void reassign(title& t) {
   for (letter* l : t.letters) send_message(&l->base.header, kMsgSetAttributes, nullptr, t.attribute);
 }
 
-// Every edit between two renders gives the frame that meshing everything
-// again gives; frames that only move or recolour letters reuse what was kept.
+// Every edit between two renders gives the frame a fresh program renders;
+// frames that only move or recolour letters reuse what was kept, and moves
+// of the block or the camera reuse every mesh.
 TEST_F(FramesEndToEnd, KeptLetterGeometryNeverOutlivesAnEdit) {
   keyframer_services w = current_keyframer_services();
   w.inq_warp_mesh_on = warp_toggle_answer;
@@ -380,55 +383,79 @@ TEST_F(FramesEndToEnd, KeptLetterGeometryNeverOutlivesAnEdit) {
          // The new letters take the freed letters' places in their set.
          t = make_title(f, "Renderod", 120, {80, 200, 0}, look);
        },
-       false},
+       reuse::none},
       {"change a letter's code", [](title& t, camera*) {
          t.letters[3]->character_code = 'a';
          reassign(t);
-       }, false},
+       }, reuse::none},
       {"change the font", [](title& t, camera*) {
          t.attribute->font = built_font("NimbusRoman-Regular");
          reassign(t);
-       }, false},
+       }, reuse::none},
       {"change the point size", [](title& t, camera*) {
          t.attribute->point_size = 100;
          reassign(t);
-       }, false},
-      {"thicken the band", [](title& t, camera*) { t.look().outline.thickness = -7; }, true},
+       }, reuse::none},
+      {"thicken the band", [](title& t, camera*) { t.look().outline.thickness = -7; }, reuse::some},
       {"steeper bevel angles", [](title& t, camera*) {
          t.look().outline.bevel_angle1 += 0.3f;
          t.look().outline.bevel_angle2 += 0.3f;
-       }, true},
+       }, reuse::some},
       {"move the drop shadow", [](title& t, camera*) {
          t.look().dropshadow.offset[0] = 3;
          t.look().dropshadow.offset[1] = -5;
-       }, true},
+       }, reuse::some},
       {"scale a letter", [](title& t, camera*) {
          const vector by = {1.25f, 0.8f, 1};
          send_message(&t.letters[2]->base.header, kMsgScaleBy, nullptr, const_cast<vector*>(&by));
-       }, true},
-      {"bevel off in the style", [](title& t, camera*) { t.look().outline.bevel = 0; }, true},
-      {"quick bevelling", [](title&, camera*) { set_bevelling(0); }, true},
+       }, reuse::some},
+      {"bevel off in the style", [](title& t, camera*) { t.look().outline.bevel = 0; }, reuse::some},
+      {"quick bevelling", [](title&, camera*) { set_bevelling(0); }, reuse::some},
       {"zoom: a finer tolerance", [](title&, camera* cam) {
          cam->window[kWindowWidth] *= 0.8f;
          cam->window[kWindowHeight] *= 0.8f;
          set_camera_transforms(cam);
-       }, false},
+       }, reuse::none},
       {"warp on", [](title&, camera*) {
          warp_toggle = 1;
          bend = 12;
          set_font_warp_function(bending);
-       }, false},
-      {"a warp key", [](title&, camera*) { bend = 30; }, false},
+       }, reuse::none},
+      {"a warp key", [](title&, camera*) { bend = 30; }, reuse::none},
       {"warp off again", [](title&, camera*) {
          warp_toggle = 0;
          set_font_warp_function(nullptr);
-       }, false},
+       }, reuse::none},
       {"move a letter", [](title& t, camera*) {
          vector at = t.letters[0]->base.position;
          at.x -= 9, at.y += 5;
          send_message(&t.letters[0]->base.header, kMsgSetPosition, nullptr, &at);
-       }, true},
-      {"recolour the fill", [](title& t, camera*) { t.look().fill.color.constant[1] = 0.3f; }, true},
+       }, reuse::some},
+      {"recolour the fill", [](title& t, camera*) { t.look().fill.color.constant[1] = 0.3f; }, reuse::some},
+      // Moves: a letter's meshes are its own shape, placed where it goes.
+      {"crawl: the block sideways", [](title& t, camera*) {
+         vector at{};
+         send_message(t.block_object(), kMsgGetPosition, nullptr, &at);
+         at.x -= 7;
+         send_message(t.block_object(), kMsgSetPosition, nullptr, &at);
+       }, reuse::every},
+      {"roll: the block up", [](title& t, camera*) {
+         vector at{};
+         send_message(t.block_object(), kMsgGetPosition, nullptr, &at);
+         at.y += 11.5f;
+         send_message(t.block_object(), kMsgSetPosition, nullptr, &at);
+       }, reuse::every},
+      {"a motion key turns and scales the block", [](title& t, camera*) {
+         orientation turned = {{0, 0, -1}, {std::sin(0.2f), std::cos(0.2f), 0}};
+         send_message(t.block_object(), kMsgSetOrientation, nullptr, &turned);
+         const vector by = {0.9f, 0.9f, 1};
+         send_message(t.block_object(), kMsgScaleBy, nullptr, const_cast<vector*>(&by));
+       }, reuse::every},
+      {"the camera moves", [](title&, camera* cam) {
+         cam->base.position.x += 13;
+         cam->base.position.y -= 6;
+         set_camera_transforms(cam);
+       }, reuse::every},
       {"a style key with another band", [](title& t, camera*) {
          style_keyframe* k = alloc_style_keyframe();
          k->surface = t.look();
@@ -437,7 +464,7 @@ TEST_F(FramesEndToEnd, KeptLetterGeometryNeverOutlivesAnEdit) {
          send_message(t.block_object(), kMsgBlockAddStyleKeyframe, nullptr, k);
          int32_t sw = 1;
          send_message(t.block_object(), kMsgBlockSetGlobalSurface, nullptr, &sw);
-       }, false},
+       }, reuse::none},
   };
   title_.look().outline.bevel = 1;
   set_bevelling(255);
@@ -470,15 +497,17 @@ TEST_F(FramesEndToEnd, KeptLetterGeometryNeverOutlivesAnEdit) {
     const frame_pixels edited = render_frame();
     const kept_mesh_stats after = get_kept_mesh_stats();
     EXPECT_FALSE(edited == before) << "the edit changed nothing on the frame";
-    if (e.reuses) { EXPECT_GT(after.hits, again.hits); }
+    if (e.reuses != reuse::none) { EXPECT_GT(after.hits, again.hits); }
+    if (e.reuses == reuse::every) { EXPECT_EQ(after.misses, again.misses) << "a move made a mesh again"; }
+    // A fresh program's stores: everything kept goes.
     set_kept_meshes_on(false);
     set_kept_flattenings_on(false);
     set_kept_offsets_on(false);
-    const frame_pixels fresh = render_frame();
     set_kept_meshes_on(true);
     set_kept_flattenings_on(true);
     set_kept_offsets_on(true);
-    EXPECT_TRUE(edited == fresh) << "the frame after the edit is not the one meshed afresh";
+    const frame_pixels fresh = render_frame();
+    EXPECT_TRUE(edited == fresh) << "the frame after the edit is not the one a fresh program renders";
   }
   set_font_warp_function(nullptr);
   warp_toggle = 0;
@@ -492,9 +521,8 @@ TEST_F(FramesEndToEnd, KeptLetterGeometryIsBoundedAndGoesWithItsLetters) {
   title_.look().outline.bevel = 1;
   const int16_t saved_bevelling = get_bevelling();
   set_bevelling(255);
-  set_kept_meshes_on(false);
+  forget_all_kept_meshes();
   const frame_pixels fresh = render_frame();
-  set_kept_meshes_on(true);
   render_frame();
   const kept_mesh_stats full = get_kept_mesh_stats();
   ASSERT_GT(full.entries, 0);

@@ -152,30 +152,30 @@ const bag_style kVertexAlphaMixed{true, false, true, false, 20, true};
 // Checksums from the plain renderer (one fragment per pixel per surface); a
 // supersampled pixel's jitter comes from its line's seed.
 const render_case kCases[] = {
-    {1, kFlat, 3, 1, 0x14119519a0c3a6bfull},
+    {1, kFlat, 3, 1, 0xa410fc9175bc7db0ull},
     {2, kFlat, 3, 0, 0xf9c9124f6d9261e5ull},
     {3, kFlatTransparent, 3, 1, 0x5cc565a4f7a859b9ull},
     {4, kFlatTransparent, 3, 0, 0x38b973b814254150ull},
-    {5, kMixed, 3, 1, 0xb60763248c9c9c5full},
+    {5, kMixed, 3, 1, 0x48050ef467e4a5fdull},
     {6, kMixed, 2, 1, 0x3c719f1404dd51a8ull},
     {7, kMixed, 1, 0, 0xdf04e7a8a47be2e7ull},
     {8, kCrowded, 3, 1, 0x67de8191dbcf8ea9ull},
     {9, kCrowded, 3, 0, 0x170601b4dc6a747bull},
-    {10, kFlat, 3, 1, 0xc45e11833d164967ull},
-    {11, kFlatTransparent, 3, 1, 0x69947764985362b0ull},
+    {10, kFlat, 3, 1, 0x5c394acc31e04cd4ull},
+    {11, kFlatTransparent, 3, 1, 0x9de0be414424ea39ull},
     {12, kCrowded, 3, 1, 0x6135eb5b55deb508ull},
     {13, kVertexAlpha, 3, 0, 0x4d5af71c82d476fcull},
-    {14, kVertexAlpha, 3, 1, 0xf96449d907e33066ull},
+    {14, kVertexAlpha, 3, 1, 0x37154cdcb841f1edull},
     {15, kVertexAlpha, 2, 0, 0x5baec8f25ae2e783ull},
     {16, kVertexAlphaMixed, 3, 0, 0xd7a82a779fd4806dull},
-    {17, kVertexAlphaMixed, 3, 1, 0x79b88d59f622b327ull},
+    {17, kVertexAlphaMixed, 3, 1, 0xf0f18853b2b6cf97ull},
     // Field passes over every kind of bag: the lines a pass switches off
     // only move the edges on, and must leave them where stepping would.
     {18, kCrowded, 2, 1, 0x820d215fee8006a6ull},
     {19, kCrowded, 1, 0, 0x5bd890c814d0edd7ull},
-    {20, kFlat, 1, 1, 0xa2ae72370f41e58aull},
+    {20, kFlat, 1, 1, 0xafca9ab7bff4570eull},
     {21, kFlatTransparent, 2, 0, 0xcd21026da567eb5cull},
-    {22, kVertexAlphaMixed, 1, 1, 0xd6f17df16adc17daull},
+    {22, kVertexAlphaMixed, 1, 1, 0x6796d37edee94f41ull},
     {23, kMixed, 2, 0, 0xf14dcaba1a52b006ull},
 };
 

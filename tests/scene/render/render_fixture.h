@@ -108,12 +108,12 @@ class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     r_destroy_object_bag();
-    EXIT = 0;
+    current_scanline_context().stop = 0;
     set_render_escape_function(nullptr);
   }
   void TearDown() override {
     r_destroy_object_bag();
-    EXIT = 0;
+    current_scanline_context().stop = 0;
     set_render_escape_function(nullptr);
   }
 };

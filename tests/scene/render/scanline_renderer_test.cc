@@ -165,17 +165,58 @@ TEST_F(Renderer, GoldenTriangleAtHalfPixelPositions) {
   // Line 0 first.
   const std::vector<int> golden = {
       0, 0,   0,   0,   0,   0,   0,  0,  //
-      0, 64,  128, 128, 128, 128, 56, 0,  //
-      0, 128, 255, 255, 255, 164, 0,  0,  //
-      0, 128, 255, 255, 164, 0,   0,  0,  //
-      0, 128, 255, 164, 0,   0,   0,  0,  //
-      0, 128, 164, 0,   0,   0,   0,  0,  //
-      0, 48,  0,   0,   0,   0,   0,  0,  //
+      0, 63,  127, 127, 127, 127, 55, 0,  //
+      0, 127, 255, 255, 255, 163, 0,  0,  //
+      0, 127, 255, 255, 163, 0,   0,  0,  //
+      0, 127, 255, 163, 0,   0,   0,  0,  //
+      0, 127, 163, 0,   0,   0,   0,  0,  //
+      0, 47,  0,   0,   0,   0,   0,  0,  //
       0, 0,   0,   0,   0,   0,   0,  0,  //
   };
   EXPECT_EQ(reds(f), golden);
   EXPECT_EQ(f.alpha(3, 3), 255);
-  EXPECT_EQ(f.alpha(1, 3), 127);  // trunc(255 * 0.5)
+  EXPECT_EQ(f.alpha(1, 3), 127);  // trunc(255 * 0.5), as the red beside it
+}
+
+// Composited over a clear black ground, an opaque surface's pixels are
+// premultiplied: no colour byte above its alpha, partly covered pixels
+// included, for colours at and beyond full and two surfaces meeting in a
+// pixel; over a grey ground the ground still shows.
+TEST_F(Renderer, ColourNeverExceedsAlphaOverAClearGround) {
+  struct shape {
+    const char* name;
+    rgb colour;
+    bool second;  // a second surface beside the first, sharing pixels
+  };
+  const shape shapes[] = {
+      {"white", {1, 1, 1}, false},
+      {"yellow", {1, 0.85, 0.2}, false},
+      {"beyond full", {1.6, 1.2, 1}, false},
+      {"two surfaces", {1, 1, 1}, true},
+  };
+  for (const shape& s : shapes) {
+    SCOPED_TRACE(s.name);
+    r_destroy_object_bag();
+    flat_object({{{{0.3, 0.7}, {13.6, 2.2}, {4.1, 9.35}}}}, s.colour);
+    if (s.second) flat_object({{{{13.6, 2.2}, {4.1, 9.35}, {15.2, 11.7}}}}, {0.9, 1, 0.95}, 1.0);
+    frame f(16, 12);
+    f.render();
+    int edges = 0;
+    for (int y = 0; y < 12; y++)
+      for (int x = 0; x < 16; x++) {
+        const int a = f.alpha(x, y);
+        edges += a > 0 && a < 255;
+        EXPECT_LE(std::max({f.red(x, y), f.green(x, y), f.blue(x, y)}), a) << x << "," << y;
+      }
+    EXPECT_GT(edges, 10) << "the shape has partly covered pixels";
+  }
+  // Over grey the colour is the ground's where the surface leaves it.
+  r_destroy_object_bag();
+  flat_object({{{{2.5, 0}, {40, 0}, {2.5, 40}}}}, {1, 1, 1});
+  frame g(6, 2, {0.5, 0.5, 0.5}, 0);
+  g.render();
+  EXPECT_EQ(g.alpha(2, 0), 127);
+  EXPECT_EQ(g.red(2, 0), 191);  // (0.5 * 255 * 16 + 0.5 * 128 * 16) >> 4
 }
 
 TEST_F(Renderer, TriangleWithinOneLineIsCoveredByItsEdgesAlone) {
@@ -396,13 +437,13 @@ TEST_F(Renderer, EscapeStopsAfterTheLineItAnswers) {
   EXPECT_EQ(f.render(), kRenderStopped);
   EXPECT_EQ(lines_seen, 11);
   for (int y = 0; y < 20; y++) EXPECT_EQ(f.red(1, y), y <= 10 ? 255 : 0) << y;
-  // EXIT stops before the first line.
+  // The context's stop flag stops before the first line.
   set_render_escape_function(nullptr);
   frame g(3, 4, {0, 0, 0}, 0);
-  EXIT = 1;
+  current_scanline_context().stop = 1;
   EXPECT_EQ(g.render(), kRenderStopped);
   EXPECT_EQ(g.red(1, 0), 0);
-  EXIT = 0;
+  current_scanline_context().stop = 0;
   set_work_pool_workers(0);
 }
 

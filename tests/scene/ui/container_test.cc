@@ -176,7 +176,7 @@ int leave_parent_and_die(object* o, void*, void*, void*) {
 
 TEST(Container, DestroyingSurvivesChildrenThatLeaveTheirParent) {
   object_class* cls = create_generic_object3d_class();
-  cls->slots[1] = leave_parent_and_die;
+  cls->slots[kMsgDestroy] = leave_parent_and_die;
   set* s = create_set(sizeof(generic_object3d), 4, 1, cls);
   container* c = create_container(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   container* inner = create_container(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
