@@ -55,6 +55,8 @@ constexpr spot kTextLight = {81, 603}, kRenderLight = {314, 603};
 // temporary folder, then the title saved).
 constexpr spot kFileField = {214, 747}, kFileCheck = {329, 667}, kSavedTitle = {230, 875};
 constexpr spot kPlayer = {272, 522};
+// The TEXT panel's Point Size and Leading fields.
+constexpr spot kPointSize = {150, 862}, kLeading = {150, 962};
 // In the player's window.
 constexpr spot kPlayerWindow = {640, 512};
 // The RENDER panel's labels, each opening its dialog.
@@ -770,7 +772,7 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
 // a time field in timecode takes a whole timecode after a double click and
 // a digit typed over the one clicked, at 24, 25 and 30 cells a second.
 TEST_F(OperatorRun, NumberAndTimeFieldsTakeWhatIsTypedAsTheReadmeSays) {
-  constexpr spot kPointSize = {150, 862}, kLeadingBetween = {157, 962};  // between the 1 and the 0 of "10"
+  constexpr spot kLeadingBetween = {157, 962};  // between the 1 and the 0 of "10"
   constexpr int kPointSizeArea[4] = {62, 848, 170, 28}, kLeadingArea[4] = {62, 948, 170, 28};
   // The Time dialog's End field, and its seconds' second digit.
   constexpr int kEndArea[4] = {40, 842, 380, 24};
