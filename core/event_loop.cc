@@ -8,6 +8,7 @@
 #include "core/playback.h"
 #include "core/system.h"
 #include "core/termination.h"
+#include "core/truth.h"
 #include "core/widget_services.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/termination.h"
@@ -122,16 +123,16 @@ int translate_event(int kind, int code, const int16_t* position, event* record) 
       if (position[0] == record->x && position[1] == record->y) return 0;
       filter_position(position, record);
       record->code = kMsgLocatorMoved;
-      return 255;
+      return kTrue;
     case 2:
       filter_position(position, record);
       record->keystroke = static_cast<int16_t>(code);
       record->code = kMsgKeystroke;
-      return 255;
+      return kTrue;
     case 4:
       filter_position(position, record);
       record->code = button_message(code);
-      return 255;
+      return kTrue;
     case 8:
       if (none_event_demon) {
         event tick{};
@@ -139,7 +140,7 @@ int translate_event(int kind, int code, const int16_t* position, event* record) 
         send_message(none_event_demon, kMsgIdle, nullptr, &tick);
         return 0;
       }
-      return 255;
+      return kTrue;
     default:
       return 0;
   }

@@ -14,6 +14,7 @@
 
 #include "core/gl.h"
 #include "core/program_files.h"
+#include "core/truth.h"
 #include "platform/gfx/gfx.h"
 
 namespace orvane {
@@ -122,7 +123,7 @@ int gl_read_icon_from_file(int number) {
   b->width = static_cast<int16_t>(width);
   b->height = static_cast<int16_t>(height);
   b->pixels = pixels;
-  return 255;
+  return kTrue;
 }
 
 bitmap* gl_load_bitmap(int number) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/gl.h"
+#include "core/truth.h"
 #include "platform/gfx/gfx.h"
 
 namespace orvane {
@@ -31,7 +32,7 @@ void gl_clear_viewport_no_overlay() {
 }
 
 int gl_inq_screenspace() {
-  if (gl_get_win() == -1) return 255;
+  if (gl_get_win() == -1) return kTrue;
   int ox = 0, oy = 0;
   gfx::getorigin(&ox, &oy);
   const app_display_mode* m = gl_inq_app_display_mode();

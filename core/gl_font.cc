@@ -6,6 +6,7 @@
 
 #include "core/gl.h"
 #include "core/gl_internal.h"
+#include "core/truth.h"
 #include "platform/fm/fm.h"
 
 namespace orvane {
@@ -96,7 +97,7 @@ int gl_load_font(const char* name, int number, double size) {
   e.print = gl_fmprstr;
   e.select = gl_select_fm_font;
   e.size = gl_inquire_fm_font_size;
-  return 255;
+  return kTrue;
 }
 
 void gl_select_font(int number) {

@@ -7,6 +7,7 @@
 #include "core/dynamic_array.h"
 #include "core/gl.h"
 #include "core/gl_internal.h"
+#include "core/truth.h"
 #include "platform/fm/fm.h"
 #include "platform/gfx/gfx.h"
 
@@ -101,7 +102,7 @@ int gl_has_overlay_planes() {
   return over > 0 ? over : 0;
 }
 
-int gl_is_Cypress() { return 255; }
+int gl_is_Cypress() { return kTrue; }
 
 int gl_full_color() {
   const int bits = gl_detail::gdesc(gfx::GD_BITS_NORM_SNG_RED) +

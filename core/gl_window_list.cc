@@ -5,6 +5,7 @@
 #include "core/dynamic_array.h"
 #include "core/gl.h"
 #include "core/plane_geometry.h"
+#include "core/truth.h"
 #include "platform/gfx/gfx.h"
 
 namespace orvane {
@@ -93,7 +94,7 @@ int gl_window_demon_destroyed(demon* d) {
     window_entry* e = gl_window_entry(i);
     if (e && e->owner == d) return 0;
   }
-  return 255;
+  return kTrue;
 }
 
 void gl_set_god_demon(demon* d) { gl_set_wid_demon(god_wid, d); }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/object.h"
+#include "core/truth.h"
 
 namespace orvane {
 
@@ -266,7 +267,7 @@ void clear_refs(set* s) {
 
 int16_t inq_flag_set(set* s, uint16_t mask) {
   for (object* o = get_first_object(s); o; o = get_next_object(s))
-    if (o->flags & mask) return 255;
+    if (o->flags & mask) return kTrue;
   return 0;
 }
 

@@ -1,5 +1,6 @@
 // Plane and space geometry tests. Tolerances are compared in double.
 #include "core/plane_geometry.h"
+#include "core/truth.h"
 
 #include <cmath>
 #include <cstdio>
@@ -99,7 +100,7 @@ int inside_triangle(const vector* p, const vector* a, const vector* b, const vec
 int point_inside_loop(const vector* p, const vector* points, int n) {
   if (points == nullptr || n <= 0) return 0;
   for (int i = 0; i < n; ++i) {
-    if (on_edge(p, &points[i], &points[(i + 1) % n])) return 255;
+    if (on_edge(p, &points[i], &points[(i + 1) % n])) return kTrue;
   }
   // Fan parity from point 0; a point on a diagonal shared by two fan
   // triangles is counted once.
@@ -160,7 +161,7 @@ int center_arc(const vector2d* p1, const vector2d* p2, const vector2d* p3, vecto
   vector_add(&m1, &u1, &e1);
   vector_add(&m2, &u2, &e2);
   intersect_edges(&m1, &e1, &m2, &e2, out);
-  return 255;
+  return kTrue;
 }
 
 int center_arc(const vector* p1, const vector* p2, const vector* p3, vector* out) {
@@ -182,7 +183,7 @@ int center_arc_tangent(const vector* tangent, const vector2d* p1, const vector2d
   vector_add(&m, &n, &e1);
   vector_add(&start, &r, &e2);
   intersect_edges(&m, &e1, &start, &e2, out);
-  return 255;
+  return kTrue;
 }
 
 int center_arc_tangent(const vector* tangent, const vector* p1, const vector* p2, vector* out) {
@@ -237,7 +238,7 @@ int intersect_planes_point(const plane_equation* p1, const plane_equation* p2,
   out->x = det(dbc) / d;
   out->y = det(adc) / d;
   out->z = det(abd) / d;
-  return 255;
+  return kTrue;
 }
 
 int center_arc_tangent_3d(vector* tangent, const vector* p1, const vector* p2, vector* out) {
@@ -274,7 +275,7 @@ int overlap_box(const int16_t* a, const int16_t* b) {
   const int16_t b_right = static_cast<int16_t>(b[0] + b[2] - 1);
   const int16_t b_top = static_cast<int16_t>(b[1] + b[3] - 1);
   if (b_right < a[0] || a_right < b[0] || b_top < a[1] || a_top < b[1]) return 0;
-  return 255;
+  return kTrue;
 }
 
 void show_box(const int16_t* box) {

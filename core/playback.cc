@@ -14,6 +14,7 @@
 #include "core/demon.h"
 #include "core/demon_names.h"
 #include "core/gl.h"
+#include "core/truth.h"
 #include "core/widget_services.h"
 #include "platform/gfx/gfx.h"
 
@@ -293,7 +294,7 @@ int read_playback_event(FILE** file, int* device, int* x, int* y, int* value) {
       if (window_event(*device)) *value = window_id(v, comment);
       break;
   }
-  return 255;
+  return kTrue;
 }
 
 void fake_cursor(int x, int y) {

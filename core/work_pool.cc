@@ -307,7 +307,8 @@ int work_pool_configured_workers(const char* setting, unsigned machine) {
   return machine > static_cast<unsigned>(kMaxWorkers) ? kMaxWorkers : static_cast<int>(machine);
 }
 
-int work_pool_workers() { return the_pool().workers(); }
+// Inside a piece every run stays on its thread.
+int work_pool_workers() { return inside_piece ? 1 : the_pool().workers(); }
 
 bool work_pool_run(int count, const std::function<void(int)>& piece,
                    const std::function<bool()>& between) {

@@ -22,7 +22,8 @@
 
 namespace orvane {
 
-// Threads that run pieces, the calling thread included (at least 1).
+// Threads that run pieces, the calling thread included (at least 1; 1
+// inside a piece or a job, whose runs stay on its thread).
 int work_pool_workers();
 
 // Runs piece(i) for every i in [0, count). `between`, when given, is called on

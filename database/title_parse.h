@@ -27,6 +27,20 @@ extern const char* const tle_version_lines[kTleVersions];
 // The index of the header's version line, -1 when it matches none.
 int tle_match_header(const uint8_t* header, size_t size);
 
+// The byte layout of every record of the title files, field by field in file
+// order (padding left out); a row without a field opens a record and gives
+// its size. Kept equal to the outside codec's by the database tests.
+struct tle_field {
+  const char* record;
+  const char* field;
+  size_t offset;     // in the record; the record's size on its opening row
+  char type;         // 'd' double, 'f' float32, 'i' int32, 'h' int16, 's' chars, 'r' a record
+  int count;         // of the type
+  const char* part;  // the record of an 'r'
+};
+extern const tle_field tle_layout[];
+extern const size_t tle_layout_rows;
+
 struct tle_object {
   vector position, scale, forward, up;
   matrix local;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/truth.h"
 #include "formats/dispatch.h"
 #include "formats/file_io.h"
 #include "formats/image_rows.h"
@@ -128,7 +129,7 @@ int a60_write_rows(const char* path, int kind, int width, int height, RowSource&
     std::fprintf(stderr, "ERROR: Unable to write file '%s'.\n", path);
     return 0;
   }
-  return 255;
+  return kTrue;
 }
 
 int write_a60_dump(ImageObject* image, const char* path, int kind) {

@@ -10,8 +10,10 @@
 //                 green, red} covering exactly the width
 #include "formats/alias.h"
 
+#include <cstring>
 #include <vector>
 
+#include "core/truth.h"
 #include "formats/dispatch.h"
 #include "formats/file_io.h"
 #include "formats/image_rows.h"
@@ -60,7 +62,7 @@ int alias_read_header(std::FILE* f, const char* path, AliasHeader& h) {
   return 1;
 }
 
-int alias_read_rows(std::FILE* f, const AliasHeader& h, RowSink& sink) {
+int alias_read_rows(std::FILE* f, const char* path, const AliasHeader& h, RowSink& sink) {
   for (int i = 0; i < h.height; ++i) {
     const int y = h.height - 1 - i;
     uint8_t* row = sink.row(y);
@@ -71,7 +73,7 @@ int alias_read_rows(std::FILE* f, const AliasHeader& h, RowSink& sink) {
     for (int x = 0; x < h.width;) {
       uint8_t run[4];
       if (std::fread(run, 1, 4, f) != 4) {
-        std::fprintf(stderr, "Unable to read image data.\n");
+        std::fprintf(stderr, "Unable to read image data of line %d in '%s'.\n", i, path);
         return 0;
       }
       // A count of 0 would never end the line: it covers nothing.
@@ -93,27 +95,24 @@ int alias_read_rows(std::FILE* f, const AliasHeader& h, RowSink& sink) {
 
 bool write_alias_runs(std::FILE* stream, const uint32_t* values, int count) {
   if (count <= 0) return true;
-  bool ok = true;
-  auto put = [&](uint32_t value, int n) {
-    uint8_t run[4] = {uint8_t(n), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
-    ok = ok && std::fwrite(run, 1, 4, stream) == 4;
-  };
-  uint32_t current = values[0];
-  int n = 0;
-  for (int i = 0; i < count; ++i) {
-    if (values[i] == current) {
-      if (++n == 255) {
-        put(current, n);
-        n = 0;
-      }
-    } else {
-      if (n > 0) put(current, n);
-      current = values[i];
-      n = 1;
+  // A line's runs are gathered and written at once; a run is scanned two
+  // pixels a compare.
+  std::vector<uint8_t> out;
+  out.reserve(size_t(count) * 4);
+  for (int i = 0; i < count;) {
+    const uint32_t value = values[i];
+    const uint64_t two = uint64_t(value) << 32 | value;
+    int j = i + 1;
+    for (uint64_t pair; j + 2 <= count && j + 2 - i <= 255; j += 2) {
+      std::memcpy(&pair, values + j, sizeof pair);
+      if (pair != two) break;
     }
+    while (j < count && j - i < 255 && values[j] == value) ++j;
+    const uint8_t run[4] = {uint8_t(j - i), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+    out.insert(out.end(), run, run + 4);
+    i = j;
   }
-  if (n > 0) put(current, n);
-  return ok;
+  return std::fwrite(out.data(), 1, out.size(), stream) == out.size();
 }
 
 int alias_write(const char* path, int width, int height, RowSource& source) {
@@ -150,7 +149,7 @@ int alias_write(const char* path, int width, int height, RowSource& source) {
     std::fprintf(stderr, "Unable to write to file '%s'.\n", path);
     return 0;
   }
-  return 255;
+  return kTrue;
 }
 
 ImageObject* readAliasImage(const char* path, int load) {
@@ -164,7 +163,7 @@ ImageObject* readAliasImage(const char* path, int load) {
   if (!alias_read_header(f.get(), path, h)) return nullptr;
   ImageBounds bounds{int16_t(h.x_offset), int16_t(h.width), 0, int16_t(h.height)};
   return readStoredImage(path, bounds, load, "Couldn't create new image object.\n", "Couldn't get channel data.\n",
-                         [&](RowSink& sink) { return alias_read_rows(f.get(), h, sink); });
+                         [&](RowSink& sink) { return alias_read_rows(f.get(), path, h, sink); });
 }
 
 int writeAliasImage(ImageObject* image, const char* path, ImageObject*) {

@@ -27,7 +27,7 @@ bool write_alias_runs(std::FILE* stream, const uint32_t* values, int count);
 // back): 1, or 0 after a message.
 int alias_read_header(std::FILE* file, const char* path, AliasHeader& header);
 // Reads the lines into the sink: 1, or 0 after a message.
-int alias_read_rows(std::FILE* file, const AliasHeader& header, RowSink& sink);
+int alias_read_rows(std::FILE* file, const char* path, const AliasHeader& header, RowSink& sink);
 // Writes the source's rows: 255, or 0 after a message.
 int alias_write(const char* path, int width, int height, RowSource& source);
 

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "core/truth.h"
 #include "formats/dispatch.h"
 #include "formats/file_io.h"
 #include "formats/image_rows.h"
@@ -327,7 +328,7 @@ int ct_write(const char* path, int width, int height, int flag, RowSource& sourc
     std::fprintf(stderr, "Unable to write image data.\n");
     return 0;
   }
-  return 255;
+  return kTrue;
 }
 
 int writeCT2TImage(ImageObject* image, const char* path, int flag) {
@@ -420,7 +421,7 @@ int raw_cmyk_write(const char* path, int width, int height, RowSource& source) {
     std::fprintf(stderr, "Error writing pixel data in '%s'.\n", path);
     return 0;
   }
-  return 255;
+  return kTrue;
 }
 
 int writeRawCMYK(ImageObject* image, const char* path, ImageObject*) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "core/truth.h"
 #include "formats/abekas.h"
 #include "formats/alias.h"
 #include "formats/cmyk.h"
@@ -95,7 +96,7 @@ int imageType2FileSuffix(int code, char* buffer) {
     return 0;
   }
   std::snprintf(buffer, 8, "%s", suffix);
-  return 255;
+  return kTrue;
 }
 
 int queryImageType(const char* path) {
@@ -205,7 +206,7 @@ int getAlienImageBounds(const char* path, int type, ImageBounds* bounds, int* fr
   if (omf && frame_count) *frame_count = frames;
   getImageBounds(image, bounds);
   destroyImageObject(image);
-  return 255;
+  return kTrue;
 }
 
 void installAlienImageFormats() { setAlienImageFormats(&kService); }

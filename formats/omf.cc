@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/truth.h"
 #include "image/channel.h"
 #include "formats/file_io.h"
 #include "image/disk_machine.h"
@@ -355,7 +356,7 @@ int writeOMFImage(ImageObject* image, const char* path, int compress) {
     std::fprintf(stderr, "Can't write data into OMF file:\n%s\n", error_text());
     return 0;
   }
-  return 255;
+  return kTrue;
 }
 
 void close_OMF() {

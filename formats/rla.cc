@@ -51,12 +51,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "core/truth.h"
 #include "formats/dispatch.h"
 #include "formats/file_io.h"
 #include "formats/image_rows.h"
@@ -184,22 +186,60 @@ void RLB_WriteHeader(std::FILE* f, const RLB_Header* h) {
 
 // --- channel runs ----------------------------------------------------------
 
+namespace {
+
+uint64_t eight_bytes(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// The lowest byte of x that is zero (the lowest flagged by the zero test is
+// a true one: a false flag needs a borrow from a zero byte below it), or 8.
+int first_zero_byte(uint64_t x) {
+  const uint64_t z = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+  if (!z) return 8;
+  return (std::endian::native == std::endian::little ? std::countr_zero(z) : std::countl_zero(z)) / 8;
+}
+
+// How many of q[0 .. m) lead equal to v, eight bytes a compare.
+int equal_run(const uint8_t* q, uint8_t v, int m) {
+  const uint64_t all = 0x0101010101010101ull * v;
+  int i = 0;
+  for (; i + 8 <= m; i += 8)
+    if (const uint64_t d = eight_bytes(q + i) ^ all)
+      return i + (std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d)) / 8;
+  while (i < m && q[i] == v) ++i;
+  return i;
+}
+
+// The first i in [0, m) where q[i] == q[i + 1] (q[m] readable), or m.
+int first_equal_pair(const uint8_t* q, int m) {
+  int i = 0;
+  for (; i + 8 <= m; i += 8) {
+    const int k = first_zero_byte(eight_bytes(q + i) ^ eight_bytes(q + i + 1));
+    if (k < 8) return i + k;
+  }
+  while (i < m && q[i] != q[i + 1]) ++i;
+  return i;
+}
+
+}  // namespace
+
 int RLB_EncodeChannel(const uint8_t* plane, uint8_t* output, int width) {
   int out = 0, p = 0;
   while (p < width) {
-    const int left = width - p;
+    const int left = width - p, most = std::min(kMaxRun, left);
     if (left >= 2 && plane[p] == plane[p + 1]) {
-      int n = 2;
-      while (n < kMaxRun && p + n < width && plane[p + n] == plane[p + n - 1]) ++n;
+      const int n = 2 + equal_run(plane + p + 2, plane[p], most - 2);
       output[out++] = uint8_t(n - 1);
       output[out++] = plane[p];
       p += n;
     } else {
-      int n = 1;
-      while (n < kMaxRun && p + n < width) {
-        if (p + n + 1 < width && plane[p + n] == plane[p + n + 1]) break;
-        ++n;
-      }
+      // Up to the next pair of equal bytes, which starts a run.
+      const int pairs = std::min(most - 1, std::max(0, width - p - 2));
+      const int found = first_equal_pair(plane + p + 1, pairs);
+      const int n = found < pairs ? 1 + found : most;
       output[out++] = uint8_t(-n);
       std::memcpy(output + out, plane + p, size_t(n));
       out += n;
@@ -537,6 +577,16 @@ int rlb_read_rows(std::FILE* f, const char* path, const RLB_Header& h, RowSink& 
     }
     o = int32_t(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
   }
+  // Every line the table names lies past the table and inside the file,
+  // before any line is read.
+  const long size = fileSize(f);
+  for (int i = 0; i < lines; ++i) {
+    const long at = offsets[size_t(i)];
+    if (at < kRlbHeaderSize + 4L * lines || at >= size) {
+      std::fprintf(stderr, "Line %d of RLB file '%s' lies outside the file.\n", i, path);
+      return 0;
+    }
+  }
   // Red, green, blue, matte planes of 8-bit samples.
   std::vector<uint8_t> planes(size_t(width) * 4), buffer(65536), plane(size_t(width) * 4);
   for (int i = 0; i < lines; ++i) {
@@ -672,7 +722,7 @@ int rlb_write(const char* path, const ImageBounds& b, RowSource& source) {
     std::fprintf(stderr, "Couldn't write file '%s'.\n", path);
     return 0;
   }
-  return 255;
+  return kTrue;
 }
 
 int writeRLBImage(ImageObject* image, const char* path, ImageObject*) {

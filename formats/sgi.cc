@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "formats/dispatch.h"
 #include "formats/image_rows.h"
@@ -49,10 +53,26 @@ bool size_fits_file(const Image& file, int channels) {
   const uint64_t size = uint64_t(st.st_size);
   const uint64_t samples = uint64_t(file.xsize) * file.ysize * uint64_t(channels);
   const int bpc = std::max(sgi_image::bytes_per_sample(file.type), 1);
-  const uint64_t backed = sgi_image::is_rle(file.type)
-                              ? kRleSamplesPerByte * size
-                              : (size > uint64_t(sgi_image::kHeaderSize) ? size - sgi_image::kHeaderSize : 0) / uint64_t(bpc);
-  return samples <= std::max(backed, kSampleAllowance);
+  if (!sgi_image::is_rle(file.type)) {
+    // Verbatim rows must all be in the file, whatever the frame's size.
+    return uint64_t(sgi_image::kHeaderSize) + samples * uint64_t(bpc) <= size;
+  }
+  return samples <= std::max(kRleSamplesPerByte * size, kSampleAllowance);
+}
+
+// Every run-length row the tables name for the channels read lies inside
+// the file (as far as getrow reads it): -1 when so, else the table index of
+// the first that does not.
+long first_row_outside(const Image& file, int channels) {
+  struct stat st;
+  if (fstat(file.file, &st) != 0 || st.st_size < 0) return 0;
+  const uint64_t size = uint64_t(st.st_size);
+  const uint64_t most = sgi_image::rle_max_bytes(file.xsize, std::max(sgi_image::bytes_per_sample(file.type), 1));
+  for (size_t i = 0; i < size_t(file.ysize) * size_t(channels); ++i) {
+    if (i >= file.rowstart.size() || i >= file.rowsize.size() || file.rowsize[i] <= 0) return long(i);
+    if (uint64_t(file.rowstart[i]) + std::min<uint64_t>(uint64_t(file.rowsize[i]), most) > size) return long(i);
+  }
+  return -1;
 }
 
 uint32_t get32(const uint8_t* p, bool reversed) {
@@ -171,21 +191,26 @@ Image* vorn_imgopen(const char* path, int fd, const char* mode, unsigned type, u
 }
 
 // Colour map of a one- or two-channel file: one entry per row of a four-wide
-// map file (index, red, green, blue).
-void read_sgi_color_map(Image& map, std::vector<uint16_t> tables[3]) {
+// map file (index, red, green, blue). A row of the map that cannot be read
+// fails it (false, after a message): the picture would take made-up colours.
+bool read_sgi_color_map(Image& map, const std::string& path, std::vector<uint16_t> tables[3]) {
   if (map.xsize != 4) {
     std::fprintf(stderr, "readmap: wierd map file!! \n");
-    return;
+    return true;
   }
   uint16_t entry[4];
   for (unsigned y = 0; y < map.ysize; ++y) {
-    if (sgi_image::getrow(map, entry, y, 0) < 0) break;
+    if (sgi_image::getrow(map, entry, y, 0) < 0) {
+      std::fprintf(stderr, "ERROR: Unable to read row %u of colour map file '%s'\n", y, path.c_str());
+      return false;
+    }
     if (entry[0] >= kMapSize) {
       std::fprintf(stderr, "readmap: index %d way out there!\n", entry[0]);
       break;
     }
     for (int c = 0; c < 3; ++c) tables[c][entry[0]] = entry[1 + c];
   }
+  return true;
 }
 
 }  // namespace
@@ -250,6 +275,14 @@ int sgi_read_rows(Image& file, const char* path, RowSink& sink) {
     std::fprintf(stderr, "ERROR: Image size (%d,%d,%d) is more than '%s' can hold\n", width, height, depth, path);
     return 0;
   }
+  if (sgi_image::is_rle(file.type)) {
+    const long outside = first_row_outside(file, channels);
+    if (outside >= 0) {
+      std::fprintf(stderr, "ERROR: Row %ld of channel %ld of '%s' lies outside the file\n", outside % height,
+                   outside / height, path);
+      return 0;
+    }
+  }
   std::vector<uint16_t> samples;
   try {
     samples.assign(size_t(width) * (depth > 2 ? std::min(depth, 4) : 1), 0);
@@ -276,8 +309,8 @@ int sgi_read_rows(Image& file, const char* path, RowSink& sink) {
       std::fprintf(stderr, "WARNING: Cant read color map file '%s'!\n", map_path.c_str());
       std::fprintf(stderr, "         Using linear black and white color map instead...\n");
       linear = true;
-    } else {
-      read_sgi_color_map(*map, tables);
+    } else if (!read_sgi_color_map(*map, map_path, tables)) {
+      return 0;
     }
   }
   for (int y = 0; y < height; ++y) {
@@ -314,6 +347,44 @@ int sgi_read_rows(Image& file, const char* path, RowSink& sink) {
   return 1;
 }
 
+namespace {
+
+// A row of A, B, G, R pixels as the file's channel rows R, G, B, A of
+// `width` samples each; eight pixels a step where SSE2 is there.
+void split_channels(const uint8_t* row, int width, uint16_t* out) {
+  uint16_t* r = out;
+  uint16_t* g = out + width;
+  uint16_t* b = out + 2 * size_t(width);
+  uint16_t* a = out + 3 * size_t(width);
+  int x = 0;
+#if defined(__SSE2__)
+  if constexpr (std::endian::native == std::endian::little) {
+    const __m128i low = _mm_set1_epi32(0xff);
+    for (; x + 8 <= width; x += 8) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+      const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x + 16));
+      auto put = [&](uint16_t* to, int shift) {
+        const __m128i s = _mm_and_si128(_mm_srli_epi32(p, shift), low), t = _mm_and_si128(_mm_srli_epi32(q, shift), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_packs_epi32(s, t));
+      };
+      put(a, 0);
+      put(b, 8);
+      put(g, 16);
+      put(r, 24);
+    }
+  }
+#endif
+  for (; x < width; ++x) {
+    const uint8_t* p = row + 4 * x;
+    r[x] = p[kR];
+    g[x] = p[kG];
+    b[x] = p[kB];
+    a[x] = p[kA];
+  }
+}
+
+}  // namespace
+
 int sgi_write_rows(const char* path, int width, int height, RowSource& source) {
   if (width < 1 || height < 1 || width > 32767 || height > 32767) return 0;
   SgiRecord file(vorn_iopen(path, "w", 0x0101, 3, unsigned(width), unsigned(height), 4));
@@ -333,13 +404,7 @@ int sgi_write_rows(const char* path, int width, int height, RowSource& source) {
       std::fprintf(stderr, "ERROR: Couldn't get image data in writeSgiImage.\n");
       return 0;
     }
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* p = row + 4 * x;
-      rows[size_t(x)] = p[kR];
-      rows[size_t(width + x)] = p[kG];
-      rows[size_t(2 * width + x)] = p[kB];
-      rows[size_t(3 * width + x)] = p[kA];
-    }
+    split_channels(row, width, rows.data());
     for (int z = 0; z < 4; ++z)
       sgi_image::putrow(*file, rows.data() + size_t(z) * width, unsigned(y), unsigned(z));
   }

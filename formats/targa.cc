@@ -34,6 +34,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/truth.h"
 #include "formats/dispatch.h"
 #include "formats/file_io.h"
 #include "formats/image_rows.h"
@@ -192,7 +193,9 @@ FILE* tga_open(const char* path, TgaHeader& h) {
   // At best the pixels are runs of 128 in a count byte and one value.
   const uint64_t pixels = uint64_t(h.width) * uint64_t(h.height);
   const uint64_t data = run_length(t) ? (pixels + 127) / 128 * uint64_t(1 + bpp) : pixels * uint64_t(bpp);
-  if (!frameBacked(pixels, 18 + uint64_t(h.id_length) + map_bytes + data, uint64_t(size))) {
+  // Plain pixels must all be in the file, whatever the frame's size.
+  const uint64_t needed = 18 + uint64_t(h.id_length) + map_bytes + data;
+  if (run_length(t) ? !frameBacked(pixels, needed, uint64_t(size)) : needed > uint64_t(size)) {
     std::fprintf(stderr, "Sorry, TGA image size %d x %d is more than '%s' holds.\n", h.width, h.height, path);
     return nullptr;
   }
@@ -385,7 +388,7 @@ int tga_write(const char* path, const ImageBounds& bounds, RowSource& source) {
     std::fprintf(stderr, "ERROR:Couldn't write TGA file.\n");
     return 0;
   }
-  return 255;
+  return kTrue;
 }
 
 // --- image objects ---------------------------------------------------------

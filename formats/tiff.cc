@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/truth.h"
 #include "formats/dispatch.h"
 #include "formats/file_io.h"
 #include "formats/image_rows.h"
@@ -576,7 +577,7 @@ int tiff_write(const char* path, int w, int h, RowSource& source) {
     std::fprintf(stderr, "Couldn't write TIFF file '%s'.\n", path);
     return 0;
   }
-  return 255;
+  return kTrue;
 }
 
 // --- image objects ---------------------------------------------------------

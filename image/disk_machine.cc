@@ -946,11 +946,20 @@ ImageObject* readImageObject(const char* path, int load) {
     std::fclose(file);
     return nullptr;
   }
+  // The picture is the RGBA channel, read and written at the frame's size:
+  // one of another size would be read past its lines or cut.
+  ChannelObject* rgba = image->methods->GetChannel(image, kSubtypeRGBA);
+  if (rgba && (rgba->bounds.width != b.width || rgba->bounds.height != b.height)) {
+    std::fprintf(stderr, "ERROR: The RGBA channel of image file '%s' is %d x %d, its frame %d x %d.\n", path,
+                 rgba->bounds.width, rgba->bounds.height, b.width, b.height);
+    destroyImageObject(image);
+    std::fclose(file);
+    return nullptr;
+  }
   if (on_disk) {
-    // Its lines come from the file's RGBA channel: one of the frame's size
-    // must be there, which the channel header checked against the file.
-    ChannelObject* rgba = image->methods->GetChannel(image, kSubtypeRGBA);
-    const bool backed = rgba && rgba->bounds.width == b.width && rgba->bounds.height == b.height;
+    // Its lines come from the file's RGBA channel, which the channel header
+    // checked against the file.
+    const bool backed = rgba != nullptr;
     destroyImageObject(image);
     std::fclose(file);
     if (!backed) {

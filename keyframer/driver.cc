@@ -4,8 +4,9 @@
 #include <algorithm>
 
 #include "core/object.h"
+#include "core/truth.h"
 #include "keyframer/warp_keys.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"
 #include "text/text_block.h"
@@ -38,7 +39,7 @@ int expand_keyframes() {
   } else {
     for (master_keyframe* k = anim().first; k; k = k->next) k->duration = k->next ? k->next->cell - k->cell : 1;
   }
-  return 255;
+  return kTrue;
 }
 
 master_keyframe* get_keyframe(int frame, int field, int step) {

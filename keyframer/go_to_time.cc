@@ -14,7 +14,7 @@
 #include "core/object.h"
 #include "keyframer/keyframe_ops.h"
 #include "keyframer/warp_keys.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"

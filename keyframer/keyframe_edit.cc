@@ -17,7 +17,7 @@
 #include "keyframer/keyframe_ops.h"
 #include "keyframer/panel.h"
 #include "keyframer/warp_keys.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "scene/camera.h"
 #include "scene/generic_agent.h"
 #include "scene/view_demon.h"

@@ -12,7 +12,7 @@
 #include "keyframer/go_to_time.h"
 #include "keyframer/keyframe_ops.h"
 #include "keyframer/keyframer.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"
 #include "text/block_agent.h"

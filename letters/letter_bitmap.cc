@@ -15,7 +15,7 @@
 #include "letters/letter_internal.h"
 #include "letters/outline.h"
 #include "letters/passes.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "text_style/text_attribute.h"
@@ -68,6 +68,7 @@ void letter_get_gross_extent_no_soft(letter* l, extent* out, text_attribute* a, 
     const double d = -vector_length(&in);
     // The box under this world matrix, else the offset points in the
     // letter's frame, kept for the passes that follow.
+    // Scratch of the letter walk, on the program thread.
     static std::vector<uint32_t> key;
     uint32_t words[18];
     std::memcpy(words, &d, sizeof d);
@@ -80,6 +81,7 @@ void letter_get_gross_extent_no_soft(letter* l, extent* out, text_attribute* a, 
       const std::vector<uint32_t> box_key = key;
       kept_offsets_key(key, words, 2, c.vertices, c.vertex_count, c.loops, c.loop_length);
       const std::vector<float>* kept = find_kept_offsets(l, kept_extent_points, key);
+      // Scratch of the letter walk, on the program thread.
       static std::vector<vector> points;
       points.clear();
       const std::vector<loop_run> runs = character_loop_runs(c);

@@ -3,6 +3,7 @@
 // (later objects in front), or one-attribute placeholders when a
 // pre-rendered bitmap stands in for them.
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -15,7 +16,7 @@
 #include "letters/letter_internal.h"
 #include "letters/outline.h"
 #include "letters/passes.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "letters/warp_uv.h"
 #include "scene/attributes.h"
@@ -199,6 +200,32 @@ float pixel_size(camera* cam, const matrix inverse) {
 }
 
 
+// The tolerance a pass flattens at, from the exact one: a block scaled by
+// its motion keys changes its letters' size on screen every frame, so the
+// scale the letter's ancestors put on it (its world transform's over its
+// own) is taken up to a step of a ladder of half octaves (1 is a step) and
+// the letters keep their flattening and meshes between steps; and the
+// tolerance loses its last bits, which a turn or a move changes by
+// rounding alone. Never coarser than the exact one; a letter no ancestor
+// scales flattens within 0.03% of it.
+double area_scale(const float* m) { return std::sqrt(std::fabs(double(m[0]) * m[5] - double(m[1]) * m[4])); }
+
+float stepped_tolerance(float exact, const letter* l, const matrix world) {
+  float t = exact;
+  const double own = area_scale(l->base.local);
+  const double k = own > 0 ? area_scale(world) / own : 0;
+  if (std::isfinite(k) && k > 0 && std::fabs(k - 1) > 1e-6) {
+    const double step = std::exp2(std::ceil(2 * std::log2(k)) / 2);
+    t = float(double(exact) * k / step);
+  }
+  if (!(t > 0) || !std::isfinite(t)) return exact;
+  uint32_t w;
+  std::memcpy(&w, &t, sizeof w);
+  w &= ~uint32_t((1u << 11) - 1);
+  std::memcpy(&t, &w, sizeof t);
+  return t;
+}
+
 // P3 to P12; false when the letter yields nothing.
 bool prepare(letter* l, camera* cam, int shift, bool drop_shadow_pass, prepared* p) {
   p->matte = inq_matte_alpha_target() || inq_make_bitmaps();
@@ -226,7 +253,8 @@ bool prepare(letter* l, camera* cam, int shift, bool drop_shadow_pass, prepared*
   p->warp = inq_warp_mesh_on() != 0;
   if (s.fill.color.mode != kSurfaceOff || outline_on || s.dropshadow.color.mode != kSurfaceOff) {
     const float size = pixel_size(cam, p->inverse);
-    const float t = (outline_on && s.outline.bevel && s.outline.thickness > 0.0f) ? size / 4 : size / 8;
+    const float t = stepped_tolerance(
+        (outline_on && s.outline.bevel && s.outline.thickness > 0.0f) ? size / 4 : size / 8, l, p->world);
     last_tolerance = t;
     if (!p->warp) {
       if (l->external_character)
@@ -237,7 +265,8 @@ bool prepare(letter* l, camera* cam, int shift, bool drop_shadow_pass, prepared*
       copy_warp_chd(l, p->own, l->external_character ? nullptr : p->own->font->outline_font);
       adapt_unloaded_character(&l->adapted_character, t, p->world, p->inverse, &p->clip);
       if (outline_on)
-        adapt_outline_unloaded_letter(&l->warped_character, size / 4, p->world, p->inverse, &p->clip);
+        adapt_outline_unloaded_letter(&l->warped_character, stepped_tolerance(size / 4, l, p->world), p->world,
+                                      p->inverse, &p->clip);
     }
   }
   if (!p->warp) {

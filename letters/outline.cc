@@ -175,6 +175,7 @@ vector* build_outline_points(letter* l, int warped) {
 
   // The shadow pass and the fill pass, and the passes of frames in which
   // the letter keeps its flattening and size, make the same points.
+  // Scratch of the letter walk, on the program thread.
   static std::vector<uint32_t> key;
   uint32_t words[2];
   std::memcpy(words, &d, sizeof d);
@@ -219,6 +220,7 @@ vector* build_outline_points(letter* l, int warped) {
   const float vw = vertices.max_x - vertices.min_x, vh = vertices.max_y - vertices.min_y;
   l->outline_scale[0] = vw > 0.0f ? (band.max_x - band.min_x) / vw : 1.0f;
   l->outline_scale[1] = vh > 0.0f ? (band.max_y - band.min_y) / vh : 1.0f;
+  // Scratch of the letter walk, on the program thread.
   static std::vector<float> made;
   made.assign(&l->outline_points->x, &l->outline_points->x + floats);
   made.push_back(l->outline_scale[0]);

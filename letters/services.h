@@ -1,8 +1,8 @@
 #pragma once
 // What letters (and the text layer above them) ask of subsystems that sit
 // higher up: the titler's light tools, the preferences and the text blocks;
-// the render pipeline's record, which the layers up to the titler share, is
-// letters/render_services.h. Each provider installs its table once at
+// the render pipeline's records are letters/letter_pass_services.h,
+// titler/editor/render_panel_services.h and the widgets' two. Each provider installs its table once at
 // start-up; until then every slot is a stand-in that does the least the
 // callers need. Null slots keep the stand-ins.
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "image/channel_views.h"
 #include "image/image.h"
 #include "letters/letter.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "scene/render_bag.h"

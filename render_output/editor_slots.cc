@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "letters/render_services.h"
+#include "widgets/api/editor_services.h"
 #include "render_output/interval_editor.h"
 #include "render_output/render_editor.h"
 #include "render_output/setup_editors.h"

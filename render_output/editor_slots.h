@@ -1,10 +1,10 @@
 #pragma once
 // The widget library's interval, preview and speed editor slots
-// (render_services, letters/render_services.h) as this layer's editors build
+// (editor_services, widgets/api/editor_services.h) as this layer's editors build
 // them; the render pipeline installs them with its other slots.
 #include <cstdint>
 
-#include "letters/render_services.h"
+#include "widgets/api/editor_services.h"
 
 namespace orvane::rendering {
 

@@ -13,6 +13,7 @@
 
 #include "core/generic_demon.h"
 #include "core/gl.h"
+#include "core/truth.h"
 #include "core/window_demon.h"
 #include "render_output/image_file_tool.h"
 #include "widgets/api/widget_api.h"
@@ -221,7 +222,7 @@ int preread_image_file_set(directory_demon_record* browser) {
                 bounded(browser->directory, sizeof browser->directory).c_str());
   std::snprintf(value->pattern, sizeof value->pattern, "%s",
                 bounded(browser->file_name, sizeof browser->file_name).c_str());
-  return 255;
+  return kTrue;
 }
 
 int preread_image_file(directory_demon_record* browser, const char* path) {
@@ -230,7 +231,7 @@ int preread_image_file(directory_demon_record* browser, const char* path) {
   const std::string question =
       "The file " + std::string(path ? path : "") + " does not exist.  Do you want to continue anyway?";
   if (widget_ask_yes_no(question.c_str())) ask_for_length_and_format(value);
-  return 255;
+  return kTrue;
 }
 
 int ask_for_length_and_format(image_file_load_argument* value) {

@@ -1,8 +1,12 @@
-// The render pipeline in the one record the layers below it share
-// (letters/render_services.h), installed once, here.
+// The render pipeline in the four records the layers below it ask through
+// (the letters' passes, the titler's RENDER panel, the directory browser's
+// image file hooks and the widget API's editors), installed once, here.
 #include "render_output/install.h"
 
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
+#include "titler/editor/render_panel_services.h"
+#include "widgets/tools/image_file_hooks.h"
+#include "widgets/api/editor_services.h"
 #include "output_format/video_state.h"
 #include "letters/services.h"
 #include "render_output/editor_slots.h"
@@ -77,7 +81,7 @@ void install_render_pipeline() {
   init_video_state(get_video_state());
 
   setup_editors_forget();
-  install_render_services({
+  install_letter_pass_services({
       .get_warp_image = get_warp_image,
       .inq_rendering = inq_rendering,
       .surface_bounds_equal_background = surface_bounds_equal_background,
@@ -93,7 +97,8 @@ void install_render_pipeline() {
       .surface_is_background = surface_is_background,
       .do_render_bitmap = do_render_bitmap,
       .titler_terminate_render_preproc = end_pass,
-
+  });
+  install_render_panel_services({
       .add_renderer = rendering::add_renderer,
       .destroy_all_images = destroy_all_images,
       .test_render_preproc = snapshot,
@@ -115,12 +120,15 @@ void install_render_pipeline() {
       .get_image_list = loaded_image_list,
       .image_name = loaded_image_name,
       .delete_image = delete_unused_image,
-
-      // The file browser's hooks, which find the enclosing image file tool;
-      // the editors that the widget API hangs on menus.
+  });
+  // The file browser's hooks, which find the enclosing image file tool.
+  install_image_file_hooks({
       .preread_image_file_set = rendering::preread_image_file_set,
       .test_missing_field_files = rendering::test_missing_field_files,
       .preread_image_file = rendering::preread_image_file,
+  });
+  // The editors that the widget API hangs on menus.
+  install_editor_services({
       .add_disk_render_editor = library_render_editor,
       .update_file_naming_td = naming_follows_duration,
       .add_interval_editor = library_interval_editor,

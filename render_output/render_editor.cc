@@ -21,7 +21,7 @@
 #include "core/gl.h"
 #include "core/window_demon.h"
 #include "image/disk_machine.h"
-#include "letters/render_services.h"
+#include "widgets/api/editor_services.h"
 #include "render_output/file_probe.h"
 #include "render_output/render_loop.h"
 #include "widgets/api/editors.h"

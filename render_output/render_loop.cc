@@ -623,6 +623,8 @@ void finish_frame(render_run& r, int frame) {
 
 // Frames handed to workers since the program started (any thread reads it).
 std::atomic<long> frames_handed_out{0};
+// The images of the last render's frames in flight (the program thread's).
+uint64_t flight_bytes = 0;
 
 // A frame handed to a worker: its render context (the bag of its last
 // pass), the bag of its first field, its output and field images, its own
@@ -790,7 +792,7 @@ bool prepare_pass(render_run& r, flight& fl, int frame, int f, bool* contained) 
 
 // One pass of the frame rendered into its output (the first field into its
 // field image), on whichever thread renders the frame.
-void render_flight_pass(render_run& r, flight& fl, int f) {
+void render_flight_pass(render_run& r, flight& fl, int f, bool here) {
   const render_context_scope scope(fl.context);
   const r_bag_scope bag(f == 1 ? fl.first_field : fl.context.bag);
   fl.context.preproc = fl.passes[f];
@@ -798,8 +800,11 @@ void render_flight_pass(render_run& r, flight& fl, int f) {
   ImageObject* source = r.fields && f == 0 ? fl.field_temp : fl.background;
   ImageObject* destination = r.fields && f == 1 ? fl.field_temp : fl.output;
   const int16_t blend = r.setup->target.matte_file ? 1 : 0;
-  {
+  if (here) {
     stage_timer timer(&render_stage_times::shadows_and_scanline);
+    render_with_soft_shadows(source, destination, &r.bounds, r.fields ? 2 - f : 3, blend, r.cam);
+  } else {
+    // The stage times are the program thread's.
     render_with_soft_shadows(source, destination, &r.bounds, r.fields ? 2 - f : 3, blend, r.cam);
   }
   close_shared_channel_frame();
@@ -833,7 +838,7 @@ void hand_out(render_run& r, flight* fl) {
   frames_handed_out++;
   r.in_flight.push_back(fl);
   fl->job = work_pool_start([&r, fl] {
-    for (int f = r.fields ? 1 : 0; f >= 0 && !fl->context.scanline.stop; --f) render_flight_pass(r, *fl, f);
+    for (int f = r.fields ? 1 : 0; f >= 0 && !fl->context.scanline.stop; --f) render_flight_pass(r, *fl, f, false);
     write_flight(r, *fl);
     fl->ended = true;
   });
@@ -911,6 +916,8 @@ bool render_in_flight(render_run& r) {
     r.flights.push_back(std::move(fl));
   }
   if (r.idle.empty()) return false;
+  const int images = 6 + (r.fields ? 1 : 0) + (r.clone ? 1 : 0);
+  flight_bytes = uint64_t(r.flights.size()) * uint64_t(images) * uint64_t(r.bounds.width) * uint64_t(r.bounds.height) * 4;
   for (int frame = r.first; frame <= r.last; frame += r.step) {
     r.frame = frame;
     // A free frame: the oldest taken back when none is.
@@ -935,10 +942,10 @@ bool render_in_flight(render_run& r) {
         stopped = !land_all(r);
         fl->context.scanline.escape = current_scanline_context().escape;
         // A first field prepared already reads only itself.
-        if (!stopped && f == 0 && r.fields) render_flight_pass(r, *fl, 1);
+        if (!stopped && f == 0 && r.fields) render_flight_pass(r, *fl, 1, true);
       }
       if (!stopped && here) {
-        render_flight_pass(r, *fl, f);
+        render_flight_pass(r, *fl, f, true);
         stopped = fl->context.scanline.stop != 0;
       }
       stage_timer ending(&render_stage_times::preprocessing);
@@ -1064,6 +1071,7 @@ bool render_size_in_range(double width, double height) {
 void set_render_frame_hook(void (*hook)(int frame)) { frame_hook = hook; }
 int render_writes_in_flight() { return writes_in_flight.load(); }
 long render_frames_in_flight() { return frames_handed_out.load(); }
+uint64_t render_flight_image_bytes() { return flight_bytes; }
 void set_render_stage_times(render_stage_times* times, render_stage_times* in_runs, const work_pool_record* pool) {
   stage_times = times;
   stage_runs = times && pool ? in_runs : nullptr;
@@ -1204,6 +1212,7 @@ void start_render(render_setup* setup) {
   }
 
   render_running = 1;
+  flight_bytes = 0;
   r.flight_limit = flight_limit_for(r);
   if (r.flight_limit > 0) {
     if (!render_in_flight(r)) r.abort = true;

@@ -85,11 +85,15 @@ void set_render_frame_hook(void (*hook)(int frame));
 // Frames handed to workers to render and write while the program thread
 // prepares the next ones, since the program started.
 long render_frames_in_flight();
+// Bytes of the images the last render's frames in flight held (output, disk
+// image, field image, background copy, the soft shadow's four), 0 when its
+// frames rendered in the loop.
+uint64_t render_flight_image_bytes();
 // Disk frames being written beside the render right now (0 once a render
 // has returned).
 int render_writes_in_flight();
 
-// What the movie player plays (see render_services::player_source).
+// What the movie player plays (see render_panel_services::player_source).
 std::string player_source();
 
 }  // namespace orvane::rendering

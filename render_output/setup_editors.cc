@@ -9,6 +9,7 @@
 
 #include "core/generic_demon.h"
 #include "core/gl.h"
+#include "core/truth.h"
 #include "core/window_demon.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/classes/widgets.h"
@@ -293,7 +294,7 @@ void preview_editor_undo(void* state) {
 int notify_preview_editor_resolution(int width, int height) {
   preview_editor_state* s = registered;
   if (!s) return 0;
-  if (!s->size[2] || !s->slider) return 255;
+  if (!s->size[2] || !s->slider) return kTrue;
   s->size[0] = width;
   s->size[1] = height;
   slider* sl = as_slider(s->slider);
@@ -314,7 +315,7 @@ int notify_preview_editor_resolution(int width, int height) {
     call(s->change, s->argument);
   }
   redraw(sl);
-  return 255;
+  return kTrue;
 }
 
 // ---- Sketch Setup ----

@@ -9,7 +9,6 @@
 #include "core/generic_demon.h"
 #include "core/gl.h"
 #include "core/ic.h"
-#include "letters/render_services.h"
 #include "output_format/output_resolution.h"
 #include "output_format/video_state.h"
 #include "formats/omf.h"

@@ -10,7 +10,7 @@
 #include "core/event.h"
 #include "core/gl.h"
 #include "keyframer/keyframer.h"
-#include "letters/render_services.h"
+#include "widgets/api/editor_services.h"
 #include "render_output/render_editor.h"
 #include "render_output/render_panel.h"
 #include "render_output/render_setup.h"

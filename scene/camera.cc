@@ -1,4 +1,5 @@
 #include "scene/camera.h"
+#include "core/truth.h"
 
 #include <cstring>
 
@@ -140,7 +141,7 @@ void camera_world_to_screen(const vector* point, const camera* c, vector* out) {
 int visible_2d_object(object* o, camera* c) {
   int16_t type = 0;
   send_message(&c->base.header, kMsgCameraGetType, nullptr, &type);
-  if (type != 0) return 255;
+  if (type != 0) return kTrue;
   float window[6];
   vector p;
   extent e;
@@ -151,7 +152,7 @@ int visible_2d_object(object* o, camera* c) {
   if (e.min_y > p.y + h / 2 || e.max_y < p.y - h / 2 || e.min_x > p.x + w / 2 ||
       e.max_x < p.x - w / 2)
     return 0;
-  return 255;
+  return kTrue;
 }
 
 int camera_set_position(object* self, void* sender, void* argument, void* extra) {

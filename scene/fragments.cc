@@ -88,6 +88,7 @@ struct pixel_stage {
   uint32_t sample_bit = 0;
   double sum_c[3] = {0, 0, 0};
   double sum_t[3] = {0, 0, 0};
+  uint64_t fragments_made = 0;  // since the thread began
 };
 
 // One per thread that renders a band.
@@ -172,6 +173,7 @@ void set_render_fast_paths(bool on) { fast_paths = on; }
 bool render_fast_paths() { return fast_paths; }
 
 bool render_out_of_memory() { return px_state.out_of_memory; }
+uint64_t render_fragments_made() { return px_state.fragments_made; }
 void clear_render_out_of_memory() { px_state.out_of_memory = false; }
 void note_render_out_of_memory() { px_state.out_of_memory = true; }
 void set_fragment_line(int line) {
@@ -229,6 +231,7 @@ inline void reset_touched_columns() {
 
 inline fragment* alloc_fragment() {
   if (px_state.next_free == px_state.block_end && !next_fragment_block()) return nullptr;
+  px_state.fragments_made++;
   fragment* f = px_state.next_free++;
   f->next = nullptr;
   f->buddy = nullptr;

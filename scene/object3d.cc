@@ -1,4 +1,5 @@
 #include "scene/object3d.h"
+#include "core/truth.h"
 
 #include <cmath>
 #include <cstdint>
@@ -347,7 +348,7 @@ int object3d_set_parent(object* self, void*, void* argument, void*) {
   send_message(self, kMsgSetOrientation, nullptr, &r);
   vector p = position_of(o);
   send_message(self, kMsgSetPosition, nullptr, &p);
-  return 255;
+  return kTrue;
 }
 
 int object3d_get_parent(object* self, void*, void* argument, void*) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "image/bounds.h"
 #include "scene/coverage_tables.h"
@@ -149,6 +150,99 @@ long render_frames_in_bands();
 void set_render_band_hook(void (*hook)(int first_line));
 bool render_fast_paths();
 
+// ---- flat objects by their outlines (outline_fill.cc) ----
+
+// On (with the fast paths), objects that outline_eligible accepts are
+// rasterized from their outlines instead of triangle by triangle. For
+// comparing the two.
+void set_render_outlines(bool on);
+// The switch as set; render_outlines() also needs the fast paths.
+bool render_outlines_setting();
+bool render_outlines();
+// Whether every triangle of the object shades alike at every point at one
+// constant depth: no per-vertex entry, depth const_Z, the rest reading no
+// position.
+bool outline_eligible(const r_object* o);
+
+// An outline edge: ends in scan order (y0 <= y1), the sum of the senses its
+// triangles met it in (the winding change crossing it left to right), its
+// object's index in the frame, and the ends in the order the triangle path
+// would walk it (of two in one eighth row step, the left one first) with the
+// line it starts on and the side it is walked as.
+struct contour_edge {
+  double x0, y0, x1, y1;
+  double slope;  // dx / dy (0 when horizontal)
+  int32_t winding;
+  int32_t object;
+  int32_t first_line;
+  float from[2], to[2];
+  bool left;  // inside to the right of the walk: a left edge
+};
+
+// The outlines of a frame, in its scanline context (kept for the next
+// frame's storage).
+struct outline_builder {
+  std::vector<unsigned char> slots;
+  std::vector<uint32_t> order;
+  std::vector<contour_edge> edges;
+  int skipped = 0;  // triangles with corners missing or beyond +-32000
+  // The edges by first line, and where each line's begin.
+  std::vector<contour_edge> by_line;
+  std::vector<int> lines;
+};
+// Appends the edges of object `index`'s outline: those of its triangles, each
+// taken in one turning sense, whose senses do not cancel.
+void append_outline(const r_object* o, int index, outline_builder& b);
+
+// One column's coverage of an object on the line being emitted.
+struct outline_cell {
+  uint64_t first_mask;  // the entries of the first two edges the walkers gave here
+  uint64_t second_mask;
+  const contour_edge* first_edge;  // their edges
+  const contour_edge* second_edge;
+  uint32_t last_edge;   // the edge whose entry came last
+  uint16_t edges;       // how many edges gave entries here
+  uint8_t rows;         // rows with a winding change at a subpixel centre
+  uint8_t many;         // ... with more than one: those are in `delta`
+  uint8_t corner;       // an end of an edge lies in the column
+  uint8_t in_use;
+  uint8_t at[8];        // a row's one change: at which subpixel, by how much
+  int16_t by[8];
+  int16_t delta[8][8];  // the changes of rows in `many`, by row, subpixel
+};
+struct outline_scratch {
+  int width = 0;
+  std::vector<outline_cell> cells;  // width of them, cleared after use
+  std::vector<int> used;
+  std::vector<const contour_edge*> group;  // the object's edges on the line
+  // A number for the edge being stepped.
+  uint32_t current = 0;
+  const contour_edge* edge = nullptr;
+  void resize(int w) {
+    width = w;
+    if (cells.size() < static_cast<size_t>(w)) cells.resize(static_cast<size_t>(w), outline_cell{});
+  }
+  [[gnu::always_inline]] outline_cell& cell(int col) {
+    outline_cell& c = cells[static_cast<size_t>(col)];
+    if (!c.in_use) {
+      c.in_use = 1;
+      used.push_back(col);
+    }
+    return c;
+  }
+};
+// While set, the edge walkers hand their entries to outline_capture instead
+// of the pixel stage (this thread's, while it steps an outline edge).
+extern constinit thread_local outline_scratch* Outline_Capture;
+void outline_capture(int column, const coverage_entry* entry);
+// The edge's share of `line` before its walker steps it: the winding
+// changes at its rows' centres and its ends.
+void outline_edge_line(outline_scratch& w, const contour_edge& e, int line);
+// The object's coverage of the line from what its edges left in the columns,
+// put into the pixel stage as span s's: full columns as interiors, others as
+// fragments. Leaves the columns empty.
+void emit_outline_cells(span* s, outline_scratch& w, int line);
+
 // ---- pixel stage ----
 
 enum fragment_flags : uint16_t {
@@ -188,6 +282,9 @@ bool begin_fragment_lines(int width);
 void end_fragment_lines();
 // Set by any stage that could not allocate; the frame loop abandons the frame.
 bool render_out_of_memory();
+// The fragments this thread's pixel stage has made since the thread began
+// (for benchmarks).
+uint64_t render_fragments_made();
 void clear_render_out_of_memory();
 void note_render_out_of_memory();
 // The line being stepped (for depth at fragment centroids), once its field

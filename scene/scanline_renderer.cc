@@ -7,6 +7,7 @@
 // spans / frame loop.
 #include "scene/scanline_renderer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -79,7 +80,10 @@ thread_local scanline_context own_context;
 
 }  // namespace
 
-scanline_context::~scanline_context() { std::free(stage_rows); }
+scanline_context::~scanline_context() {
+  std::free(stage_rows);
+  delete outlines;
+}
 
 scanline_context& current_scanline_context() { return bound_context ? *bound_context : own_context; }
 
@@ -412,6 +416,10 @@ inline int row_eighth(const edge* e, fixed16 v) {
 }
 
 inline void emit(int32_t column, const coverage_entry* table, int entry, span* s) {
+  if (Outline_Capture) [[unlikely]] {
+    outline_capture(column, &table[entry]);
+    return;
+  }
   put_entry(column, &table[entry], s);
 }
 
@@ -989,6 +997,15 @@ void resolve_object(r_object* o) {
   o->resolved = 1;
 }
 
+// Whether every vertex lies on a line of the frame: an object reaching
+// outside keeps the triangle path, which skips what starts outside.
+bool corners_within_lines(const r_object* o, int height) {
+  const float* v = o->vertices;
+  for (int32_t i = 0; i < o->vertex_count; i++, v += o->floats_per_vertex)
+    if (!(v[1] >= 0 && v[1] < static_cast<float>(height))) return false;
+  return true;
+}
+
 bool coordinates_steppable(const r_triangle& tri) {
   for (const r_corner& corner : tri.corners) {
     if (!corner.vertex) return false;
@@ -1014,6 +1031,11 @@ struct frame_plan {
   int field_mask = 0;
   short composite = 0;
   const std::atomic<int32_t>* stop = nullptr;  // the frame's context's stop flag
+  // The outlines of the flat objects, ordered by first line (then object):
+  // those of line y are [outline_lines[y], outline_lines[y + 1]); edges
+  // above line 0 count from line 0.
+  const contour_edge* outline_edges = nullptr;
+  const int* outline_lines = nullptr;
 };
 
 // The last line a triangle's edges can step: its span is gone by the line
@@ -1066,6 +1088,138 @@ thread_local band_pools thread_pools;
 thread_local std::vector<object_entry> band_entries;
 constinit thread_local uint64_t bands_begun = 0;
 
+// A band's flat objects: the outline edges reaching the line, by object
+// (then by place in the frame's list), each with its walker, and each
+// object's span, made with its first edge. Kept between frames for their
+// storage.
+struct active_outline {
+  const contour_edge* e;
+  edge* walker;
+};
+struct outline_band {
+  std::vector<active_outline> active, merged;
+  std::vector<span*> spans;
+  outline_scratch scratch;
+};
+thread_local outline_band band_outlines;
+
+inline bool outline_order(const contour_edge* a, const contour_edge* b) {
+  return a->object < b->object || (a->object == b->object && a < b);
+}
+
+// The span whose records every fragment of a flat object takes: the
+// object's own, shared by all its columns and owner of its edges; not on
+// Span_List.
+span* outline_span(r_object* o) {
+  const int count = o->attribute_count - 2 < kMaxSpanRecords ? o->attribute_count - 2 : kMaxSpanRecords;
+  span* s = alloc_span(count);
+  if (!s) return nullptr;
+  object_entry* const e = object_entry_of(o, count);
+  if (e && !e->records.empty()) {
+    std::memcpy(s->records, e->records.data(), static_cast<size_t>(count) * sizeof(span_attribute));
+  } else {
+    for (int i = 0; i < count; i++) {
+      const r_attrib& entry = o->attributes[i + 2];
+      s->records[i] = {entry.function, entry.argument, entry.value, 0, 0};
+    }
+  }
+  s->object = o;
+  s->shade_constant = 1;
+  if (e && e->shared) {
+    s->shared_shading = &e->shading;
+    adopt_shared_shading(s);
+  }
+  return s;
+}
+
+// The edge's walker, set up on its first line as a triangle's would be;
+// null when memory ran out.
+edge* outline_walker(const frame_plan& plan, const contour_edge& e) {
+  span*& s = band_outlines.spans[static_cast<size_t>(e.object)];
+  if (!s) s = outline_span(const_cast<r_object*>(&plan.objects[e.object]));
+  edge* w = s ? make_edge(e.left ? kEdgeLeft : kEdgeRight, const_cast<float*>(e.from),
+                          const_cast<float*>(e.to), s)
+              : nullptr;
+  if (!w) note_render_out_of_memory();
+  return w;
+}
+
+// The band's edges for line y0 on: those that start above it are stepped
+// there without coverage, as spans are.
+void start_outlines(const frame_plan& plan, int y0) {
+  outline_band& b = band_outlines;
+  b.active.clear();
+  if (!plan.outline_lines) return;
+  b.spans.assign(static_cast<size_t>(plan.object_count), nullptr);
+  b.scratch.resize(plan.width);
+  for (int i = 0; i < plan.outline_lines[y0]; i++) {
+    const contour_edge& e = plan.outline_edges[i];
+    if (e.y1 < y0 - 1) continue;
+    edge* w = outline_walker(plan, e);
+    for (int line = e.first_line; w && line < y0; line++) w = skip_edge_line(w);
+    if (w) b.active.push_back({&e, w});
+  }
+  std::sort(b.active.begin(), b.active.end(),
+            [](const active_outline& p, const active_outline& q) { return outline_order(p.e, q.e); });
+}
+
+// The line's own edges join the band's, in order.
+void advance_outlines(const frame_plan& plan, int line) {
+  if (!plan.outline_lines) return;
+  outline_band& b = band_outlines;
+  const int from = plan.outline_lines[line], to = plan.outline_lines[line + 1];
+  if (from == to) return;
+  b.merged.clear();
+  b.merged.reserve(b.active.size() + static_cast<size_t>(to - from));
+  // A line's edges come ordered by object, then by place.
+  size_t i = 0;
+  for (int k = from; k < to; k++) {
+    const contour_edge* e = plan.outline_edges + k;
+    while (i < b.active.size() && outline_order(b.active[i].e, e)) b.merged.push_back(b.active[i++]);
+    if (edge* w = outline_walker(plan, *e)) b.merged.push_back({e, w});
+  }
+  while (i < b.active.size()) b.merged.push_back(b.active[i++]);
+  b.active.swap(b.merged);
+}
+
+// Each flat object's coverage of the line into the pixel stage; a line
+// that gives none only moves the walkers on. Edges that end go.
+void step_outlines(int line, bool silent) {
+  outline_band& b = band_outlines;
+  const size_t n = b.active.size();
+  outline_scratch& w = b.scratch;
+  for (size_t i = 0; i < n;) {
+    const int object = b.active[i].e->object;
+    size_t j = i;
+    for (; j < n && b.active[j].e->object == object; j++) {
+      active_outline& a = b.active[j];
+      if (silent) {
+        a.walker = skip_edge_line(a.walker);
+        continue;
+      }
+      outline_edge_line(w, *a.e, line);
+      Outline_Capture = &w;
+      a.walker = a.walker->step(a.walker);
+      Outline_Capture = nullptr;
+    }
+    if (!silent) emit_outline_cells(b.spans[static_cast<size_t>(object)], w, line);
+    i = j;
+  }
+  std::erase_if(b.active, [](const active_outline& a) { return !a.walker; });
+}
+
+void end_outlines() {
+  outline_band& b = band_outlines;
+  for (active_outline& a : b.active) free_edge(a.walker);
+  b.active.clear();
+  for (span*& s : b.spans)
+    if (s) {
+      s->next = nullptr;
+      free_span(s);
+      s = nullptr;
+    }
+}
+
 int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
   int status = kRenderDone;
   thread_pools.used = true;
@@ -1087,6 +1241,7 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
   }
   set_solid_columns(true, plan.composite);
   const bool fast_paths_on = render_fast_paths();
+  start_outlines(plan, y0);
   int first = y0;
   for (int line = 0; line < y0; line++)
     if (plan.reach[line] >= y0) {
@@ -1099,6 +1254,7 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
       break;
     }
     const bool own = line >= y0;
+    if (own) advance_outlines(plan, line);
     R_State[R_Y] = line + 0.5;
     int shift = (line & 1) ? 0 : 1;
     r_state_set_field_mask(own ? (plan.field_mask >> shift) & 1 : 0);
@@ -1123,6 +1279,7 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
     const bool silent = fast_paths_on && (!own || line_off);
     if (silent) {
       skip_spans_line(line);
+      if (own) step_outlines(line, true);
       if (render_out_of_memory()) {
         std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n", line);
         status = kRenderFailed;
@@ -1138,6 +1295,7 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
     }
     plan_fragment_line(frame.varied_depth_spans == 0);
     renderspans(line);
+    if (own) step_outlines(line, false);
     if (render_out_of_memory()) {
       std::fprintf(stderr, "ERROR: out of memory at line %d of a render; frame abandoned\n", line);
       status = kRenderFailed;
@@ -1156,6 +1314,7 @@ int render_band(const frame_plan& plan, int y0, int y1, band_sink& sink) {
     if (!sink.put(line, to, &status)) break;
   }
   clear_spans();
+  end_outlines();
   end_fragment_lines();
   frame.entries = nullptr;
   frame.objects = nullptr;
@@ -1210,6 +1369,12 @@ unsigned char* stage_rows_of(scanline_context& context, size_t n) {
   return context.stage_rows;
 }
 
+// The context's outlines, made on its first frame with flat objects.
+outline_builder& outlines_of(scanline_context& context) {
+  if (!context.outlines) context.outlines = new outline_builder;
+  return *context.outlines;
+}
+
 // Lines per band: enough bands that the workers share a frame evenly and an
 // escape is seen soon, few enough that stepping into a band stays cheap.
 // Set by tests between renders, read by any thread that renders.
@@ -1251,12 +1416,20 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
   }
   int skipped = 0;
   bool any_thread = true;
+  const bool outlines = render_outlines();
+  outline_builder& outline = outlines_of(current_scanline_context());
+  outline.edges.clear();
+  outline.skipped = 0;
   for (int i = 0; i < count; i++) {
     r_object* o = &objects[i];
     if (!object_renderable(o, i)) continue;
     resolve_object(o);
     for (int k = 2; k < o->attribute_count && any_thread; k++)
       any_thread = attribute_runs_on_any_thread(o->attributes[k].function, o->attributes[k].argument);
+    if (outlines && outline_eligible(o) && corners_within_lines(o, height)) {
+      append_outline(o, i, outline);
+      continue;
+    }
     for (int32_t t = 0; t < o->triangle_count; t++) {
       r_triangle* tri = &o->triangles[t];
       if (!coordinates_steppable(*tri)) {
@@ -1273,6 +1446,7 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
       buckets[start] = tri;
     }
   }
+  skipped += outline.skipped;
   if (skipped)
     std::fprintf(stderr,
                  "ERROR: %d render triangles skipped: corners missing or beyond +-32000 pixels\n",
@@ -1290,6 +1464,22 @@ int render_frame(r_object* objects, int count, int width, int height, int field_
   plan.stop = &context.stop;
   int (*const escape_function)(void) = context.escape;
   void (*const hook)(int) = band_hook.load();
+  std::vector<int>& outline_lines = outline.lines;
+  std::vector<contour_edge>& by_line = outline.by_line;
+  if (!outline.edges.empty()) {
+    // By first line, stably: within a line by object, then as appended.
+    outline_lines.assign(static_cast<size_t>(height) + 2, 0);
+    auto line_of = [height](const contour_edge& e) {
+      return e.first_line < 0 ? 0 : e.first_line > height ? height : e.first_line;
+    };
+    for (const contour_edge& e : outline.edges) outline_lines[static_cast<size_t>(line_of(e)) + 1]++;
+    for (int y = 0; y <= height; y++) outline_lines[static_cast<size_t>(y) + 1] += outline_lines[static_cast<size_t>(y)];
+    by_line.resize(outline.edges.size());
+    std::vector<int> place(outline_lines.begin(), outline_lines.end() - 1);
+    for (const contour_edge& e : outline.edges) by_line[static_cast<size_t>(place[static_cast<size_t>(line_of(e))]++)] = e;
+    plan.outline_edges = by_line.data();
+    plan.outline_lines = outline_lines.data();
+  }
 
   // An allocation limit (tests of running out) counts allocations in order.
   int workers = allocation_limit.load() >= 0 || !any_thread ? 1 : work_pool_workers();

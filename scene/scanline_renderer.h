@@ -32,6 +32,7 @@
 namespace orvane {
 
 struct ImageObject;
+struct outline_builder;
 
 // Results of the render calls.
 inline constexpr int kRenderDone = 1;      // every line written
@@ -51,6 +52,8 @@ struct scanline_context {
   // The staging rows of the frame's bands, kept for the next frame.
   unsigned char* stage_rows = nullptr;
   size_t stage_bytes = 0;
+  // The flat objects' outlines of the frame, kept for the next one.
+  outline_builder* outlines = nullptr;
   scanline_context() = default;
   ~scanline_context();
   scanline_context(const scanline_context&) = delete;

@@ -10,6 +10,7 @@
 #include "core/dynamic_array.h"
 #include "core/event_loop.h"
 #include "core/gl.h"
+#include "core/truth.h"
 #include "letters/services.h"
 #include "scene/agent.h"
 #include "scene/camera.h"
@@ -521,7 +522,7 @@ int dragging_alt_key_toggle(generic_agent* a, event* record) {
   push_event_filter(a, 7);
   for (demon* x = first_sibling(a); x; x = x->next_sibling)
     if (x != a) send_message(x, kMsgKeystroke, a, record);
-  return 255;
+  return kTrue;
 }
 
 int text_block_agent_keystroke(object* self, void* sender, void* argument, void* extra) {

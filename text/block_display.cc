@@ -7,7 +7,7 @@
 #include "letters/display_lists.h"
 #include "letters/font_object.h"
 #include "letters/letter.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "text/line.h"

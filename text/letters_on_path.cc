@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "letters/letter.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "scene/container.h"
 #include "text/line.h"

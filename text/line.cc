@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/dynamic_array.h"
+#include "core/truth.h"
 #include "letters/letter.h"
 #include "text_style/text_attribute.h"
 #include "text/text_block.h"
@@ -397,7 +398,7 @@ int text_line_insert(object* self, void* sender, void* argument, void*) {
   renumber(line, index);
   object3d_touch(&line->base.base);
   send_message(&fresh->base.header, kMsgSetParent, nullptr, &line->base.base);
-  return 255;
+  return kTrue;
 }
 
 void text_line_cut(text_line* line, int keep) {

@@ -9,7 +9,7 @@
 #include "image/synthetic_channels.h"
 #include "letters/letter.h"
 #include "letters/passes.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "text/motion_keyframe.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/vector.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "text_style/text_attribute.h"
 #include "text/text_block.h"

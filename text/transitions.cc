@@ -3,7 +3,7 @@
 #include "image/channel.h"
 #include "image/channel_views.h"
 #include "image/image.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "text_style/surface.h"
 

@@ -30,7 +30,7 @@
 #include "tests/support/cairo_outline.h"
 #include "letters/letter.h"
 #include "letters/passes.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "scene/maps.h"
@@ -59,9 +59,9 @@ int making_answer() { return making; }
 bench_title& title() {
   static bench_title t;
   if (t.face) return t;
-  render_services r = {};
+  letter_pass_services r = {};
   r.inq_make_bitmaps = making_answer;
-  install_render_services(r);
+  install_letter_pass_services(r);
   t.face = create_font_object(nullptr, ORVANE_BENCH_FONT_DIR "/NimbusSans-Regular", nullptr);
   const float window[2] = {kW, kH};
   camera_view view = {{0, 0, kW, kH}, nullptr};

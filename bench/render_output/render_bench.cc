@@ -15,7 +15,15 @@
 //   the cost per letter;
 // - at 720 x 486 to disk on one worker, fields off and on, the letters'
 //   meshes made again in every pass (as before they were kept) against kept
-//   meshes (what every other run uses).
+//   meshes (what every other run uses);
+// - moving titles beside the still one, to disk at both sizes, fields off
+//   and on, one worker and all: the title crawling (the keyframer's crawl,
+//   a few pixels a cell), a block flying in (the title's block turned and
+//   scaled a little every frame, as motion keys move it), and, after the
+//   sweep, a credit roll of the grown title (45 lines, 990 letters, rolling
+//   up a few pixels a cell, most lines below the frame or entering it);
+//   each with its kept-mesh hits and misses after its first frame (from an
+//   empty store) and its preprocessing a frame.
 // Prints each run's frames a second, its ratio to real time (30 frames a
 // second), each stage's share of the render's wall time, and ours / anchor;
 // and each run's timeline: what the render thread did alone, stage by stage,
@@ -54,6 +62,7 @@
 #include "formats/dispatch.h"
 #include "geometry/kept_mesh.h"
 #include "image/image.h"
+#include "keyframer/keyframer.h"
 #include "keyframer/panel.h"
 #include "letters/font_object.h"
 #include "letters/letter.h"
@@ -381,6 +390,139 @@ bool prepare_case(benchmark::State& state, const render_case& c, const std::stri
   return problem.empty();
 }
 
+// ---- moving titles ----
+
+bool grow_title(titler* t, int letters);
+
+enum motion { kStill, kCrawl, kFlyIn, kRoll };
+const char* const kMotionNames[4] = {"still", "crawl", "fly-in", "roll"};
+struct moving_result {
+  result timed;
+  int64_t hits = 0, misses = 0;  // after the first frame of a render from an empty store
+  int64_t first_misses = 0;
+  bool counted = false;
+};
+// By motion, size, fields, one worker or all.
+moving_result moving_results[4][2][2][2];
+
+// The frame hook of a moving render: counts the frame, notes the kept-mesh
+// figures at the end of the first, and turns and scales the fly-in's block
+// for the next.
+motion moving_now = kStill;
+int moving_frame = 0;
+kept_mesh_stats after_first = {};
+object* fly_block = nullptr;
+orientation fly_start = {};
+vector fly_scale = {1, 1, 1};
+
+void fly_pose(int frame) {
+  if (!fly_block) return;
+  // From a quarter turn and a third of the size towards the title's pose.
+  const float u = std::min(1.0f, 0.05f * static_cast<float>(frame));
+  const float angle = 0.8f * (1 - u);
+  orientation o = fly_start;
+  o.up = {fly_start.up.x * std::cos(angle) - fly_start.up.y * std::sin(angle),
+          fly_start.up.x * std::sin(angle) + fly_start.up.y * std::cos(angle), fly_start.up.z};
+  send_message(fly_block, kMsgSetOrientation, nullptr, &o);
+  const float k = 0.35f + 0.65f * u;
+  vector scale = {fly_scale.x * k, fly_scale.y * k, fly_scale.z};
+  send_message(fly_block, kMsgSetScale, nullptr, &scale);
+}
+
+void count_moving_frame(int frame) {
+  count_frame(frame);
+  if (++moving_frame == 1) after_first = get_kept_mesh_stats();
+  // Every render of the case flies the same way in.
+  if (moving_now == kFlyIn) fly_pose(moving_frame % kFrames);
+}
+
+// Sets the title moving (or still) for the cells of the case; the cells.
+void start_motion(titler* t, motion m, int* first_cell) {
+  keyframing::keyframer_set_roll_crawl(0, 0, 1, 0, 1, 1, 1, 1, 0, 0);
+  keyframing::keyframer_update_time(0);
+  *first_cell = 0;
+  if (m == kCrawl) {
+    // A long crawl from off screen to off screen: half way the title is in
+    // view and moves a few pixels a cell.
+    keyframing::keyframer_set_roll_crawl(0, 1, 1, 0, 1, 1, 1, 1, 0, 600);
+    *first_cell = 300;
+  }
+  if (m == kRoll) {
+    // Up from below the frame: early on most of the 45 lines are below it
+    // or entering.
+    keyframing::keyframer_set_roll_crawl(1, 0, 1, 0, 1, 1, 1, 1, 250, 0);
+    *first_cell = 40;
+  }
+  fly_block = nullptr;
+  if (m == kFlyIn && t->block_set && t->block_set->live) {
+    fly_block = t->block_set->live;
+    send_message(fly_block, kMsgGetOrientation, nullptr, &fly_start);
+    send_message(fly_block, kMsgGetScale, nullptr, &fly_scale);
+    fly_pose(0);
+  }
+}
+
+void stop_motion() {
+  keyframing::keyframer_set_roll_crawl(0, 0, 1, 0, 1, 1, 1, 1, 0, 0);
+  keyframing::keyframer_update_time(0);
+  if (fly_block) {
+    send_message(fly_block, kMsgSetOrientation, nullptr, &fly_start);
+    send_message(fly_block, kMsgSetScale, nullptr, &fly_scale);
+    fly_block = nullptr;
+  }
+}
+
+void BM_Moving(benchmark::State& state) {
+  const motion m = static_cast<motion>(state.range(0));
+  const int size = static_cast<int>(state.range(1)), fields = static_cast<int>(state.range(2)),
+            all = static_cast<int>(state.range(3));
+  state.SetLabel(std::string(kMotionNames[m]) + (fields ? ", fields on" : ", fields off") +
+                 (all ? ", all workers" : ", one worker"));
+  program* p = started_or_skip(state);
+  if (!p) return;
+  if (m == kRoll && !grow_title(p->t, kSweepLetters[2])) {
+    state.SkipWithError("the title could not be grown");
+    return;
+  }
+  const render_case c = {kMotionNames[m], kTargetDisk, fields != 0, size, all != 0, m == kRoll ? kSweepLetters[2] : 66};
+  const std::string dir = out_dir(*p, std::string("moving_") + kMotionNames[m] + std::to_string(size) +
+                                          std::to_string(fields) + std::to_string(all));
+  fs::create_directories(dir);
+  configure(c, dir);
+  int first = 0;
+  start_motion(p->t, m, &first);
+  patchbay.time.start = static_cast<float>(first);
+  patchbay.time.end = static_cast<float>(first + kFrames - 1);
+  moving_now = m;
+  moving_frame = 0;
+  set_render_frame_hook(count_moving_frame);
+  // The first render from an empty store: what a moving render keeps
+  // making after its first frame.
+  moving_result& r = moving_results[m][size][fields][all];
+  forget_all_kept_meshes();
+  const kept_mesh_stats start = get_kept_mesh_stats();
+  const std::string problem = check_first_render(c, dir);
+  const kept_mesh_stats end = get_kept_mesh_stats();
+  r.first_misses = after_first.misses - start.misses;
+  r.hits = end.hits - after_first.hits;
+  r.misses = end.misses - after_first.misses;
+  r.counted = true;
+  state.counters["hits_after_first"] = static_cast<double>(r.hits);
+  state.counters["misses_after_first"] = static_cast<double>(r.misses);
+  if (!problem.empty()) {
+    state.SkipWithError(problem.c_str());
+  } else {
+    // The timed renders start each from the same pose and cells.
+    if (m == kFlyIn) fly_pose(0);
+    moving_frame = 0;
+    time_renders(state, r.timed);
+  }
+  set_render_frame_hook(count_frame);
+  moving_now = kStill;
+  stop_motion();
+  set_work_pool_workers(0);
+}
+
 // Processor seconds of the children waited for (ffmpeg).
 double children_cpu_seconds = 0;
 
@@ -439,6 +581,28 @@ void BM_KeptMeshes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_KeptMeshes)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// Flat surfaces by their outlines against triangle by triangle: case 0 and
+// 1 of the table (720 x 486, disk, one worker, fields off and on).
+result outline_results[2][2];  // fields, outlines
+
+void BM_Outlines(benchmark::State& state) {
+  const int fields = static_cast<int>(state.range(0)), on = static_cast<int>(state.range(1));
+  const render_case& c = kCases[static_cast<size_t>(fields)];
+  const bool was = render_outlines_setting();
+  set_render_outlines(on != 0);
+  if (prepare_case(state, c, "outlines" + std::to_string(fields) + std::to_string(on)))
+    time_renders(state, outline_results[fields][on]);
+  set_render_outlines(was);
+  set_work_pool_workers(0);
+  state.SetLabel(std::string(c.name) + (on ? ", flat surfaces by outlines" : ", triangle by triangle"));
+}
+
+BENCHMARK(BM_Outlines)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -672,6 +836,13 @@ void BM_Ffmpeg(benchmark::State& state) {
 
 BENCHMARK(BM_Ffmpeg)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Still, crawl and fly-in on the 66-letter title, before the sweep grows it.
+BENCHMARK(BM_Moving)
+    ->ArgsProduct({{kStill, kCrawl, kFlyIn}, {0, 1}, {0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
 // ---- the letter-count sweep ----
 
 // Lines of the title's 22 letters, typed under it until the title has
@@ -724,6 +895,67 @@ void BM_Sweep(benchmark::State& state) {
   state.SetLabel(all ? "all workers" : "one worker");
 }
 
+// Frames in flight: 720 x 486 and 1920 x 1080 to disk, fields off and on,
+// on 1, 2, 4, 8 and all workers, over a range long enough to keep every
+// worker's frame in flight.
+constexpr int kFlightFrames = 60;
+constexpr int kFlightWorkers[5] = {1, 2, 4, 8, 0};
+struct flight_result {
+  result r;
+  long handed = 0;         // frames handed to workers
+  uint64_t bytes = 0;      // the frames in flight's images
+  int workers = 0;
+};
+flight_result flight_results[2][2][5];  // size; fields; workers
+
+void BM_Flight(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0)), fields = static_cast<int>(state.range(1)),
+            w = static_cast<int>(state.range(2));
+  const render_case c = {"flight", kTargetDisk, fields != 0, size, false, 66};
+  if (!prepare_case(state, c, "flight" + std::to_string(size) + std::to_string(fields) + std::to_string(w))) return;
+  set_work_pool_workers(kFlightWorkers[w]);
+  patchbay.time.end = kFlightFrames - 1;
+  flight_result& f = flight_results[size][fields][w];
+  f = {};
+  f.workers = work_pool_workers();
+  result& r = f.r;
+  r.workers = f.workers;
+  const long handed = render_frames_in_flight();
+  for (auto _ : state) {
+    set_render_stage_times(&r.times);
+    frames_done = 0;
+    last_label.clear();
+    const double cpu0 = process_cpu_seconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    start_render(&patchbay);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.cpu_seconds += process_cpu_seconds() - cpu0;
+    set_render_stage_times(nullptr);
+    if (frames_done != kFlightFrames || last_label != "Done") {
+      state.SkipWithError("a timed render stopped early");
+      break;
+    }
+    state.SetIterationTime(seconds);
+    r.seconds += seconds;
+    r.frames += kFlightFrames;
+    f.bytes = std::max<uint64_t>(f.bytes, render_flight_image_bytes());
+  }
+  r.made = r.seconds > 0;
+  f.handed = render_frames_in_flight() - handed;
+  state.counters["fps"] = r.fps();
+  state.counters["x_real_time"] = r.fps() / kRealTimeFps;
+  state.counters["in_flight"] = static_cast<double>(f.handed);
+  patchbay.time.end = kFrames - 1;
+  set_work_pool_workers(0);
+  state.SetLabel(std::to_string(f.workers) + " workers");
+}
+
+BENCHMARK(BM_Flight)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2, 3, 4}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // The last argument varies slowest: the title only grows.
 BENCHMARK(BM_Sweep)
     ->ArgsProduct({{0, 1}, {0, 1, 2}})
@@ -731,7 +963,47 @@ BENCHMARK(BM_Sweep)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
+// The roll on the title the sweep grew.
+BENCHMARK(BM_Moving)
+    ->ArgsProduct({{kRoll}, {0, 1}, {0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+void print_moving() {
+  std::printf("\nmoving titles (disk; crawl, fly-in on the 66-letter title, roll on 990 letters in 45 lines):"
+              "\nfps, x real time, preprocessing ms a frame and / the still title's (same size, fields, workers),"
+              "\nkept-mesh hits and misses after the first frame of a render from an empty store\n");
+  std::printf("cpu fps: frames over the processor time of every thread (on one worker what an idle machine gives)\n");
+  std::printf("%-7s %-10s %-6s %-4s %8s %8s %7s %8s %7s %9s %9s %7s %9s\n", "motion", "size", "fields", "wk", "fps",
+              "cpu fps", "x real", "prep ms", "/still", "hits", "misses", "hit %", "1st miss");
+  for (int m = 0; m < 4; ++m)
+    for (int size = 0; size < 2; ++size)
+      for (int fields = 0; fields < 2; ++fields)
+        for (int all = 0; all < 2; ++all) {
+          const moving_result& r = moving_results[m][size][fields][all];
+          if (!r.counted) continue;
+          const moving_result& still = moving_results[kStill][size][fields][all];
+          const double prep = r.timed.frames ? 1000.0 * r.timed.times.preprocessing / r.timed.frames : 0;
+          const double still_prep =
+              still.timed.frames ? 1000.0 * still.timed.times.preprocessing / still.timed.frames : 0;
+          const double looked = double(r.hits + r.misses);
+          char size_text[32];
+          std::snprintf(size_text, sizeof size_text, "%dx%d", kSizes[size].width, kSizes[size].height);
+          std::printf("%-7s %-10s %-6s %-4s %8.2f %8.2f %7.3f %8.2f %7.2f %9lld %9lld %7.2f %9lld\n",
+                      kMotionNames[m], size_text, fields ? "on" : "off", all ? "all" : "one", r.timed.fps(),
+                      r.timed.cpu_fps(), r.timed.fps() / kRealTimeFps, prep, still_prep > 0 ? prep / still_prep : 0.0,
+                      static_cast<long long>(r.hits), static_cast<long long>(r.misses),
+                      looked > 0 ? 100.0 * double(r.hits) / looked : 0.0, static_cast<long long>(r.first_misses));
+        }
+  auto fps = [](int m, int size, int fields, int all) { return moving_results[m][size][fields][all].timed.fps(); };
+  std::printf("goals: crawl and roll at 720 on one worker >= 30 fps: crawl %.2f, roll %.2f;"
+              " at 1080 with fields on all workers >= 30 fps: crawl %.2f, roll %.2f\n",
+              fps(kCrawl, 0, 0, 0), fps(kRoll, 0, 0, 0), fps(kCrawl, 1, 1, 1), fps(kRoll, 1, 1, 1));
+}
+
 void print_summary() {
+  print_moving();
   std::printf("\n%d frames of the 66-letter title, soft shadow %d, bevelled; real time is %.0f frames a second;"
               " %d workers when all\n",
               kFrames, kSoftShadowSize, kRealTimeFps, work_pool_workers());
@@ -838,6 +1110,32 @@ void print_summary() {
                 ratio(one_cpu, cairo_cpu_fps[size]).c_str(), ratio(one_cpu, ffmpeg_cpu_fps[size]).c_str(),
                 figure(flat_cpu).c_str(), ratio(flat_cpu, cairo_cpu_fps[size]).c_str());
   }
+  std::printf("\nframes in flight (disk, %d frames a render): frames a second, x real time, scaling over one worker,"
+              "\nframes handed to workers, the program thread's time a frame by stage (driver, warp, letter walk,"
+              "\nwaiting for frames to come back, finishing), the frames in flight's images\n",
+              kFlightFrames);
+  std::printf("%-11s %-6s %-3s %8s %7s %7s %6s | %6s %6s %6s %6s %6s %6s | %8s\n", "size", "fields", "wk", "fps",
+              "x real", "scale", "flown", "driver", "warp", "walk", "wait", "finish", "alone", "MB");
+  for (int size = 0; size < 2; ++size)
+    for (int fields = 0; fields < 2; ++fields) {
+      const double one = flight_results[size][fields][0].r.fps();
+      for (int w = 0; w < 5; ++w) {
+        const flight_result& f = flight_results[size][fields][w];
+        const result& r = f.r;
+        if (!r.made || r.frames == 0) continue;
+        const render_stage_times& t = r.times;
+        const double ms = 1000.0 / r.frames;
+        // On one worker everything is the program thread's; with frames in
+        // flight the stages timed are its own and the rest is handing out
+        // and taking back.
+        const double alone = t.driver + t.warp + t.preprocessing + t.finishing;
+        std::printf("%-11s %-6s %-3d %8.2f %7.3f %7.2f %6ld | %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f | %8.1f\n",
+                    (std::to_string(kSizes[size].width) + "x" + std::to_string(kSizes[size].height)).c_str(),
+                    fields ? "on" : "off", f.workers, r.fps(), r.fps() / kRealTimeFps, one > 0 ? r.fps() / one : 0,
+                    f.handed, t.driver * ms, t.warp * ms, t.preprocessing * ms, t.writing * ms, t.finishing * ms,
+                    alone * ms, f.bytes / 1048576.0);
+      }
+    }
   std::printf("\nletters' meshes (720x486, disk, one worker): frames a second made again, kept, kept / made again\n");
   for (int f = 0; f < 2; ++f) {
     const result& again = kept_results[f][0];
@@ -846,6 +1144,18 @@ void print_summary() {
     std::printf("fields %-4s made again %6.2f fps (preproc %4.1f%%), kept %6.2f fps (preproc %4.1f%%), ratio %.2f\n",
                 f ? "on" : "off", again.fps(), share(again.times.preprocessing, again.seconds), kept.fps(),
                 share(kept.times.preprocessing, kept.seconds), kept.fps() / again.fps());
+  }
+  std::printf("\nflat surfaces (720x486, disk, one worker): frames a second triangle by triangle, by outlines, "
+              "by processor time, ratio\n");
+  for (int f = 0; f < 2; ++f) {
+    const result& tri = outline_results[f][0];
+    const result& out = outline_results[f][1];
+    if (!tri.made || !out.made) continue;
+    std::printf("fields %-4s triangles %6.2f fps (%6.2f cpu, scanline %4.1f%%), outlines %6.2f fps (%6.2f cpu, "
+                "scanline %4.1f%%), cpu ratio %.2f\n",
+                f ? "on" : "off", tri.fps(), tri.cpu_fps(), share(tri.times.shadows_and_scanline - tri.times.blur, tri.seconds),
+                out.fps(), out.cpu_fps(), share(out.times.shadows_and_scanline - out.times.blur, out.seconds),
+                out.cpu_fps() / tri.cpu_fps());
   }
   const kept_mesh_stats k = get_kept_mesh_stats();
   std::printf("kept meshes at the end: %d, %.1f MB; %lld hits, %lld misses in the whole run\n", k.entries,

@@ -9,6 +9,10 @@
 // time over that of one pass over all lines.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -20,6 +24,7 @@
 #include "core/work_pool.h"
 #include "scene/attributes.h"
 #include "scene/render_bag.h"
+#include "scene/scanline_internal.h"
 #include "scene/scanline_renderer.h"
 
 namespace orvane {
@@ -120,6 +125,37 @@ size_t triangle_count(const std::vector<object_geometry>& scene) {
 // Milliseconds a frame of each run, by scene part: ours on one worker and
 // on all, Cairo per triangle and per object.
 double ours_ms[3][2], cairo_ms[3][2];
+// One worker, flat objects by their outlines against triangle by triangle;
+// and of one frame each, the instructions (user space, this thread) and the
+// fragments made.
+double outline_ms[3][2];
+double frame_instructions[3][2], frame_fragments[3][2];
+
+// Instructions this thread runs in user space while `run` does; -1 where
+// the counter cannot be opened.
+template <typename Run>
+double instructions_of(Run run) {
+  perf_event_attr a{};
+  a.type = PERF_TYPE_HARDWARE;
+  a.size = sizeof a;
+  a.config = PERF_COUNT_HW_INSTRUCTIONS;
+  a.disabled = 1;
+  a.exclude_kernel = 1;
+  a.exclude_hv = 1;
+  const int fd = static_cast<int>(syscall(SYS_perf_event_open, &a, 0, -1, -1, 0));
+  if (fd < 0) {
+    run();
+    return -1;
+  }
+  ioctl(fd, PERF_EVENT_IOC_RESET, 0);
+  ioctl(fd, PERF_EVENT_IOC_ENABLE, 0);
+  run();
+  ioctl(fd, PERF_EVENT_IOC_DISABLE, 0);
+  long long n = 0;
+  const bool read_ok = read(fd, &n, sizeof n) == static_cast<ssize_t>(sizeof n);
+  close(fd);
+  return read_ok ? static_cast<double>(n) : -1;
+}
 
 double ms_per_frame(const benchmark::State& state, std::chrono::steady_clock::duration d) {
   return state.iterations() ? std::chrono::duration<double, std::milli>(d).count() / state.iterations() : 0;
@@ -149,6 +185,39 @@ void BM_ScanlineRenderer(benchmark::State& state) {
   set_work_pool_workers(0);
   state.SetLabel(all ? "all workers" : "one worker");
   state.counters["triangles"] = static_cast<double>(triangle_count(scene));
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  r_destroy_object_bag();
+}
+
+void BM_Outlines(benchmark::State& state) {
+  const int part = static_cast<int>(state.range(0)), on = static_cast<int>(state.range(1));
+  set_work_pool_workers(1);
+  set_render_outlines(on != 0);
+  std::vector<object_geometry> scene = make_scene(part);
+  fill_bag(scene);
+  std::vector<unsigned char> background(kWidth * kHeight * 4, 30);
+  std::vector<unsigned char> pixels(background.size());
+  ImageBounds bounds{0, kWidth, 0, kHeight};
+  int count = 0;
+  r_object* objects = r_get_object_bag(&count);
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    std::memcpy(pixels.data(), background.data(), pixels.size());
+    render_triangle_bag_buffer(objects, count, pixels.data(), &bounds, 3, 1);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  outline_ms[part][on] = ms_per_frame(state, std::chrono::steady_clock::now() - t0);
+  // One worker renders every band on this thread: its counts are the frame's.
+  const uint64_t made = render_fragments_made();
+  frame_instructions[part][on] = instructions_of([&] {
+    std::memcpy(pixels.data(), background.data(), pixels.size());
+    render_triangle_bag_buffer(objects, count, pixels.data(), &bounds, 3, 1);
+  });
+  frame_fragments[part][on] = static_cast<double>(render_fragments_made() - made);
+  set_render_outlines(false);
+  set_work_pool_workers(0);
+  state.SetLabel(on ? "outlines, one worker" : "triangles, one worker");
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   r_destroy_object_bag();
@@ -225,6 +294,10 @@ BENCHMARK(BM_ScanlineRenderer)
     ->ArgsProduct({{kWhole, kLettersOnly, kPanelsOnly}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Outlines)
+    ->ArgsProduct({{kWhole, kLettersOnly, kPanelsOnly}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FieldPasses)
     ->Arg(kWhole)
     ->Arg(kLettersOnly)
@@ -254,6 +327,25 @@ void print_summary() {
     std::printf("%-14s %9.2f %9.2f %11.2f %11.2f  %14.2f %14.2f\n", kParts[part], ours_ms[part][0], ours_ms[part][1],
                 cairo_ms[part][0], obj, obj > 0 ? ours_ms[part][0] / obj : 0, obj > 0 ? ours_ms[part][1] / obj : 0);
   }
+  std::printf("\nflat objects by their outlines, one worker: ms a frame, triangles, outlines, outlines / triangles, "
+              "outlines / Cairo obj\n");
+  for (int part = 0; part < 3; part++) {
+    const double t = outline_ms[part][0], o = outline_ms[part][1], obj = cairo_ms[part][1];
+    std::printf("%-14s %9.2f %9.2f %9.2f %9.2f\n", kParts[part], t, o, t > 0 ? o / t : 0, obj > 0 ? o / obj : 0);
+  }
+  std::printf("\none frame, one worker: instructions (millions), fragments, instructions a fragment, a pixel; "
+              "triangles then outlines (a fragment: all the frame's instructions over its fragments)\n");
+  for (int part = 0; part < 3; part++)
+    for (int on = 0; on < 2; on++) {
+      const double n = frame_instructions[part][on], f = frame_fragments[part][on];
+      if (n < 0) {
+        std::printf("%-14s %-9s no instruction counter here (callgrind counts them), %9.0f fragments\n", kParts[part],
+                    on ? "outlines" : "triangles", f);
+        continue;
+      }
+      std::printf("%-14s %-9s %9.2f M %9.0f %9.1f %9.1f\n", kParts[part], on ? "outlines" : "triangles", n / 1e6, f,
+                  f > 0 ? n / f : 0, n / (kWidth * kHeight));
+    }
   std::printf("\nfields on, one worker: ms a frame as its two field passes, and two passes / one frame\n");
   for (int part = 0; part < 3; part++)
     std::printf("%-14s %9.2f %9.2f\n", kParts[part], field_ms[part],

@@ -3,8 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sgi_image {
 namespace {
@@ -149,15 +153,35 @@ inline void put_sample(uint8_t*& out, uint16_t v) {
   }
 }
 
+// The first j >= i where in[j], in[j + 1] and in[j + 2] are equal, or n:
+// four samples a step, a lane of (a ^ b) | (b ^ c) that is zero marking the
+// start of such a run (the lowest lane flagged by the zero test is a true
+// one: a false flag needs a borrow from a zero lane below it).
+inline size_t run_of_three(const uint16_t* in, size_t i, size_t n) {
+  size_t j = i;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; j + 6 <= n; j += 4) {
+      uint64_t a, b, c;
+      std::memcpy(&a, in + j, 8);
+      std::memcpy(&b, in + j + 1, 8);
+      std::memcpy(&c, in + j + 2, 8);
+      const uint64_t t = (a ^ b) | (b ^ c);
+      if (const uint64_t zero = (t - 0x0001000100010001ull) & ~t & 0x8000800080008000ull)
+        return j + size_t(std::countr_zero(zero)) / 16;
+    }
+  }
+  for (; j + 2 < n; ++j)
+    if (in[j] == in[j + 1] && in[j + 1] == in[j + 2]) return j;
+  return n;
+}
+
 template <int kBpc, bool kReversed>
 size_t encode_row(const uint16_t* in, size_t n, uint8_t* out) {
   uint8_t* const start = out;
   size_t i = 0;
   while (i < n) {
     // Literal stretch: up to the first run of three equal samples.
-    size_t j = i;
-    while (j + 2 < n && !(in[j] == in[j + 1] && in[j + 1] == in[j + 2])) ++j;
-    if (j + 2 >= n) j = n;
+    const size_t j = run_of_three(in, i, n);
     while (i < j) {
       size_t todo = std::min(kMaxPacket, j - i);
       put_sample<kBpc, kReversed>(out, uint16_t(0x80 | todo));
@@ -266,6 +290,36 @@ int getrow(Image& image, uint16_t* buffer, unsigned y, unsigned z) {
   return int(n);
 }
 
+namespace {
+
+// The least and greatest of n samples, eight a step where SSE2 is there
+// (its 16-bit compares are signed: the top bit flipped orders them as
+// unsigned).
+void min_max(const uint16_t* v, size_t n, uint16_t* lo, uint16_t* hi) {
+  uint16_t l = 0xffff, h = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 8) {
+    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+    __m128i least = _mm_set1_epi16(0x7fff), most = flip;
+    for (; i + 8 <= n; i += 8) {
+      const __m128i x = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)), flip);
+      least = _mm_min_epi16(least, x);
+      most = _mm_max_epi16(most, x);
+    }
+    uint16_t a[8], b[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a), _mm_xor_si128(least, flip));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b), _mm_xor_si128(most, flip));
+    for (int k = 0; k < 8; ++k) l = std::min(l, a[k]), h = std::max(h, b[k]);
+  }
+#endif
+  for (; i < n; ++i) l = std::min(l, v[i]), h = std::max(h, v[i]);
+  *lo = l;
+  *hi = h;
+}
+
+}  // namespace
+
 int putrow(Image& image, const uint16_t* buffer, unsigned y, unsigned z) {
   if (!buffer || !(image.flags & kWrite) || !valid_row(image, y, z)) return -1;
   const size_t n = image.xsize;
@@ -273,22 +327,15 @@ int putrow(Image& image, const uint16_t* buffer, unsigned y, unsigned z) {
   const bool reversed = image.dorev != 0;
   const uint16_t mask = bpc == 1 ? 0xff : 0xffff;
   uint16_t lo = 0xffff, hi = 0;
-  for (size_t i = 0; i < n; ++i) {
-    lo = std::min(lo, buffer[i]);
-    hi = std::max(hi, buffer[i]);
-  }
+  min_max(buffer, n, &lo, &hi);
   // Samples within the mask (all of them, as a rule) are coded as they are.
   const bool masked = hi > mask;
   if (masked) {
+    image.masked.resize(n);
+    for (size_t i = 0; i < n; ++i) image.masked[i] = buffer[i] & mask;
     lo = 0xffff;
     hi = 0;
-    image.masked.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-      const uint16_t v = buffer[i] & mask;
-      image.masked[i] = v;
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
+    min_max(image.masked.data(), n, &lo, &hi);
   }
   image.min = std::min(image.min, uint32_t(lo));
   image.max = std::max(image.max, uint32_t(hi));

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "gl_test_support.h"
+#include "core/truth.h"
 
 using namespace orvane;
 using gltest::GlTest;
@@ -16,7 +17,7 @@ int count(demon* who, int code) {
   return n;
 }
 
-int answer_yes(const char*) { return 255; }
+int answer_yes(const char*) { return kTrue; }
 int answer_no(const char*) { return 0; }
 std::string asked;
 int remember_question(const char* q) {

@@ -7,11 +7,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -426,7 +428,8 @@ std::string text_of(const bytes& b) { return std::string(b.begin(), b.end()); }
 
 // Every reproducer the fuzz entry keeps: refused naming its section, or,
 // where the layout gives a repair, loaded repaired, said once, and saved into
-// a file that reopens to the same title.
+// a file that reopens to the same title. (The repair of a target of no known
+// kind keeps the output size.)
 TEST_F(TitleLoads, EachReproducerIsRefusedNamingItsSectionOrLoadsRepairedAndReopens) {
   const struct {
     const char* file;
@@ -451,6 +454,8 @@ TEST_F(TitleLoads, EachReproducerIsRefusedNamingItsSectionOrLoadsRepairedAndReop
     const bytes file = bytes_of(kReproducers + c.file);
     ASSERT_FALSE(file.empty());
     const std::string before = title_now();
+    int size[2] = {0, 0};
+    upref_get_output_res(&size[0], &size[1]);
     std::string said;
     const int r = load("reproducer", text_of(file), &said);
     if (c.section) {
@@ -461,6 +466,10 @@ TEST_F(TitleLoads, EachReproducerIsRefusedNamingItsSectionOrLoadsRepairedAndReop
       continue;
     }
     ASSERT_EQ(r, 1) << said;
+    int now[2] = {0, 0};
+    upref_get_output_res(&now[0], &now[1]);
+    EXPECT_EQ(now[0], size[0]);
+    EXPECT_EQ(now[1], size[1]);
     if (c.said) {
       size_t times = 0;
       for (size_t at = said.find(c.said); at != std::string::npos; at = said.find(c.said, at + 1)) ++times;
@@ -573,6 +582,39 @@ TEST_F(TitleLoads, EveryMutantThatLoadsSavesIntoAFileThatLoadsAgainToTheSameTitl
 }
 
 }  // namespace editor
+
+}  // namespace
+}  // namespace title_checks_test
+
+namespace title_checks_test {
+namespace {
+
+// The program's table of the records' bytes is the outside codec's.
+TEST(TitleLayout, TheTableOfRecordsIsTheOutsideCodecs) {
+  const std::string out = orvane::support::make_temp_file("orvane-tle-layout");
+  ASSERT_FALSE(out.empty());
+  const pid_t pid =
+      outside::spawn({ORVANE_PYTHON, ORVANE_SOURCE_DIR "/tests/database/outside/tle_layout_table.py"}, out.c_str());
+  int status = -1;
+  ASSERT_GT(pid, 0);
+  waitpid(pid, &status, 0);
+  std::ifstream in(out);
+  const std::string codec((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(out.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << codec;
+  std::string ours;
+  for (size_t i = 0; i < orvane::tle_layout_rows; ++i) {
+    const orvane::tle_field& f = orvane::tle_layout[i];
+    ours += f.record;
+    if (!f.field) {
+      ours += "|" + std::to_string(f.offset) + "\n";
+      continue;
+    }
+    ours += std::string("|") + f.field + "|" + std::to_string(f.offset) + "|" + f.type + "|" +
+            (f.type == 'r' ? std::string(f.part) : std::to_string(f.count)) + "\n";
+  }
+  EXPECT_EQ(ours, codec);
+}
 
 }  // namespace
 }  // namespace title_checks_test

@@ -295,6 +295,51 @@ TEST(Oxu, VerboseSaysWhatItRead) {
   setAlienImageFormats(nullptr);
 }
 
+// Frames carry colour premultiplied by alpha; the README composites an SGI
+// frame over a background with OpenImageIO and with ffmpeg as such:
+// result = frame + background x (1 - alpha). ImageMagick's plain composite
+// takes the colour as straight, which darkens the edges.
+TEST_F(DiskFrames, TheReadmesWaysToCompositeAFrameTakeItsAlphaAsPremultiplied) {
+  const std::string oiio = FindTool("oiiotool"), ffmpeg = FindTool("ffmpeg"), convert = FindTool("convert");
+  if (oiio.empty() || ffmpeg.empty() || convert.empty()) GTEST_SKIP() << "needs OpenImageIO, ffmpeg and ImageMagick";
+  Picture p{16, 4, {}};
+  for (int i = 0; i < 64; ++i) {
+    const uint8_t a = uint8_t(i * 4 + 3);
+    p.rgba.insert(p.rgba.end(), {a, uint8_t(a * 3 / 4), uint8_t(a / 3), a});
+  }
+  const ImageBounds b{0, 16, 0, 4};
+  ImageObject* frame = createStoredImageObject("frame", &b);
+  Fill(frame, p);
+  const std::string sgi = dir_ / "test.001.rgb", bg = dir_ / "bg.png";
+  ASSERT_NE(writeAlienImage(sgi.c_str(), kImageSgi, frame), 0);
+  destroyImageObject(frame);
+  ASSERT_EQ(RunTool({convert, "-size", "16x4", "xc:rgb(40,200,255)", bg}), 0);
+  std::vector<uint8_t> want;
+  for (size_t i = 0; i < p.rgba.size(); i += 4) {
+    const int rest = 255 - p.rgba[i + 3];
+    for (int c = 0; c < 3; ++c) {
+      const int under = c == 0 ? 40 : c == 1 ? 200 : 255;
+      want.push_back(uint8_t(std::min(255, p.rgba[i + size_t(c)] + (under * rest + 127) / 255)));
+    }
+  }
+  auto worst = [&](const std::string& png) {
+    const std::vector<uint8_t> got = testtools::MagickRgba(png, dir_);
+    if (got.size() != want.size() / 3 * 4) return 999;
+    int off = 0;
+    for (size_t i = 0, j = 0; i < want.size(); i += 3, j += 4)
+      for (int c = 0; c < 3; ++c) off = std::max(off, std::abs(int(got[j + size_t(c)]) - int(want[i + size_t(c)])));
+    return off;
+  };
+  ASSERT_EQ(RunTool({oiio, sgi, bg, "--ch", "R,G,B,A=1.0", "--over", "--ch", "R,G,B", "-o", dir_ / "oiio.png"}), 0);
+  EXPECT_LE(worst(dir_ / "oiio.png"), 1) << "oiiotool";
+  ASSERT_EQ(RunTool({ffmpeg, "-loglevel", "error", "-y", "-i", bg, "-i", sgi, "-filter_complex",
+                     "[0][1]overlay=alpha=premultiplied:format=rgb", dir_ / "ffmpeg.png"}),
+            0);
+  EXPECT_LE(worst(dir_ / "ffmpeg.png"), 2) << "ffmpeg";
+  ASSERT_EQ(RunTool({convert, bg, sgi, "-composite", dir_ / "straight.png"}), 0);
+  EXPECT_GT(worst(dir_ / "straight.png"), 20) << "a straight composite would do as well";
+}
+
 std::string Slurp(const std::string& path) {
   const std::vector<uint8_t> bytes = testtools::ReadBytes(path);
   return std::string(bytes.begin(), bytes.end());

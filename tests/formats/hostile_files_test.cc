@@ -286,10 +286,11 @@ TEST(HostileFiles, EachReaderRefusesAHugeFrameInATinyFileQuicklyAndInLittleMemor
   }
 }
 
-// The files the issue of failed reads came with (three native files claiming
-// 26,985 x 26,985 with no channel or lines outside the file, and a damaged
-// CCITT Group 4 TIFF): each is refused at once with one message naming it,
-// exit status 1 and no output; no line is reported one by one.
+// The native and TIFF findings kept as reproducers (among them three native
+// files claiming 26,985 x 26,985 with no channel or lines outside the file,
+// and a damaged CCITT Group 4 TIFF): each is refused at once with one
+// message naming it, exit status 1 and no output; no line is reported one
+// by one.
 TEST(HostileFiles, KeptReproducersAreRefusedOnceWithoutOutput) {
   const std::string oxu = std::string(ORVANE_BIN_DIR) + "/oxu";
   if (access(oxu.c_str(), X_OK) != 0) GTEST_SKIP() << "oxu not built";
@@ -323,7 +324,7 @@ TEST(HostileFiles, KeptReproducersAreRefusedOnceWithoutOutput) {
       EXPECT_EQ(errors, 1);
     }
   }
-  EXPECT_EQ(files, 4);
+  EXPECT_GE(files, 4);
 }
 
 }  // namespace

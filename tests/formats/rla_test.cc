@@ -60,6 +60,63 @@ TEST(RlaFiles, ChannelRuns) {
   EXPECT_FALSE(RLB_DecodeChannel(cut_literal, plane, 3, 8));
 }
 
+// The coder compares eight bytes at a time; a plain coder of one byte a
+// step gives the same bytes: runs of one to ten at every offset, runs and
+// literals across the 127-byte packet limit, random lines.
+std::vector<uint8_t> PlainRlaCode(const std::vector<uint8_t>& plane) {
+  std::vector<uint8_t> out;
+  const int width = int(plane.size());
+  int p = 0;
+  while (p < width) {
+    if (width - p >= 2 && plane[p] == plane[p + 1]) {
+      int n = 2;
+      while (n < 127 && p + n < width && plane[p + n] == plane[p + n - 1]) ++n;
+      out.push_back(uint8_t(n - 1));
+      out.push_back(plane[p]);
+      p += n;
+    } else {
+      int n = 1;
+      while (n < 127 && p + n < width && !(p + n + 1 < width && plane[p + n] == plane[p + n + 1])) ++n;
+      out.push_back(uint8_t(-n));
+      out.insert(out.end(), plane.begin() + p, plane.begin() + p + n);
+      p += n;
+    }
+  }
+  return out;
+}
+
+TEST(RlaFiles, ChannelRunsAsAPlainCoderCodesThem) {
+  std::vector<std::vector<uint8_t>> planes;
+  for (int length = 1; length <= 10; ++length)
+    for (int at = 0; at < 20; ++at) {
+      std::vector<uint8_t> plane(29);
+      for (size_t x = 0; x < plane.size(); ++x) plane[x] = uint8_t(x * 7 + 1);
+      for (int x = at; x < std::min(int(plane.size()), at + length); ++x) plane[x] = 200;
+      planes.push_back(plane);
+    }
+  for (int length : {126, 127, 128, 129, 254, 255, 300}) {
+    planes.push_back(std::vector<uint8_t>(size_t(length), 4));
+    std::vector<uint8_t> literal(static_cast<size_t>(length));
+    for (int x = 0; x < length; ++x) literal[size_t(x)] = uint8_t(x % 250);
+    planes.push_back(literal);
+  }
+  std::srand(11);
+  for (int r = 0; r < 60; ++r) {
+    std::vector<uint8_t> plane(size_t(std::rand() % 800 + 1));
+    for (size_t x = 0; x < plane.size();) {
+      const int run = std::rand() % 4 == 0 ? std::rand() % 200 : std::rand() % 3 + 1;
+      const uint8_t v = uint8_t(std::rand() % 3 == 0 ? std::rand() : std::rand() % 2);
+      for (int k = 0; k < run && x < plane.size(); ++k) plane[x++] = v;
+    }
+    planes.push_back(plane);
+  }
+  for (const auto& plane : planes) {
+    std::vector<uint8_t> out(plane.size() * 2 + 4);
+    out.resize(size_t(RLB_EncodeChannel(plane.data(), out.data(), int(plane.size()))));
+    ASSERT_EQ(out, PlainRlaCode(plane)) << "a line of " << plane.size();
+  }
+}
+
 TEST(RlaFiles, WrittenFilesReadBackAndByOpenImageIO) {
   ScratchDir dir;
   Picture p = testtools::TestPicture(6, 5);
@@ -180,6 +237,8 @@ TEST(RlaFiles, ProbeAndHostileFiles) {
   std::vector<uint8_t> long_record = good;
   putBig16(&long_record[kRlbHeaderSize + 8], 17);  // more than 4 x width bytes
   const std::string incomplete = "Incomplete RLB file '" + path + "'.\n";
+  std::vector<uint8_t> line_outside = good;
+  putBig32(&line_outside[kRlbHeaderSize + 4], 0x7fff0000);  // the second line's offset
   const Case cases[] = {
       {"good", good, 1, ""},
       {"other channel names", File(w4, w4, 3, 1, "xyz", {Line(4, 10)}), 0, ""},
@@ -190,6 +249,8 @@ TEST(RlaFiles, ProbeAndHostileFiles) {
       {"truncated", cut(good, 3), 1, incomplete},
       {"a run past the line is cut at its end", File(w4, w4, 3, 1, "rgb", {Line(4, 10, 1)}), 1, ""},
       {"a record longer than the buffer", long_record, 1, incomplete},
+      {"a line outside the file, refused before any line is read", line_outside, 1,
+       "Line 1 of RLB file '" + path + "' lies outside the file.\n"},
       // The probe compares sizes only.
       {"active window outside the window", File(w4, outside, 3, 1, "rgb", {Line(4, 10)}), 1,
        "Bad window in RLB file '" + path + "'.\n"},

@@ -258,15 +258,22 @@ TEST(SgiFiles, HostileFilesFailWithMessages) {
       {"bad magic", with([](auto& b) { b[0] = 0x12; }), "iopen: bad magic in image file 12da"},
       {"tables cut", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 600), "iopen: error on read of rowstart"},
       {"huge tables", with([](auto& b) { b[8] = 0x7f; b[10] = 0x7f; }), "iopen: error on read of rowstart"},
-      {"rows cut", std::vector<uint8_t>(bytes.begin(), bytes.end() - 200), "ERROR: Unable to read row"},
-      {"row start past end", with([](auto& b) { b[512] = 0x7f; }), "ERROR: Unable to read row 0"},
+      // Rows the tables place outside the file fail before any row is read.
+      {"rows cut", std::vector<uint8_t>(bytes.begin(), bytes.end() - 200), "ERROR: Row 28 of channel 0 of '"},
+      {"row start past end", with([](auto& b) { b[512] = 0x7f; }), "ERROR: Row 0 of channel 0 of '"},
       {"row size zero", with([](auto& b) { size_t s = 512 + 4 * 30 * 4; b[s] = b[s + 1] = b[s + 2] = b[s + 3] = 0; }),
-       "ERROR: Unable to read row 0"},
+       "ERROR: Row 0 of channel 0 of '"},
       {"bad run", with([](auto& b) {
          uint32_t start = uint32_t(b[512] << 24 | b[513] << 16 | b[514] << 8 | b[515]);
          b[start] = 0x7f;  // a repeat of 127 overruns a 40-pixel row
        }), "ERROR: Unable to read row 0"},
       {"dithered pixels", with([](auto& b) { b[107] = 1; }), "colour map kind 1 (only 0, normal pixels, is read)"},
+      // Verbatim rows must all be there, however small the frame.
+      {"verbatim rows cut", with([](auto& b) {
+         b[2] = 0;
+         b.resize(1500);
+       }),
+       "ERROR: Image size (40,30,4) is more than '"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

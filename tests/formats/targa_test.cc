@@ -273,7 +273,8 @@ TEST(TargaFiles, RefusedAndHostileFilesFailOrGiveUp) {
        "Sorry, can't read TGA type 1 images of 32 bits with a map of 0 entries of 0 bits.\n"},
       {"zero height", with(14, {0, 0}), "Sorry, bad TGA image size 4 x 0.\n"},
       {"height over 32767", with(14, {0x00, 0x80}), "Sorry, bad TGA image size 4 x -32768.\n"},
-      {"map cut", [&] { auto b = with(1, {1, 1, 0, 0, 0xff, 0xff, 24}); b[16] = 8; return b; }(),
+      // Run-length: a plain file this short is refused by its size first.
+      {"map cut", [&] { auto b = with(1, {1, 9, 0, 0, 0xff, 0xff, 24}); b[16] = 8; return b; }(),
        "Couldn't read the colour map of '" + path + "'.\n"},
   };
   for (const auto& c : cases) {
@@ -284,15 +285,16 @@ TEST(TargaFiles, RefusedAndHostileFilesFailOrGiveUp) {
     EXPECT_FALSE(ReadTga(path, &back));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
   }
-  // A file that ends before its last row is refused, not filled with zeros.
-  // (The extension area and the footer, 521 bytes, pass for rows here:
-  // with the 48 bytes of rows they make 35 whole rows of 16 bytes.)
+  // A file that ends before its last row is refused, not filled with zeros,
+  // and before any row is read: the extension area and the footer (521
+  // bytes) would pass for rows, 35 whole rows of 16 bytes with the 48 bytes
+  // of rows.
   auto tall = with(14, {40, 0});
   testtools::WriteBytes(path, tall);
   testing::internal::CaptureStderr();
   ImageObject* image = readTGAImage(path.c_str(), 1);
   EXPECT_EQ(image, nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Unable to read line:35 in file:" + path + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sorry, TGA image size 4 x 40 is more than '" + path + "' holds.\n");
   destroyImageObject(image);
   // An index past the map.
   std::vector<uint8_t> mapped = {0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0};

@@ -1,5 +1,6 @@
 // Native image files: header, stamp, channel headers and jump tables, then
-// every line through the image's table; then the whole-file reader.
+// every line through the image's table; then the whole-file reader, whose
+// picture must survive a conversion read back.
 #include <cstdint>
 #include <cstdio>
 
@@ -7,6 +8,7 @@
 #include "image/image.h"
 #include "image/native_file.h"
 #include "tests/fuzz/fuzz_file.h"
+#include "tests/fuzz/fuzz_read_back.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > fuzz::kMaxInput) return 0;
@@ -25,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(file);
   }
   int frame = 0;
-  if (orvane::ImageObject* image = orvane::readAlienImage(path.c_str(), 12, nullptr, 1, &frame))
+  if (orvane::ImageObject* image = orvane::readAlienImage(path.c_str(), 12, nullptr, 1, &frame)) {
+    fuzz::checkReadBack(image);
     orvane::destroyImageObject(image);
+  }
   fuzz::removeInput(path);
   return 0;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/truth.h"
 #include "image/native_file.h"
 #include "support/temp_folder.h"
 
@@ -471,7 +472,7 @@ int fakeBounds(const char* p, int, ImageBounds* b, int*) {
   if (!i) return 0;
   *b = i->bounds;
   destroyImageObject(i);
-  return 255;
+  return kTrue;
 }
 int g_reads = 0, g_writes = 0;
 ImageObject* fakeRead(const char* p, int, const ImageBounds*, int load, int*) {

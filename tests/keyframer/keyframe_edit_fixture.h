@@ -18,7 +18,7 @@
 #include "keyframer/keyframe_ops.h"
 #include "keyframer/keyframer_fixture.h"
 #include "keyframer/panel.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "letters/services.h"
 #include "text/style_keyframe.h"
 #include "text_style/text_attribute.h"

@@ -9,7 +9,7 @@
 #include "keyframer/go_to_time.h"
 #include "keyframer/keyframer.h"
 #include "keyframer/keyframer_fixture.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "scene/camera.h"
 #include "text/style_keyframe.h"
 #include "titler/editor/titler.h"
@@ -343,9 +343,9 @@ TEST_F(KeyframerTest, PreviewingWhilePlayingOrWhileTheTimeSliderIsDragged) {
 
 TEST_F(KeyframerTest, FrozenImagesStillShowTheKeyedBackgroundFill) {
   static std::vector<float> reds;
-  render_services fake = current_render_services();
+  render_panel_services fake = current_render_panel_services();
   fake.set_background_surface = [](const surface_color* c) { reds.push_back(c->constant[0]); };
-  const render_services previous = install_render_services(fake);
+  const render_panel_services previous = install_render_panel_services(fake);
   titler* t = static_cast<titler*>(std::calloc(1, sizeof(titler)));
   t->background_block = block("", {0, 0, 0});
   titler* saved = the_titler;
@@ -368,7 +368,7 @@ TEST_F(KeyframerTest, FrozenImagesStillShowTheKeyedBackgroundFill) {
   the_titler = saved;
   background_win = saved_window;
   std::free(t);
-  install_render_services(previous);
+  install_render_panel_services(previous);
   reds.clear();
 }
 

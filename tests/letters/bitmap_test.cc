@@ -8,7 +8,7 @@
 #include "image/disk_machine.h"
 #include "image/image.h"
 #include "letters/passes.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "letters/title_fixture.h"
 #include "scene/render_bag.h"
@@ -55,9 +55,9 @@ class BitmapTest : public testing::Test {
     keyframer_services k = current_keyframer_services();
     k.keyframer_camera_moving = moving_answer;
     saved_keyframer_ = install_keyframer_services(k);
-    render_services r = {};
+    letter_pass_services r = {};
     r.inq_make_bitmaps = making_answer;
-    saved_render_ = install_render_services(r);
+    saved_render_ = install_letter_pass_services(r);
     cam_ = make_render_camera();
   }
   void TearDown() override {
@@ -66,12 +66,12 @@ class BitmapTest : public testing::Test {
     for (font* f : fonts_) send_message(&f->base.header, kMsgDestroy);
     send_message(&cam_->base.header, kMsgDestroy);
     install_keyframer_services(saved_keyframer_);
-    install_render_services(saved_render_);
+    install_letter_pass_services(saved_render_);
   }
   void fake_renders() {
-    render_services r = {};
+    letter_pass_services r = {};
     r.do_render_bitmap = fake_render;
-    install_render_services(r);
+    install_letter_pass_services(r);
   }
   // A one-rectangle font whose letters are w x h pixels at point size 1000.
   title& box_letter(float w, float h, const surface& look = default_surface(), vector at = {100, 100, 0}) {
@@ -84,7 +84,7 @@ class BitmapTest : public testing::Test {
     return titles_.back();
   }
   keyframer_services saved_keyframer_;
-  render_services saved_render_;
+  letter_pass_services saved_render_;
   camera* cam_ = nullptr;
   std::deque<title> titles_;
   std::vector<font*> fonts_;

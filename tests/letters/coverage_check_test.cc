@@ -20,7 +20,7 @@
 #include "geometry/mesher.h"
 #include "support/cairo_outline.h"
 #include "letters/passes.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "letters/title_fixture.h"
 #include "scene/render_bag.h"

@@ -22,7 +22,7 @@
 #include "letters/display.h"
 #include "letters/edit_window_fixture.h"
 #include "letters/passes.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "support/golden_files.h"
 #include "support/temp_folder.h"

@@ -11,7 +11,7 @@
 #include "image/synthetic_channels.h"
 #include "letters/outline.h"
 #include "letters/passes.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "letters/title_fixture.h"
 #include "scene/attributes.h"
@@ -59,11 +59,11 @@ class PassesTest : public testing::Test {
     keyframer_services w = current_keyframer_services();
     w.inq_warp_mesh_on = warp_answer;
     saved_keyframer_ = install_keyframer_services(w);
-    render_services r = {};
+    letter_pass_services r = {};
     r.inq_matte_alpha_target = matte_answer;
     r.inq_make_bitmaps = making_answer;
     r.inq_render_escape = escape_answer;
-    saved_render_ = install_render_services(r);
+    saved_render_ = install_letter_pass_services(r);
     cam_ = make_render_camera();
     image_ = CreateGradientImageObject(nullptr, nullptr, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                        nullptr, nullptr);
@@ -76,7 +76,7 @@ class PassesTest : public testing::Test {
     send_message(&cam_->base.header, kMsgDestroy);
     destroyImageObject(image_);
     install_keyframer_services(saved_keyframer_);
-    install_render_services(saved_render_);
+    install_letter_pass_services(saved_render_);
     text_block_set_assign_vector(0);
   }
   title& make(const std::string& text, const surface& look, float size = 100, vector at = {100, 200, 0}) {
@@ -99,7 +99,7 @@ class PassesTest : public testing::Test {
     return s;
   }
   keyframer_services saved_keyframer_;
-  render_services saved_render_;
+  letter_pass_services saved_render_;
   camera* cam_ = nullptr;
   ImageObject* image_ = nullptr;
   std::deque<title> titles_;

@@ -8,7 +8,7 @@
 
 #include "core/dynamic_array.h"
 #include "image/image.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "scene/attributes.h"
 #include "scene/camera.h"
@@ -96,9 +96,9 @@ ImageObject* fake_warp_image() { return installed_image; }
 
 TEST_F(WarpUvTest, WarpLookUpsThroughTheSeam) {
   installed_image = warp_image_holding(720, 486, 360, 243);
-  render_services fake{};
+  letter_pass_services fake{};
   fake.get_warp_image = fake_warp_image;
-  render_services previous = install_render_services(fake);
+  letter_pass_services previous = install_letter_pass_services(fake);
   double u = -1, v = -1;
   warp_scr_uv(nullptr, 10, 10, &u, &v);
   EXPECT_DOUBLE_EQ(u, 0.5);
@@ -131,7 +131,7 @@ TEST_F(WarpUvTest, WarpLookUpsThroughTheSeam) {
   EXPECT_EQ(u, 0);
   EXPECT_EQ(v, 0);
 
-  install_render_services(previous);
+  install_letter_pass_services(previous);
   destroyImageObject(installed_image);
   installed_image = nullptr;
   // No warp image at all (the stand-in).

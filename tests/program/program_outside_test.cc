@@ -231,9 +231,10 @@ class LiveInput : public testing::Test {
   // One move straight onto the point, given back once the program read it:
   // a hand waits to see the window a click opened, which under load can
   // take seconds.
-  void move_to(int x, int y, int settle_ms = 250) {
+  // The record is the wait: no time is set aside for the move itself.
+  void move_to(int x, int y) {
     const std::size_t from = outside::record_size(record);
-    xdo({"mousemove", std::to_string(x), x_y(y)}, settle_ms);
+    xdo({"mousemove", std::to_string(x), x_y(y)}, 0);
     EXPECT_TRUE(outside::record_reads(record, from, "266 " + std::to_string(x) + " " + std::to_string(y) + " "))
         << "the program did not read the move to " << x << " " << y;
   }
@@ -389,7 +390,7 @@ TEST_F(LiveInput, OneMoveLandsOnBrowserRowsPullDownRowsAndKeyframeEditButtons) {
   xdo({"mousemove", "194", x_y(16)});
   xdo({"mouseup", "1"}, 400);  // cells
   for (const auto& c : edits) move_and_click(c.x, c.y);
-  move_to(700, 225, 600);
+  move_to(700, 225);
   const std::size_t moves = std::size(clicks) + std::size(edits) + 3;
   EXPECT_LE(pixels_differing_from(reference, moves * kCursorMarks), moves * kCursorMarks);
 }
@@ -415,7 +416,7 @@ TEST_F(LiveInput, TheWheelScrollsAFileList) {
   move_to(140, 165);
   xdo({"click", "5"}, 200);
   xdo({"click", "5"}, 600);
-  move_to(700, 225, 600);
+  move_to(700, 225);
   EXPECT_LE(pixels_differing_from(scrolled, 4 * kCursorMarks), 4 * kCursorMarks);
 }
 

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "core/widget_services.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "program/install.h"
 #include "text/render_channels.h"
+#include "titler/editor/render_panel_services.h"
 #include "titler/editor/titler_services.h"
+#include "widgets/api/editor_services.h"
+#include "widgets/tools/image_file_hooks.h"
 
 namespace orvane {
 namespace {
@@ -25,7 +28,10 @@ std::vector<std::string> every_gap() {
   };
   add("widget_services", widget_services_gaps(current_widget_services()));
   add("keyframer_services", keyframer_services_gaps(current_keyframer_services()));
-  add("render_services", render_services_gaps(current_render_services()));
+  add("letter_pass_services", letter_pass_services_gaps(current_letter_pass_services()));
+  add("render_panel_services", render_panel_services_gaps(current_render_panel_services()));
+  add("image_file_hooks", image_file_hooks_gaps(current_image_file_hooks()));
+  add("editor_services", editor_services_gaps(current_editor_services()));
   add("titler_services", titler_services_gaps(current_titler_services()));
   add("preference_services", preference_services_gaps(current_preference_services()));
   add("text_block_services", text_block_services_gaps(text_blocks()));

@@ -3,7 +3,8 @@
 // crawling a few pixels a frame at 720 x 486, fields off and on, and a few
 // frames of the demo's animation with soft shadows. Every frame keeps a PSNR
 // of at least 40 dB and at most 0.1% of its pixels more than 16 levels off
-// in any channel; the figures of every frame are printed.
+// in any channel; the figures of every frame are printed. Both runs again
+// with flat surfaces rasterized by their outlines, against the same frames.
 //
 // The kept frames (data/closeness/*.png, each run's frames stacked top to
 // bottom) were made at commit ac31811 by
@@ -30,6 +31,7 @@
 #include "render_output/render_preproc.h"
 #include "render_output/render_program_fixture.h"
 #include "render_output/render_setup.h"
+#include "scene/scanline_internal.h"
 #include "support/frame_closeness.h"
 #include "support/temp_folder.h"
 #include "text_style/text_attribute.h"
@@ -249,50 +251,73 @@ class ClosenessBenchTitle : public testing::Test {
     EXPECT_EQ(frames_done, last - first + 1) << name;
     return frames_in(out);
   }
+  // The title still and crawling, fields off and on, against the kept frames.
+  void still_and_crawling() {
+    for (bool fields : {false, true}) {
+      SCOPED_TRACE(fields ? "fields on" : "fields off");
+      const std::string suffix = fields ? "_fields_on" : "_fields_off";
+      keyframing::keyframer_set_roll_crawl(0, 0, 1, 0, 1, 1, 1, 1, 0, 0);
+      expect_close("still" + suffix, render("still" + suffix, fields, 0, 0), 1);
+      // A long crawl from off screen to off screen: half way the title is in
+      // view and moves a few pixels a cell.
+      keyframing::keyframer_update_time(0);
+      keyframing::keyframer_set_roll_crawl(0, 1, 1, 0, 1, 1, 1, 1, 0, 600);
+      const std::vector<closeness::rgba_frame> crawl = render("crawl" + suffix, fields, 300, 302);
+      ASSERT_EQ(crawl.size(), 3u);
+      EXPECT_FALSE(closeness::within_bound(closeness::compare(crawl[0], crawl[1]))) << "the crawl did not move the title";
+      expect_close("crawl" + suffix, crawl, 3);
+      keyframing::keyframer_set_roll_crawl(0, 0, 1, 0, 1, 1, 1, 1, 0, 0);
+    }
+  }
   std::string dir_;
 };
 
-TEST_F(ClosenessBenchTitle, StillAndCrawlingFieldsOffAndOn) {
-  for (bool fields : {false, true}) {
-    SCOPED_TRACE(fields ? "fields on" : "fields off");
-    const std::string suffix = fields ? "_fields_on" : "_fields_off";
-    keyframing::keyframer_set_roll_crawl(0, 0, 1, 0, 1, 1, 1, 1, 0, 0);
-    expect_close("still" + suffix, render("still" + suffix, fields, 0, 0), 1);
-    // A long crawl from off screen to off screen: half way the title is in
-    // view and moves a few pixels a cell.
-    keyframing::keyframer_update_time(0);
-    keyframing::keyframer_set_roll_crawl(0, 1, 1, 0, 1, 1, 1, 1, 0, 600);
-    const std::vector<closeness::rgba_frame> crawl = render("crawl" + suffix, fields, 300, 302);
-    ASSERT_EQ(crawl.size(), 3u);
-    EXPECT_FALSE(closeness::within_bound(closeness::compare(crawl[0], crawl[1]))) << "the crawl did not move the title";
-    expect_close("crawl" + suffix, crawl, 3);
-    keyframing::keyframer_set_roll_crawl(0, 0, 1, 0, 1, 1, 1, 1, 0, 0);
-  }
+TEST_F(ClosenessBenchTitle, StillAndCrawlingFieldsOffAndOn) { still_and_crawling(); }
+
+// The same frames with flat surfaces rasterized by their outlines.
+TEST_F(ClosenessBenchTitle, FlatSurfacesByOutlinesStayWithinTheBound) {
+  if (keeping()) GTEST_SKIP() << "the kept frames are today's path's";
+  set_render_outlines(true);
+  still_and_crawling();
+  set_render_outlines(false);
 }
 
 // ---- the demo's animation ----
 
-using ClosenessDemo = render_program::RenderProgram;
-
-TEST_F(ClosenessDemo, AnimationWithSoftShadows) {
-  const int end = keyframing::anim_get_end_time();
-  ASSERT_GT(end, 0);
-  std::vector<std::pair<text_attribute*, int16_t>> kept;
-  for (object* o = the_titler->letter_set ? the_titler->letter_set->live : nullptr; o; o = o->next) {
-    text_attribute* a = nullptr;
-    letter_get_surface_attribute(reinterpret_cast<letter*>(o), &a);
-    if (!a) continue;
-    kept.emplace_back(a, a->surface.dropshadow.soft_shadow_on);
-    a->surface.dropshadow.soft_shadow_on = 255;
+class ClosenessDemo : public render_program::RenderProgram {
+ protected:
+  // A few frames of the demo's animation with soft shadows against the
+  // kept frames.
+  void animation_with_soft_shadows() {
+    const int end = keyframing::anim_get_end_time();
+    ASSERT_GT(end, 0);
+    std::vector<std::pair<text_attribute*, int16_t>> kept;
+    for (object* o = the_titler->letter_set ? the_titler->letter_set->live : nullptr; o; o = o->next) {
+      text_attribute* a = nullptr;
+      letter_get_surface_attribute(reinterpret_cast<letter*>(o), &a);
+      if (!a) continue;
+      kept.emplace_back(a, a->surface.dropshadow.soft_shadow_on);
+      a->surface.dropshadow.soft_shadow_on = 255;
+    }
+    const float intensity = 1;
+    titler_set_soft_shadow(3, &intensity);
+    range(0, end, std::max(1, end / 2));
+    disk_target(render_program::kSgi, kWidth, kHeight);
+    render();
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) it->first->surface.dropshadow.soft_shadow_on = it->second;
+    EXPECT_EQ(last_label(), "Done");
+    expect_close("demo", frames_in(out_), static_cast<size_t>(end / std::max(1, end / 2) + 1));
   }
-  const float intensity = 1;
-  titler_set_soft_shadow(3, &intensity);
-  range(0, end, std::max(1, end / 2));
-  disk_target(render_program::kSgi, kWidth, kHeight);
-  render();
-  for (auto it = kept.rbegin(); it != kept.rend(); ++it) it->first->surface.dropshadow.soft_shadow_on = it->second;
-  EXPECT_EQ(last_label(), "Done");
-  expect_close("demo", frames_in(out_), static_cast<size_t>(end / std::max(1, end / 2) + 1));
+};
+
+TEST_F(ClosenessDemo, AnimationWithSoftShadows) { animation_with_soft_shadows(); }
+
+// The same with flat surfaces rasterized by their outlines.
+TEST_F(ClosenessDemo, FlatSurfacesByOutlinesStayWithinTheBound) {
+  if (keeping()) GTEST_SKIP() << "the kept frames are today's path's";
+  set_render_outlines(true);
+  animation_with_soft_shadows();
+  set_render_outlines(false);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "letters/render_services.h"
+#include "widgets/tools/image_file_hooks.h"
+#include "widgets/api/editor_services.h"
 #include "render_output/image_file_tool.h"
 #include "support/temp_folder.h"
 #include "widgets/tools/tools.h"
@@ -221,12 +222,12 @@ TEST_F(FileSets, HooksAnswerZeroWithoutAToolWithAScriptAndAFormat) {
   EXPECT_EQ(std::string(value->pattern), "test.%0.3d.rgb");
 
   // The browser's own accept check reaches the hook through its services.
-  render_services hooks{};
+  image_file_hooks hooks{};
   hooks.preread_image_file_set = rendering::preread_image_file_set;
-  const render_services before = install_render_services(hooks);
+  const image_file_hooks before = install_image_file_hooks(hooks);
   value->pattern[0] = 0;
   EXPECT_EQ(dd_readable_file(record(), "/no/such/file", nullptr), 255);
-  install_render_services(before);
+  install_image_file_hooks(before);
   EXPECT_EQ(std::string(value->pattern), "test.%0.3d.rgb");
 }
 

@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "image/disk_machine.h"
-#include "letters/render_services.h"
+#include "widgets/tools/image_file_hooks.h"
+#include "widgets/api/editor_services.h"
 #include "render_output/disk_machine_menu.h"
 #include "render_output/file_probe.h"
 #include "render_output/file_sets.h"
@@ -355,20 +356,20 @@ TEST_F(ImageFileTool, TheBrowserHooksFindTheStandAloneTool) {
 }
 
 TEST_F(ImageFileTool, TheWidgetApiForwardsToTheInstalledTool) {
-  const render_services before = install_render_services({});
+  const editor_services before = install_editor_services({});
   EXPECT_EQ(addImageFileTool(root.c_str(), 0, 0, 400, 500, "x", 6, nullptr, nullptr, 0, 0, nullptr, nullptr, 0, 0, 1),
             nullptr)
       << "the stand-in makes none";
-  render_services with{};
+  editor_services with{};
   with.add_image_file_tool = add_image_file_tool;
-  install_render_services(with);
+  install_editor_services(with);
   for (const int flag : {0x10000, 0x10001}) {
     demon* tool =
         addImageFileTool(root.c_str(), 0, 0, 400, 500, "x", 6, nullptr, nullptr, 0, 0, nullptr, nullptr, 0, 0, flag);
     ASSERT_NE(image_file_tool_state_of(tool), nullptr);
     EXPECT_EQ(directory_demon_of(image_file_tool_browser(tool))->read_mode != 0, (flag & 0xffff) != 0) << flag;
   }
-  install_render_services(before);
+  install_editor_services(before);
 }
 
 class DiskMachineMenu : public ImageFileTool {

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "geometry/mesher.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "letters/services.h"
 #include "image/disk_machine.h"
 #include "keyframer/program_support.h"
@@ -78,12 +79,12 @@ TEST_F(RenderPreproc, HiddenBlocksRenderAndStayHiddenAndAnEscapeStopsTheWalk) {
   const int both = bag_count();
   titler_terminate_render_preproc(t_);
   EXPECT_GT(both, one_block);
-  render_services escaping = {};
+  letter_pass_services escaping = {};
   escaping.inq_render_escape = escape_after_a_letter;
-  const render_services kept = install_render_services(escaping);
+  const letter_pass_services kept = install_letter_pass_services(escaping);
   init_render_preproc();
   render_preproc(t_);
-  install_render_services(kept);
+  install_letter_pass_services(kept);
   EXPECT_EQ(inq_render_escape(), 1);
   EXPECT_LT(bag_count(), both);
   EXPECT_EQ(first->flags & kFlagVisible, 0);

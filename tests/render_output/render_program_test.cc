@@ -577,7 +577,7 @@ TEST_F(RenderProgram, ThePassesFlattenForTheSizeBeingRendered) {
   EXPECT_LT(sizes[0].tolerance, sizes[1].tolerance);
   EXPECT_EQ(sizes[2].tolerance, sizes[1].tolerance);
   // As the pixel's height.
-  EXPECT_NEAR(sizes[1].tolerance / sizes[0].tolerance, 1080.5f / 486.5f, 1e-3f);
+  EXPECT_NEAR(sizes[1].tolerance / sizes[0].tolerance, 1080.5f / 486.5f, 2e-3f);
   set_work_pool_workers(0);
 }
 

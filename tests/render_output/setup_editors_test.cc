@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "letters/render_services.h"
+#include "widgets/api/editor_services.h"
 #include "render_output/install.h"
 #include "render_output/interval_editor.h"
 #include "render_output/render_editor.h"
@@ -193,7 +193,7 @@ int api_changes = 0;
 void api_changed(void*) { ++api_changes; }
 
 TEST_F(SetupEditors, TheWidgetApiReachesTheInstalledEditors) {
-  const render_services before = current_render_services();
+  const editor_services before = current_editor_services();
   install_render_pipeline();
   const int domain[2] = {0, 100}, interval[2] = {10, 40};
   Widget editor = addIntervalEditor(window, 0, 0, 268, 40, domain, interval, 25, 1, kOutGrabber, 0, 0, 0, 0);
@@ -239,7 +239,7 @@ TEST_F(SetupEditors, TheWidgetApiReachesTheInstalledEditors) {
   EXPECT_EQ(ss->value.speed, 12);
 
   editor_adders_forget();
-  install_render_services(before);
+  install_editor_services(before);
 }
 
 }  // namespace

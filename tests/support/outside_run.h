@@ -158,7 +158,11 @@ inline bool record_reads(const std::string& record, std::size_t from, const std:
     }
     // The leading newline stands for the one that ended the line before from.
     if (text.find(wanted, from) != std::string::npos) return true;
-    if (waited >= ms) return false;
+    if (waited >= ms) {
+      // Said, so that a run's log shows the time that went to waiting.
+      std::fprintf(stderr, "outside: no record of '%s' after %d ms\n", line.c_str(), ms);
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }

@@ -9,7 +9,7 @@
 #include "image/image.h"
 #include "image/synthetic_channels.h"
 #include "letters/letter_fixtures.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "scene/generic_object3d.h"
@@ -277,12 +277,12 @@ TEST_F(BlockDisplayTest, DisplayListBuiltOnceShadowsFirst) {
   EXPECT_EQ(b->display_list, list);
   EXPECT_EQ(rec.pushes, rec.pops);
   // A render keeps the list.
-  render_services rendering{};
+  letter_pass_services rendering{};
   rendering.inq_rendering = [] { return 1; };
-  render_services previous = install_render_services(rendering);
+  letter_pass_services previous = install_letter_pass_services(rendering);
   text_block_destroy_display_list(b);
   EXPECT_EQ(b->display_list, list);
-  install_render_services(previous);
+  install_letter_pass_services(previous);
   // Warped fast letters draw directly and leave no list.
   keyframer_services warp = current_keyframer_services();
   warp.inq_warp_mesh_on = [] { return 1; };

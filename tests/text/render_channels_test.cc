@@ -6,7 +6,7 @@
 #include "image/disk_machine.h"
 #include "image/image.h"
 #include "image/synthetic_channels.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "letters/title_fixture.h"
 #include "text/motion_keyframe.h"
@@ -32,10 +32,10 @@ class RenderChannelsTest : public testing::Test {
     keyframer_services k = {};
     k.anim_get_end_time = end_answer;
     saved_keyframer_ = install_keyframer_services(k);
-    render_services r = {};
+    letter_pass_services r = {};
     r.surface_is_background = is_background;
     r.get_bg_channel = background_channel;
-    saved_render_ = install_render_services(r);
+    saved_render_ = install_letter_pass_services(r);
     cam_ = make_render_camera();
     font_ = make_font_object(13, 126, 1000, {{{0, 0, 0}, {100, 0, 0}, {100, 50, 0}, {0, 50, 0}}});
     text_block_compute_gradient_bounds(1);
@@ -48,7 +48,7 @@ class RenderChannelsTest : public testing::Test {
     send_message(&font_->base.header, kMsgDestroy);
     send_message(&cam_->base.header, kMsgDestroy);
     install_keyframer_services(saved_keyframer_);
-    install_render_services(saved_render_);
+    install_letter_pass_services(saved_render_);
     text_block_set_assign_vector(0);
     text_block_compute_gradient_bounds(1);
   }
@@ -102,7 +102,7 @@ class RenderChannelsTest : public testing::Test {
                      : part == 1 ? s.outline.color.image_source.image : s.dropshadow.color.image_source.image;
   }
   keyframer_services saved_keyframer_;
-  render_services saved_render_;
+  letter_pass_services saved_render_;
   camera* cam_ = nullptr;
   font* font_ = nullptr;
   std::deque<title> titles_;

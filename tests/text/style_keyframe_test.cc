@@ -6,7 +6,7 @@
 #include <random>
 
 #include "letters/letter_fixtures.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "text/text_block.h"
 #include "text/transitions.h"
@@ -225,13 +225,13 @@ TEST_F(StyleKeyframeTest, CopyAndPasteStyle) {
 
 TEST_F(StyleKeyframeTest, SequencesAreLoadedAgain) {
   static int loads = 0, reuse_off = 0;
-  render_services fake{};
+  letter_pass_services fake{};
   fake.load_vorn_image = [](image_state*, int, int, int, char*) -> ImageObject* {
     ++loads;
     return reinterpret_cast<ImageObject*>(uintptr_t{0x10});
   };
   fake.set_vorn_segment_reuse = [](int flag) { reuse_off += flag ? -1 : 1; };
-  render_services previous = install_render_services(fake);
+  letter_pass_services previous = install_letter_pass_services(fake);
   style_keyframe* k = alloc_style_keyframe();
   k->surface = default_surface();
   k->surface.fill.color.mode = kSurfaceImage;
@@ -239,7 +239,7 @@ TEST_F(StyleKeyframeTest, SequencesAreLoadedAgain) {
   k->surface.outline.color.mode = kSurfaceImage;  // a single image keeps its own
   k->time = 1;
   send_message(self(), kMsgBlockAddStyleKeyframe, nullptr, k);
-  install_render_services(previous);
+  install_letter_pass_services(previous);
   EXPECT_EQ(loads, 1);
   EXPECT_EQ(reuse_off, 0);
   EXPECT_EQ(k->surface.fill.color.image_source.image, reinterpret_cast<ImageObject*>(uintptr_t{0x10}));

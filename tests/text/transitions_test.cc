@@ -8,7 +8,7 @@
 #include "image/image.h"
 #include "image/synthetic_channels.h"
 #include "letters/letter_fixtures.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "text_style/surface.h"
 
@@ -203,7 +203,7 @@ TEST_F(TransitionsTest, Choice) {
   surface_color wipe_grad = grad;
   wipe_grad.map_extent = kMapWipeLetters;
   // A stand-in background the size of every image: images wipe when marked.
-  render_services fake{};
+  letter_pass_services fake{};
   fake.surface_bounds_equal_background = [](const surface_color* c) {
     return c->map_extent == kMapWipeLetters ? 1 : 0;
   };
@@ -222,7 +222,7 @@ TEST_F(TransitionsTest, Choice) {
       {&wipe_img, &off, 12, 21, 0.75f}, {&img, &off, 12, 12, 0.75f}, {&off, &cst, 1, 1, 0.25f},
       {&off, &grad, 2, 2, 0.25f}, {&off, &wipe_img, 3, 16, 0.25f}, {&off, &img, 3, 3, 0.25f}, {&off, &off, 0, 0, 0},
   };
-  render_services previous = install_render_services(fake);
+  letter_pass_services previous = install_letter_pass_services(fake);
   for (const row& r : rows) {
     const transition_choice c = choose_transition_two_keys(r.from, r.to, 0.25f);
     EXPECT_EQ(c.display, r.display) << r.display << "/" << r.render;
@@ -240,7 +240,7 @@ TEST_F(TransitionsTest, Choice) {
     EXPECT_EQ(c.render, r.render);
     EXPECT_EQ(c.alpha, 1.0f);
   }
-  install_render_services(previous);
+  install_letter_pass_services(previous);
   // The stand-in: no background image, so only gradients wipe, and they
   // render through their own image at (u, v).
   EXPECT_EQ(surface_bounds_equal_background(&wipe_grad), 1);

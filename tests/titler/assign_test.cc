@@ -104,8 +104,8 @@ struct fake_images {
   static inline ImageObject* background = nullptr;
   static ImageObject* image(int i) { return reinterpret_cast<ImageObject*>(static_cast<uintptr_t>(0x1000 + 16 * i)); }
   // The stand-ins otherwise: every image is named "image".
-  static render_services table() {
-    render_services s = {};
+  static render_panel_services table() {
+    render_panel_services s = {};
     s.get_image_list = [](std::vector<ImageObject*>* out) { *out = loaded; };
     s.delete_image = [](ImageObject* i) { deleted.push_back(i); };
     s.get_background_image = [] { return background; };
@@ -144,7 +144,7 @@ TEST_F(LayoutTest, CollectionKeepsEveryImageInUseAndDropsUnusedAttributes) {
   text_attribute* current = t().current_attribute;
   std::string out;
   {
-    const support::render_services_kept faked(fake_images::table());
+    const support::render_panel_services_kept faked(fake_images::table());
     testing::internal::CaptureStdout();
     titler_garbage_collect_images(&t());
     out = testing::internal::GetCapturedStdout();
@@ -163,7 +163,7 @@ TEST_F(LayoutTest, CollectionKeepsEveryImageInUseAndDropsUnusedAttributes) {
 }
 
 TEST_F(LayoutTest, TheStandInsKeepEveryImage) {
-  const support::render_services_kept stand_ins({});
+  const support::render_panel_services_kept stand_ins({});
   type("a");
   testing::internal::CaptureStdout();
   titler_garbage_collect_images(&t());

@@ -16,7 +16,7 @@
 #include "image/disk_machine.h"
 #include "image/image.h"
 #include "image/synthetic_channels.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "letters/services.h"
 #include "startup_fixture.h"
 #include "support/output_resolution_kept.h"
@@ -189,12 +189,12 @@ void destroy_noting(ImageObject* image) {
 
 TEST_F(BackgroundDialog, AnImageOfAnotherSizeSetsTheOutputResolution) {
   gone.clear();
-  const render_services before = current_render_services();
-  render_services fake = before;
+  const render_panel_services before = current_render_panel_services();
+  render_panel_services fake = before;
   fake.delete_image = destroy_noting;
   fake.render_patchbay_use_input_res = input_res;
   fake.render_patchbay_get_resolution = target_res;
-  const support::render_services_kept kept(fake);
+  const support::render_panel_services_kept kept(fake);
   std::vector<ImageObject*> pictures;
   callback* cb = create_callback(nullptr, count_told, nullptr);
   add_ic(get_output_res_ic_handle(), nullptr, cb, kMsgInvoke, nullptr);
@@ -232,7 +232,7 @@ TEST_F(BackgroundDialog, AnImageOfAnotherSizeSetsTheOutputResolution) {
   // The target's own size again; deletions are still noted.
   fake.render_patchbay_use_input_res = before.render_patchbay_use_input_res;
   fake.render_patchbay_get_resolution = before.render_patchbay_get_resolution;
-  install_render_services(fake);
+  install_render_panel_services(fake);
   upref_set_output_res(720, 486);
   // The image list would own what the background let go of while still in
   // use; here nothing does.

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "playback_check.h"
 #include "support/golden_files.h"
 #include "support/temp_folder.h"

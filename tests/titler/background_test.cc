@@ -14,7 +14,7 @@
 #include "image/image.h"
 #include "image/synthetic_channels.h"
 #include "letters/letter.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "startup_fixture.h"
@@ -76,13 +76,13 @@ class Background : public testing::Test {
     resolution.emplace();
     upref_set_output_res(64, 48);
     deleted.clear();
-    render_services noting = current_render_services();
+    render_panel_services noting = current_render_panel_services();
     noting.delete_image = note_delete;
-    previous_services = install_render_services(noting);
+    previous_services = install_render_panel_services(noting);
   }
   void TearDown() override {
     resolution.reset();
-    install_render_services(previous_services);
+    install_render_panel_services(previous_services);
     paste_buffer_forget();
     for (ImageObject* i : made)
       if (i != titler_background_image()) destroyImageObject(i);
@@ -127,7 +127,7 @@ class Background : public testing::Test {
   }
 
   titler* t = nullptr;
-  render_services previous_services{};
+  render_panel_services previous_services{};
   std::optional<support::output_resolution_kept> resolution;
 };
 

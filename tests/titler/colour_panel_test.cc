@@ -12,7 +12,7 @@
 #include "core/window_demon.h"
 #include "image/image.h"
 #include "image/synthetic_channels.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "support/render_services_kept.h"
 #include "titler/startup_fixture.h"
@@ -200,7 +200,7 @@ TEST_F(ColourPanel, ImageModeWithoutAnImageGivesTransparentBlackOfTheEditWindowS
 // Without the render pipeline the panel's Image Tool is an empty window of
 // its own, which keeps the state it is given but gives no image.
 TEST_F(ColourPanel, WithoutTheRenderPipelineTheImageToolIsAnEmptyWindow) {
-  const support::render_services_kept stand_ins({});
+  const support::render_panel_services_kept stand_ins({});
   surface_color c = constant(0, 0, 0);
   c.mode = kSurfaceImage;
   set(c);
@@ -258,11 +258,11 @@ TEST_F(ColourPanel, TheImageToolTakesOneSwatchSlotAndItsAcceptedImageIsKept) {
   const uint8_t red[4] = {255, 0, 0, 255};
   loaded = createConstantImageObject("picked", &b, kSubtypeRGBA, red);
   owned.push_back(loaded);
-  render_services with_image = current_render_services();
+  letter_pass_services with_image = current_letter_pass_services();
   with_image.load_vorn_image = load_the_image;
-  const render_services before = install_render_services(with_image);
+  const letter_pass_services before = install_letter_pass_services(with_image);
   send_message(p->image_tool, kMsgSpecial, nullptr, const_cast<char*>("Y"));
-  install_render_services(before);
+  install_letter_pass_services(before);
   EXPECT_EQ(get().image_source.image, loaded);
   swatch_mgr_images_pending(pending, &count);
   EXPECT_EQ(count, 1);

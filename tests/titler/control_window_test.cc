@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/gl.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "support/temp_folder.h"
 #include "support/render_services_kept.h"
 #include "titler/startup_fixture.h"
@@ -91,7 +91,7 @@ toggleswitch* mode_button(titler* t, const char* label) {
 // dialog over the stand-in background state, and the buttons switch modes
 // the same.
 TEST(ControlWindow, TheModeButtonsSwitchTextModeAndItsPanel) {
-  const support::render_services_kept kept(current_render_services());
+  const support::render_pipeline_kept kept;
   const struct {
     bool keyframer, render_pipeline;
   } starts[] = {{true, true}, {false, true}, {true, false}};

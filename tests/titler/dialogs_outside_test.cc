@@ -299,8 +299,9 @@ class DialogsOutside : public testing::Test {
   // with a button held is read without recording: it is not waited on.
   void move(spot p, bool held = false) {
     const std::size_t from = outside::record_size(s->record);
-    xdo({"mousemove", std::to_string(on.left() + p.x), x_y(p.y)}, 100);
     const bool news = !same(p, pointer) && !same(p, recorded);
+    // A move the record will show is waited on there, not by the clock.
+    xdo({"mousemove", std::to_string(on.left() + p.x), x_y(p.y)}, news && !held ? 0 : 100);
     pointer = p;
     if (held || !news) return;
     // An editor's preview reads moves without recording them too: there

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/vector.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "letters/services.h"
 #include "titler/tools/light_keys.h"
 
@@ -43,15 +43,15 @@ struct key {
 
 class Lights : public testing::Test {
  protected:
-  render_services render_before{};
+  render_panel_services render_before{};
   titler_services tools_before{};
   keyframer_services keyframer_before{};
   void SetUp() override {
     lights_forget();
     calls = {};
-    render_services r = current_render_services();
+    render_panel_services r = current_render_panel_services();
     r.titler_set_soft_shadow = count_soft_shadow;
-    render_before = install_render_services(r);
+    render_before = install_render_panel_services(r);
     titler_services t = current_titler_services();
     t.titler_get_lights = count_light_reads;
     t.titler_lights_changing = titler_light_keys_changing;
@@ -62,7 +62,7 @@ class Lights : public testing::Test {
     keyframer_before = install_keyframer_services(k);
   }
   void TearDown() override {
-    install_render_services(render_before);
+    install_render_panel_services(render_before);
     install_titler_services(tools_before);
     install_keyframer_services(keyframer_before);
     lights_forget();

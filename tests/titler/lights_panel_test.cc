@@ -54,9 +54,9 @@ class LightsPanel : public lights_test::Lights {
     ASSERT_EQ(startup_test::start_titler(), 0);
     setQuibBatchMode();
     // Start-up put in the render pipeline's soft-shadow setter; count again.
-    render_services r = current_render_services();
+    render_panel_services r = current_render_panel_services();
     r.titler_set_soft_shadow = lights_test::count_soft_shadow;
-    install_render_services(r);
+    install_render_panel_services(r);
     // The keyframe edit window's light toggles start all on; these tests
     // choose their own.
     select_all(0);

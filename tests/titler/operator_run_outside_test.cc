@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <source_location>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,15 +179,22 @@ class OperatorRun : public testing::Test {
   // y-up coordinates): it reads its input in order, so by then it acted on
   // every press and key before the move. Moves the program hears without
   // recording are not waited on (unheard): a held button's, read by a loop
-  // of the control's own, and one within a title bar, which is no input.
-  void move(spot s, int ms = 250, bool unheard = false) {
+  // of the control's own, and one within a title bar, which is no input;
+  // they, and moves that make no new record, are given ms instead.
+  void move(spot s, int ms = 250, bool unheard = false,
+            std::source_location from_line = std::source_location::current()) {
     const std::size_t from = outside::record_size(record);
     xdo({"mousemove", std::to_string(s.x), std::to_string(s.y)}, 0);
     const bool news = !same(s, pointer) && !same(s, recorded);
     pointer = s;
     if (news && !unheard && !editor_waits) {
       const std::string line = "266 " + std::to_string(s.x) + " " + std::to_string(1023 - s.y) + " ";
-      if (outside::record_reads(record, from, line, 20000)) recorded = s;
+      // Read, and all before it acted on: no time is set aside.
+      if (outside::record_reads(record, from, line, 20000)) {
+        recorded = s;
+        return;
+      }
+      std::fprintf(stderr, "OperatorRun: the move of line %u was not recorded\n", unsigned(from_line.line()));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
@@ -468,8 +476,8 @@ class OperatorRun : public testing::Test {
   // that differ, grabbed until they are few or the tries run out. The
   // pointer waits on the desktop, where the program draws no cursor.
   std::size_t against_golden(const char* name, const int a[4], std::size_t allowed, int skip_from = 0,
-                             int skip_rows = 0) {
-    move(kDesktop, 600);
+                             int skip_rows = 0, std::source_location from_line = std::source_location::current()) {
+    move(kDesktop, 600, false, from_line);
     const std::string golden = std::string(ORVANE_SOURCE_DIR "/tests/titler/data/") + name;
     EXPECT_TRUE(golden::labelled(golden));
     if (golden::updating()) {

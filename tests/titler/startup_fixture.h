@@ -18,14 +18,17 @@
 #include "output_format/output_resolution.h"
 #include "keyframer/panel.h"
 #include "letters/letter.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "platform/gfx/gfx.h"
 #include "render_output/install.h"
 #include "support/temp_folder.h"
+#include "titler/editor/render_panel_services.h"
 #include "titler/editor/startup.h"
 #include "titler/editor/titler.h"
 #include "warp/keyframer_services.h"
+#include "widgets/api/editor_services.h"
 #include "widgets/api/widget_api.h"
+#include "widgets/tools/image_file_hooks.h"
 
 namespace startup_test {
 
@@ -86,7 +89,12 @@ inline int start_titler(screen s = {}, std::vector<std::string> words = {}, cons
   if (with_keyframer) keyframing::install_keyframer();
   else install_keyframer_services({});
   if (with_render_pipeline) rendering::install_render_pipeline();
-  else install_render_services({});
+  else {
+    install_letter_pass_services({});
+    install_render_panel_services({});
+    install_image_file_hooks({});
+    install_editor_services({});
+  }
   preferences::install_preferences();
   if (system_init() == -1) return -1;
   static std::vector<std::string> kept;

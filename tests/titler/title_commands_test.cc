@@ -20,7 +20,6 @@
 #include "core/demon_names.h"
 #include "core/event.h"
 #include "letters/font_object.h"
-#include "letters/render_services.h"
 #include "scene/agent.h"
 #include "support/temp_folder.h"
 #include "text/style_keyframe.h"

@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "core/key_codes.h"
-#include "letters/render_services.h"
+#include "widgets/tools/image_file_hooks.h"
 #include "support/temp_folder.h"
 #include "widget_test_support.h"
 #include "widgets/tools/tools.h"
@@ -302,15 +302,15 @@ TEST_F(Lists, ChecksPassOrSayWhy) {
 }
 
 TEST_F(Lists, TheImageFileToolTakesTheFileFirst) {
-  render_services fake{};
+  image_file_hooks fake{};
   fake.preread_image_file_set = [](directory_demon_record*) { return 255; };
-  render_services before = install_render_services(fake);
+  image_file_hooks before = install_image_file_hooks(fake);
   EXPECT_EQ(dd_readable_file(nullptr, "/no/such/file", nullptr), 255);
   fake.preread_image_file_set = nullptr;
   fake.test_missing_field_files = [](directory_demon_record*) { return 1; };
-  install_render_services(fake);
+  install_image_file_hooks(fake);
   EXPECT_EQ(dd_readable_file(nullptr, "/", nullptr), 0);
-  install_render_services(before);
+  install_image_file_hooks(before);
   EXPECT_EQ(dd_readable_file(nullptr, "/", nullptr), 1);
 }
 

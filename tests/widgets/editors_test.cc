@@ -2,7 +2,7 @@
 // record made here (the render output makes no editor yet), the editor
 // adders with stand-in and fake editors, and the proceed/cancel questions.
 
-#include "letters/render_services.h"
+#include "widgets/api/editor_services.h"
 #include "widget_test_support.h"
 #include "widgets/api/editors.h"
 
@@ -131,10 +131,10 @@ TEST(SegmentEditor, ChannelAndChoicesOutsideTheirRangeOnlyStoreOrDoNothing) {
 class Editors : public WidgetTest {
  protected:
   void TearDown() override {
-    install_render_services(saved);
+    install_editor_services(saved);
     WidgetTest::TearDown();
   }
-  render_services saved = current_render_services();
+  editor_services saved = current_editor_services();
 };
 
 TEST_F(Editors, ChainedLengthSumsTheEditorsMadeByTheApi) {
@@ -211,12 +211,12 @@ struct fake_editors {
 };
 
 TEST_F(Editors, TheFirstEditorOfEachKindIsTheMainOne) {
-  render_services fakes{};
+  editor_services fakes{};
   fakes.add_disk_render_editor = fake_editors::render;
   fakes.add_speed_editor = fake_editors::speed;
   fakes.add_interval_editor = fake_editors::interval;
   fakes.update_file_naming_td = fake_editors::naming;
-  install_render_services(fakes);
+  install_editor_services(fakes);
   fake_editors::made().clear();
   fake_editors::renamed() = 0;
   Widget bar = addMenuBar(window, 0, 370, 600, 30);

@@ -13,7 +13,7 @@
 #include "core/gl.h"
 #include "core/object.h"
 #include "letters/display_lists.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "scene/agent.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"

@@ -5,6 +5,7 @@
 
 #include "core/demon.h"
 #include "core/gl.h"
+#include "core/truth.h"
 #include "letters/font_object.h"
 #include "scene/camera.h"
 #include "scene/generic_object3d.h"
@@ -69,11 +70,11 @@ void titler_select_block(text_block* b, titler* t, int16_t redraw, int16_t shift
 
 int attribute_in_block(text_attribute* a, text_block* b) {
   if (!a || !b) return 0;
-  if (static_cast<text_attribute*>(b->base.base.attributes) == a) return 255;
+  if (static_cast<text_attribute*>(b->base.base.attributes) == a) return kTrue;
   for (text_line* line = first_line(b); line; line = next_line(b, line)) {
-    if (static_cast<text_attribute*>(line->base.base.attributes) == a) return 255;
+    if (static_cast<text_attribute*>(line->base.base.attributes) == a) return kTrue;
     for (letter* l = first(line); l; l = next_in_line(line, l))
-      if (attribute_of(l) == a) return 255;
+      if (attribute_of(l) == a) return kTrue;
   }
   return 0;
 }

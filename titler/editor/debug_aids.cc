@@ -14,6 +14,7 @@
 #include "core/event.h"
 #include "core/gl.h"
 #include "core/plane_geometry.h"
+#include "core/truth.h"
 #include "core/vector.h"
 #include "core/widget_services.h"
 #include "geometry/font.h"
@@ -248,7 +249,7 @@ int16_t titler_check_dbase(titler* t) {
   if (!failed) return 0;
   std::printf("***************\a\n");
   titler_print_dbase(t);
-  return 255;
+  return kTrue;
 }
 
 void print_block(text_block* b) {

@@ -7,6 +7,7 @@
 #include "core/event_loop.h"
 #include "core/generic_demon.h"
 #include "core/gl.h"
+#include "core/truth.h"
 #include "letters/services.h"
 #include "scene/agent.h"
 #include "scene/generic_agent.h"
@@ -133,7 +134,7 @@ int titler_draw_edit_window_sb(object* o, void* sender, void* record, void*) {
 
 int titler_double_buffer_conditions(titler*) {
   if (inq_doing_refresh()) return 0;
-  if (inq_previewing()) return 255;
+  if (inq_previewing()) return kTrue;
   if (titler_selecting_moves_block()) return 0;
   if (!gl_inq_b1_down() && !gl_inq_b3_down()) return 0;
   demon* d = inq_demon_god();

@@ -6,6 +6,7 @@
 #include "core/event.h"
 #include "core/gl.h"
 #include "core/key_codes.h"
+#include "core/truth.h"
 #include "letters/display_lists.h"
 #include "letters/font_object.h"
 #include "scene/agent.h"
@@ -155,9 +156,9 @@ int titler_process_iso(titler* t, event* e) {
   if (is_edit_key(e->keystroke)) {
     compose = {};
     titler_process_edit_key(t, e->keystroke);
-    return 255;
+    return kTrue;
   }
-  if (e->keystroke >= kModifierCodes) return 255;
+  if (e->keystroke >= kModifierCodes) return kTrue;
   font* f = t->current_attribute ? t->current_attribute->font : nullptr;
   int m = inq_special_key();
   if ((m & 1) && e->keystroke == kBackspace) {
@@ -165,7 +166,7 @@ int titler_process_iso(titler* t, event* e) {
     titler_process_keystroke(t, e);
     compose.prev_letter = t->prev_letter;
     compose.next_letter = t->next_letter;
-    return 255;
+    return kTrue;
   }
   if (m == 4) m = kShiftAlone;
   int code = -1;
@@ -185,7 +186,7 @@ int titler_process_iso(titler* t, event* e) {
   compose = {};
   if (code == -1) return 0;
   titler_process_keystroke(t, e);
-  return 255;
+  return kTrue;
 }
 
 void titler_process_keystroke(titler* t, event* e) {
@@ -299,13 +300,13 @@ void titler_process_edit_key(titler* t, int key) {
 }
 
 int titler_trailing_white_space(titler*, letter* l) {
-  if (!l) return 255;
+  if (!l) return kTrue;
   text_line* line = line_of(l);
   text_block* b = block_of(line);
   if (!line || !b) return 0;
   for (letter* c = l; c; c = block_next(b, c))
     if (!letter_white_space(c)) return 0;
-  return 255;
+  return kTrue;
 }
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 
 #include "core/demon.h"
 #include "core/gl.h"
+#include "core/truth.h"
 #include "core/widget_services.h"
 #include "letters/display_lists.h"
 #include "scene/camera.h"
@@ -80,17 +81,17 @@ int titler_before_next_letter(titler* t) {
 }
 
 int titler_empty_line(text_line* line) {
-  if (!line || line->letter_count == 0) return 255;
+  if (!line || line->letter_count == 0) return kTrue;
   return line->letter_count == 1 && is_cr(first(line)) ? 255 : 0;
 }
 
 int titler_at_first_letter_line(titler* t) {
-  if (titler_empty_line(t->current_line) || !t->prev_letter) return 255;
+  if (titler_empty_line(t->current_line) || !t->prev_letter) return kTrue;
   return line_of(t->prev_letter) != t->current_line ? 255 : 0;
 }
 
 int titler_at_left_side(titler* t) {
-  if (t->insertion_point.x == titler_left_margin(t)) return 255;
+  if (t->insertion_point.x == titler_left_margin(t)) return kTrue;
   return titler_at_first_letter_line(t);
 }
 
@@ -146,7 +147,7 @@ int titler_push_letters(titler* t, letter* l) {
       titler_apply_justification_line(t, line);
       titler_apply_justification_line(t, fresh);
       move_lines_down(b, next_line(b, fresh), pitch(t));
-      return 255;
+      return kTrue;
     }
     letter* nf = first(n);
     set_position(obj(brk), nf ? position(obj(nf)) : position(obj(n)));
@@ -219,7 +220,7 @@ void titler_left_pack_lines(titler* t) {
 }
 
 int titler_fits_letter_line(titler* t, text_line* line, letter* l) {
-  if (is_cr(l)) return 255;
+  if (is_cr(l)) return kTrue;
   if (t->word_wrap && !letter_white_space(l)) return titler_fits_word_line(t, line, l);
   const float w = bounds(obj(l)).max_x - position(obj(l)).x;
   letter* lst = last(line);
@@ -228,7 +229,7 @@ int titler_fits_letter_line(titler* t, text_line* line, letter* l) {
 }
 
 int titler_fits_word_line(titler* t, text_line* line, letter* l) {
-  if (!l) return 255;
+  if (!l) return kTrue;
   const float left = titler_left_margin(t);
   float total = 0;
   if (letter* f = first(line)) {
@@ -407,7 +408,7 @@ int titler_process_carriage_return(titler* t) {
     set_position(obj(m), p);
   }
   t->insertion_point = position(obj(l));
-  return 255;
+  return kTrue;
 }
 
 namespace {
@@ -427,7 +428,7 @@ int titler_process_backspace(titler* t) {
   if (t->select_level == 1) {
     if (!ask_yes_no("Are you sure you want to delete selected block?")) return 0;
     titler_delete(t, 0);
-    return 255;
+    return kTrue;
   }
   text_block* b = t->current_block;
   if (t->select_level == 0 && b && (t->mark_first || t->mark_last)) {
@@ -451,9 +452,9 @@ int titler_process_backspace(titler* t) {
     }
     titler_delete(t, 0);
     if (keep && t->current_block) keep_line(t, q);
-    return 255;
+    return kTrue;
   }
-  if (!t->prev_letter) return 255;
+  if (!t->prev_letter) return kTrue;
   letter* qletter = block_prev(block_of(line_of(t->prev_letter)), t->prev_letter);
   bool keep = false;
   vector q = {};
@@ -468,7 +469,7 @@ int titler_process_backspace(titler* t) {
   t->select_level = level;
   t->mark_first = t->mark_last = nullptr;
   if (keep && t->current_block) keep_line(t, q);
-  return 255;
+  return kTrue;
 }
 
 void titler_get_backspace_pos(titler* t, vector* out) {
@@ -547,7 +548,7 @@ int titler_process_tab(titler* t) {
     n.x = t->insertion_point.x;
     send_message(obj(t->prev_letter), kMsgLetterSetNextPosition, nullptr, &n);
   }
-  return 255;
+  return kTrue;
 }
 
 int titler_scroll_marker(titler* t) {
@@ -572,7 +573,7 @@ int titler_scroll_marker(titler* t) {
   if (same(at, was)) return 0;
   set_position(&c->base.header, at);
   send_message(t->edit_view_demon, kMsgViewResetSliders);
-  return 255;
+  return kTrue;
 }
 
 }  // namespace orvane

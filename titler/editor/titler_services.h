@@ -6,7 +6,8 @@
 // stand-ins. The output resolution is real and lives in
 // output_format/output_resolution.h; the keyframer's record is
 // warp/keyframer_services.h and the render pipeline's
-// letters/render_services.h, the lowest layers that ask them.
+// letters/letter_pass_services.h and render_panel_services.h here, the
+// lowest layers that ask them.
 #include "core/object.h"
 #include "core/seam.h"
 #include "warp/keyframer_services.h"

@@ -7,7 +7,7 @@
 #include "core/demon_names.h"
 #include "core/gl.h"
 #include "core/window_demon.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "scene/view_demon.h"

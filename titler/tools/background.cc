@@ -13,7 +13,7 @@
 #include "image/image.h"
 #include "image/synthetic_channels.h"
 #include "letters/letter.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "letters/services.h"
 #include "scene/camera.h"
 #include "scene/object3d.h"

@@ -12,7 +12,7 @@
 #include "output_format/output_resolution.h"
 #include "image/image.h"
 #include "image/synthetic_channels.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "letters/services.h"
 #include "text/style_keyframe.h"
 #include "text/text_block.h"

@@ -9,7 +9,7 @@
 #include "core/object.h"
 #include "core/vector.h"
 #include "letters/letter.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "letters/services.h"
 #include "scene/object3d.h"
 #include "titler/editor/sketch_mode.h"

@@ -10,7 +10,7 @@
 #include "core/ic.h"
 #include "core/widget_services.h"
 #include "core/window_demon.h"
-#include "letters/render_services.h"
+#include "titler/editor/render_panel_services.h"
 #include "letters/services.h"
 #include "titler/editor/titler.h"
 #include "titler/editor/titler_services.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/window_demon.h"
-#include "letters/render_services.h"
+#include "widgets/api/editor_services.h"
 #include "widgets/api/editors.h"
 
 namespace orvane {

@@ -4,7 +4,7 @@
 // preview and speed editor adders, and the proceed/cancel/edit questions.
 //
 // The editor windows belong to the render output setup (its slots of the
-// render services, letters/render_services.h); until it is installed no
+// editor services, widgets/api/editor_services.h); until it is installed no
 // editor exists and these calls act on none.
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "core/demon_names.h"
 #include "core/event_loop.h"
 #include "core/gl.h"
+#include "core/truth.h"
 #include "widgets/api/dialog_manager.h"
 #include "widgets/api/widget_api.h"
 #include "widgets/dialogs/dialogs.h"
@@ -227,7 +228,7 @@ int widget_ask_yes_no(const char* text) {
   if (widget_batch_mode()) {
     if (getQuibBatchOverwriteMode()) {
       std::fprintf(stderr, "Warning: %s -- Continue.\n", text ? text : "");
-      return 255;
+      return kTrue;
     }
     std::fprintf(stderr, "Error: %s -- No -continue flag not set.\n", text ? text : "");
     return 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/event_loop.h"
+#include "core/truth.h"
 #include "core/window_demon.h"
 #include "platform/gfx/gfx.h"
 #include "widgets/dialogs/dialogs.h"
@@ -470,9 +471,9 @@ ic* get_color_value_demon_iclist(demon* window) {
 int tobb_changing_sliders(demon* window) {
   color_tool_state* t = tool_of(window);
   if (!t) return 0;
-  if (absorbing || t->dragging) return 255;
+  if (absorbing || t->dragging) return kTrue;
   for (demon* s : t->sliders)
-    if (t->inner->kid_under_cursor == s) return 255;
+    if (t->inner->kid_under_cursor == s) return kTrue;
   return 0;
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/window_demon.h"
-#include "letters/render_services.h"
+#include "widgets/tools/image_file_hooks.h"
 #include "widgets/dialogs/dialogs.h"
 #include "widgets/tools/tools.h"
 

@@ -12,7 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "letters/render_services.h"
+#include "widgets/tools/image_file_hooks.h"
+#include "core/truth.h"
 #include "widgets/dialogs/dialogs.h"
 #include "widgets/tools/tools.h"
 
@@ -120,7 +121,7 @@ int dd_readable(const char* path, const char* suffix) {
 }
 
 int dd_readable_file(directory_demon_record* browser, const char* path, const char* suffix) {
-  if (preread_image_file_set(browser)) return 255;
+  if (preread_image_file_set(browser)) return kTrue;
   if (test_missing_field_files(browser)) return 0;
   const std::string p = tested_path(path, suffix);
   if (p.find('/') == std::string::npos) return 1;

@@ -35,7 +35,7 @@
 #include "image/image.h"
 #include "letters/kept_offsets.h"
 #include "letters/passes.h"
-#include "letters/render_services.h"
+#include "letters/letter_pass_services.h"
 #include "letters/services.h"
 #include "letters/title_fixture.h"
 #include "scene/maps.h"
@@ -151,9 +151,9 @@ class FramesEndToEnd : public testing::Test {
   void SetUp() override {
     if (!ORVANE_TEST_HAVE_FONTS) GTEST_SKIP() << "the fonts are not part of this build";
     installAlienImageFormats();
-    render_services r = {};
+    letter_pass_services r = {};
     r.inq_make_bitmaps = making_answer;
-    saved_render_ = install_render_services(r);
+    saved_render_ = install_letter_pass_services(r);
     scratch_ = orvane::support::make_temp_folder("orvane_frames");
     ASSERT_FALSE(scratch_.empty());
     cam_ = make_render_camera(kW, kH);
@@ -179,7 +179,7 @@ class FramesEndToEnd : public testing::Test {
     send_message(&cam_->base.header, kMsgDestroy);
     destroyImageObject(background_);
     destroyImageObject(target_);
-    install_render_services(saved_render_);
+    install_letter_pass_services(saved_render_);
     fs::remove_all(scratch_);
   }
   // One frame through the pipeline's steps.
@@ -221,7 +221,7 @@ class FramesEndToEnd : public testing::Test {
                                      same_rgba));
   }
   static camera* current_camera;
-  render_services saved_render_;
+  letter_pass_services saved_render_;
   fs::path scratch_;
   camera* cam_ = nullptr;
   ImageObject* background_ = nullptr;

@@ -55,6 +55,82 @@ TEST(SgiRle, RunsAreCodedAsRepeatsAndEndWithZero) {
   EXPECT_EQ(coded, (std::vector<uint8_t>{4, 4, 0x81, 1, 0}));
 }
 
+// The coder scans four samples a compare; a plain coder taking one sample
+// at a time gives the same bytes: runs of one to five equal samples at every
+// offset of a row, values that differ only in one byte, long runs and
+// literal stretches, both sample widths and byte orders.
+std::vector<uint8_t> PlainCode(const std::vector<uint16_t>& in, int bpc, bool reversed) {
+  std::vector<uint8_t> out;
+  auto put = [&](uint16_t v) {
+    if (bpc == 1) {
+      out.push_back(uint8_t(v));
+    } else if (reversed) {
+      out.push_back(uint8_t(v));
+      out.push_back(uint8_t(v >> 8));
+    } else {
+      out.push_back(uint8_t(v >> 8));
+      out.push_back(uint8_t(v));
+    }
+  };
+  const size_t n = in.size();
+  size_t i = 0;
+  while (i < n) {
+    size_t j = i;
+    while (j + 2 < n && !(in[j] == in[j + 1] && in[j + 1] == in[j + 2])) ++j;
+    if (j + 2 >= n) j = n;
+    for (; i < j;) {
+      const size_t todo = std::min<size_t>(126, j - i);
+      put(uint16_t(0x80 | todo));
+      for (size_t k = 0; k < todo; ++k) put(in[i + k]);
+      i += todo;
+    }
+    if (i >= n) break;
+    size_t k = i;
+    while (k < n && in[k] == in[i]) ++k;
+    for (; i < k;) {
+      const size_t todo = std::min<size_t>(126, k - i);
+      put(uint16_t(todo));
+      put(in[i]);
+      i += todo;
+    }
+  }
+  put(0);
+  return out;
+}
+
+TEST(SgiRle, CodesAsAPlainCoderDoes) {
+  std::vector<std::vector<uint16_t>> rows;
+  for (size_t length = 1; length <= 5; ++length)
+    for (size_t at = 0; at < 12; ++at) {
+      std::vector<uint16_t> row(17);
+      for (size_t x = 0; x < row.size(); ++x) row[x] = uint16_t(x * 3 + 1);
+      for (size_t x = at; x < std::min(row.size(), at + length); ++x) row[x] = 0x0100;
+      rows.push_back(row);
+    }
+  // Neighbours equal in one byte only, and in the other.
+  rows.push_back({0x0101, 0x0102, 0x0202, 0x0101, 0x0101, 0x0201, 0x0101, 0x0101, 0x0101, 0x0102});
+  std::srand(3);
+  for (int r = 0; r < 40; ++r) {
+    std::vector<uint16_t> row(std::rand() % 700 + 1);
+    for (size_t x = 0; x < row.size();) {
+      const size_t run = std::rand() % 4 == 0 ? std::rand() % 300 : std::rand() % 3 + 1;
+      const uint16_t v = uint16_t(std::rand() % 4 == 0 ? std::rand() : std::rand() % 3);
+      for (size_t k = 0; k < run && x < row.size(); ++k) row[x++] = v;
+    }
+    rows.push_back(row);
+  }
+  for (int bpc : {1, 2})
+    for (bool reversed : {false, true})
+      for (const auto& row : rows) {
+        std::vector<uint16_t> samples = row;
+        if (bpc == 1)
+          for (uint16_t& v : samples) v &= 0xff;
+        std::vector<uint8_t> coded(sgi_image::rle_max_bytes(samples.size(), bpc));
+        coded.resize(sgi_image::rle_encode(samples.data(), samples.size(), bpc, reversed, coded.data()));
+        ASSERT_EQ(coded, PlainCode(samples, bpc, reversed)) << "bpc " << bpc << " row of " << samples.size();
+      }
+}
+
 TEST(SgiRle, MalformedDataIsRefused) {
   long got;
   Decode({0x85, 1, 2}, 1, 5, &got);  // literal runs past the input

@@ -6,7 +6,12 @@
 
 #include "core/work_pool.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -182,6 +187,7 @@ const render_case kCases[] = {
 class RenderEquivalence : public RenderTest {
  protected:
   void TearDown() override {
+    set_render_outlines(false);
     set_render_fast_paths(true);
     set_work_pool_workers(0);
     set_render_band_lines(0);
@@ -216,10 +222,13 @@ namespace orvane::render_test {
 namespace {
 
 // Bands of lines on 1, 4 and 16 workers give the same bytes, fast paths on
-// and off; the cases include supersampled pixels and field passes.
+// and off, flat objects by their outlines too; the cases include
+// supersampled pixels and field passes.
 TEST_F(RenderEquivalence, AnyNumberOfWorkersGivesTheSameBytes) {
-  for (bool fast : {true, false}) {
+  for (int mode : {0, 1, 2}) {
+    const bool fast = mode != 1;
     set_render_fast_paths(fast);
+    set_render_outlines(mode == 2);
     for (const render_case& c : kCases) {
       set_work_pool_workers(1);
       std::vector<unsigned char> one = render_case_bag(c);
@@ -229,7 +238,8 @@ TEST_F(RenderEquivalence, AnyNumberOfWorkersGivesTheSameBytes) {
           set_render_band_lines(lines);
           EXPECT_TRUE(render_case_bag(c) == one) << "seed " << c.seed << ", " << workers
                                                  << " workers, bands of " << lines
-                                                 << " lines, fast paths " << fast;
+                                                 << " lines, fast paths " << fast << ", outlines "
+                                                 << (mode == 2);
         }
       set_render_band_lines(0);
     }
@@ -305,6 +315,245 @@ TEST_F(RenderEquivalence, OverlappingRunsOfOneObjectResolveAsBuddies) {
           << "composite " << composite << ", field mask " << field_mask << ", in bands";
       set_render_band_lines(0);
     }
+}
+
+}  // namespace
+}  // namespace orvane::render_test
+
+namespace orvane::render_test {
+namespace {
+
+// ---- the outline path against the triangle path ----
+
+struct pixel_box {
+  double x0, y0, x1, y1;
+};
+
+// Whether the closed triangle and the open box overlap (separating axes).
+bool triangle_meets_box(const float* a, const float* b, const float* c, const pixel_box& box) {
+  const double px[3] = {a[0], b[0], c[0]}, py[3] = {a[1], b[1], c[1]};
+  if (std::max({px[0], px[1], px[2]}) <= box.x0 || std::min({px[0], px[1], px[2]}) >= box.x1 ||
+      std::max({py[0], py[1], py[2]}) <= box.y0 || std::min({py[0], py[1], py[2]}) >= box.y1)
+    return false;
+  const double bx[4] = {box.x0, box.x1, box.x1, box.x0}, by[4] = {box.y0, box.y0, box.y1, box.y1};
+  for (int k = 0; k < 3; k++) {
+    const int n = (k + 1) % 3, o = (k + 2) % 3;
+    const double nx = py[n] - py[k], ny = -(px[n] - px[k]);
+    const double t = nx * (px[o] - px[k]) + ny * (py[o] - py[k]);
+    if (t == 0) continue;  // degenerate: the boxes decided
+    double lo = 1e300, hi = -1e300;
+    for (int q = 0; q < 4; q++) {
+      const double v = nx * (bx[q] - px[k]) + ny * (by[q] - py[k]);
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    if (t > 0 ? hi <= 0 : lo >= 0) return false;
+  }
+  return true;
+}
+
+bool triangle_holds(const float* a, const float* b, const float* c, double x, double y) {
+  auto side = [&](const float* p, const float* q) {
+    return (static_cast<double>(q[0]) - p[0]) * (y - p[1]) - (static_cast<double>(q[1]) - p[1]) * (x - p[0]);
+  };
+  const double s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+  return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+}
+
+// Per pixel of the bag as built (before rendering): how many objects reach
+// it (their triangles within an eighth of its square) and whether the one
+// that does covers the whole square (every point of a 9 x 9 grid over it,
+// edges included, inside one of its triangles).
+struct bag_map {
+  std::vector<int> reaching;
+  std::vector<char> whole;
+};
+
+bag_map map_bag(int width, int height) {
+  bag_map m;
+  m.reaching.assign(static_cast<size_t>(width * height), 0);
+  m.whole.assign(static_cast<size_t>(width * height), 0);
+  int count = 0;
+  r_object* objects = r_get_object_bag(&count);
+  for (int i = 0; i < count; i++) {
+    const r_object& o = objects[i];
+    auto corner = [&](const r_triangle& t, int k) { return o.vertices + t.corners[k].offset; };
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        const pixel_box near{x - 0.125, y - 0.125, x + 1.125, y + 1.125};
+        bool reached = false;
+        for (int t = 0; t < o.triangle_count && !reached; t++)
+          reached = triangle_meets_box(corner(o.triangles[t], 0), corner(o.triangles[t], 1),
+                                       corner(o.triangles[t], 2), near);
+        if (!reached) continue;
+        const size_t p = static_cast<size_t>(y * width + x);
+        m.reaching[p]++;
+        bool all = true;
+        for (int j = 0; j <= 8 && all; j++)
+          for (int k = 0; k <= 8 && all; k++) {
+            bool in = false;
+            for (int t = 0; t < o.triangle_count && !in; t++)
+              in = triangle_holds(corner(o.triangles[t], 0), corner(o.triangles[t], 1),
+                                  corner(o.triangles[t], 2), x + k / 8.0, y + j / 8.0);
+            all = in;
+          }
+        if (all) m.whole[p] = 1;
+      }
+  }
+  return m;
+}
+
+// Of the pixels one flat object covers whole and no other reaches: how many,
+// and how many differ between two frames.
+struct whole_pixels {
+  size_t count = 0, differing = 0;
+};
+
+whole_pixels compare_whole(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
+                           const bag_map& m) {
+  whole_pixels w;
+  for (size_t p = 0; p < a.size() / 4; p++) {
+    if (m.reaching[p] != 1 || !m.whole[p]) continue;
+    w.count++;
+    if (std::memcmp(&a[4 * p], &b[4 * p], 4) != 0) w.differing++;
+  }
+  return w;
+}
+
+// Each object of the random bags alone, its coverage in alpha (no
+// compositing), by outlines against triangle by triangle: where the object
+// covers a pixel whole, the same bytes; elsewhere each pixel within a
+// subpixel row (32 levels) and nearly all within 16 levels.
+TEST_F(RenderEquivalence, OutlinesKeepEachFlatObjectsCoverage) {
+  size_t boundary = 0, far = 0;
+  int worst = 0;
+  for (const render_case& c : kCases) {
+    if (c.style.linear_depth || c.style.vertex_colour || c.style.vertex_alpha) continue;
+    for (int only = 0; only < c.style.objects; only++) {
+      auto render = [&](bool outlines) {
+        r_destroy_object_bag();
+        std::mt19937 rng(c.seed);
+        for (int i = 0; i < c.style.objects; i++) {
+          random_object(rng, c.style);
+          int count = 0;
+          r_object* objects = r_get_object_bag(&count);
+          if (i != only) objects[count - 1].triangle_count = 0;
+        }
+        set_render_outlines(outlines);
+        frame f(kWidth, kHeight);
+        EXPECT_EQ(f.render(c.field_mask, 0), kRenderDone);
+        return f.pixels;
+      };
+      r_destroy_object_bag();
+      {
+        std::mt19937 rng(c.seed);
+        for (int i = 0; i < c.style.objects; i++) {
+          random_object(rng, c.style);
+          int count = 0;
+          r_object* objects = r_get_object_bag(&count);
+          if (i != only) objects[count - 1].triangle_count = 0;
+        }
+      }
+      const bag_map m = map_bag(kWidth, kHeight);
+      const std::vector<unsigned char> triangles = render(false), outlines = render(true);
+      for (size_t p = 0; p < triangles.size() / 4; p++) {
+        const int d = std::abs(triangles[4 * p] - outlines[4 * p]);
+        if (m.whole[p]) {
+          EXPECT_EQ(d, 0) << "seed " << c.seed << " object " << only << " pixel " << p % kWidth << ", "
+                          << p / kWidth << " covered whole";
+          continue;
+        }
+        if (!m.reaching[p]) continue;
+        boundary++;
+        if (d > 16) far++;
+        worst = std::max(worst, d);
+      }
+    }
+  }
+  set_render_outlines(false);
+  std::printf("flat objects alone: %zu boundary pixels, %zu over 16 levels, largest difference %d\n", boundary, far,
+              worst);
+  EXPECT_LE(worst, 32);
+  EXPECT_LE(static_cast<double>(far), 0.01 * static_cast<double>(boundary));
+}
+
+// Whole random bags (compositing, transparency, equal depths, field passes)
+// with their flat objects by outlines: pixels one flat object covers whole
+// and no other object reaches keep their bytes.
+TEST_F(RenderEquivalence, OutlinesKeepWholePixelsOfRandomBags) {
+  for (const render_case& c : kCases) {
+    r_destroy_object_bag();
+    std::mt19937 rng(c.seed);
+    for (int i = 0; i < c.style.objects; i++) random_object(rng, c.style);
+    const bag_map m = map_bag(kWidth, kHeight);
+    set_render_outlines(false);
+    const std::vector<unsigned char> triangles = render_case_bag(c);
+    set_render_outlines(true);
+    const std::vector<unsigned char> outlines = render_case_bag(c);
+    const whole_pixels w = compare_whole(triangles, outlines, m);
+    EXPECT_GT(w.count, 100u) << "seed " << c.seed;
+    EXPECT_EQ(w.differing, 0u) << "seed " << c.seed;
+  }
+  set_render_outlines(false);
+}
+
+// Shapes where the outline's rule has to follow the triangles' choices:
+// overlapping triangles of one object (their union), a level top edge that
+// rises by less than an eighth (walked left to right, inside below), the
+// reflex corners of a ring's inner side, a sliver, and a mesh whose corners
+// do not meet (T-junctions along a seam). Coverage in alpha, per pixel.
+TEST_F(RenderEquivalence, OutlinesFollowTheTrianglesOnAwkwardShapes) {
+  using tri = std::array<point2, 3>;
+  std::vector<tri> ring;
+  for (int i = 0; i < 40; i++) {
+    const double a0 = i * 6.2831853 / 40, a1 = (i + 1) * 6.2831853 / 40, cx = 16.37, cy = 16.21;
+    const point2 p0{cx + 9 * std::cos(a0), cy + 9 * std::sin(a0)}, p1{cx + 11.5 * std::cos(a0), cy + 11.5 * std::sin(a0)};
+    const point2 p2{cx + 11.5 * std::cos(a1), cy + 11.5 * std::sin(a1)}, p3{cx + 9 * std::cos(a1), cy + 9 * std::sin(a1)};
+    ring.push_back({p0, p1, p2});
+    ring.push_back({p0, p2, p3});
+  }
+  struct shape {
+    const char* name;
+    std::vector<tri> triangles;
+    int largest;  // the largest difference allowed, in levels
+  };
+  const shape shapes[] = {
+      {"overlapping pair", {{{{2.3, 3.1}, {28.7, 5.4}, {9.2, 29.6}}}, {{{4.1, 27.2}, {29.5, 24.8}, {20.3, 1.7}}}}, 16},
+      {"rising level top", {{{{3.25, 6.99}, {27.5, 6.89}, {27.5, 20.4}}}, {{{3.25, 6.99}, {27.5, 20.4}, {3.25, 20.4}}}}, 16},
+      {"ring", ring, 32},
+      {"sliver", {{{{1.6, 4.5}, {30.9, 9.3}, {15.8, 8.1}}}}, 32},
+      {"T-junctions",
+       {{{{2.5, 2.5}, {16.25, 2.5}, {2.5, 28.5}}},
+        {{{16.25, 2.5}, {16.25, 28.5}, {2.5, 28.5}}},
+        {{{16.25, 2.5}, {29.5, 2.5}, {16.25, 15.5}}},
+        {{{29.5, 2.5}, {29.5, 15.5}, {16.25, 15.5}}},
+        {{{16.25, 15.5}, {29.5, 15.5}, {29.5, 28.5}}},
+        {{{16.25, 15.5}, {29.5, 28.5}, {16.25, 28.5}}}},
+       16},
+  };
+  for (const shape& sh : shapes) {
+    std::vector<unsigned char> out[2];
+    bag_map m;
+    for (int pass = 0; pass < 2; pass++) {
+      r_destroy_object_bag();
+      flat_object(sh.triangles, {1, 1, 1});
+      if (pass == 0) m = map_bag(32, 32);
+      set_render_outlines(pass == 1);
+      frame f(32, 32);
+      EXPECT_EQ(f.render(3, 0), kRenderDone);
+      out[pass] = f.pixels;
+    }
+    int worst = 0;
+    for (size_t p = 0; p < 32 * 32; p++) {
+      const int d = std::abs(out[0][4 * p] - out[1][4 * p]);
+      if (m.whole[p]) {
+        EXPECT_EQ(d, 0) << sh.name << ": pixel " << p % 32 << ", " << p / 32 << " covered whole";
+      }
+      worst = std::max(worst, d);
+    }
+    EXPECT_LE(worst, sh.largest) << sh.name;
+  }
+  set_render_outlines(false);
 }
 
 }  // namespace
