@@ -10,6 +10,7 @@
 //                 green, red} covering exactly the width
 #include "formats/alias.h"
 
+#include <cstring>
 #include <vector>
 
 #include "core/truth.h"
@@ -94,27 +95,24 @@ int alias_read_rows(std::FILE* f, const char* path, const AliasHeader& h, RowSin
 
 bool write_alias_runs(std::FILE* stream, const uint32_t* values, int count) {
   if (count <= 0) return true;
-  bool ok = true;
-  auto put = [&](uint32_t value, int n) {
-    uint8_t run[4] = {uint8_t(n), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
-    ok = ok && std::fwrite(run, 1, 4, stream) == 4;
-  };
-  uint32_t current = values[0];
-  int n = 0;
-  for (int i = 0; i < count; ++i) {
-    if (values[i] == current) {
-      if (++n == 255) {
-        put(current, n);
-        n = 0;
-      }
-    } else {
-      if (n > 0) put(current, n);
-      current = values[i];
-      n = 1;
+  // A line's runs are gathered and written at once; a run is scanned two
+  // pixels a compare.
+  std::vector<uint8_t> out;
+  out.reserve(size_t(count) * 4);
+  for (int i = 0; i < count;) {
+    const uint32_t value = values[i];
+    const uint64_t two = uint64_t(value) << 32 | value;
+    int j = i + 1;
+    for (uint64_t pair; j + 2 <= count && j + 2 - i <= 255; j += 2) {
+      std::memcpy(&pair, values + j, sizeof pair);
+      if (pair != two) break;
     }
+    while (j < count && j - i < 255 && values[j] == value) ++j;
+    const uint8_t run[4] = {uint8_t(j - i), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+    out.insert(out.end(), run, run + 4);
+    i = j;
   }
-  if (n > 0) put(current, n);
-  return ok;
+  return std::fwrite(out.data(), 1, out.size(), stream) == out.size();
 }
 
 int alias_write(const char* path, int width, int height, RowSource& source) {

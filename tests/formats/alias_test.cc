@@ -55,6 +55,49 @@ TEST(AliasFiles, RunSplits) {
   }
 }
 
+// Runs are scanned two pixels a compare; a plain walk of one pixel a step
+// writes the same bytes: runs of one to six at every offset, runs across
+// the 255 limit (odd and even lengths), random lines.
+TEST(AliasFiles, RunsAsAPlainWalkWritesThem) {
+  auto plain = [](const std::vector<uint32_t>& v) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < v.size();) {
+      size_t j = i + 1;
+      while (j < v.size() && j - i < 255 && v[j] == v[i]) ++j;
+      out.insert(out.end(), {uint8_t(j - i), uint8_t(v[i] >> 16), uint8_t(v[i] >> 8), uint8_t(v[i])});
+      i = j;
+    }
+    return out;
+  };
+  std::vector<std::vector<uint32_t>> lines;
+  for (int length = 1; length <= 6; ++length)
+    for (int at = 0; at < 9; ++at) {
+      std::vector<uint32_t> line(13);
+      for (size_t x = 0; x < line.size(); ++x) line[x] = uint32_t(x * 0x010203);
+      for (int x = at; x < std::min(13, at + length); ++x) line[size_t(x)] = 0x00abcdef;
+      lines.push_back(line);
+    }
+  for (int length : {253, 254, 255, 256, 257, 509, 510, 511}) lines.push_back(std::vector<uint32_t>(size_t(length), 9));
+  std::srand(5);
+  for (int r = 0; r < 40; ++r) {
+    std::vector<uint32_t> line(size_t(std::rand() % 900 + 1));
+    for (size_t x = 0; x < line.size();) {
+      const int run = std::rand() % 4 == 0 ? std::rand() % 600 : std::rand() % 3 + 1;
+      const uint32_t v = std::rand() % 3 == 0 ? uint32_t(std::rand()) & 0xffffff : uint32_t(std::rand() % 2);
+      for (int k = 0; k < run && x < line.size(); ++k) line[x++] = v;
+    }
+    lines.push_back(line);
+  }
+  ScratchDir dir;
+  for (const auto& line : lines) {
+    const std::string path = dir / "runs";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(write_alias_runs(f, line.data(), int(line.size())));
+    std::fclose(f);
+    ASSERT_EQ(testtools::ReadBytes(path), plain(line)) << "a line of " << line.size();
+  }
+}
+
 TEST(AliasFiles, WrittenFilesReadBackAndByImageMagick) {
   ScratchDir dir;
   Picture p = testimages::WithAlpha(testtools::TestPicture(300, 5), 17);
