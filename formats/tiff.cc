@@ -21,6 +21,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -113,14 +114,8 @@ uint64_t best_ratio(int compression) {
   }
 }
 
-// One sample in host order to 8 bits: floats of 16, 32 or 64 bits clamped
-// to 0..1, or unsigned 16-bit integers.
-uint8_t sample8(const uint8_t* p, int bits, bool floating) {
-  if (!floating) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return uint8_t((uint32_t(v) * 255 + 32767) / 65535);
-  }
+// One float sample in host order to 8 bits: 16, 32 or 64 bits clamped to 0..1.
+uint8_t float8(const uint8_t* p, int bits) {
   double v;
   if (bits == 64) {
     std::memcpy(&v, p, 8);
@@ -140,20 +135,157 @@ uint8_t sample8(const uint8_t* p, int bits, bool floating) {
   return uint8_t(std::lround(v * 255));
 }
 
-// Layouts read here rather than by libtiff's RGBA reading: floats, which it
-// does not take, and 16-bit grey with alpha, whose alpha it drops.
-bool own_layout(const TiffLayout& l) {
-  const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
-  return l.sample_format == SAMPLEFORMAT_IEEEFP ||
-         (l.sample_format != SAMPLEFORMAT_INT && grey && l.bits == 16 && l.alpha && l.samples >= 2);
+// Integer sample i of a decoded row. libtiff leaves samples of 8, 16, 24 and
+// 32 bits in host order; other depths stay a stream of bits, most
+// significant first, whatever the file's byte order.
+uint32_t raw_sample(const uint8_t* row, uint64_t i, int bits) {
+  switch (bits) {
+    case 8: return row[i];
+    case 16: {
+      uint16_t v;
+      std::memcpy(&v, row + 2 * i, 2);
+      return v;
+    }
+    case 32: {
+      uint32_t v;
+      std::memcpy(&v, row + 4 * i, 4);
+      return v;
+    }
+    case 24: {
+      const uint8_t* p = row + 3 * i;
+      return std::endian::native == std::endian::little ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+                                                        : uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]);
+    }
+    default: {
+      // At most 5 bytes hold a sample of up to 32 bits at any bit offset.
+      const uint64_t bit = i * uint64_t(bits);
+      const int shift = int(bit & 7), n = (shift + bits + 7) / 8;
+      uint64_t word = 0;
+      for (int k = 0; k < n; ++k) word = word << 8 | row[(bit >> 3) + uint64_t(k)];
+      return uint32_t((word >> (8 * n - shift - bits)) & ((uint64_t(1) << bits) - 1));
+    }
+  }
 }
 
-// Image row of raster row j of a band of n rows read from stored row r, the
-// band turned top row first.
-int image_row(const TiffLayout& l, int r, int n, int j) {
-  const bool bottom_origin = l.orientation == ORIENTATION_BOTRIGHT || l.orientation == ORIENTATION_BOTLEFT;
-  const int from_top = bottom_origin ? l.height - 1 - (r + n - 1 - j) : r + j;
-  return l.height - 1 - from_top;
+// An unsigned value of the given depth to 8 bits, rounded.
+uint8_t scale8(uint32_t v, int bits) {
+  const uint64_t max = (uint64_t(1) << bits) - 1;
+  return uint8_t((uint64_t(v) * 255 + max / 2) / max);
+}
+
+// Signed samples as normalised values: the greatest is 1 (255), zero and
+// every negative value black.
+uint8_t signed8(uint32_t v, int bits) {
+  const uint32_t max = (uint32_t(1) << (bits - 1)) - 1;
+  if (max == 0 || (v >> (bits - 1)) & 1) return 0;
+  return uint8_t((uint64_t(v) * 255 + max / 2) / max);
+}
+
+bool is_grey(const TiffLayout& l) {
+  return l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
+}
+
+// Colour samples a pixel carries before its alpha.
+int colours_of(const TiffLayout& l) {
+  switch (l.photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_PALETTE:
+    case PHOTOMETRIC_MASK:
+    case PHOTOMETRIC_LOGL: return 1;
+    case -1: return l.samples >= 3 ? 3 : 1;
+    case PHOTOMETRIC_SEPARATED: return 4;
+    default: return 3;
+  }
+}
+
+// Layouts read here rather than by libtiff's RGBA reading: floats, signed
+// samples, the depths it does not take (grey other than 1, 2, 4, 8 and 16
+// bits, RGB other than 8 and 16, palettes past 8 bits, CMYK other than 8),
+// grey with alpha of other than 8 bits (it drops that alpha), and any of
+// these turned a quarter. Strips are read a row at a time, tiles whole.
+bool own_layout(const TiffLayout& l) {
+  const int b = l.bits;
+  const bool plain = l.sample_format == SAMPLEFORMAT_UINT || l.sample_format == SAMPLEFORMAT_VOID;
+  const bool turned = l.orientation > ORIENTATION_BOTLEFT;
+  // ThunderScan pictures often end early: read here, their rows come one
+  // at a time and the ones that decode are kept.
+  if (is_grey(l))
+    return !plain || !(b == 1 || b == 2 || b == 4 || b == 8 || b == 16) || (l.alpha && b != 8) || turned ||
+           l.compression == COMPRESSION_THUNDERSCAN;
+  switch (l.photometric) {
+    case PHOTOMETRIC_RGB: return !plain || !(b == 8 || b == 16) || turned;
+    case PHOTOMETRIC_PALETTE: return plain && (b > 8 || turned);
+    case PHOTOMETRIC_SEPARATED: return l.sample_format != SAMPLEFORMAT_IEEEFP && (b != 8 || turned);
+    default: return false;
+  }
+}
+
+// Where rows read as stored (top row first, columns as stored) go: the
+// image row the file's orientation names, mirrored where it says. The
+// quarter turns (5 to 8) are a transpose, so their picture is kept whole
+// until its last row has come.
+class Orienter {
+ public:
+  Orienter(int width, int height, int orientation, RowSink& sink)
+      : w_(width), h_(height), o_(orientation), sink_(sink) {}
+  bool turned() const { return o_ > ORIENTATION_BOTLEFT; }
+  bool begin() {
+    if (!turned()) return true;
+    const uint64_t bytes = uint64_t(w_) * uint64_t(h_) * 4;
+    if (bytes > (uint64_t(256) << 20)) {
+      std::fprintf(stderr, "Unable to read image.  Out of core.\n");
+      return false;
+    }
+    whole_.assign(size_t(bytes), 0);
+    return true;
+  }
+  uint8_t* row(int r) {
+    if (turned()) return whole_.data() + size_t(r) * size_t(w_) * 4;
+    return sink_.row(image_y(r));
+  }
+  bool put(int r, uint8_t* line) {
+    if (turned()) return true;
+    if (o_ == ORIENTATION_TOPRIGHT || o_ == ORIENTATION_BOTRIGHT)
+      for (int x = 0; x < w_ / 2; ++x)
+        for (int k = 0; k < 4; ++k) std::swap(line[4 * x + k], line[4 * (w_ - 1 - x) + k]);
+    return sink_.put(image_y(r), line);
+  }
+  // The turned picture is h_ wide and w_ high: stored row r is its column
+  // r (from the left for 5 and 8, the right for 6 and 7), stored column c
+  // its row c (from the top for 5 and 6, the bottom for 7 and 8).
+  bool finish() {
+    if (!turned()) return true;
+    for (int top = 0; top < w_; ++top) {
+      const int y = w_ - 1 - top;
+      uint8_t* line = sink_.row(y);
+      if (!line) return false;
+      const int c = o_ == ORIENTATION_LEFTTOP || o_ == ORIENTATION_RIGHTTOP ? top : w_ - 1 - top;
+      const bool from_left = o_ == ORIENTATION_LEFTTOP || o_ == ORIENTATION_LEFTBOT;
+      for (int x = 0; x < h_; ++x) {
+        const int r = from_left ? x : h_ - 1 - x;
+        std::memcpy(line + 4 * x, whole_.data() + (size_t(r) * size_t(w_) + size_t(c)) * 4, 4);
+      }
+      if (!sink_.put(y, line)) return false;
+    }
+    return true;
+  }
+
+ private:
+  int image_y(int r) const {
+    const bool bottom = o_ == ORIENTATION_BOTRIGHT || o_ == ORIENTATION_BOTLEFT;
+    return bottom ? r : h_ - 1 - r;
+  }
+  int w_, h_, o_;
+  RowSink& sink_;
+  std::vector<uint8_t> whole_;
+};
+
+// Row from the top of raster row j of a band of n rows read from stored row
+// r, as libtiff's RGBA reading turns the band top row first.
+int rgba_from_top(const TiffLayout& l, int orientation, int r, int n, int j) {
+  const bool bottom_origin = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT;
+  return bottom_origin ? l.height - 1 - (r + n - 1 - j) : r + j;
 }
 
 // Rows per strip or tile height: the unit libtiff decodes.
@@ -173,9 +305,16 @@ int band_rows(TIFF* tif, const TiffLayout& l) {
   return int(std::min<uint64_t>(uint64_t(unit) * units, uint64_t(l.height)));
 }
 
-// Everything but floats: libtiff's RGBA reading, a band at a time.
+// Everything else: libtiff's RGBA reading, a band at a time.
 int read_rgba(TiffReadFile& file, RowSink& sink) {
   const TiffLayout& l = file.layout;
+  // A quarter turn is read as stored and turned here: libtiff's RGBA
+  // reading would only flip it.
+  const bool turned = l.orientation > ORIENTATION_BOTLEFT;
+  if (turned) TIFFSetField(file.tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  const int read_as = turned ? ORIENTATION_TOPLEFT : l.orientation;
+  Orienter out(l.width, l.height, turned ? l.orientation : ORIENTATION_TOPLEFT, sink);
+  if (!out.begin()) return 0;
   TIFFRGBAImage img;
   char message[1024] = {};
   if (!TIFFRGBAImageBegin(&img, file.tif, 1, message)) {
@@ -207,8 +346,8 @@ int read_rgba(TiffReadFile& file, RowSink& sink) {
     }
     // Asked for top-left, the raster holds the band top row first.
     for (int j = 0; j < n && ok; ++j) {
-      const int y = image_row(l, r, n, j);
-      uint8_t* line = sink.row(y);
+      const int top = rgba_from_top(l, read_as, r, n, j);
+      uint8_t* line = out.row(top);
       if (!line) {
         std::fprintf(stderr, "Unable to get scan line.\n");
         ok = 0;
@@ -222,23 +361,46 @@ int read_rgba(TiffReadFile& file, RowSink& sink) {
         p[kB] = uint8_t(TIFFGetB(in[x]));
         p[kA] = uint8_t(TIFFGetA(in[x]));
       }
-      ok = sink.put(y, line) ? 1 : 0;
+      ok = out.put(top, line) ? 1 : 0;
       if (!ok) std::fprintf(stderr, "Unable to get scan line.\n");
     }
   }
   TIFFRGBAImageEnd(&img);
+  if (ok && !out.finish()) {
+    std::fprintf(stderr, "Unable to get scan line.\n");
+    ok = 0;
+  }
   return ok;
 }
 
-// Grey or RGB samples, with or without alpha, of the layouts own_layout
-// names: strips or tiles decoded here.
+// A palette's 16-bit entries to 8 bits. Old writers stored 8-bit entries
+// as they are; a map with no entry past 255 is taken as one of those.
+std::vector<uint8_t> palette8(TIFF* tif, int bits) {
+  uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+  std::vector<uint8_t> map;
+  if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) return map;
+  const size_t n = size_t(1) << bits;
+  bool eight = true;
+  for (size_t i = 0; i < n && eight; ++i) eight = r[i] < 256 && g[i] < 256 && b[i] < 256;
+  map.resize(3 * n);
+  for (size_t i = 0; i < n; ++i)
+    for (int k = 0; k < 3; ++k) {
+      const uint16_t v = (k == 0 ? r : k == 1 ? g : b)[i];
+      map[3 * i + size_t(k)] = eight ? uint8_t(v) : scale8(v, 16);
+    }
+  return map;
+}
+
+// The layouts own_layout names: strips or tiles decoded here, each sample
+// taken to 8 bits (a palette's to its index), then made RGBA.
 int read_samples(TiffReadFile& file, RowSink& sink) {
   const TiffLayout& l = file.layout;
   TIFF* tif = file.tif;
-  const int colours = l.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+  const int colours = colours_of(l);
   const int used = colours + (l.alpha ? 1 : 0);
   const bool contig = l.planar != PLANARCONFIG_SEPARATE;
-  const int bytes = l.bits / 8;
+  const bool floating = l.sample_format == SAMPLEFORMAT_IEEEFP, sign = l.sample_format == SAMPLEFORMAT_INT;
+  const bool palette = l.photometric == PHOTOMETRIC_PALETTE;
   // Samples of one row of one plane (contig: all samples interleaved).
   const int per_pixel = contig ? l.samples : 1;
   uint32_t tw = uint32_t(l.width), th = uint32_t(row_unit(tif, l));
@@ -247,60 +409,114 @@ int read_samples(TiffReadFile& file, RowSink& sink) {
     file.refuse("its tiles have no size");
     return 0;
   }
-  const uint64_t chunk_row = uint64_t(tw) * uint64_t(per_pixel) * uint64_t(bytes);
+  std::vector<uint8_t> map;
+  if (palette && (map = palette8(tif, l.bits)).empty()) {
+    file.refuse("it has no colour map");
+    return 0;
+  }
+  const uint64_t chunk_row = (uint64_t(tw) * uint64_t(per_pixel) * uint64_t(l.bits) + 7) / 8;
   const uint64_t chunk = chunk_row * th;
-  const uint64_t band = uint64_t(l.width) * th * uint64_t(used);
+  const uint64_t band = uint64_t(l.width) * th * uint64_t(used) * 2;
   if (chunk > (256u << 20) || band > (256u << 20)) {
     std::fprintf(stderr, "Unable to read image.  Out of core.\n");
     return 0;
   }
-  std::vector<uint8_t> buffer(size_t(chunk), 0), samples(size_t(band), 0);  // 8-bit samples of the band
+  Orienter out(l.width, l.height, l.orientation, sink);
+  if (!out.begin()) return 0;
+  std::vector<uint8_t> buffer(size_t(chunk), 0);
+  std::vector<uint16_t> samples(size_t(band / 2), 0);  // the band's samples, 8 bits or a palette index
+  if (!l.tiled && uint64_t(TIFFScanlineSize64(tif)) > chunk_row) {
+    file.refuse("its rows are longer than its samples");
+    return 0;
+  }
+  int short_from = -1;  // the first row a short last strip leaves out
+  std::string short_reason;
+  auto sample = [&](const uint8_t* row, uint64_t i) -> uint16_t {
+    if (floating) return float8(row + i * uint64_t(l.bits / 8), l.bits);
+    const uint32_t v = raw_sample(row, i, l.bits);
+    return palette ? uint16_t(v) : sign ? signed8(v, l.bits) : scale8(v, l.bits);
+  };
   for (uint32_t r = 0; r < uint32_t(l.height); r += th) {
     const uint32_t n = std::min<uint32_t>(th, uint32_t(l.height) - r);
     for (int s = 0; s < (contig ? 1 : used); ++s) {
       for (uint32_t x0 = 0; x0 < uint32_t(l.width); x0 += tw) {
-        tmsize_t got;
-        if (l.tiled) got = TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, r, 0, uint16_t(s)), buffer.data(), tmsize_t(chunk));
-        else got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, r, uint16_t(s)), buffer.data(), tmsize_t(chunk));
-        if (got < tmsize_t(chunk_row * (l.tiled ? th : n)) || !file.error.empty()) {
-          file.refuse(std::string(l.tiled ? "the tile" : "the strip") + " at row " + std::to_string(r) +
-                      " cannot be decoded");
-          return 0;
+        if (l.tiled) {
+          const tmsize_t got = TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, r, 0, uint16_t(s)), buffer.data(),
+                                                   tmsize_t(chunk));
+          if (got < tmsize_t(chunk_row * th) || !file.error.empty()) {
+            file.refuse("the tile at row " + std::to_string(r) + " cannot be decoded");
+            return 0;
+          }
+        } else {
+          for (uint32_t j = 0; j < n; ++j) {
+            if (TIFFReadScanline(tif, buffer.data() + j * chunk_row, r + j, uint16_t(s)) >= 0 && file.error.empty())
+              continue;
+            // A last strip that ends early (libtiff's tools read what it
+            // holds) leaves its remaining rows black; anything else fails.
+            if (r + n < uint32_t(l.height) || file.error.rfind("Not enough data", 0) != 0) {
+              file.refuse("row " + std::to_string(r + j) + " cannot be decoded");
+              return 0;
+            }
+            std::fill(buffer.begin() + long(j * chunk_row), buffer.begin() + long(n * chunk_row), 0);
+            if (short_from < 0 || int(r + j) < short_from) short_from = int(r + j);
+            short_reason = file.error;
+            file.said.push_back(file.error);
+            file.error.clear();
+            break;
+          }
         }
         const uint32_t w = std::min<uint32_t>(tw, uint32_t(l.width) - x0);
         for (uint32_t j = 0; j < n; ++j)
           for (uint32_t i = 0; i < w; ++i)
-            for (int c = 0; c < (contig ? used : 1); ++c) {
-              const uint8_t* in = buffer.data() + j * chunk_row + (uint64_t(i) * uint64_t(per_pixel) + uint64_t(c)) * uint64_t(bytes);
-              samples[(size_t(j) * size_t(l.width) + x0 + i) * size_t(used) + size_t(contig ? c : s)] = sample8(in, l.bits, l.sample_format == SAMPLEFORMAT_IEEEFP);
-            }
+            for (int c = 0; c < (contig ? used : 1); ++c)
+              samples[(size_t(j) * size_t(l.width) + x0 + i) * size_t(used) + size_t(contig ? c : s)] =
+                  sample(buffer.data() + j * chunk_row, uint64_t(i) * uint64_t(per_pixel) + uint64_t(c));
       }
     }
     for (uint32_t j = 0; j < n; ++j) {
-      const int y = image_row(l, int(r), int(n), int(j));
-      uint8_t* line = sink.row(y);
+      const int top = int(r + j);
+      uint8_t* line = out.row(top);
       if (!line) {
         std::fprintf(stderr, "Unable to get scan line.\n");
         return 0;
       }
       for (int x = 0; x < l.width; ++x) {
-        const uint8_t* in = &samples[(size_t(j) * size_t(l.width) + size_t(x)) * size_t(used)];
+        const uint16_t* in = &samples[(size_t(j) * size_t(l.width) + size_t(x)) * size_t(used)];
         uint8_t* p = line + 4 * x;
-        uint8_t grey = l.photometric == PHOTOMETRIC_MINISWHITE ? uint8_t(255 - in[0]) : in[0];
-        p[kR] = colours == 3 ? in[0] : grey;
-        p[kG] = colours == 3 ? in[1] : grey;
-        p[kB] = colours == 3 ? in[2] : grey;
-        p[kA] = l.alpha ? in[colours] : 255;
+        if (palette) {
+          const uint8_t* entry = &map[3 * size_t(in[0])];
+          p[kR] = entry[0];
+          p[kG] = entry[1];
+          p[kB] = entry[2];
+        } else if (colours == 4) {
+          // Inks: each colour is what its ink and the black leave of white.
+          const int k = 255 - in[3];
+          p[kR] = uint8_t(((255 - in[0]) * k + 127) / 255);
+          p[kG] = uint8_t(((255 - in[1]) * k + 127) / 255);
+          p[kB] = uint8_t(((255 - in[2]) * k + 127) / 255);
+        } else if (colours == 3) {
+          p[kR] = uint8_t(in[0]);
+          p[kG] = uint8_t(in[1]);
+          p[kB] = uint8_t(in[2]);
+        } else {
+          const uint8_t grey = l.photometric == PHOTOMETRIC_MINISWHITE ? uint8_t(255 - in[0]) : uint8_t(in[0]);
+          p[kR] = p[kG] = p[kB] = grey;
+        }
+        p[kA] = l.alpha ? uint8_t(in[colours]) : 255;
       }
-      if (l.orientation == ORIENTATION_TOPRIGHT || l.orientation == ORIENTATION_BOTRIGHT)
-        for (int x = 0; x < l.width / 2; ++x)
-          for (int k = 0; k < 4; ++k) std::swap(line[4 * x + k], line[4 * (l.width - 1 - x) + k]);
-      if (!sink.put(y, line)) {
+      if (!out.put(top, line)) {
         std::fprintf(stderr, "Unable to get scan line.\n");
         return 0;
       }
     }
   }
+  if (!out.finish()) {
+    std::fprintf(stderr, "Unable to get scan line.\n");
+    return 0;
+  }
+  if (short_from >= 0)
+    std::fprintf(stderr, "TIFF file '%s' is short: rows %d to %d are missing and left black (%s).\n",
+                 file.path.c_str(), short_from, l.height - 1, short_reason.c_str());
   return 1;
 }
 
@@ -449,32 +665,46 @@ TiffReadHandle tiff_open(const char* path, TiffLayout& l) {
     std::fprintf(stderr, "Error: Image size (%d,%d) is more than '%s' holds.\n", int(width), int(height), path);
     return nullptr;
   }
-  if (orientation > ORIENTATION_BOTLEFT) {
-    std::fprintf(stderr, "Sorry, can't read TIFF file '%s': orientation %d turns the picture a quarter.\n", path,
-                 orientation);
+  if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) {
+    std::fprintf(stderr, "Sorry, can't read TIFF file '%s': orientation %d is none TIFF names.\n", path, orientation);
     return nullptr;
   }
-  if (format == SAMPLEFORMAT_IEEEFP) {
-    const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
-    const int colours = l.photometric == PHOTOMETRIC_RGB ? 3 : 1;
-    if (!(grey || l.photometric == PHOTOMETRIC_RGB) || samples < colours || !(bits == 16 || bits == 32 || bits == 64)) {
-      std::fprintf(stderr, "Sorry, can't read TIFF file '%s': %s.\n", path, tiff_describe(l).c_str());
-      return nullptr;
-    }
+  auto refuse = [&](const std::string& why) {
+    std::fprintf(stderr, "Sorry, can't read TIFF file '%s': %s.\n", path, why.c_str());
+    return nullptr;
+  };
+  if (own_layout(l)) {
+    const int colours = colours_of(l);
+    uint16_t inks = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inks);
+    const bool floating = format == SAMPLEFORMAT_IEEEFP;
+    if (floating ? !(bits == 16 || bits == 32 || bits == 64) : bits < 1 || bits > 32)
+      return refuse(tiff_describe(l));
+    if (l.photometric == PHOTOMETRIC_PALETTE && bits > 16)
+      return refuse("a palette of " + std::to_string(bits) + " bits is larger than any picture needs (" +
+                    tiff_describe(l) + ")");
+    if (l.photometric == PHOTOMETRIC_SEPARATED && inks != INKSET_CMYK)
+      return refuse("its inks are not cyan, magenta, yellow and black (" + tiff_describe(l) + ")");
+    if (samples < colours)
+      return refuse(std::to_string(colours) + " colour samples are needed (" + tiff_describe(l) + ")");
     if (samples == colours) file->layout.alpha = l.alpha = false;
-    else if (!l.alpha && samples > colours) file->layout.alpha = false;
-    return file;
+  } else if (format == SAMPLEFORMAT_IEEEFP) {
+    return refuse(tiff_describe(l));
+  } else {
+    // libtiff converts LogL and LogLuv itself, whose samples are signed.
+    const bool log = l.photometric == PHOTOMETRIC_LOGL || l.photometric == PHOTOMETRIC_LOGLUV;
+    if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_VOID && !log) return refuse(tiff_describe(l));
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(tif, message))
+      return refuse(TiffReadFile::reason(message) + " (" + tiff_describe(l) + ")");
   }
-  if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_VOID) {
-    std::fprintf(stderr, "Sorry, can't read TIFF file '%s': %s.\n", path, tiff_describe(l).c_str());
-    return nullptr;
-  }
-  char message[1024] = {};
-  if (!TIFFRGBAImageOK(tif, message)) {
-    std::fprintf(stderr, "Sorry, can't read TIFF file '%s': %s (%s).\n", path, TiffReadFile::reason(message).c_str(),
-                 tiff_describe(l).c_str());
-    return nullptr;
-  }
+  // What is left out is said.
+  const int kept = colours_of(l) + (l.alpha ? 1 : 0);
+  if (samples > kept)
+    std::fprintf(stderr, "TIFF file '%s' has %d samples a pixel: %s read.\n", path, int(samples),
+                 kept == 1 ? "only the first is" : ("the first " + std::to_string(kept) + " are").c_str());
+  if (!TIFFLastDirectory(tif))
+    std::fprintf(stderr, "TIFF file '%s' holds more than one page: the first is read.\n", path);
   return file;
 }
 
@@ -587,7 +817,7 @@ ImageObject* readTIFFImage(const char* path, int load) {
   TiffLayout layout;
   TiffReadHandle file = tiff_open(path, layout);
   if (!file) return nullptr;
-  ImageBounds bounds{0, int16_t(layout.width), 0, int16_t(layout.height)};
+  ImageBounds bounds{0, int16_t(layout.frame_width()), 0, int16_t(layout.frame_height())};
   return readStoredImage(path, bounds, load, "Couldn't create image -- Out of Core.\n", "Unable to get image channel.\n",
                          [&](RowSink& sink) { return tiff_read_rows(file.get(), sink); });
 }

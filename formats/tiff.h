@@ -1,9 +1,10 @@
 #pragma once
 // TIFF files (type 11): the first image of every file libtiff reads (all
-// its compressions, strips and tiles, chunky and planar, 1 to 16 bits and
-// floats, bilevel, grey, palette, RGB, YCbCr, CMYK, with alpha) comes in as
-// 8-bit RGBA; uncompressed 8-bit RGB files are written most significant byte
-// first.
+// its compressions, strips and tiles, chunky and planar, integer samples of
+// 1 to 32 bits, signed or not, and floats, bilevel, grey, palette, RGB,
+// YCbCr, CMYK, LogL and LogLuv, with alpha, in all eight orientations)
+// comes in as 8-bit RGBA; uncompressed 8-bit RGB files are written most
+// significant byte first.
 //
 // Reading, in order:
 //   1. tiff_open checks the header, opens the file through libtiff, reads the
@@ -38,6 +39,9 @@ struct TiffLayout {
   int orientation = 1;
   bool tiled = false;
   bool alpha = false;
+  // The picture's size once turned: orientations 5 to 8 swap the sides.
+  int frame_width() const { return orientation > 4 ? height : width; }
+  int frame_height() const { return orientation > 4 ? width : height; }
 };
 
 struct TiffReadFile;

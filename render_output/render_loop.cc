@@ -621,6 +621,9 @@ void finish_frame(render_run& r, int frame) {
 
 // ---- frames in flight ----
 
+// Set on a worker while it renders a frame in flight.
+constinit thread_local bool in_flight_here = false;
+
 // Frames handed to workers since the program started (any thread reads it).
 std::atomic<long> frames_handed_out{0};
 // The images of the last render's frames in flight (the program thread's).
@@ -838,8 +841,11 @@ void hand_out(render_run& r, flight* fl) {
   frames_handed_out++;
   r.in_flight.push_back(fl);
   fl->job = work_pool_start([&r, fl] {
+    const bool was = in_flight_here;
+    in_flight_here = true;
     for (int f = r.fields ? 1 : 0; f >= 0 && !fl->context.scanline.stop; --f) render_flight_pass(r, *fl, f, false);
     write_flight(r, *fl);
+    in_flight_here = was;
     fl->ended = true;
   });
 }
@@ -1480,7 +1486,12 @@ char* make_image_name(char* out, const char* name, int type) {
   return out;
 }
 
-int user_cancel_action() { return poll_cancel(false); }
+int user_cancel_action() {
+  // A frame in flight asks its own stop flag: only the program thread reads
+  // the event queue.
+  if (in_flight_here) return current_scanline_context().stop != 0;
+  return poll_cancel(false);
+}
 
 void set_block_user_cancel(int flag) { block_user_cancel = flag; }
 

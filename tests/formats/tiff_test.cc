@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -10,6 +11,7 @@
 #include "formats/dispatch.h"
 #include "image/image.h"
 #include "outside_tools.h"
+#include "test_images.h"
 
 namespace orvane {
 namespace {
@@ -23,7 +25,7 @@ bool ReadTiff(const std::string& path, Picture* out, TiffLayout* layout_out = nu
   TiffLayout layout;
   TiffReadHandle file = tiff_open(path.c_str(), layout);
   if (!file) return false;
-  PixelFrame frame(layout.width, layout.height);
+  PixelFrame frame(layout.frame_width(), layout.frame_height());
   if (!tiff_read_rows(file.get(), frame)) return false;
   *out = testtools::FromProgramRows(frame.width(), frame.height(), frame.pixels().data());
   if (layout_out) *layout_out = layout;
@@ -271,36 +273,9 @@ std::vector<uint8_t> SmallTiff(int width, int height, int photometric, int bits,
   return b;
 }
 
-TEST(TiffFiles, BilevelGreyAndOrientationRules) {
-  ScratchDir dir;
-  std::string path = dir / "small.tif";
-  struct Case {
-    std::string name;
-    std::vector<uint8_t> file;
-    std::vector<uint8_t> red;  // expected red of each pixel, top row first
-  };
-  std::vector<Case> cases = {
-      {"bilevel black is zero", SmallTiff(9, 1, 1, 1, 1, {0xA5, 0x80}), {255, 0, 255, 0, 0, 255, 0, 255, 255}},
-      {"bilevel white is zero", SmallTiff(9, 1, 0, 1, 1, {0xA5, 0x80}), {0, 255, 0, 255, 255, 0, 255, 0, 0}},
-      {"grey4", SmallTiff(3, 1, 1, 4, 1, {0xF1, 0x20}), {255, 17, 34}},
-      {"grey4 white is zero", SmallTiff(3, 1, 0, 4, 1, {0xF1, 0x20}), {0, 238, 221}},
-      {"orientation 1 puts the first row on top", SmallTiff(1, 2, 1, 8, 1, {10, 20}), {10, 20}},
-      {"orientation 4 is not flipped", SmallTiff(1, 2, 1, 8, 4, {10, 20}), {20, 10}},
-      {"little endian", SmallTiff(2, 1, 1, 8, 1, {7, 9}, 'I'), {7, 9}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    testtools::WriteBytes(path, c.file);
-    Picture back;
-    ASSERT_TRUE(ReadTiff(path, &back));
-    ASSERT_EQ(back.rgba.size(), c.red.size() * 4);
-    for (size_t i = 0; i < c.red.size(); ++i) EXPECT_EQ(back.rgba[4 * i], c.red[i]) << i;
-  }
-}
-
-// A big-endian file of 2 x 1 pixels of two 12-bit samples, which libtiff
-// cannot convert.
-std::vector<uint8_t> TwelveBitTiff() {
+// A big-endian grey file of 2 x 1 pixels of two samples of the given depth
+// (at most 24 bits).
+std::vector<uint8_t> TwoSampleTiff(int bits) {
   std::vector<uint8_t> b = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 7};
   auto entry = [&](int tag, int type, uint32_t count, uint32_t value) {
     b.insert(b.end(), {uint8_t(tag >> 8), uint8_t(tag), 0, uint8_t(type), uint8_t(count >> 24), uint8_t(count >> 16),
@@ -310,14 +285,222 @@ std::vector<uint8_t> TwelveBitTiff() {
   const uint32_t data = 10 + 7 * 12 + 4;
   entry(256, 3, 1, 2u << 16);
   entry(257, 3, 1, 1u << 16);
-  entry(258, 3, 2, 12u << 16 | 12u);  // two SHORTs in the value field
+  entry(258, 3, 2, uint32_t(bits) << 16 | uint32_t(bits));  // two SHORTs in the value field
   entry(262, 3, 1, 1u << 16);
   entry(273, 4, 1, data);
   entry(277, 3, 1, 2u << 16);
-  entry(279, 4, 1, 6);
+  entry(279, 4, 1, uint32_t(4 * bits / 8));
   b.insert(b.end(), 4, 0);
-  b.insert(b.end(), {1, 2, 3, 4, 5, 6});
+  for (int i = 0; i < 4 * bits / 8; ++i) b.push_back(uint8_t(i + 1));
   return b;
+}
+
+TEST(TiffFiles, BilevelGreyAndOrientationRules) {
+  ScratchDir dir;
+  std::string path = dir / "small.tif";
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> red;  // expected red of each pixel, top row first
+    int width = 0;              // the picture's, when turned
+  };
+  const std::vector<uint8_t> rows = {1, 2, 3, 4, 5, 6};  // 3 x 2, as stored
+  std::vector<Case> cases = {
+      {"bilevel black is zero", SmallTiff(9, 1, 1, 1, 1, {0xA5, 0x80}), {255, 0, 255, 0, 0, 255, 0, 255, 255}},
+      {"bilevel white is zero", SmallTiff(9, 1, 0, 1, 1, {0xA5, 0x80}), {0, 255, 0, 255, 255, 0, 255, 0, 0}},
+      {"grey4", SmallTiff(3, 1, 1, 4, 1, {0xF1, 0x20}), {255, 17, 34}},
+      {"grey4 white is zero", SmallTiff(3, 1, 0, 4, 1, {0xF1, 0x20}), {0, 238, 221}},
+      {"orientation 1 puts the first row on top", SmallTiff(1, 2, 1, 8, 1, {10, 20}), {10, 20}},
+      {"orientation 4 is not flipped", SmallTiff(1, 2, 1, 8, 4, {10, 20}), {20, 10}},
+      {"little endian", SmallTiff(2, 1, 1, 8, 1, {7, 9}, 'I'), {7, 9}},
+      // Depths libtiff leaves packed: a stream of bits, most significant first.
+      {"grey6", SmallTiff(4, 1, 1, 6, 1, {0xFC, 0x05, 0x6A}), {255, 0, 85, 170}},
+      {"grey12 across bytes", SmallTiff(3, 1, 1, 12, 1, {0xFF, 0xF0, 0x00, 0x80, 0x00}), {255, 0, 128}},
+      {"grey12 little endian is packed the same", SmallTiff(3, 1, 1, 12, 1, {0xFF, 0xF0, 0x00, 0x80, 0x00}, 'I'),
+       {255, 0, 128}},
+      // Depths libtiff turns to host order.
+      {"grey24", SmallTiff(3, 1, 1, 24, 1, {0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0, 0xFF}), {255, 128, 0}},
+      {"grey24 little endian", SmallTiff(3, 1, 1, 24, 1, {0xFF, 0xFF, 0xFF, 0, 0, 0x80, 0xFF, 0, 0}, 'I'),
+       {255, 128, 0}},
+      {"grey32", SmallTiff(2, 1, 1, 32, 1, {0x80, 0, 0, 0, 0, 0, 0, 0xFF}), {128, 0}},
+      {"grey16 little endian", SmallTiff(2, 1, 1, 16, 1, {0x00, 0x80, 0xFF, 0x00}, 'I'), {128, 0}},
+      // The extra sample is neither colour nor alpha.
+      {"two samples of 12 bits", TwoSampleTiff(12), {1, 4}},
+      // Every orientation of the same stored rows.
+      {"orientation 2 mirrors", SmallTiff(3, 2, 1, 8, 2, rows), {3, 2, 1, 6, 5, 4}},
+      {"orientation 3 turns half", SmallTiff(3, 2, 1, 8, 3, rows), {6, 5, 4, 3, 2, 1}},
+      {"orientation 5 transposes", SmallTiff(3, 2, 1, 8, 5, rows), {1, 4, 2, 5, 3, 6}, 2},
+      {"orientation 6 turns clockwise", SmallTiff(3, 2, 1, 8, 6, rows), {4, 1, 5, 2, 6, 3}, 2},
+      {"orientation 7", SmallTiff(3, 2, 1, 8, 7, rows), {6, 3, 5, 2, 4, 1}, 2},
+      {"orientation 8 turns anticlockwise", SmallTiff(3, 2, 1, 8, 8, rows), {3, 6, 2, 5, 1, 4}, 2},
+      {"orientation 6 of 12 bits", SmallTiff(3, 1, 1, 12, 6, {0xFF, 0xF0, 0x00, 0x80, 0x00}), {255, 0, 128}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testtools::WriteBytes(path, c.file);
+    Picture back;
+    ASSERT_TRUE(ReadTiff(path, &back));
+    ASSERT_EQ(back.rgba.size(), c.red.size() * 4);
+    if (c.width) {
+      EXPECT_EQ(back.width, c.width);
+    }
+    for (size_t i = 0; i < c.red.size(); ++i) EXPECT_EQ(back.rgba[4 * i], c.red[i]) << i;
+  }
+}
+
+// A big-endian file of one strip made of any directory entries (type 3
+// SHORT or 4 LONG); the strip's offset and size are added, values that do
+// not fit an entry follow the directories, then the pixels. With pages 2
+// a second directory names the same strip.
+struct Entry {
+  int tag, type;
+  std::vector<uint32_t> values;
+};
+
+std::vector<uint8_t> TaggedTiff(std::vector<Entry> entries, const std::vector<uint8_t>& pixels, int pages = 1) {
+  entries.push_back({273, 4, {0}});
+  entries.push_back({279, 4, {uint32_t(pixels.size())}});
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+  const uint32_t directory = 2 + 12 * uint32_t(entries.size()) + 4;
+  uint32_t extra = 8 + directory * uint32_t(pages);
+  std::vector<uint8_t> outside;  // values past the directories
+  std::vector<uint32_t> where(entries.size(), 0);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const size_t size = entries[i].values.size() * (entries[i].type == 3 ? 2 : 4);
+    if (size <= 4) continue;
+    where[i] = extra + uint32_t(outside.size());
+    for (uint32_t v : entries[i].values) {
+      if (entries[i].type == 4) outside.insert(outside.end(), {uint8_t(v >> 24), uint8_t(v >> 16)});
+      outside.insert(outside.end(), {uint8_t(v >> 8), uint8_t(v)});
+    }
+  }
+  const uint32_t data = extra + uint32_t(outside.size());
+  std::vector<uint8_t> b = {'M', 'M', 0, 42, 0, 0, 0, 8};
+  auto u16 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); };
+  auto u32 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}); };
+  for (int page = 0; page < pages; ++page) {
+    u16(uint32_t(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const Entry& e = entries[i];
+      u16(uint32_t(e.tag));
+      u16(uint32_t(e.type));
+      u32(uint32_t(e.values.size()));
+      if (e.tag == 273) {
+        u32(data);
+      } else if (where[i]) {
+        u32(where[i]);
+      } else if (e.type == 4) {
+        u32(e.values[0]);
+      } else {
+        u16(e.values[0]);
+        u16(e.values.size() > 1 ? e.values[1] : 0);
+      }
+    }
+    u32(page + 1 < pages ? 8 + directory * uint32_t(page + 1) : 0);
+  }
+  b.insert(b.end(), outside.begin(), outside.end());
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
+// Layouts past libtiff's RGBA reading, and what is left out of a file,
+// said on standard error.
+TEST(TiffFiles, DeepPalettesSignedSamplesAndWhatIsLeftOut) {
+  ScratchDir dir;
+  const std::string path = dir / "tagged.tif";
+  auto grey = [](int width, int bits) {
+    return std::vector<Entry>{{256, 3, {uint32_t(width)}}, {257, 3, {1}}, {258, 3, {uint32_t(bits)}}, {262, 3, {1}}};
+  };
+  std::vector<uint32_t> map(3 * 65536, 0);
+  map[0x0102] = 65535, map[65536 + 0x0102] = 0, map[2 * 65536 + 0x0102] = 0x8080;
+  map[65536 + 0xFFFF] = 65535;
+  auto signed8 = grey(5, 8);
+  signed8.push_back({339, 3, {2}});
+  const std::vector<Entry> rgb5 = {{256, 3, {1}}, {257, 3, {1}},         {258, 3, {8, 8, 8, 8, 8}},
+                                   {262, 3, {2}}, {277, 3, {5}},         {338, 3, {2, 0}}};
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> rgba;  // top row first
+    std::string said;           // on standard error, after libtiff's own words
+  };
+  const std::vector<Case> cases = {
+      {"palette of 16 bits",
+       TaggedTiff({{256, 3, {2}}, {257, 3, {1}}, {258, 3, {16}}, {262, 3, {3}}, {320, 3, map}}, {0x01, 0x02, 0xFF, 0xFF}),
+       {255, 0, 128, 255, 0, 255, 0, 255},
+       ""},
+      // The greatest value is white; zero and below are black.
+      {"signed 8 bits", TaggedTiff(signed8, {0x7F, 0x40, 0x00, 0x80, 0xFF}),
+       {255, 255, 255, 255, 129, 129, 129, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255},
+       ""},
+      {"RGB, alpha and one more sample", TaggedTiff(rgb5, {10, 20, 30, 40, 50}), {10, 20, 30, 40},
+       "TIFF file '" + path + "' has 5 samples a pixel: the first 4 are read.\n"},
+      {"grey and a sample that is no alpha", TwoSampleTiff(12), {1, 1, 1, 255, 4, 4, 4, 255},
+       "TIFF file '" + path + "' has 2 samples a pixel: only the first is read.\n"},
+      {"two pages", TaggedTiff(grey(2, 8), {7, 9}, 2), {7, 7, 7, 255, 9, 9, 9, 255},
+       "TIFF file '" + path + "' holds more than one page: the first is read.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testtools::WriteBytes(path, c.file);
+    Picture back;
+    bool read = false;
+    const std::string err = testimages::StderrOf([&] { read = ReadTiff(path, &back); });
+    ASSERT_TRUE(read) << err;
+    EXPECT_EQ(back.rgba, c.rgba);
+    if (c.said.empty()) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_THAT(err, testing::EndsWith(c.said));
+    }
+  }
+}
+
+// ThunderScan rows of 4 pixels, each coded raw (one byte a pixel); the
+// strips of rows (two per strip unless told) of 4-bit grey.
+TEST(TiffFiles, ThunderScanPicturesThatEndEarly) {
+  ScratchDir dir;
+  const std::string path = dir / "thunder.tif";
+  const std::vector<uint8_t> row = {0xC0 | 15, 0xC0 | 8, 0xC0 | 0, 0xC0 | 4};  // 255, 136, 0, 68
+  auto thunder = [&](int height, int rows_per_strip, std::vector<uint8_t> data) {
+    return TaggedTiff({{256, 3, {4}}, {257, 3, {uint32_t(height)}}, {258, 3, {4}}, {259, 3, {32809}}, {262, 3, {1}},
+                       {278, 3, {uint32_t(rows_per_strip)}}},
+                      data);
+  };
+  auto rows = [&](int n) {
+    std::vector<uint8_t> d;
+    for (int i = 0; i < n; ++i) d.insert(d.end(), row.begin(), row.end());
+    return d;
+  };
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> red;  // of each pixel, top row first
+    std::string said;          // the end of standard error
+  };
+  const std::vector<Case> cases = {
+      {"whole", thunder(2, 2, rows(2)), {255, 136, 0, 68, 255, 136, 0, 68}, ""},
+      {"its last strip short", thunder(2, 2, rows(1)), {255, 136, 0, 68, 0, 0, 0, 0},
+       "TIFF file '" + path + "' is short: rows 1 to 1 are missing and left black (Not enough data at scanline 1 (0 != 4)).\n"},
+      // One strip of three rows: only its first is there.
+      {"three rows, one there", thunder(3, 3, rows(1)), {255, 136, 0, 68, 0, 0, 0, 0, 0, 0, 0, 0},
+       "is short: rows 1 to 2 are missing and left black (Not enough data at scanline 1 (0 != 4)).\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testtools::WriteBytes(path, c.file);
+    Picture back;
+    bool read = false;
+    const std::string err = testimages::StderrOf([&] { read = ReadTiff(path, &back); });
+    ASSERT_TRUE(read) << err;
+    ASSERT_EQ(back.rgba.size(), c.red.size() * 4);
+    for (size_t i = 0; i < c.red.size(); ++i) EXPECT_EQ(back.rgba[4 * i], c.red[i]) << i;
+    if (c.said.empty()) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_THAT(err, testing::EndsWith(c.said));
+    }
+  }
 }
 
 TEST(TiffFiles, RefusedAndHostileFilesFailWithMessages) {
@@ -351,7 +534,7 @@ TEST(TiffFiles, RefusedAndHostileFilesFailWithMessages) {
       {"width over 32767", with(0, 40000, true), "Error: Bad image size (x,y) == (40000,2).\n"},
       {"strip past the end", with(4, 1u << 30, false), sorry + "Read error on strip 0; got 18446744072635809898 bytes, expected 8 (grey, 1 sample of 8 bits, uncompressed).\n"},
       {"pixels cut", std::vector<uint8_t>(good.begin(), good.end() - 3), sorry + "Read error on strip 0; got 5 bytes, expected 8 (grey, 1 sample of 8 bits, uncompressed).\n"},
-      {"two samples of 12 bits", TwelveBitTiff(), sorry + "can not handle images with 12-bit samples (grey, 2 samples of 12 bits, uncompressed).\n"},
+      {"samples past 32 bits", TwoSampleTiff(40), sorry + "grey, 2 samples of 40 bits, uncompressed.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

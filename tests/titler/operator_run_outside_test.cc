@@ -763,7 +763,9 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(has_child()) << "the player did not end on Escape";
   editor_waits = false;
-  move(kDesktop, 400);
+  // The editor does not record this move (measured: it never did, a wait
+  // of 20 s each run); the screen below is the evidence.
+  move(kDesktop, 400, true);
   std::size_t back = SIZE_MAX;
   for (int tries = 0; tries < 40 && back > 300; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
