@@ -417,6 +417,7 @@ struct Group {
 
 // Types: 0 bytes, 1 16-bit words, 2 32-bit words, 4 32-bit floats. Files of
 // type 0 with more than 8 bits are common; their samples take whole bytes.
+// Floats are 32 bits whatever the bits field says.
 bool groupOf(int channels, int type, int bits, Group& g) {
   g.channels = channels;
   g.bits = bits == 0 ? 8 : bits;
@@ -425,7 +426,7 @@ bool groupOf(int channels, int type, int bits, Group& g) {
     case 0: g.bytes = (g.bits + 7) / 8; return g.bits <= 32 && g.bytes != 3;
     case 1: g.bytes = 2; return g.bits <= 16;
     case 2: g.bytes = 4; return g.bits <= 32;
-    case 4: g.bytes = 4; g.floating = true; return g.bits == 32;
+    case 4: g.bytes = 4; g.floating = true; return true;  // whatever the bits say
     default: return false;
   }
 }
@@ -466,37 +467,43 @@ float floatOf(const uint8_t* b, bool big) {
   return f;
 }
 
-// A colour value as renderers write them: finite, neither vanishingly small
-// nor huge.
-bool plausible(float f) {
+// A value no renderer writes for a colour or a matte: not finite, huge, or
+// so small it is most likely a value of the other byte order (whose low
+// bytes are often zero: 1.0 swapped is about 4.6e-41).
+bool implausible(float f) {
   const float a = std::fabs(f);
-  return a == 0 || (a > 1e-6f && a < 1e4f);
+  return !(a < 1e6f) || (a != 0 && a < 1e-20f);
 }
 
 // Reads one record (a 16-bit length and its bytes) of one channel of a line
 // of width samples into out, 8 bits a sample. false when the file is cut or
-// the record cannot be a line of this group.
+// the record cannot be a line of this group. order is the byte order of the
+// file's raw floats once a record has told it: 0 not yet, 'B' or 'L'.
 bool readRecord(std::FILE* f, const Group& g, int width, std::vector<uint8_t>& buffer, std::vector<uint8_t>& plane,
-                uint8_t* out) {
+                uint8_t* out, int& order) {
   int16_t word;
   readShort(f, &word);
   const int length = uint16_t(word);  // a wide line's record may pass 32767 bytes
   if (std::feof(f) || std::fread(buffer.data(), 1, size_t(length), f) != size_t(length)) return false;
   const int n = width * g.bytes;
   // Floats are often stored as they are rather than in runs, in either byte
-  // order; the order whose values are all plausible colours is taken.
+  // order: the order with fewer values no renderer writes is taken, then
+  // the one with more values within 0..1, the file's own (big-endian) when
+  // they tie; the first record that tells decides for the file.
   if (g.floating && length == n) {
-    bool big_ok = true, little_ok = true;
-    int big_unit = 0, little_unit = 0;  // values within 0..1
-    for (int x = 0; x < width; ++x) {
-      const float b = floatOf(&buffer[size_t(4 * x)], true), l = floatOf(&buffer[size_t(4 * x)], false);
-      big_ok = big_ok && plausible(b);
-      little_ok = little_ok && plausible(l);
-      big_unit += b >= 0 && b <= 1;
-      little_unit += l >= 0 && l <= 1;
+    if (order == 0) {
+      int big_bad = 0, little_bad = 0, big_unit = 0, little_unit = 0;
+      for (int x = 0; x < width; ++x) {
+        const float b = floatOf(&buffer[size_t(4 * x)], true), l = floatOf(&buffer[size_t(4 * x)], false);
+        big_bad += implausible(b);
+        little_bad += implausible(l);
+        big_unit += b >= 0 && b <= 1;
+        little_unit += l >= 0 && l <= 1;
+      }
+      if (big_bad != little_bad) order = big_bad < little_bad ? 'B' : 'L';
+      else if (big_unit != little_unit) order = big_unit > little_unit ? 'B' : 'L';
     }
-    if (!big_ok && !little_ok) return false;
-    const bool big = big_ok && (!little_ok || big_unit > little_unit);
+    const bool big = order != 'L';
     for (int x = 0; x < width; ++x) out[x] = scaledFloat(floatOf(&buffer[size_t(4 * x)], big));
     return true;
   }
@@ -589,6 +596,7 @@ int rlb_read_rows(std::FILE* f, const char* path, const RLB_Header& h, RowSink& 
   }
   // Red, green, blue, matte planes of 8-bit samples.
   std::vector<uint8_t> planes(size_t(width) * 4), buffer(65536), plane(size_t(width) * 4);
+  int order = 0;
   for (int i = 0; i < lines; ++i) {
     if (offsets[size_t(i)] < 0 || std::fseek(f, offsets[size_t(i)], SEEK_SET) != 0) {
       std::fprintf(stderr, "Incomplete RLB file '%s'.\n", path);
@@ -596,13 +604,13 @@ int rlb_read_rows(std::FILE* f, const char* path, const RLB_Header& h, RowSink& 
     }
     bool ok = true;
     for (int c = 0; c < layout.colour.channels && ok; ++c)
-      ok = readRecord(f, layout.colour, width, buffer, plane, planes.data() + size_t(c) * size_t(width));
+      ok = readRecord(f, layout.colour, width, buffer, plane, planes.data() + size_t(c) * size_t(width), order);
     if (layout.colour.channels == 1) {
       std::memcpy(planes.data() + width, planes.data(), size_t(width));
       std::memcpy(planes.data() + 2 * size_t(width), planes.data(), size_t(width));
     }
     if (layout.matte.channels == 0) std::fill(planes.begin() + 3 * width, planes.end(), 255);
-    else if (ok) ok = readRecord(f, layout.matte, width, buffer, plane, planes.data() + 3 * size_t(width));
+    else if (ok) ok = readRecord(f, layout.matte, width, buffer, plane, planes.data() + 3 * size_t(width), order);
     // Auxiliary channels (depth and the like) follow; nothing here uses them.
     if (!ok) {
       std::fprintf(stderr, "Incomplete RLB file '%s'.\n", path);

@@ -22,6 +22,9 @@
 //                         pixel c - 127 times
 #include "formats/softimage.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -79,12 +82,20 @@ void fetch(uint8_t** planes, int k, int x, uint8_t pixel[4]) {
 }
 
 // Writes pixels of k bytes after a count; ok turns false once a write fails.
+// A packet's bytes, gathered and written at once by done(): a byte or a
+// pixel a call to stdio was most of the writer's time.
 struct PacketWriter {
   std::FILE* f;
   int k;
   bool ok = true;
-  void byte(int v) { ok = ok && std::fputc(v & 0xFF, f) != EOF; }
-  void pixel(const uint8_t* p) { ok = ok && std::fwrite(p, 1, size_t(k), f) == size_t(k); }
+  std::vector<uint8_t> bytes = {};
+  void byte(int v) { bytes.push_back(uint8_t(v & 0xFF)); }
+  void pixel(const uint8_t* p) { bytes.insert(bytes.end(), p, p + k); }
+  bool done() {
+    ok = ok && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
+    bytes.clear();
+    return ok;
+  }
 };
 
 std::FILE* openPicture(const char* path, const char* mode) {
@@ -320,7 +331,7 @@ bool pictureWriteRawPacket(std::FILE* f, uint8_t** planes, int k, int width) {
     fetch(planes, k, x, pixel);
     out.pixel(pixel);
   }
-  return out.ok;
+  return out.done();
 }
 
 bool pictureWritePureRunPacket(std::FILE* f, uint8_t** planes, int k, int width) {
@@ -348,8 +359,32 @@ bool pictureWritePureRunPacket(std::FILE* f, uint8_t** planes, int k, int width)
     out.byte(count);
     out.pixel(current);
   }
-  return out.ok;
+  return out.done();
 }
+
+namespace {
+
+// How many pixels from x on (at most m) hold pixel in each of the k planes.
+int equal_pixels(uint8_t** planes, int k, int x, const uint8_t* pixel, int m) {
+  for (int i = 0; i < k; ++i) {
+    const uint8_t* q = planes[i] + x;
+    const uint64_t all = 0x0101010101010101ull * pixel[i];
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+      uint64_t v;
+      std::memcpy(&v, q + j, sizeof v);
+      if (const uint64_t d = v ^ all) {
+        j += (std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d)) / 8;
+        break;
+      }
+    }
+    while (j < m && q[j] == pixel[i]) ++j;
+    m = j;
+  }
+  return m;
+}
+
+}  // namespace
 
 bool pictureWriteMixedRunPacket(std::FILE* f, uint8_t** planes, int k, int width) {
   PacketWriter out{f, k};
@@ -380,7 +415,12 @@ bool pictureWriteMixedRunPacket(std::FILE* f, uint8_t** planes, int k, int width
       if (!repeat) std::memcpy(pending[1], pixel, 4);
       n = 2;
     } else if (repeat && std::memcmp(pixel, pending[0], 4) == 0) {
-      if (++n == 65535) {
+      // The run goes on as far as every plane holds its byte, found eight
+      // bytes a compare, at most to the packet's 65535.
+      const int m = equal_pixels(planes, k, x, pending[0], std::min(width - x, 65535 - n));
+      n += m;
+      x += m - 1;
+      if (n == 65535) {
         writeRepeat();
         n = 0;
       }
@@ -406,7 +446,7 @@ bool pictureWriteMixedRunPacket(std::FILE* f, uint8_t** planes, int k, int width
     writeLiteral(n);
   else if (n > 1)
     writeRepeat();
-  return out.ok;
+  return out.done();
 }
 
 // --- scanlines and whole pictures ---------------------------------------------

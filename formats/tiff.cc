@@ -203,13 +203,16 @@ int colours_of(const TiffLayout& l) {
 // samples, the depths it does not take (grey other than 1, 2, 4, 8 and 16
 // bits, RGB other than 8 and 16, palettes past 8 bits, CMYK other than 8),
 // grey with alpha of other than 8 bits (it drops that alpha), and any of
-// these turned a quarter.
+// these turned a quarter. Strips are read a row at a time, tiles whole.
 bool own_layout(const TiffLayout& l) {
   const int b = l.bits;
   const bool plain = l.sample_format == SAMPLEFORMAT_UINT || l.sample_format == SAMPLEFORMAT_VOID;
   const bool turned = l.orientation > ORIENTATION_BOTLEFT;
+  // ThunderScan pictures often end early: read here, their rows come one
+  // at a time and the ones that decode are kept.
   if (is_grey(l))
-    return !plain || !(b == 1 || b == 2 || b == 4 || b == 8 || b == 16) || (l.alpha && b != 8) || turned;
+    return !plain || !(b == 1 || b == 2 || b == 4 || b == 8 || b == 16) || (l.alpha && b != 8) || turned ||
+           l.compression == COMPRESSION_THUNDERSCAN;
   switch (l.photometric) {
     case PHOTOMETRIC_RGB: return !plain || !(b == 8 || b == 16) || turned;
     case PHOTOMETRIC_PALETTE: return plain && (b > 8 || turned);
@@ -422,6 +425,12 @@ int read_samples(TiffReadFile& file, RowSink& sink) {
   if (!out.begin()) return 0;
   std::vector<uint8_t> buffer(size_t(chunk), 0);
   std::vector<uint16_t> samples(size_t(band / 2), 0);  // the band's samples, 8 bits or a palette index
+  if (!l.tiled && uint64_t(TIFFScanlineSize64(tif)) > chunk_row) {
+    file.refuse("its rows are longer than its samples");
+    return 0;
+  }
+  int short_from = -1;  // the first row a short last strip leaves out
+  std::string short_reason;
   auto sample = [&](const uint8_t* row, uint64_t i) -> uint16_t {
     if (floating) return float8(row + i * uint64_t(l.bits / 8), l.bits);
     const uint32_t v = raw_sample(row, i, l.bits);
@@ -431,13 +440,30 @@ int read_samples(TiffReadFile& file, RowSink& sink) {
     const uint32_t n = std::min<uint32_t>(th, uint32_t(l.height) - r);
     for (int s = 0; s < (contig ? 1 : used); ++s) {
       for (uint32_t x0 = 0; x0 < uint32_t(l.width); x0 += tw) {
-        tmsize_t got;
-        if (l.tiled) got = TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, r, 0, uint16_t(s)), buffer.data(), tmsize_t(chunk));
-        else got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, r, uint16_t(s)), buffer.data(), tmsize_t(chunk));
-        if (got < tmsize_t(chunk_row * (l.tiled ? th : n)) || !file.error.empty()) {
-          file.refuse(std::string(l.tiled ? "the tile" : "the strip") + " at row " + std::to_string(r) +
-                      " cannot be decoded");
-          return 0;
+        if (l.tiled) {
+          const tmsize_t got = TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, r, 0, uint16_t(s)), buffer.data(),
+                                                   tmsize_t(chunk));
+          if (got < tmsize_t(chunk_row * th) || !file.error.empty()) {
+            file.refuse("the tile at row " + std::to_string(r) + " cannot be decoded");
+            return 0;
+          }
+        } else {
+          for (uint32_t j = 0; j < n; ++j) {
+            if (TIFFReadScanline(tif, buffer.data() + j * chunk_row, r + j, uint16_t(s)) >= 0 && file.error.empty())
+              continue;
+            // A last strip that ends early (libtiff's tools read what it
+            // holds) leaves its remaining rows black; anything else fails.
+            if (r + n < uint32_t(l.height) || file.error.rfind("Not enough data", 0) != 0) {
+              file.refuse("row " + std::to_string(r + j) + " cannot be decoded");
+              return 0;
+            }
+            std::fill(buffer.begin() + long(j * chunk_row), buffer.begin() + long(n * chunk_row), 0);
+            if (short_from < 0 || int(r + j) < short_from) short_from = int(r + j);
+            short_reason = file.error;
+            file.said.push_back(file.error);
+            file.error.clear();
+            break;
+          }
         }
         const uint32_t w = std::min<uint32_t>(tw, uint32_t(l.width) - x0);
         for (uint32_t j = 0; j < n; ++j)
@@ -488,6 +514,9 @@ int read_samples(TiffReadFile& file, RowSink& sink) {
     std::fprintf(stderr, "Unable to get scan line.\n");
     return 0;
   }
+  if (short_from >= 0)
+    std::fprintf(stderr, "TIFF file '%s' is short: rows %d to %d are missing and left black (%s).\n",
+                 file.path.c_str(), short_from, l.height - 1, short_reason.c_str());
   return 1;
 }
 

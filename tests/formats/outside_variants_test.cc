@@ -116,6 +116,10 @@ TEST(OutsideVariants, EachDecodesAsTheToolThatWroteItReadsIt) {
   ASSERT_EQ(RunTool({FindTool("convert"), dir / "opaque.pam", "-colorspace", "Gray", "-depth", "12", "-compress",
                      "none", dir / "grey12.tif"}),
             0);
+  // Floats for libtiff's LogL and LogLuv coders.
+  ASSERT_EQ(RunTool({FindTool("oiiotool"), dir / "opaque.png", "-d", "float", "-o", dir / "float-rgb.tif"}), 0);
+  ASSERT_EQ(RunTool({FindTool("oiiotool"), dir / "opaque.png", "--ch", "G", "-d", "float", "-o", dir / "float-grey.tif"}),
+            0);
   // libtiff's JPEG (YCbCr), then turned a quarter by its tag alone.
   ASSERT_EQ(RunTool({FindTool("tiffcp"), "-c", "jpeg", dir / "rgb.tif", dir / "ycbcr-turned.tif"}), 0);
   ASSERT_EQ(RunTool({FindTool("tiffset"), "-s", "274", "6", dir / "ycbcr-turned.tif"}), 0);
@@ -198,6 +202,9 @@ TEST(OutsideVariants, EachDecodesAsTheToolThatWroteItReadsIt) {
       {"rgba12-lzw.tif", {C, "-c", "lzw", "@rgba12-tif", "@out"}, Reference::kMagick, true, 1},
       {"grey12-zip-tiles.tif", {C, "-c", "zip", "-t", "-w", "16", "-l", "16", "@grey12-tif", "@out"},
        Reference::kMagick, false, 1},
+      // Signed 16-bit logarithms libtiff itself turns to 8 bits.
+      {"logl.tif", {C, "-c", "sgilog", "@float-grey-tif", "@out"}, Reference::kOiio, false, 0},
+      {"logluv.tif", {C, "-c", "sgilog", "@float-rgb-tif", "@out"}, Reference::kOiio, false, 0},
       // OpenImageIO's writer: packed depths and signed samples (as it reads
       // them, normalised: negative values are black).
       {"oiio-uint2.tif", {O, "@opaque-png", "-d", "uint2", "-o", "@out"}, Reference::kOiio, false, 0},
@@ -261,6 +268,8 @@ TEST(OutsideVariants, EachDecodesAsTheToolThatWroteItReadsIt) {
                      : a == "@rgba12-tif" ? dir / "rgba12.tif"
                      : a == "@grey12-tif" ? dir / "grey12.tif"
                      : a == "@ycbcr-turned-tif" ? dir / "ycbcr-turned.tif"
+                     : a == "@float-rgb-tif" ? dir / "float-rgb.tif"
+                     : a == "@float-grey-tif" ? dir / "float-grey.tif"
                      : a == "@out"        ? out
                                           : a);
     }

@@ -292,6 +292,16 @@ TEST(RlaFiles, RecordsFollowTheHeadersCountsAndBits) {
     r.insert(r.end(), bytes.begin(), bytes.end());
     return r;
   };
+  // A record of floats stored as they are, in either byte order.
+  auto raw = [](std::vector<float> values, bool big) {
+    std::vector<uint8_t> r = {0, uint8_t(4 * values.size())};
+    for (float v : values) {
+      uint32_t u;
+      std::memcpy(&u, &v, 4);
+      for (int i = 0; i < 4; ++i) r.push_back(uint8_t(u >> (big ? 24 - 8 * i : 8 * i)));
+    }
+    return r;
+  };
   auto cat = [](std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -315,6 +325,20 @@ TEST(RlaFiles, RecordsFollowTheHeadersCountsAndBits) {
        {255, 0, 0, 0x12, 128, 0, 0, 0}},
       {"grey and an auxiliary channel", 1, 1, 1, 0, 8, 0, 8, cat({literal({9, 8}), literal({7, 6}), literal({99, 99})}),
        {9, 9, 9, 7, 8, 8, 8, 6}},
+      // A renderer's floats: values past 1, below 0 and vanishingly small
+      // beside plain ones, a matte of floats, either byte order; the bits
+      // field of a float group says nothing.
+      {"floats, big-endian", 3, 1, 0, 4, 32, 4, 32,
+       cat({raw({0.5f, 0}, true), raw({3e-8f, 1}, true), raw({1.5f, -2e-9f}, true), raw({1, 0.25f}, true)}),
+       {128, 0, 255, 255, 0, 255, 0, 64}},
+      {"floats, little-endian", 3, 1, 0, 4, 32, 4, 32,
+       cat({raw({0.5f, 0}, false), raw({3e-8f, 1}, false), raw({1.5f, -2e-9f}, false), raw({1, 0.25f}, false)}),
+       {128, 0, 255, 255, 0, 255, 0, 64}},
+      {"floats with 8 bits said", 3, 1, 0, 4, 8, 4, 0,
+       cat({raw({0.5f, 0}, true), raw({0.2f, 1}, true), raw({1, 0.6f}, true), raw({1, 1}, true)}),
+       {128, 51, 255, 255, 0, 255, 153, 255}},
+      // A line of zeros and ones tells neither order; the next one does.
+      {"grey floats", 1, 0, 0, 4, 32, 0, 8, cat({raw({0.75f, 0.1f}, false)}), {191, 191, 191, 255, 26, 26, 26, 255}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

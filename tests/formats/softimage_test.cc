@@ -82,6 +82,41 @@ TEST(SoftimagePictures, WriterRunSequences) {
   EXPECT_EQ(Coded(pictureWriteRawPacket, {1, 2, 3}), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// Repeats are found eight bytes a compare in every plane: random lines of
+// one and of four planes, with runs that end in one plane only, long runs
+// past the 65535 count and literal stretches, come back as they went.
+TEST(SoftimagePictures, MixedRunsOfRandomLinesComeBack) {
+  std::srand(9);
+  for (int k : {1, 3, 4})
+    for (int r = 0; r < 30; ++r) {
+      const int width = r == 0 ? 70000 : std::rand() % 900 + 1;
+      std::vector<std::vector<uint8_t>> lines(static_cast<size_t>(k), std::vector<uint8_t>(static_cast<size_t>(width)));
+      for (int x = 0; x < width;) {
+        const int run = std::rand() % 4 == 0 ? std::rand() % 300 : std::rand() % 3 + 1;
+        const uint8_t v = uint8_t(std::rand() % 2);
+        const int start = x;
+        for (int j = 0; j < run && x < width; ++j, ++x)
+          for (int i = 0; i < k; ++i) lines[size_t(i)][size_t(x)] = v;
+        // Now and then one plane alone breaks the run inside it.
+        if (x - start > 2 && std::rand() % 2 == 0)
+          lines[size_t(std::rand() % k)][size_t(start + 1 + std::rand() % (x - start - 1))] ^= 1;
+      }
+      if (r == 0)
+        for (auto& line : lines) std::fill(line.begin(), line.end(), uint8_t(3));
+      uint8_t* planes[4] = {};
+      for (int i = 0; i < k; ++i) planes[i] = lines[size_t(i)].data();
+      FILE* f = std::tmpfile();
+      ASSERT_TRUE(pictureWriteMixedRunPacket(f, planes, k, width));
+      std::rewind(f);
+      std::vector<std::vector<uint8_t>> back(static_cast<size_t>(k), std::vector<uint8_t>(static_cast<size_t>(width)));
+      uint8_t* into[4] = {};
+      for (int i = 0; i < k; ++i) into[i] = back[size_t(i)].data();
+      EXPECT_TRUE(pictureReadMixedRunPacket(f, into, k, width));
+      std::fclose(f);
+      ASSERT_EQ(back, lines) << k << " planes, a line of " << width;
+    }
+}
+
 // Test-side writer: a picture file with the given descriptors {type, mask}
 // and, per line, the packets' bytes as given.
 std::vector<uint8_t> PicFile(int w, int h, const std::vector<std::pair<int, int>>& packets,

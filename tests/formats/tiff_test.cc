@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -10,6 +11,7 @@
 #include "formats/dispatch.h"
 #include "image/image.h"
 #include "outside_tools.h"
+#include "test_images.h"
 
 namespace orvane {
 namespace {
@@ -343,6 +345,161 @@ TEST(TiffFiles, BilevelGreyAndOrientationRules) {
       EXPECT_EQ(back.width, c.width);
     }
     for (size_t i = 0; i < c.red.size(); ++i) EXPECT_EQ(back.rgba[4 * i], c.red[i]) << i;
+  }
+}
+
+// A big-endian file of one strip made of any directory entries (type 3
+// SHORT or 4 LONG); the strip's offset and size are added, values that do
+// not fit an entry follow the directories, then the pixels. With pages 2
+// a second directory names the same strip.
+struct Entry {
+  int tag, type;
+  std::vector<uint32_t> values;
+};
+
+std::vector<uint8_t> TaggedTiff(std::vector<Entry> entries, const std::vector<uint8_t>& pixels, int pages = 1) {
+  entries.push_back({273, 4, {0}});
+  entries.push_back({279, 4, {uint32_t(pixels.size())}});
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+  const uint32_t directory = 2 + 12 * uint32_t(entries.size()) + 4;
+  uint32_t extra = 8 + directory * uint32_t(pages);
+  std::vector<uint8_t> outside;  // values past the directories
+  std::vector<uint32_t> where(entries.size(), 0);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const size_t size = entries[i].values.size() * (entries[i].type == 3 ? 2 : 4);
+    if (size <= 4) continue;
+    where[i] = extra + uint32_t(outside.size());
+    for (uint32_t v : entries[i].values) {
+      if (entries[i].type == 4) outside.insert(outside.end(), {uint8_t(v >> 24), uint8_t(v >> 16)});
+      outside.insert(outside.end(), {uint8_t(v >> 8), uint8_t(v)});
+    }
+  }
+  const uint32_t data = extra + uint32_t(outside.size());
+  std::vector<uint8_t> b = {'M', 'M', 0, 42, 0, 0, 0, 8};
+  auto u16 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); };
+  auto u32 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}); };
+  for (int page = 0; page < pages; ++page) {
+    u16(uint32_t(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const Entry& e = entries[i];
+      u16(uint32_t(e.tag));
+      u16(uint32_t(e.type));
+      u32(uint32_t(e.values.size()));
+      if (e.tag == 273) {
+        u32(data);
+      } else if (where[i]) {
+        u32(where[i]);
+      } else if (e.type == 4) {
+        u32(e.values[0]);
+      } else {
+        u16(e.values[0]);
+        u16(e.values.size() > 1 ? e.values[1] : 0);
+      }
+    }
+    u32(page + 1 < pages ? 8 + directory * uint32_t(page + 1) : 0);
+  }
+  b.insert(b.end(), outside.begin(), outside.end());
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
+// Layouts past libtiff's RGBA reading, and what is left out of a file,
+// said on standard error.
+TEST(TiffFiles, DeepPalettesSignedSamplesAndWhatIsLeftOut) {
+  ScratchDir dir;
+  const std::string path = dir / "tagged.tif";
+  auto grey = [](int width, int bits) {
+    return std::vector<Entry>{{256, 3, {uint32_t(width)}}, {257, 3, {1}}, {258, 3, {uint32_t(bits)}}, {262, 3, {1}}};
+  };
+  std::vector<uint32_t> map(3 * 65536, 0);
+  map[0x0102] = 65535, map[65536 + 0x0102] = 0, map[2 * 65536 + 0x0102] = 0x8080;
+  map[65536 + 0xFFFF] = 65535;
+  auto signed8 = grey(5, 8);
+  signed8.push_back({339, 3, {2}});
+  const std::vector<Entry> rgb5 = {{256, 3, {1}}, {257, 3, {1}},         {258, 3, {8, 8, 8, 8, 8}},
+                                   {262, 3, {2}}, {277, 3, {5}},         {338, 3, {2, 0}}};
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> rgba;  // top row first
+    std::string said;           // on standard error, after libtiff's own words
+  };
+  const std::vector<Case> cases = {
+      {"palette of 16 bits",
+       TaggedTiff({{256, 3, {2}}, {257, 3, {1}}, {258, 3, {16}}, {262, 3, {3}}, {320, 3, map}}, {0x01, 0x02, 0xFF, 0xFF}),
+       {255, 0, 128, 255, 0, 255, 0, 255},
+       ""},
+      // The greatest value is white; zero and below are black.
+      {"signed 8 bits", TaggedTiff(signed8, {0x7F, 0x40, 0x00, 0x80, 0xFF}),
+       {255, 255, 255, 255, 129, 129, 129, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255},
+       ""},
+      {"RGB, alpha and one more sample", TaggedTiff(rgb5, {10, 20, 30, 40, 50}), {10, 20, 30, 40},
+       "TIFF file '" + path + "' has 5 samples a pixel: the first 4 are read.\n"},
+      {"grey and a sample that is no alpha", TwoSampleTiff(12), {1, 1, 1, 255, 4, 4, 4, 255},
+       "TIFF file '" + path + "' has 2 samples a pixel: only the first is read.\n"},
+      {"two pages", TaggedTiff(grey(2, 8), {7, 9}, 2), {7, 7, 7, 255, 9, 9, 9, 255},
+       "TIFF file '" + path + "' holds more than one page: the first is read.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testtools::WriteBytes(path, c.file);
+    Picture back;
+    bool read = false;
+    const std::string err = testimages::StderrOf([&] { read = ReadTiff(path, &back); });
+    ASSERT_TRUE(read) << err;
+    EXPECT_EQ(back.rgba, c.rgba);
+    if (c.said.empty()) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_THAT(err, testing::EndsWith(c.said));
+    }
+  }
+}
+
+// ThunderScan rows of 4 pixels, each coded raw (one byte a pixel); the
+// strips of rows (two per strip unless told) of 4-bit grey.
+TEST(TiffFiles, ThunderScanPicturesThatEndEarly) {
+  ScratchDir dir;
+  const std::string path = dir / "thunder.tif";
+  const std::vector<uint8_t> row = {0xC0 | 15, 0xC0 | 8, 0xC0 | 0, 0xC0 | 4};  // 255, 136, 0, 68
+  auto thunder = [&](int height, int rows_per_strip, std::vector<uint8_t> data) {
+    return TaggedTiff({{256, 3, {4}}, {257, 3, {uint32_t(height)}}, {258, 3, {4}}, {259, 3, {32809}}, {262, 3, {1}},
+                       {278, 3, {uint32_t(rows_per_strip)}}},
+                      data);
+  };
+  auto rows = [&](int n) {
+    std::vector<uint8_t> d;
+    for (int i = 0; i < n; ++i) d.insert(d.end(), row.begin(), row.end());
+    return d;
+  };
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> red;  // of each pixel, top row first
+    std::string said;          // the end of standard error
+  };
+  const std::vector<Case> cases = {
+      {"whole", thunder(2, 2, rows(2)), {255, 136, 0, 68, 255, 136, 0, 68}, ""},
+      {"its last strip short", thunder(2, 2, rows(1)), {255, 136, 0, 68, 0, 0, 0, 0},
+       "TIFF file '" + path + "' is short: rows 1 to 1 are missing and left black (Not enough data at scanline 1 (0 != 4)).\n"},
+      // One strip of three rows: only its first is there.
+      {"three rows, one there", thunder(3, 3, rows(1)), {255, 136, 0, 68, 0, 0, 0, 0, 0, 0, 0, 0},
+       "is short: rows 1 to 2 are missing and left black (Not enough data at scanline 1 (0 != 4)).\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testtools::WriteBytes(path, c.file);
+    Picture back;
+    bool read = false;
+    const std::string err = testimages::StderrOf([&] { read = ReadTiff(path, &back); });
+    ASSERT_TRUE(read) << err;
+    ASSERT_EQ(back.rgba.size(), c.red.size() * 4);
+    for (size_t i = 0; i < c.red.size(); ++i) EXPECT_EQ(back.rgba[4 * i], c.red[i]) << i;
+    if (c.said.empty()) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_THAT(err, testing::EndsWith(c.said));
+    }
   }
 }
 
