@@ -3,13 +3,16 @@
 #include "database/prefs_dialog.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/callback.h"
 #include "core/demon_names.h"
 #include "core/generic_demon.h"
 #include "core/gl.h"
 #include "core/ic.h"
+#include "core/widget_services.h"
 #include "core/window_demon.h"
 #include "database/prefs_file.h"
 #include "database/video_setup.h"
@@ -87,6 +90,27 @@ int upref_swatch_draw(display_object* o) {
   return 0;
 }
 
+// A press on the colour patch around the label does what a press on the
+// label does: it opens the colour tool on that entry.
+int swatch_patch_b1_down(object* o, void* sender, void* record, void*) {
+  demon_generic(o, sender, record);
+  auto* e = static_cast<upref_color_entry*>(static_cast<demon*>(o)->user_data);
+  toggleswitch* label = e ? e->swatch_toggle : nullptr;
+  if (!label) return 0;
+  int16_t x = 0, y = 0;
+  gl_get_valuator(&x, &y);
+  if (x >= label->box[0] && x < label->box[0] + label->box[2] && y >= label->box[1] &&
+      y < label->box[1] + label->box[3])
+    return 0;  // the label took it
+  if (label->state) {
+    chit_on_handler(e);
+  } else {
+    int16_t on = 255;
+    send_message(label, kMsgSetValue, o, &on);
+  }
+  return 0;
+}
+
 void upref_add_swatch(demon* parent, upref_color_entry* e, int x, int y, int w, int h) {
   generic_demon* cell = create_generic_demon(nullptr, w, h);
   if (!cell) return;
@@ -98,6 +122,7 @@ void upref_add_swatch(demon* parent, upref_color_entry* e, int x, int y, int w, 
   const int th = std::max(2 * extent[1], 12);
   e->swatch = cell;
   e->swatch_toggle = add_toggleswitch_menu(cell, 4, 4, w - 8, th, e->name, 1, 1, chit_on_handler, nullptr, e, nullptr);
+  cell->procedures[kGenB1Down] = swatch_patch_b1_down;
 }
 
 void build_swatches(demon* box, int a, int b, int c, int d, void*) {
@@ -294,7 +319,14 @@ void upref_close_browser(int save) {
 
 void load_prefsfile(void*) { open_browser(0); }
 void upref_open_save_browser(void*) { open_browser(1); }
-void upref_save_default(void*) { write_prefs_file("~/.orvane"); }
+void upref_save_default(void*) {
+  // The set's label reads "--- default ---" before and after: only a word
+  // tells the operator that the file was written.
+  if (!write_prefs_file("~/.orvane")) return;
+  const char* home = std::getenv("HOME");
+  const std::string text = "Default preferences written to " + std::string(home ? home : "") + "/.orvane.prefs.";
+  message(text.c_str());
+}
 
 void chit_on_handler(void* entry) {
   auto* e = static_cast<upref_color_entry*>(entry);

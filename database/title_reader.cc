@@ -841,15 +841,21 @@ int titler_load_dbase(titler* t, const char* name) {
   tle_title title;
   std::string why;
   bool loaded = false;
+  // A refusal takes the loading box away first: no box is left under it.
+  const auto refuse_loading = [&](const std::string& text) {
+    if (shown) send_message(shown, kMsgDestroy);
+    shown = nullptr;
+    refuse(text);
+  };
   switch (read_title_file(data, &title, &why)) {
     case read_result::empty:
-      refuse("Empty titler file " + path + ". ");
+      refuse_loading("Empty titler file " + path + ". ");
       break;
     case read_result::unknown:
-      refuse("Incorrect database file " + path + ". ");
+      refuse_loading("Incorrect database file " + path + ". ");
       break;
     case read_result::damaged:
-      refuse("Damaged title file " + path + ": the " + why + " section is not whole; nothing was loaded.");
+      refuse_loading("Damaged title file " + path + ": the " + why + " section is not whole; nothing was loaded.");
       break;
     case read_result::ok: {
       confirm_scripts(title);

@@ -11,11 +11,14 @@ packages=(
   # outline checks against the GLU tessellator (tests and benchmarks)
   libglu1-mesa-dev
   # platform layer: window backend, screenshots, UI fonts
-  libsdl2-dev libpng-dev libfreetype-dev libfontconfig-dev fontconfig
+  libsdl2-dev libx11-dev libpng-dev libfreetype-dev libfontconfig-dev fontconfig
   fonts-urw-base35
   # outside checks of the window backend and the widgets: a virtual X server
   # and a driver of its pointer and keyboard
   xvfb xdotool
+  # a small window manager: the keyboard's way back to the titler is checked
+  # with one and without
+  evilwm
   # TIFF files are read through libtiff
   libtiff-dev
   # video frames in OMF files, and their outside checks

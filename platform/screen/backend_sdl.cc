@@ -11,6 +11,10 @@
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_internal.h"
 
+// Last: Xlib's macros would reach the headers above.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
 namespace screen::backend_ops {
 namespace {
 
@@ -18,6 +22,48 @@ SDL_Window* sdl_window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 int screen_w = 0, screen_h = 0;
+
+// The X display and window behind the SDL window, when SDL runs on X.
+bool x_window(Display** display, Window* window) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!sdl_window || !SDL_GetWindowWMInfo(sdl_window, &wm) || wm.subsystem != SDL_SYSWM_X11) return false;
+  *display = wm.info.x11.display;
+  *window = wm.info.x11.window;
+  return *display != nullptr;
+}
+
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// A window that closes while it has the keyboard hands it to the window
+// that started it (WINDOWID, as a terminal or the titler names it): without
+// a window manager X would revert the focus to no window, and the other
+// program would get no key again.
+void give_focus_back() {
+  Display* display = nullptr;
+  Window self = 0;
+  if (!x_window(&display, &self)) return;
+  const char* id = std::getenv("WINDOWID");
+  char* end = nullptr;
+  const unsigned long target = id ? std::strtoul(id, &end, 0) : 0;
+  if (!target || !end || *end || target == self) return;
+  Window focused = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focused, &revert);
+  if (focused != self) return;
+  // A window that is gone (the program that named it ended) is no error.
+  XSync(display, False);
+  auto* const before = XSetErrorHandler(ignore_x_error);
+  XSetInputFocus(display, static_cast<Window>(target), RevertToPointerRoot, CurrentTime);
+  XSync(display, False);
+  XSetErrorHandler(before);
+}
+
+// The keyboard comes back with the pointer or a click, whoever took it
+// meanwhile (a window that closed without giving it back).
+void take_focus() {
+  if (sdl_window && !(SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_INPUT_FOCUS)) SDL_SetWindowInputFocus(sdl_window);
+}
 
 int device_for_key(SDL_Keycode k) {
   if (k >= SDLK_a && k <= SDLK_z) {
@@ -101,11 +147,13 @@ void handle(const SDL_Event& e) {
   int x, y;
   switch (e.type) {
     case SDL_MOUSEMOTION:
+      take_focus();
       to_screen(e.motion.x, e.motion.y, &x, &y);
       pointer_moved(x, y);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+      if (e.type == SDL_MOUSEBUTTONDOWN) take_focus();
       to_screen(e.button.x, e.button.y, &x, &y);
       pointer_moved(x, y);
       int dev = e.button.button == SDL_BUTTON_LEFT ? 103 : e.button.button == SDL_BUTTON_MIDDLE ? 102
@@ -138,6 +186,7 @@ void handle(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present();
+      if (e.window.event == SDL_WINDOWEVENT_ENTER) take_focus();
       break;
     default:
       break;
@@ -189,6 +238,7 @@ bool start(int w, int h) {
 }
 
 void stop() {
+  give_focus_back();
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);
   if (sdl_window) SDL_DestroyWindow(sdl_window);
@@ -218,6 +268,12 @@ bool pump(int timeout_ms) {
     while (SDL_PollEvent(&e)) handle(e);
   }
   return any;
+}
+
+unsigned long native_window() {
+  Display* display = nullptr;
+  Window window = 0;
+  return x_window(&display, &window) ? static_cast<unsigned long>(window) : 0;
 }
 
 void warp(int x, int y) {

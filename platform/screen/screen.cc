@@ -521,6 +521,10 @@ void close_display() {
 int pointer_x() { return S().px; }
 int pointer_y() { return S().py; }
 
+unsigned long native_window() {
+  return S().open && S().kind == backend_kind::window ? backend_ops::native_window() : 0;
+}
+
 void warp_pointer(int x, int y) {
   auto& s = S();
   if (s.kind == backend_kind::window) backend_ops::warp(std::clamp(x, 0, s.w - 1), std::clamp(y, 0, s.h - 1));

@@ -115,7 +115,9 @@ void key(int device, bool down);
 void close_display();  // the user closed the whole display: shut every window
 int pointer_x();
 int pointer_y();
-void warp_pointer(int x, int y);  // moves the pointer (and the real one when shown)
+void warp_pointer(int x, int y);
+// The X window that shows the screen (a child program's WINDOWID), or 0.
+unsigned long native_window();  // moves the pointer (and the real one when shown)
 
 // Reads what the backend has (window backend), waiting at most timeout_ms for
 // the first event. Returns true when something arrived. Headless: false.

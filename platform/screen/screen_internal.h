@@ -15,6 +15,8 @@ void show(const std::uint8_t* pixels, int w, int h);
 // for the first. True when any arrived.
 bool pump(int timeout_ms);
 void warp(int x, int y);
+// The X window that shows the screen, or 0.
+unsigned long native_window();
 bool display_reachable();
 
 }  // namespace screen::backend_ops

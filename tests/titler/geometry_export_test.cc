@@ -349,5 +349,33 @@ TEST(ExportSuffix, OnlyTheLastComponentLosesItsSuffix) {
   }
 }
 
+// A script beside the program is run from there; anything else there that
+// is not an executable file leaves the name to the search path.
+TEST(ConversionScript, BesideTheProgramFirstThenTheSearchPath) {
+  const fs::path folder = orvane::support::make_temp_folder("orvane-scripts");
+  ASSERT_FALSE(folder.empty());
+  const auto make = [&](const char* name, fs::perms perms) {
+    std::ofstream(folder / name) << "#!/bin/sh\n";
+    fs::permissions(folder / name, perms);
+  };
+  make("convert_to_wavefront", fs::perms::owner_all);
+  make("convert_to_ascii", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directory(folder / "convert_to_alias");
+  const struct {
+    const char* script;
+    std::string folder;
+    std::string expected;
+  } cases[] = {
+      {"convert_to_wavefront", folder.string(), (folder / "convert_to_wavefront").string()},
+      {"convert_to_ascii", folder.string(), "convert_to_ascii"},  // not executable
+      {"convert_to_alias", folder.string(), "convert_to_alias"},  // a folder
+      {"convert_to_vertigo", folder.string(), "convert_to_vertigo"},  // absent
+      {"convert_to_wavefront", "", "convert_to_wavefront"},  // no folder known
+  };
+  for (const auto& c : cases) EXPECT_EQ(conversion_script(c.script, c.folder), c.expected) << c.script;
+  EXPECT_EQ(fs::path(program_folder()), fs::canonical("/proc/self/exe").parent_path());
+  fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace orvane

@@ -56,6 +56,8 @@ constexpr spot kTextLight = {81, 603}, kRenderLight = {314, 603};
 // temporary folder, then the title saved).
 constexpr spot kFileField = {214, 747}, kFileCheck = {329, 667}, kSavedTitle = {230, 875};
 constexpr spot kPlayer = {272, 522};
+// The TEXT panel's Point Size and Leading fields.
+constexpr spot kPointSize = {150, 862}, kLeading = {150, 962};
 // In the player's window.
 constexpr spot kPlayerWindow = {640, 512};
 // The RENDER panel's labels, each opening its dialog.
@@ -125,6 +127,10 @@ class OperatorRun : public testing::Test {
     if (!HasFailure()) std::filesystem::remove_all(dir);
   }
 
+  // Further arguments for the next start, and settings that go before the
+  // fixture's own (and so win over them).
+  std::vector<std::string> extra_words, extra_settings;
+
   // The program in the test's folder (where frames go by default), with a
   // window on the virtual screen; started once the clear database, written
   // last at start-up, is there. The settings and the folder go to the
@@ -142,7 +148,11 @@ class OperatorRun : public testing::Test {
                                                "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
                                                "ORVANE_SNAPSHOT",
                                                "ORVANE_SCREEN_SIZE"};
-    program.pid = outside::spawn_with({ORVANE_BIN_DIR "/orvane", "-r", record}, settings, nullptr, dir.c_str());
+    std::vector<std::string> words = {ORVANE_BIN_DIR "/orvane", "-r", record};
+    words.insert(words.end(), extra_words.begin(), extra_words.end());
+    std::vector<std::string> all = extra_settings;
+    all.insert(all.end(), settings.begin(), settings.end());
+    program.pid = outside::spawn_with(words, all, nullptr, dir.c_str());
     ASSERT_GT(program.pid, 0);
     const std::string clear_db = dir + "/orvane-" + std::to_string(getuid()) + "/clear_db.tle";
     struct stat st;
@@ -197,6 +207,100 @@ class OperatorRun : public testing::Test {
     }
     return false;
   }
+  // The first child process of the program (the player), or -1.
+  pid_t child_pid() {
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(program.pid) + "/task", ignored)) {
+      const std::string children = golden::slurp(task.path().string() + "/children");
+      if (children.find_first_of("0123456789") != std::string::npos) return std::atoi(children.c_str());
+    }
+    return -1;
+  }
+  // What xdotool prints for these words, "" when it fails.
+  std::string xdotool_says(const std::vector<std::string>& words) {
+    const std::string out = dir + "/xdotool.txt";
+    std::vector<std::string> full = {xdotool};
+    full.insert(full.end(), words.begin(), words.end());
+    if (outside::run_with(full, {"DISPLAY=" + server.display}, nullptr, nullptr, out.c_str()) != 0) return "";
+    return golden::slurp(out);
+  }
+  // Whether the X window that has the keyboard is one of the process's.
+  bool has_keyboard(pid_t pid) {
+    std::string focus = xdotool_says({"getwindowfocus"});
+    while (!focus.empty() && (focus.back() == '\n' || focus.back() == '\r')) focus.pop_back();
+    if (focus.empty()) return false;
+    const std::string windows = "\n" + xdotool_says({"search", "--pid", std::to_string(pid)});
+    return windows.find("\n" + focus + "\n") != std::string::npos;
+  }
+  bool keyboard_goes_to(pid_t pid, int ms = 20000) {
+    for (int waited = 0; waited < ms; waited += 200) {
+      if (has_keyboard(pid)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+  // Typed into the edit window after the player ended, once by Escape and
+  // once killed, the letters show: the player hands the keyboard back, and
+  // a player that could not (killed) leaves it to the titler, which takes
+  // it when the pointer moves over it again.
+  void keyboard_comes_back_after_the_player() {
+    start();
+    if (HasFatalFailure()) return;
+    move(kEditWindow);
+    type("AB");
+    click_until(kRender, kRenderLight, true, true);
+    move({kStartRender.x, kStartRender.y - 40}, 600);
+    click(kStartRender);
+    ASSERT_TRUE(files_appear({dir + "/test.001.rgb"}, 60000)) << "no frame to play";
+    click_until(kText, kTextLight, true, true);
+    for (const bool killed : {false, true}) {
+      SCOPED_TRACE(killed ? "player killed" : "player ended by Escape");
+      move(kDesktop, 600);
+      click(kPlayer);
+      editor_waits = true;
+      pid_t player = -1;
+      for (int waited = 0; waited < 20000 && (player = child_pid()) <= 0; waited += 100)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ASSERT_GT(player, 0) << "no player";
+      ASSERT_TRUE(keyboard_goes_to(player)) << "the player did not come up with the keyboard";
+      if (killed) {
+        kill(player, SIGKILL);
+      } else {
+        move(kPlayerWindow, 400);
+        move({kPlayerWindow.x + 2, kPlayerWindow.y + 2}, 400);
+        key("Escape");
+      }
+      for (int waited = 0; waited < 60000 && has_child(); waited += 100)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ASSERT_FALSE(has_child()) << "the player did not end";
+      editor_waits = false;
+      if (!killed) {
+        EXPECT_TRUE(keyboard_goes_to(program.pid, 5000)) << "the player did not hand the keyboard back";
+      }
+      move(kEditWindow);
+      type(killed ? "EF" : "CD");
+    }
+    EXPECT_LE(against_golden("operator_keyboard_back.png", kViewArea, 300), 300u);
+  }
+
+  // The program ended, so that start() can start another in the same folder.
+  void stop() {
+    if (program.pid > 0) {
+      kill(program.pid, SIGTERM);
+      waitpid(program.pid, nullptr, 0);
+      program.pid = -1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir + "/orvane-" + std::to_string(getuid()), ignored);
+    pointer = recorded = {-1, -1};
+  }
+  // Two clicks in quick succession on the place, as a hand double clicks.
+  void double_click(spot s) {
+    move({s.x - 2, s.y}, 400);
+    move(s, 250);
+    xdo({"click", "--repeat", "2", "--delay", "80", "1"}, 400);
+  }
+
   // As a hand does: onto the place and a little further, press, release.
   // A click on a title bar (unheard) waits on nothing.
   void click(spot s, bool unheard = false) {
@@ -219,6 +323,24 @@ class OperatorRun : public testing::Test {
         n += yellow ? p[0] > 150 && p[1] > 150 && p[2] < 100 : p[1] > p[0] + 60 && p[1] > p[2] + 40;
       }
     return n;
+  }
+  // The middle of the check-button green within the area, waited for up to
+  // ms; {-1, -1} when none shows.
+  spot green_in(const int a[4], int ms = 15000) {
+    for (int waited = 0; waited < ms; waited += 250) {
+      int w = 0, h = 0;
+      std::vector<std::uint8_t> rgb;
+      long n = 0, sx = 0, sy = 0;
+      if (screen(&w, &h, &rgb))
+        for (int y = a[1]; y < a[1] + a[3] && y < h; ++y)
+          for (int x = a[0]; x < a[0] + a[2] && x < w; ++x) {
+            const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+            if (p[1] > p[0] + 60 && p[1] > p[2] + 40) ++n, sx += x, sy += y;
+          }
+      if (n > 30) return {static_cast<int>(sx / n), static_cast<int>(sy / n)};
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return {-1, -1};
   }
   bool shows(spot s, bool yellow, bool want, int ms = 4000) {
     for (int waited = 0; waited < ms; waited += 250) {
@@ -641,7 +763,9 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(has_child()) << "the player did not end on Escape";
   editor_waits = false;
-  move(kDesktop, 400);
+  // The editor does not record this move (measured: it never did, a wait
+  // of 20 s each run); the screen below is the evidence.
+  move(kDesktop, 400, true);
   std::size_t back = SIZE_MAX;
   for (int tries = 0; tries < 40 && back > 300; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -651,6 +775,167 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
   // The player's window took the pointer off its button: once the player
   // ended and the pointer is elsewhere the button is drawn unlit.
   EXPECT_TRUE(shows(kPlayer, true, false)) << "the player button stays lit after the player ended";
+}
+
+// Number and time fields typed as the README says: a click puts a number
+// field's caret where it lands, a double click selects the whole number;
+// a time field in timecode takes a whole timecode after a double click and
+// a digit typed over the one clicked, at 24, 25 and 30 cells a second.
+TEST_F(OperatorRun, NumberAndTimeFieldsTakeWhatIsTypedAsTheReadmeSays) {
+  constexpr spot kLeadingBetween = {157, 962};  // between the 1 and the 0 of "10"
+  constexpr int kPointSizeArea[4] = {62, 848, 170, 28}, kLeadingArea[4] = {62, 948, 170, 28};
+  // The Time dialog's End field, and its seconds' second digit.
+  constexpr int kEndArea[4] = {40, 842, 380, 24};
+  constexpr spot kEndSeconds = {252, 854};
+  const struct {
+    int rate, preset;
+  } rates[] = {{24, 2}, {25, 1}, {30, 0}};
+  for (const auto& r : rates) {
+    SCOPED_TRACE(std::to_string(r.rate) + " cells a second");
+    const std::string home = dir + "/home" + std::to_string(r.rate);
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    golden::spit(home + "/.orvane.prefs", "end colors\n----------------- VIDEO_SETUP_1.02 ---------------------\n" +
+                                              std::to_string(r.rate) + " \t\t// Video Frame Rate\n" +
+                                              std::to_string(r.preset) +
+                                              " \t\t// Enumerated Video Frame Rate\n0 \t\t// Abekas Mode\n"
+                                              "0 \t\t// Field Dominance\n");
+    extra_settings = {"HOME=" + home};
+    stop();
+    start();
+    if (HasFatalFailure()) return;
+    if (r.rate == 24) {
+      double_click(kPointSize);
+      type("40");
+      key("Return");
+      EXPECT_LE(against_golden("operator_point_size_40.png", kPointSizeArea, 30), 30u);
+      click(kLeadingBetween);
+      type("4");
+      key("Return");
+      EXPECT_LE(against_golden("operator_leading_140.png", kLeadingArea, 30), 30u);
+    }
+    click_until(kRender, kRenderLight, true, true);
+    click_until(kTimeLabel, kTimeCheck, false, true);
+    double_click(kTimeEnd);
+    type("00:00:03:00");
+    key("Return");
+    EXPECT_LE(against_golden("operator_end_3s.png", kEndArea, 30), 30u);
+    click(kEndSeconds);
+    type("5");
+    key("Return");
+    EXPECT_LE(against_golden("operator_end_5s.png", kEndArea, 30), 30u);
+    click_until(kTimeCheck, kTimeCheck, false, false);
+  }
+}
+
+// A title saved under a name is named with one blank after the colon; named
+// on the command line it loads named so; a garbage one named there leaves
+// its refusal alone on the screen, the loading box gone, and once answered
+// the screen of a fresh start.
+TEST_F(OperatorRun, TitlesNamedAtStartUpAreNamedAndAGarbageOneLeavesNoBox) {
+  constexpr int kTitleNameArea[4] = {62, 460, 350, 30};
+  start();
+  if (HasFatalFailure()) return;
+  move(kEditWindow);
+  type("WALK");
+  click_until(kSave, kFileCheck, false, true);
+  click(kFileField);
+  type("walk1");
+  key("Return");
+  click_until(kFileCheck, kFileCheck, false, false);
+  ASSERT_TRUE(files_appear({dir + "/walk1.tle"}, 20000)) << "no title file";
+  EXPECT_LE(against_golden("operator_title_name_walk1.png", kTitleNameArea, 30), 30u) << "after the save";
+  stop();
+  extra_words = {"walk1.tle"};
+  start();
+  if (HasFatalFailure()) return;
+  EXPECT_LE(against_golden("operator_title_name_walk1.png", kTitleNameArea, 30), 30u) << "named at start-up";
+  EXPECT_LE(against_golden("operator_walk1_loaded.png", kViewArea, 300), 300u);
+  stop();
+  golden::spit(dir + "/garbage.tle", "garbage, not a title\n");
+  extra_words = {"garbage.tle"};
+  // The refusal comes up where the pointer is, away from the loading box.
+  xdo({"mousemove", "640", "250"});
+  start();
+  if (HasFatalFailure()) return;
+  EXPECT_LE(against_golden("operator_garbage_refused.png", kWholeScreen, 2000), 2000u);
+  constexpr int kMiddle[4] = {340, 300, 600, 400};
+  const spot check = green_in(kMiddle);
+  ASSERT_GE(check.x, 0) << "no refusal";
+  click_until(check, check, false, false);
+  EXPECT_LE(against_golden("operator_cleared.png", kViewArea, 300), 300u) << "not the screen of a fresh start";
+}
+
+// Export as a newcomer meets it: no settings, a search path that does not
+// name the build, and the Wavefront script found beside the program.
+TEST_F(OperatorRun, ExportFindsItsScriptBesideTheProgram) {
+  constexpr spot kExport = {190, 557}, kExportFile = {270, 747}, kExportCheck = {484, 669};
+  extra_settings = {"PATH=/usr/bin:/bin"};
+  start();
+  if (HasFatalFailure()) return;
+  move(kEditWindow);
+  type("AB");
+  click_until(kExport, kExportCheck, false, true);
+  click(kExportFile);
+  type("ab");
+  click_until(kExportCheck, kExportCheck, false, false);
+  ASSERT_TRUE(files_appear({dir + "/ab.obj"}, 20000)) << "no OBJ file";
+  const std::string obj = golden::slurp(dir + "/ab.obj");
+  EXPECT_NE(obj.find("# 'A'"), std::string::npos);
+  EXPECT_NE(obj.find("\nv "), std::string::npos);
+}
+
+// The preferences by hand: "set default" says that it wrote the file, and a
+// click on a swatch's colour patch opens the colour tool on that colour as
+// a click on its label does.
+TEST_F(OperatorRun, SetDefaultSaysSoAndASwatchPatchOpensTheColourTool) {
+  constexpr spot kPrefs = {318, 557}, kRenderWarpCheck = {414, 763};
+  constexpr spot kSetDefault = {521, 574};
+  // Where the message comes up, centred on the pointer: its width follows
+  // the folder it names.
+  constexpr int kMessageRow[4] = {150, 520, 700, 100};
+  constexpr spot kEditColours = {303, 618}, kSwatchCheck = {699, 108};
+  // The patches of "timecode display" (cyan) and "view tool gadget (hilit)"
+  // (red), above their labels.
+  constexpr spot kCyanPatch = {514, 564}, kRedPatch = {684, 616};
+  constexpr int kColourToolArea[4] = {200, 152, 284, 366};
+  const std::string home = dir + "/home";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  extra_settings = {"HOME=" + home};
+  start();
+  if (HasFatalFailure()) return;
+  click_until(kPrefs, kRenderWarpCheck, true, true);
+  click(kSetDefault);
+  const spot check = green_in(kMessageRow);
+  ASSERT_GE(check.x, 0) << "no message after set default";
+  struct stat st;
+  EXPECT_EQ(stat((home + "/.orvane.prefs").c_str(), &st), 0) << "no default preferences written";
+  // The message's text names the test's own folder, made afresh each run,
+  // in letters of their own widths: its row is left out, and the message is
+  // compared from its left edge.
+  const int message[4] = {check.x - 25, check.y - 50, 200, 76};
+  EXPECT_LE(against_golden("operator_set_default.png", message, 100, 4, 18), 100u);
+  click_until(check, check, false, false);
+  click_until(kEditColours, kSwatchCheck, false, true);
+  click(kCyanPatch);
+  EXPECT_LE(against_golden("operator_swatch_patch.png", kColourToolArea, 300), 300u);
+  click(kRedPatch);
+  EXPECT_LE(against_golden("operator_swatch_patch_red.png", kColourToolArea, 300), 300u);
+}
+
+// Without a window manager X gives the keyboard to no window when the
+// window that had it closes.
+TEST_F(OperatorRun, TheKeyboardComesBackAfterThePlayerWithoutAWindowManager) {
+  keyboard_comes_back_after_the_player();
+}
+
+TEST_F(OperatorRun, TheKeyboardComesBackAfterThePlayerUnderAWindowManager) {
+  const std::string wm = find_program("evilwm");
+  ASSERT_FALSE(wm.empty()) << "needs evilwm";
+  outside::child manager;
+  manager.pid = outside::spawn_with({wm}, {"DISPLAY=" + server.display}, nullptr);
+  ASSERT_GT(manager.pid, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  keyboard_comes_back_after_the_player();
 }
 
 }  // namespace

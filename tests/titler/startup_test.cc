@@ -213,23 +213,39 @@ TEST(StartUp, DebugLevelTwoAddsTheTestControls) {
 }
 
 std::string loaded;
+int load_answer = 1;
 int note_load(titler*, const char* path) {
   loaded = path;
-  return 1;
+  return load_answer;
 }
 
-TEST(StartUp, TheTitleFileIsLoadedWithoutItsSuffix) {
+// The label names a title loaded at start-up as a load from the menu does,
+// with one blank after the colon; a refused file leaves it unnamed.
+TEST(StartUp, TheTitleFileIsLoadedWithoutItsSuffixAndNamedInTheLabel) {
   titler_file_services mine = {};
   mine.titler_load_dbase = note_load;
   const titler_file_services before = install_titler_file_services(mine);
-  for (const auto& [given, expected] : {std::pair{"show.tle", "show"}, std::pair{"show", "show"},
-                                        std::pair{"a.tle.b", "a.tle.b"}}) {
-    ASSERT_EQ(start_titler({}, {"first", given}), 0);
-    EXPECT_EQ(start_up_title_file(), given);
+  const struct {
+    const char* given;
+    int answer;
+    const char* expected;
+    const char* label;
+  } rows[] = {{"show.tle", 1, "show", "Title Name: show"},
+              {"show", 1, "show", "Title Name: show"},
+              {"a.tle.b", 1, "a.tle.b", "Title Name: a.tle.b"},
+              {"/some/folder/walk1.tle", 1, "/some/folder/walk1", "Title Name: walk1"},
+              {"garbage.tle", -1, "garbage", "Title Name: unnamed"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.given);
+    ASSERT_EQ(start_titler({}, {"first", row.given}), 0);
+    EXPECT_EQ(start_up_title_file(), row.given);
     loaded.clear();
-    EXPECT_EQ(titler_input_tle(the_titler), 1);
-    EXPECT_EQ(loaded, expected);
+    load_answer = row.answer;
+    EXPECT_EQ(titler_input_tle(the_titler), row.answer);
+    EXPECT_EQ(loaded, row.expected);
+    EXPECT_STREQ(static_cast<text_demon*>(the_titler->title_name_demon)->text, row.label);
   }
+  load_answer = 1;
   install_titler_file_services(before);
 }
 

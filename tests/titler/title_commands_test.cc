@@ -328,10 +328,10 @@ TEST_F(TitleCommands, LoadAndSaveLabelsAndWhereTheToolsPointAfterwards) {
     const char* name;  // as chosen in the tool
     const char* shown;
     const char* save_tool_name;  // after a save
-  } rows[] = {{true, "my.title", "Title Name:  my.title", "my.title"},
-              {true, "x.tle", "Title Name:  x.tle", "x"},
+  } rows[] = {{true, "my.title", "Title Name: my.title", "my.title"},
+              {true, "x.tle", "Title Name: x.tle", "x"},
               // A refused load keeps the label the last save gave.
-              {false, "my.title", "Title Name:  x.tle", nullptr}};
+              {false, "my.title", "Title Name: x.tle", nullptr}};
   // The save tool ends up in the load tool's folder, wherever it wrote.
   const std::string elsewhere = file("elsewhere");
   ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);

@@ -21,7 +21,7 @@ struct dialog_box {
 dialog_box yes_no_box(const char* text, int cx, int cy) {
   int16_t extent[2] = {0, 0};
   gl_inq_text_extent(text, extent, dialog_font);
-  const int lw = extent[0] + 10, lh = extent[1] + 8;
+  const int lw = extent[0] + 20, lh = extent[1] + 8;
   const int w = lw <= 120 ? 130 : lw + 10, h = lh + 55;
   return {std::max(cx - w / 2, 10), std::max(cy - h / 2, 10), w, h};
 }
@@ -216,7 +216,7 @@ TEST_F(Dialogs, ProceedCancelDialogsAnswerAndPopTheEditor) {
     gl_inq_text_extent(two ? wide.c_str() : c.text, extent, dialog_font);
     gl_inq_text_extent(two ? "Render?" : c.text, other, dialog_font);
     const int lh = std::max(extent[1], other[1]) + 8, n = two ? 2 : 1;
-    const int W = std::max(extent[0] + 10 + 20, 300), H = lh * n + 60;
+    const int W = std::max(extent[0] + 20 + 20, 300), H = lh * n + 60;
     if (two) {
       EXPECT_GT(W, 300);  // the text decides the width
     }
@@ -264,6 +264,54 @@ TEST_F(Dialogs, ProceedCancelDialogsAnswerAndPopTheEditor) {
 
 int inner_answer = -1;
 void ask_inside(void*) { inner_answer = ask_yes_no("Inner?"); }
+
+// The longest line of a message or a question ends as far inside the
+// frame around the lines as the lines start: no text runs into its right
+// edge.
+TEST_F(Dialogs, TheLongestLineKeepsAsMuchRoomAtTheRightAsAtTheLeft) {
+  const struct {
+    const char* text;
+    bool proceed;  // the three-button question, else a message
+  } cases[] = {{"Incorrect database file /tmp/some/folder/garbage.tle. ", false},
+               {"Delete the database? ", false},
+               {"Render?\nRendering all frames needs more room than the disk has left", false},
+               {"Rendering all frames needs more room than the disk has left at the moment", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    int left = -1, right = -1;
+    script::start({[&] {
+      demon* w = inq_demon_god()->first_kid;
+      ASSERT_NE(w, nullptr);
+      const text_demon* frame = nullptr;
+      int text_end = 0, text_start = 0;
+      for (demon* k = w->first_kid; k; k = k->next_sibling) {
+        if (k->cls != Text_Demon_Class) continue;
+        const auto* label = static_cast<text_demon*>(k);
+        if (std::strcmp(label->text, " ") == 0) {
+          frame = label;
+          continue;
+        }
+        int16_t extent[2] = {0, 0};
+        gl_inq_text_extent(label->text, extent, 1);  // labels draw in the first UI font
+        text_start = label->box[0] + 10;
+        text_end = std::max(text_end, text_start + extent[0]);
+      }
+      ASSERT_NE(frame, nullptr);
+      left = text_start - frame->box[0];
+      right = frame->box[0] + frame->box[2] - text_end;
+      click_in_top_window(c.proceed ? "Cancel" : "Y");
+    }});
+    gl_set_valuator(640, 500);
+    if (c.proceed) {
+      Widget tool = addPushedWindow(100, 100, 200, 100, "editor", nullptr, nullptr);
+      create_proceed_cancel_edit_dialog(c.text, "Change", "Go on", addSubWindow(tool, 10, 10, 50, 50));
+    } else {
+      message(c.text);
+    }
+    EXPECT_GT(left, 0);
+    EXPECT_GE(right, left);
+  }
+}
 
 TEST_F(Dialogs, ADialogInsideADialogEndsWithTheInnerBumpOnly) {
   aliasKeystroke('k', 0, counter::hit, nullptr);

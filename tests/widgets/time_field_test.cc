@@ -97,6 +97,44 @@ TEST_F(TimeFields, DigitsShiftInAfterADoubleClick) {
   EXPECT_EQ(got, 53);
 }
 
+// A whole timecode typed after a double click stands as typed at every
+// rate, the colons skipped: digits on their way through a tens place are
+// neither corrected nor carried; what is accepted is carried over.
+TEST_F(TimeFields, AWholeTimecodeTypedAfterADoubleClickStandsAtEveryRate) {
+  struct whole {
+    int rate;
+    const char* typed;
+    const char* text;      // before Enter
+    int frames;            // accepted
+    const char* accepted;  // shown after Enter
+  } cases[] = {{24, "00:00:03:00", "00:00:03:00", 72, "00:00:03:00"},
+               {25, "00:00:03:00", "00:00:03:00", 75, "00:00:03:00"},
+               {30, "00:00:03:00", "00:00:03:00", 90, "00:00:03:00"},
+               {30, "01:02:03:04", "01:02:03:04", ((60 + 2) * 60 + 3) * 30 + 4, "01:02:03:04"},
+               {25, "300", "00:00:03:00", 75, "00:00:03:00"},
+               {24, "00:00:01:23", "00:00:01:23", 47, "00:00:01:23"},
+               // Impossible fields are carried when accepted, not while typed.
+               {25, "00:00:00:30", "00:00:00:30", 30, "00:00:01:05"},
+               {30, "00:00:75:00", "00:00:75:00", 75 * 30, "00:01:15:00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " " + c.typed);
+    edit_time_demon* f = time_field(window, 1, 4000, 0, 1000000);
+    setTimeWidgetFrameRate(f, c.rate);
+    send_message(f, kMsgButton1DoubleClick, nullptr, nullptr);
+    testing::internal::CaptureStdout();
+    for (char k : std::string(c.typed)) {
+      key(f, static_cast<unsigned char>(k));
+      draw(f);  // as the screen shows each key
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no bell";
+    EXPECT_STREQ(f->text, c.text);
+    key(f, 13);
+    EXPECT_EQ(frames_seen, c.frames);
+    EXPECT_STREQ(f->text, c.accepted);
+    send_message(f, kMsgDestroy);
+  }
+}
+
 TEST_F(TimeFields, ImpossibleTensDigitsAreCorrectedWithTheBell) {
   struct tens {
     int rate;
@@ -184,8 +222,9 @@ TEST_F(TimeFields, TimecodeEnterOutOfRangeIsLimitedAndReported) {
   key(f, 13);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_STREQ(f->text, "00:00:10:00");
-  // Frames tens digits above 2 became 2 as they went by.
-  EXPECT_NE(said.find("00:00:22:29 exceeds maximum 00:00:10:00 of \"Start\""), std::string::npos) << said;
+  // The digits stand as typed until Enter, which carries 99 seconds and 99
+  // frames over.
+  EXPECT_NE(said.find("00:01:42:09 exceeds maximum 00:00:10:00 of \"Start\""), std::string::npos) << said;
 }
 
 TEST_F(TimeFields, FrameRateChangesRebuildTheTextSilently) {

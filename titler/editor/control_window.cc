@@ -17,6 +17,7 @@
 #include "core/plane_geometry.h"
 #include "core/smpte.h"
 #include "core/window_demon.h"
+#include "platform/screen/screen.h"
 #include "titler/editor/render_panel_services.h"
 #include "titler/editor/debug_aids.h"
 #include "titler/editor/external_input.h"
@@ -275,8 +276,17 @@ void launch_player(void*) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The player hands the keyboard back to this window when it closes.
+  std::vector<std::string> settings;
+  const unsigned long window = screen::native_window();
+  if (window) settings.push_back("WINDOWID=" + std::to_string(window));
+  for (char** e = environ; *e; ++e)
+    if (!window || std::strncmp(*e, "WINDOWID=", 9) != 0) settings.push_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : settings) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
     const std::string text = "Could not find or execute " + args[0];
     message(text.c_str());
     return;

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/demon_names.h"
 #include "core/generic_demon.h"
@@ -102,8 +104,9 @@ bool start_script(const char* script, const char* path, pid_t* pid, std::FILE** 
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  char* argv[] = {const_cast<char*>(script), const_cast<char*>(path), nullptr};
-  const int failed = posix_spawnp(pid, script, &actions, &attributes, argv, environ);
+  const std::string file = conversion_script(script, program_folder());
+  char* argv[] = {const_cast<char*>(file.c_str()), const_cast<char*>(path), nullptr};
+  const int failed = posix_spawnp(pid, file.c_str(), &actions, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(ends[0]);
@@ -227,6 +230,24 @@ void toggle_export_outlines(export_settings* s) {
 }
 void toggle_export_splines(export_settings* s) {
   if (s) s->splines = !s->splines;
+}
+
+std::string conversion_script(const char* script, const std::string& program_folder) {
+  if (!program_folder.empty()) {
+    const std::string beside = program_folder + "/" + script;
+    struct stat st {};
+    if (stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(beside.c_str(), X_OK) == 0) return beside;
+  }
+  return script;
+}
+
+std::string program_folder() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  const std::string exe(self, static_cast<std::size_t>(n));
+  const std::size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string() : exe.substr(0, slash);
 }
 
 void cut_export_suffix(char* path) {

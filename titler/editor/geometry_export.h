@@ -8,6 +8,7 @@
 // suffix cut off) as its one argument and reads the letter geometry stream
 // on its standard input.
 #include <cstdint>
+#include <string>
 
 namespace orvane {
 
@@ -57,6 +58,14 @@ void toggle_export_outlines(export_settings* s);
 void toggle_export_splines(export_settings* s);
 // The browser's accept action; the argument is not used.
 void titler_export(void* unused);
+
+// Where the format's script is run from: the file of that name in
+// program_folder (the program's own folder: build/bin, or bin/ of an
+// installed tree) when it is an executable file there, else the name alone,
+// which is looked up on the search path.
+std::string conversion_script(const char* script, const std::string& program_folder);
+// The folder of the running program, or "" when it cannot be read.
+std::string program_folder();
 
 // The path with the suffix of its last component cut off, in place: a "."
 // in a directory name stays.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/callback.h"
@@ -608,7 +609,13 @@ int titler_input_tle(titler* t) {
   std::string name = start_up_file;
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos && name.compare(dot, std::string::npos, ".tle") == 0) name.erase(dot);
-  return titler_load_dbase(t, name.c_str());
+  const int loaded = titler_load_dbase(t, name.c_str());
+  // The label names the title as a load from the menu does.
+  if (loaded == 1 && t->title_name_demon) {
+    std::string label = "Title Name: " + name.substr(name.rfind('/') + 1);
+    send_message(t->title_name_demon, kMsgSetValue, nullptr, label.data());
+  }
+  return loaded;
 }
 
 const std::string& start_up_title_file() { return start_up_file; }

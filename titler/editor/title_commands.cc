@@ -179,7 +179,7 @@ void titler_save(titler* t) {
   std::string name = dd_extract_filename(path.data());
   path.resize(std::strlen(path.c_str()));
   titler_save_dbase(t, path.c_str());
-  show_title_name(t, "Title Name: ", name.c_str());
+  show_title_name(t, "Title Name:", name.c_str());
   directory_demon_record* load = directory_demon_of(t->load_titles_tool);
   if (!load) return;
   const std::string directory = load->directory, suffix = load->suffix;

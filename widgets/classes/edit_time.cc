@@ -102,7 +102,12 @@ void place_from_cursor(edit_time_demon* f) {
 void type_digit(edit_time_demon* f, char digit) {
   if (f->length <= 0) return;
   place_from_cursor(f);
-  if (f->cursor >= f->length) {
+  // Digits shifting in from the right pass through the tens places on their
+  // way: "3" then "0" of 00:00:03:00 stand as 30 frames for a moment, and a
+  // correction then would lose the 3. The whole text is carried over when
+  // it is accepted.
+  const bool shifting = f->cursor >= f->length;
+  if (shifting) {
     int to = -1;
     for (int i = 0; i < f->length; ++i) {
       if (f->text[i] == ':') continue;
@@ -118,7 +123,7 @@ void type_digit(edit_time_demon* f, char digit) {
   const char limits[3] = {'5', '5', static_cast<char>(rate[0] - 1)};
   const int tens[3] = {3, 6, 9};
   bool bell = false;
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < 3 && !shifting; ++k) {
     if (tens[k] < f->length && f->text[tens[k]] > limits[k]) {
       f->text[tens[k]] = limits[k];
       bell = true;
@@ -449,7 +454,9 @@ void edit_time_demon_draw_time(edit_time_demon* f, int select_window) {
     gl_screenspace();
   }
   use_rate(f);
-  if (f->timecode) normalise(f);
+  // Not while digits shift in at the end: carried there, the next digit
+  // would shift the carried text.
+  if (f->timecode && f->cursor < f->length) normalise(f);
   const int16_t box[4] = {s16(area_x(f)), s16(base_y(f)), s16(f->box[2] - f->label_width - 8), f->box[3]};
   draw_text_with_hilite(f, kLedFont, f->text, box, 0, 0);
   if (!f->hilited) return;

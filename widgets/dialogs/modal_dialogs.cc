@@ -169,7 +169,9 @@ int create_yes_no_dialog(demon*, int x, int y, const char* text, char* answer_bu
                          int buffer_size, const char* initial_text, int yes, int no, int quit) {
   const std::vector<std::string> lines = split_lines(text, dialog_font);
   const text_size m = measure(lines, dialog_font);
-  const int lw = m.tw + 10, lh = m.th + 8, n = m.n;
+  // A label's text starts 10 in from its box: as much room is left at its
+  // right, or the longest line runs into the frame.
+  const int lw = m.tw + 20, lh = m.th + 8, n = m.n;
   int W, H;
   if (answer_buffer) {
     W = std::max(lw, 460) + 10;
@@ -248,7 +250,7 @@ int create_proceed_cancel_edit_dialog(const char* text, const char* edit_label,
   }
   const std::vector<std::string> lines = split_lines(text, dialog_font);
   const text_size m = measure(lines, dialog_font);
-  const int lw = m.tw + 10, lh = m.th + 8, n = m.n;
+  const int lw = m.tw + 20, lh = m.th + 8, n = m.n;  // as in the yes/no dialog
   // Narrower than its three buttons the dialog would stack them, and a click
   // on Cancel would reach the proceed button on top.
   const int W = std::max(lw + 20, 300), H = lh * n + 60;
