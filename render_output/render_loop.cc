@@ -19,6 +19,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/demon.h"
@@ -90,6 +91,7 @@ int poll_cancel(bool always) {
 // The program thread's, set between renders.
 void (*frame_hook)(int) = nullptr;
 render_stage_times* stage_times = nullptr;
+std::thread::id stage_thread;  // the thread that set stage_times
 render_stage_times* stage_runs = nullptr;
 const work_pool_record* stage_pool = nullptr;
 
@@ -638,7 +640,7 @@ struct flight {
   ImageObject* output = nullptr;
   ImageObject* field_temp = nullptr;
   ImageObject* disk = nullptr;
-  ImageObject* clone = nullptr;  // its copy of the background, when the run has one
+  ImageObject* clone = nullptr;  // its copy of the background
   bool clone_filled = false;
   // Per pass: [1] the first field's, [0] the last pass's.
   letter_light_node nodes[2][kLetterLightCount] = {};
@@ -660,8 +662,8 @@ struct flight {
   }
 };
 
-// Bytes a frame in flight holds: its output, field, staging, disk and four
-// shadow images, each 4 bytes a pixel.
+// Images a frame in flight holds: its output, field, background copy, disk
+// and four shadow images, each 4 bytes a pixel.
 constexpr uint64_t kFlightImages = 8;
 // What the frames in flight may hold together.
 constexpr uint64_t kFlightBytes = uint64_t(768) << 20;
@@ -684,12 +686,12 @@ bool make_flight(render_run& r, flight& fl) {
   render_editor_value& d = tg.disk;
   fl.output = createStoredImageObject("render output frame", &r.bounds);
   if (r.fields) fl.field_temp = createStoredImageObject("Field-render temp image", &r.bounds);
-  if (r.clone) fl.clone = createStoredImageObject("bg clone", &r.bounds);
+  fl.clone = createStoredImageObject("bg clone", &r.bounds);
   const frame_interval interval = {0, 0};
   const char* script = d.control_script[0] ? d.control_script : nullptr;
   fl.disk = CreateDiskImageObject(r.first_path.c_str(), &r.bounds, &interval, convert_to_ait(tg.format_index),
                                   d.pattern, nullptr, script, std::getenv("ORVANE_TEMP_DIR"), 0);
-  return fl.output && fl.disk && (!r.fields || fl.field_temp) && (!r.clone || fl.clone);
+  return fl.output && fl.disk && (!r.fields || fl.field_temp) && fl.clone;
 }
 
 // Whether the bag reads nothing but itself, the lights, which the frame
@@ -739,16 +741,11 @@ bool prepare_pass(render_run& r, flight& fl, int frame, int f, bool* contained) 
   // A background that moves is copied into the frame's own clone each pass;
   // one that stays, once.
   const bool moving = now && now != r.clone && (!now->methods->IsStill(now) || titler_interpolating_background());
-  if (r.clone) {
-    if (now && now != r.clone && (moving || !fl.clone_filled)) {
-      copyImage(now, fl.clone);
-      fl.clone_filled = true;
-    }
-    r.background = fl.clone;
-  } else {
-    if (moving) *contained = false;
-    r.background = now;
+  if (now && (moving || !fl.clone_filled)) {
+    copyImage(now, fl.clone);
+    fl.clone_filled = true;
   }
+  r.background = now ? fl.clone : nullptr;
   if (r.expanded) {
     stage_timer timer(&render_stage_times::driver);
     keyframing::master_keyframe* key = keyframing::get_keyframe(frame, f, r.step);
@@ -922,7 +919,7 @@ bool render_in_flight(render_run& r) {
     r.flights.push_back(std::move(fl));
   }
   if (r.idle.empty()) return false;
-  const int images = 6 + (r.fields ? 1 : 0) + (r.clone ? 1 : 0);
+  const int images = 7 + (r.fields ? 1 : 0);
   flight_bytes = uint64_t(r.flights.size()) * uint64_t(images) * uint64_t(r.bounds.width) * uint64_t(r.bounds.height) * 4;
   for (int frame = r.first; frame <= r.last; frame += r.step) {
     r.frame = frame;
@@ -1079,12 +1076,16 @@ int render_writes_in_flight() { return writes_in_flight.load(); }
 long render_frames_in_flight() { return frames_handed_out.load(); }
 uint64_t render_flight_image_bytes() { return flight_bytes; }
 void set_render_stage_times(render_stage_times* times, render_stage_times* in_runs, const work_pool_record* pool) {
+  stage_thread = std::this_thread::get_id();
   stage_times = times;
   stage_runs = times && pool ? in_runs : nullptr;
   stage_pool = stage_runs ? pool : nullptr;
 }
 
 render_stage_timer::render_stage_timer(double render_stage_times::*stage) : stage_(stage), times_(stage_times) {
+  // Only the thread that set the record times: a frame in flight's stages on
+  // a worker are not the program thread's.
+  if (times_ && std::this_thread::get_id() != stage_thread) times_ = nullptr;
   if (!times_) return;
   start_ = std::chrono::steady_clock::now();
   if (stage_pool) runs_ = stage_pool->run_seconds;

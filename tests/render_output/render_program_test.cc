@@ -291,15 +291,17 @@ TEST_F(RenderProgram, FramesInFlightWriteTheSameFilesInOrderWithTheSameCounts) {
   struct flight_case {
     const char* name;
     bool fields, shadows, matte, reel, feedback;
+    bool background_size;  // the frames at the background's own size
   };
   const no_style_keys plain(the_titler);
   const flight_case cases[] = {
-      {"plain", false, false, false, false, false},
-      {"fields", true, false, false, false, false},
-      {"soft shadows", false, true, false, false, false},
-      {"fields and soft shadows", true, true, false, false, false},
-      {"matte and reel", false, true, true, true, false},
-      {"feedback", false, true, false, false, true},
+      {"plain", false, false, false, false, false, false},
+      {"fields", true, false, false, false, false, false},
+      {"soft shadows", false, true, false, false, false, false},
+      {"fields and soft shadows", true, true, false, false, false, false},
+      {"at the background's size", true, true, false, false, false, true},
+      {"matte and reel", false, true, true, true, false, false},
+      {"feedback", false, true, false, false, true, false},
   };
   for (const flight_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,6 +317,7 @@ TEST_F(RenderProgram, FramesInFlightWriteTheSameFilesInOrderWithTheSameCounts) {
       patchbay.target.matte_file = c.matte ? 255 : 0;
       patchbay.target.feedback = c.feedback ? 0.5f : 0;
       patchbay.target.make_reel = c.reel ? 255 : 0;
+      patchbay.target.disk.same_as_input = c.background_size ? 1 : 0;
       std::snprintf(patchbay.target.reel_name, sizeof patchbay.target.reel_name, "%s", "test.reel");
       std::optional<soft_shadows> on;
       if (c.shadows) on.emplace(the_titler);
