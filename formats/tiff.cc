@@ -451,9 +451,11 @@ int read_samples(TiffReadFile& file, RowSink& sink) {
           for (uint32_t j = 0; j < n; ++j) {
             if (TIFFReadScanline(tif, buffer.data() + j * chunk_row, r + j, uint16_t(s)) >= 0 && file.error.empty())
               continue;
-            // A last strip that ends early (libtiff's tools read what it
-            // holds) leaves its remaining rows black; anything else fails.
-            if (r + n < uint32_t(l.height) || file.error.rfind("Not enough data", 0) != 0) {
+            // A ThunderScan picture whose last strip ends early (libtiff's
+            // tools read what it holds) has its remaining rows black; any
+            // other decoding error fails the read.
+            if (l.compression != COMPRESSION_THUNDERSCAN || r + n < uint32_t(l.height) ||
+                file.error.rfind("Not enough data", 0) != 0) {
               file.refuse("row " + std::to_string(r + j) + " cannot be decoded");
               return 0;
             }

@@ -13,7 +13,9 @@
 //   2. tiff_read_rows converts every row into a sink;
 //   3. the handle closes the file.
 // libtiff's errors fail the read (it goes on past a damaged line after
-// telling one); the first error is the refusal's reason. Its first warning
+// telling one); the first error is the refusal's reason. Only a ThunderScan
+// picture whose last strip ends early is read as far as it goes, the rest
+// black, with a word that it is short. Its first warning
 // reaches standard error, once per file.
 #include <cstdint>
 #include <cstdio>

@@ -1,3 +1,42 @@
+// The outline font file ("<path>.kfnt"), read and written here.
+// Big-endian throughout; reals are IEEE doubles (vertices: floats); the
+// 32-bit words marked "presence" only say whether an array follows.
+//
+// Header, 344 bytes:
+//   OFFSET SIZE CONTENT
+//        0  256 font name (unused by the reader: the font takes its path)
+//      256    2 reserved1 (s16)          258    2 reserved2 (s16)
+//      260    4 reserved3 (32-bit)
+//      264   48 font extent: xmin ymin zmin xmax ymax zmax (6 doubles)
+//      312    2 first code (s16)         314    2 last code (s16)
+//      316    2 character count (s16)    318    2 padding
+//      320    4 character array word (ignored)
+//      324    4 reserved4                328    4 reserved, ignored
+//      332    4 name table presence (the reader tries a table in any case)
+//      336    2 reserved5 (s16)          338    2 reserved6 (s16)
+//      340    4 padding
+//
+// Then, per character in code order, a 152-byte record:
+//   OFFSET SIZE CONTENT
+//        0    4 ignored
+//        4    4 vertex array presence     8    2 vertex count (s16)
+//       12    4 loop array presence      16    2 loop array length (s16)
+//       20    4 point array presence     24    2 point count (s16)
+//       28    4 operation presence       32    2 operation count (s16)
+//       36    4 ignored                  40    2 tmesh length (read, then 0)
+//       48   48 character extent (6 doubles)
+//       96   24 advance vector x y z (3 doubles)
+//      120   24 the three further metrics (3 doubles)
+//      144    8 ignored
+//   (10, 18, 26, 34: 2 bytes padding each; 42: 6 bytes)
+// followed by its present arrays, in this order:
+//   loops       loop array length x s16
+//   vertices    vertex count x 12 bytes (x y z floats)
+//   operations  operation count x s16
+//   points      point count x 4 bytes (x y, s16 each)
+//
+// After the last character: the name table, 256 entries of 64 bytes, when
+// the font has one (accepted when at least one whole entry is there).
 #include "geometry/font.h"
 #include "geometry/font_reader.h"
 

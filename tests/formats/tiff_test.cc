@@ -535,6 +535,12 @@ TEST(TiffFiles, RefusedAndHostileFilesFailWithMessages) {
       {"strip past the end", with(4, 1u << 30, false), sorry + "Read error on strip 0; got 18446744072635809898 bytes, expected 8 (grey, 1 sample of 8 bits, uncompressed).\n"},
       {"pixels cut", std::vector<uint8_t>(good.begin(), good.end() - 3), sorry + "Read error on strip 0; got 5 bytes, expected 8 (grey, 1 sample of 8 bits, uncompressed).\n"},
       {"samples past 32 bits", TwoSampleTiff(40), sorry + "grey, 2 samples of 40 bits, uncompressed.\n"},
+      // Only ThunderScan pictures are read short.
+      {"12-bit pixels cut", SmallTiff(3, 1, 1, 12, 1, {0xFF, 0xF0, 0x00}),
+       sorry + "Read error on strip 0; got 3 bytes, expected 5 (grey, 1 sample of 12 bits, uncompressed).\n"},
+      {"12-bit PackBits cut",
+       TaggedTiff({{256, 3, {3}}, {257, 3, {1}}, {258, 3, {12}}, {259, 3, {32773}}, {262, 3, {1}}}, {0x04, 0xFF, 0xF0}),
+       sorry + "Not enough data for scanline 0 (grey, 1 sample of 12 bits, PackBits).\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

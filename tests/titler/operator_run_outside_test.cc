@@ -777,6 +777,27 @@ TEST_F(OperatorRun, SetsUpRendersSavesLoadsAndPlaysByHand) {
   EXPECT_TRUE(shows(kPlayer, true, false)) << "the player button stays lit after the player ended";
 }
 
+// "clear" after a title of other sizes than the start's, which scrolled the
+// view, shows what a fresh start shows at once: the cursor and the baseline
+// at the new block's start, nothing of the title before.
+TEST_F(OperatorRun, ClearShowsTheScreenOfAFreshStartAtOnce) {
+  start();
+  if (HasFatalFailure()) return;
+  double_click(kPointSize);
+  type("80");
+  key("Return");
+  double_click(kLeading);
+  type("30");
+  key("Return");
+  move(kEditWindow);
+  type("BIG");
+  key("Return");
+  type("TITLE");
+  click_until(kClear, kClearYes, false, true);
+  click_until(kClearYes, kClearYes, false, false);
+  EXPECT_LE(against_golden("operator_cleared.png", kViewArea, 300), 300u);
+}
+
 // Number and time fields typed as the README says: a click puts a number
 // field's caret where it lands, a double click selects the whole number;
 // a time field in timecode takes a whole timecode after a double click and

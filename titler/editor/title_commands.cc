@@ -21,6 +21,7 @@
 #include "letters/font_object.h"
 #include "scene/agent.h"
 #include "scene/camera.h"
+#include "scene/view_demon.h"
 #include "text/style_keyframe.h"
 #include "titler/editor/copy_paste.h"
 #include "titler/editor/current_block.h"
@@ -366,6 +367,13 @@ void titler_clear(titler* t) {
   // The new block starts where a fresh start puts the first one, not on
   // the line the cursor last stood on.
   camera* kept_camera = t->saved_camera;
+  // The sizes (set again below) and the view of a fresh start: with those of
+  // the title just deleted, its view scrolled along, the cursor and the
+  // baseline would stand apart from the reloaded block until the first key.
+  t->point_size = 50;
+  t->tab_size = 150;
+  t->leading = 10;
+  if (t->edit_view_demon) view_demon_home_camera(t->edit_view_demon, nullptr, nullptr);
   init_titler_geometric_state(t);
   t->saved_camera = kept_camera;
   t->current_line = nullptr;
