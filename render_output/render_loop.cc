@@ -519,6 +519,26 @@ void run_window_script(render_run& r, int frame) {
   else if (status != 0) log_render_error("Control script '%s' failed with status %d\n", script, status);
 }
 
+// The frame's letters walked into the bag that is bound, flattened for the
+// size being rendered, and mapped onto its pixels through the camera's view.
+void preprocess_letters(render_run& r, ImageObject* source) {
+  init_render_preproc();
+  rendering::set_bg_channel(getImageChannel(source, kSubtypeRGBA));
+  set_letter_render_size(r.bounds.width, r.bounds.height);
+  render_preproc(r.t);
+  set_letter_render_size(0, 0);
+  if (!inq_render_escape() && r.cam) {
+    vector position{};
+    float window[6] = {};
+    send_message(&r.cam->base.header, kMsgGetPosition, nullptr, &position);
+    send_message(&r.cam->base.header, kMsgCameraGetWindow, nullptr, window);
+    const extent view = {position.x - window[3] / 2, position.y - window[4] / 2, 0,
+                         position.x + window[3] / 2, position.y + window[4] / 2, 0};
+    const pixel_rect rect = {0, 0, r.bounds.width, r.bounds.height};
+    resize_render_preproc(&view, &rect, 0, 0);
+  }
+}
+
 // One pass of a frame; false when the render is to stop.
 bool render_pass(render_run& r, int frame, int f) {
   set_image_time(frame, 1);
@@ -564,21 +584,7 @@ bool render_pass(render_run& r, int frame, int f) {
   }
   {
     stage_timer timer(&render_stage_times::preprocessing);
-    init_render_preproc();
-    rendering::set_bg_channel(getImageChannel(source, kSubtypeRGBA));
-    set_letter_render_size(r.bounds.width, r.bounds.height);
-    render_preproc(r.t);
-    set_letter_render_size(0, 0);
-    if (!inq_render_escape() && r.cam) {
-      vector position{};
-      float window[6] = {};
-      send_message(&r.cam->base.header, kMsgGetPosition, nullptr, &position);
-      send_message(&r.cam->base.header, kMsgCameraGetWindow, nullptr, window);
-      const extent view = {position.x - window[3] / 2, position.y - window[4] / 2, 0,
-                           position.x + window[3] / 2, position.y + window[4] / 2, 0};
-      const pixel_rect rect = {0, 0, r.bounds.width, r.bounds.height};
-      resize_render_preproc(&view, &rect, 0, 0);
-    }
+    preprocess_letters(r, source);
   }
   if (r.clone && first_pass && now && now != r.clone) copyImage(now, r.clone);
   ImageObject* saved_alpha = nullptr;
@@ -770,19 +776,7 @@ bool prepare_pass(render_run& r, flight& fl, int frame, int f, bool* contained) 
   {
     stage_timer timer(&render_stage_times::preprocessing);
     const r_bag_scope bag(f == 1 ? fl.first_field : fl.context.bag);
-    init_render_preproc();
-    rendering::set_bg_channel(getImageChannel(source, kSubtypeRGBA));
-    render_preproc(r.t);
-    if (!inq_render_escape() && r.cam) {
-      vector position{};
-      float window[6] = {};
-      send_message(&r.cam->base.header, kMsgGetPosition, nullptr, &position);
-      send_message(&r.cam->base.header, kMsgCameraGetWindow, nullptr, window);
-      const extent view = {position.x - window[3] / 2, position.y - window[4] / 2, 0,
-                           position.x + window[3] / 2, position.y + window[4] / 2, 0};
-      const pixel_rect rect = {0, 0, r.bounds.width, r.bounds.height};
-      resize_render_preproc(&view, &rect, 0, 0);
-    }
+    preprocess_letters(r, source);
     int count = 0;
     r_object* objects = r_get_object_bag(&count);
     const void* const own[2] = {getImageChannel(fl.clone, kSubtypeRGBA), getImageChannel(fl.field_temp, kSubtypeRGBA)};
