@@ -158,6 +158,17 @@ class pool {
     wake_.notify_one();
   }
 
+  // Runs the job here when no worker has taken it yet; true when it did.
+  bool run_if_waiting(job_state* j) {
+    if (take(j->b) != 0) return false;
+    const double spent = timed_piece(j->b, j->piece, 0);
+    j->b.done.fetch_add(1, std::memory_order_acq_rel);
+    std::lock_guard<std::mutex> lock(m_);
+    if (j->b.queued) drop(&j->b);
+    j->b.piece_seconds += spent;
+    return true;
+  }
+
   void finish(job_state* j) {
     // Nobody took it yet: run it here rather than wait for a worker.
     double spent = 0;
@@ -345,6 +356,11 @@ void work_pool_finish(work_ticket& ticket) {
   if (!ticket->done) the_pool().finish(&ticket->state);
   ticket->done = true;
   ticket.reset();
+}
+
+bool work_pool_run_if_waiting(work_ticket& ticket) {
+  if (!ticket || ticket->done) return false;
+  return the_pool().run_if_waiting(&ticket->state);
 }
 
 int work_pool_busy() { return the_pool().busy(); }

@@ -44,6 +44,10 @@ work_ticket work_pool_start(std::function<void()> job);
 // yet). A null ticket is ignored.
 void work_pool_finish(work_ticket& ticket);
 
+// Runs the job on the calling thread when no worker has taken it yet (true
+// then); never waits. work_pool_finish is still called for the ticket.
+bool work_pool_run_if_waiting(work_ticket& ticket);
+
 // Pieces and jobs running on any thread right now.
 int work_pool_busy();
 

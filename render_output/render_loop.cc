@@ -182,6 +182,7 @@ struct render_run {
   // render): each frame's passes are prepared here, then rendered and
   // written on a worker while the next frames are prepared.
   int flight_limit = 0;  // 0: every frame in the loop itself
+  std::thread::id program_thread;
   std::vector<std::unique_ptr<flight>> flights;
   std::vector<flight*> idle;
   std::deque<flight*> in_flight;  // handed out, in frame order
@@ -518,6 +519,26 @@ void run_window_script(render_run& r, int frame) {
   else if (status != 0) log_render_error("Control script '%s' failed with status %d\n", script, status);
 }
 
+// The frame's letters walked into the bag that is bound, flattened for the
+// size being rendered, and mapped onto its pixels through the camera's view.
+void preprocess_letters(render_run& r, ImageObject* source) {
+  init_render_preproc();
+  rendering::set_bg_channel(getImageChannel(source, kSubtypeRGBA));
+  set_letter_render_size(r.bounds.width, r.bounds.height);
+  render_preproc(r.t);
+  set_letter_render_size(0, 0);
+  if (!inq_render_escape() && r.cam) {
+    vector position{};
+    float window[6] = {};
+    send_message(&r.cam->base.header, kMsgGetPosition, nullptr, &position);
+    send_message(&r.cam->base.header, kMsgCameraGetWindow, nullptr, window);
+    const extent view = {position.x - window[3] / 2, position.y - window[4] / 2, 0,
+                         position.x + window[3] / 2, position.y + window[4] / 2, 0};
+    const pixel_rect rect = {0, 0, r.bounds.width, r.bounds.height};
+    resize_render_preproc(&view, &rect, 0, 0);
+  }
+}
+
 // One pass of a frame; false when the render is to stop.
 bool render_pass(render_run& r, int frame, int f) {
   set_image_time(frame, 1);
@@ -563,21 +584,7 @@ bool render_pass(render_run& r, int frame, int f) {
   }
   {
     stage_timer timer(&render_stage_times::preprocessing);
-    init_render_preproc();
-    rendering::set_bg_channel(getImageChannel(source, kSubtypeRGBA));
-    set_letter_render_size(r.bounds.width, r.bounds.height);
-    render_preproc(r.t);
-    set_letter_render_size(0, 0);
-    if (!inq_render_escape() && r.cam) {
-      vector position{};
-      float window[6] = {};
-      send_message(&r.cam->base.header, kMsgGetPosition, nullptr, &position);
-      send_message(&r.cam->base.header, kMsgCameraGetWindow, nullptr, window);
-      const extent view = {position.x - window[3] / 2, position.y - window[4] / 2, 0,
-                           position.x + window[3] / 2, position.y + window[4] / 2, 0};
-      const pixel_rect rect = {0, 0, r.bounds.width, r.bounds.height};
-      resize_render_preproc(&view, &rect, 0, 0);
-    }
+    preprocess_letters(r, source);
   }
   if (r.clone && first_pass && now && now != r.clone) copyImage(now, r.clone);
   ImageObject* saved_alpha = nullptr;
@@ -651,6 +658,7 @@ struct flight {
   int64_t sequence = 0;
   bool whole = false;     // rendered to its end
   bool write_ok = false;  // and its file written
+  bool write_pending = false;  // rendered on the program thread before its turn
   int cause = 0;          // errno when it was not
   std::atomic<bool> ended{false};  // its job has done all it will
   work_ticket job;
@@ -668,8 +676,8 @@ constexpr uint64_t kFlightImages = 8;
 // What the frames in flight may hold together.
 constexpr uint64_t kFlightBytes = uint64_t(768) << 20;
 
-// How many frames may be in flight: one a worker besides the program
-// thread, within the memory bound; 0 when the frames must render in the
+// How many frames may be in flight: one a worker, the program thread
+// included, within the memory bound; 0 when the frames must render in the
 // loop itself (a frame that depends on the one before, state a worker may
 // not read while the next frame is prepared, or a target written in the
 // loop).
@@ -678,7 +686,9 @@ int flight_limit_for(const render_run& r) {
   if (workers < 2 || !r.disk_output || r.feedback || bitmap_rendering || keyframing::inq_warp_mesh_on()) return 0;
   const uint64_t bytes = uint64_t(r.bounds.width) * uint64_t(r.bounds.height) * 4 * kFlightImages;
   const uint64_t by_memory = std::max<uint64_t>(1, kFlightBytes / std::max<uint64_t>(bytes, 1));
-  return int(std::min<uint64_t>(uint64_t(workers - 1), by_memory));
+  // One more than the pool's threads: the program thread renders one too
+  // while it waits for a frame to come back.
+  return int(std::min<uint64_t>(uint64_t(workers), by_memory));
 }
 
 bool make_flight(render_run& r, flight& fl) {
@@ -766,19 +776,7 @@ bool prepare_pass(render_run& r, flight& fl, int frame, int f, bool* contained) 
   {
     stage_timer timer(&render_stage_times::preprocessing);
     const r_bag_scope bag(f == 1 ? fl.first_field : fl.context.bag);
-    init_render_preproc();
-    rendering::set_bg_channel(getImageChannel(source, kSubtypeRGBA));
-    render_preproc(r.t);
-    if (!inq_render_escape() && r.cam) {
-      vector position{};
-      float window[6] = {};
-      send_message(&r.cam->base.header, kMsgGetPosition, nullptr, &position);
-      send_message(&r.cam->base.header, kMsgCameraGetWindow, nullptr, window);
-      const extent view = {position.x - window[3] / 2, position.y - window[4] / 2, 0,
-                           position.x + window[3] / 2, position.y + window[4] / 2, 0};
-      const pixel_rect rect = {0, 0, r.bounds.width, r.bounds.height};
-      resize_render_preproc(&view, &rect, 0, 0);
-    }
+    preprocess_letters(r, source);
     int count = 0;
     r_object* objects = r_get_object_bag(&count);
     const void* const own[2] = {getImageChannel(fl.clone, kSubtypeRGBA), getImageChannel(fl.field_temp, kSubtypeRGBA)};
@@ -814,9 +812,15 @@ void render_flight_pass(render_run& r, flight& fl, int f, bool here) {
 
 // The frame's file written once its turn comes, unless the frame stopped or
 // the render did.
-void write_flight(render_run& r, flight& fl) {
+void write_flight(render_run& r, flight& fl, bool may_wait = true) {
   fl.whole = !fl.context.scanline.stop;
   std::unique_lock<std::mutex> lock(r.write_lock);
+  // The program thread, rendering a frame whose turn has not come, leaves
+  // the file to be written when the frame is taken back.
+  if (!may_wait && !r.writes_stopped && r.writable <= fl.sequence) {
+    fl.write_pending = true;
+    return;
+  }
   r.write_turn.wait(lock, [&] { return r.writes_stopped || r.writable > fl.sequence; });
   if (r.writes_stopped || !fl.whole) return;
   lock.unlock();
@@ -841,7 +845,7 @@ void hand_out(render_run& r, flight* fl) {
     const bool was = in_flight_here;
     in_flight_here = true;
     for (int f = r.fields ? 1 : 0; f >= 0 && !fl->context.scanline.stop; --f) render_flight_pass(r, *fl, f, false);
-    write_flight(r, *fl);
+    write_flight(r, *fl, std::this_thread::get_id() != r.program_thread);
     in_flight_here = was;
     fl->ended = true;
   });
@@ -854,7 +858,15 @@ bool take_back(render_run& r) {
   r.in_flight.pop_front();
   {
     stage_timer timer(&render_stage_times::writing);
+    // Rather than wait, this thread renders a frame no worker has taken yet.
+    if (!fl->ended)
+      for (flight* later : r.in_flight)
+        if (work_pool_run_if_waiting(later->job)) break;
     work_pool_finish(fl->job);
+  }
+  if (fl->write_pending) {
+    fl->write_pending = false;
+    write_flight(r, *fl);
   }
   r.idle.push_back(fl);
   if (!fl->whole) return false;
@@ -930,7 +942,7 @@ bool render_in_flight(render_run& r) {
     r.idle.pop_back();
     fl->frame = frame;
     fl->number = int(int64_t(frame) + r.offset - r.first);
-    fl->whole = fl->write_ok = fl->ended = false;
+    fl->whole = fl->write_ok = fl->ended = fl->write_pending = false;
     fl->cause = 0;
     fl->context.scanline.stop = 0;
     // A frame whose bag reads the program's state renders here, after the
@@ -1221,6 +1233,7 @@ void start_render(render_setup* setup) {
   render_running = 1;
   flight_bytes = 0;
   r.flight_limit = flight_limit_for(r);
+  r.program_thread = std::this_thread::get_id();
   if (r.flight_limit > 0) {
     if (!render_in_flight(r)) r.abort = true;
     ground_flights(r);

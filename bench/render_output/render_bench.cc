@@ -1112,7 +1112,7 @@ void print_summary() {
   }
   std::printf("\nframes in flight (disk, %d frames a render): frames a second, x real time, scaling over one worker,"
               "\nframes handed to workers, the program thread's time a frame by stage (driver, warp, letter walk,"
-              "\nwaiting for frames to come back, finishing), the frames in flight's images\n",
+              "\nwaiting for frames to come back or rendering one meanwhile, finishing), the frames in flight's images\n",
               kFlightFrames);
   std::printf("%-11s %-6s %-3s %8s %7s %7s %6s | %6s %6s %6s %6s %6s %6s | %8s\n", "size", "fields", "wk", "fps",
               "x real", "scale", "flown", "driver", "warp", "walk", "wait", "finish", "alone", "MB");
