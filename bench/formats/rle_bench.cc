@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/manual_time.h"
 #include "formats/alias.h"
 #include "formats/rla.h"
 #include "formats/rows.h"
@@ -128,19 +129,7 @@ int plain_rla(const uint8_t* plane, uint8_t* output, int width) {
   return out;
 }
 
-double seconds_per_run(benchmark::State& state, const std::function<void()>& job) {
-  double total = 0;
-  int64_t runs = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    job();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(s);
-    total += s;
-    ++runs;
-  }
-  return runs ? total / double(runs) : 0;
-}
+using orvane::bench::seconds_per_run;
 
 double memcpy_seconds = 0;
 double sgi_ours = 0, sgi_plain = 0, rla_ours = 0, rla_plain = 0;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/manual_time.h"
 #include "core/work_pool.h"
 #include "image/image.h"
 #include "image/channel.h"
@@ -141,19 +142,7 @@ std::vector<uint8_t> pixels_of(ImageObject* image) {
   return out;
 }
 
-double seconds_per_run(benchmark::State& state, const std::function<void()>& job) {
-  double total = 0;
-  int64_t runs = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    job();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(s);
-    total += s;
-    ++runs;
-  }
-  return runs ? total / static_cast<double>(runs) : 0;
-}
+using orvane::bench::seconds_per_run;
 
 // range(0): the case; range(1): 0 ours one worker, 1 ours all, 2 plain, 3 memcpy.
 void BM_Blur(benchmark::State& state) {
